@@ -167,10 +167,4 @@ void SetLanguage(const QString& name)
         TranslateForm(file, window);
 }
 
-QMessageBox::StandardButton WarningBox(const QString& text, QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(QMessageBox::Warning, MsgText(msgWarning), text, buttons);
-    return QMessageBox::StandardButton(box.exec());
-}
-
 } // namespace glint

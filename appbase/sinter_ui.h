@@ -16,7 +16,5 @@ void TranslateForm(const QString& fileName, QWidget* form);
 void ApplyLanguageToForm(QWidget* form);
 // An empty name means "english", the built-in texts. A language without its file changes nothing.
 void SetLanguage(const QString& name);
-// A message box with the caption "Warning", the buttons given and the warning icon.
-QMessageBox::StandardButton WarningBox(const QString& text, QMessageBox::StandardButtons buttons);
 
 } // namespace glint

@@ -141,22 +141,6 @@ void TSpotWidget::SetwDrag(int value)
     update();
 }
 
-void TSpotWidget::SetBorderStyle(TASBorderStyle value)
-{
-    if (value == spot_.BorderStyle)
-        return;
-    spot_.BorderStyle = value;
-    update();
-}
-
-void TSpotWidget::SetFillColor(TColor value)
-{
-    if (value == spot_.FillColor)
-        return;
-    spot_.FillColor = value;
-    update();
-}
-
 void TSpotWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -32,8 +32,6 @@ public:
     void SetBounds(int left, int top, int width, int height);
     bool Active() const { return spot_.Active; }
     void SetwDrag(int value);
-    void SetBorderStyle(TASBorderStyle value);
-    void SetFillColor(TColor value);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

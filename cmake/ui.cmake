@@ -15,6 +15,7 @@ foreach(folder ${GLINT_WINDOW_FOLDERS})
   list(APPEND GLINT_UI_SOURCES ${_ui})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
+glint_fuzz_coverage(glintedit)
 # The editors' document announces its changes as Qt signals.
 set_target_properties(glintedit PROPERTIES AUTOMOC ON)
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
@@ -57,7 +58,7 @@ set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINA
 # resident instead of 4 MB. Only gold reads such a list; without it the link is as before.
 find_program(GLINT_GOLD ld.gold)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT GLINT_SANITIZE AND GLINT_GOLD)
-  set(_order ${CMAKE_SOURCE_DIR}/program/startup.order)
-  target_link_options(glintmark PRIVATE -fuse-ld=gold -Wl,--section-ordering-file=${_order})
-  set_property(TARGET glintmark APPEND PROPERTY LINK_DEPENDS ${_order})
+  set(GLINT_STARTUP_ORDER ${CMAKE_SOURCE_DIR}/program/startup.order)
+  target_link_options(glintmark PRIVATE -fuse-ld=gold -Wl,--section-ordering-file=${GLINT_STARTUP_ORDER})
+  set_property(TARGET glintmark APPEND PROPERTY LINK_DEPENDS ${GLINT_STARTUP_ORDER})
 endif()

@@ -12,6 +12,7 @@
 #include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "appbase/sinter_ui.h"
+#include "iconformats/fileformats.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -123,8 +124,7 @@ TfmExportSingle::TfmExportSingle(QWidget* parent) : QDialog(parent)
     connect(btColor, &QPushButton::clicked, this, Guard([this] { btColorClick(); }));
 
     SaveDialog = new TSaveIcoDialog(this);
-    SaveDialog->Filter = QStringLiteral(
-        "Bitmaps (*.bmp)|*.bmp|JPEG Images (*.jpg)|*.jpg|GIF Images (*.gif)|*.gif|PNG Images (*.png)|*.png");
+    SaveDialog->Filter = SaveFilterText(slSheet);
     ApplyLanguageToForm(this);
     LoadSettings();
 }

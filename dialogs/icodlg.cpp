@@ -10,6 +10,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/model/dmu_save.h"
 #include "appbase/model/sinter.h"
+#include "iconformats/fileformats.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -44,23 +45,9 @@ bool AskOverwrite(const QString& path)
 
 std::function<bool(const QString& path)> OverwriteQuestion = AskOverwrite;
 
-QString DefaultIconDialogFilter()
-{
-    return QStringLiteral(
-        "Icon files (*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.ico;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il;*.icc;*.icpr|"
-        "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il;*.icc|"
-        "Icons (*.ico)|*.ico|Cursors (*.cur)|*.cur|All files(*.*)|*.*");
-}
+QString DefaultIconDialogFilter() { return OpenFilterText(olIconDialog); }
 
-QString DefaultCursorDialogFilter()
-{
-    return QStringLiteral(
-        "Cursor files (*.cur;*.ani;*.exe;*.dll;*.cl;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cur;*.cl;*.ani;*.res|"
-        "Icons (*.ico)|*.ico;*.icpr|Animated cursors (*.ani)|*.ani|Static cursors (*.cur)|*.cur|"
-        "Cursors and icons (*.cur;*.ani;*.ico)|*.cur;*.ani;*.ico;*.icpr|"
-        "Libraries (*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl|"
-        "Component resource files (*.dcr;*.res)|*.dcr;*.res|All files (*.*)|*.*");
-}
+QString DefaultCursorDialogFilter() { return OpenFilterText(olCursorDialog); }
 
 // ---- The grid -------------------------------------------------------------------------------
 

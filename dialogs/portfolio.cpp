@@ -9,6 +9,7 @@
 #include "appbase/mainhost.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/model/expSingle_model.h"
+#include "iconformats/fileformats.h"
 
 #include <QFileInfo>
 #include <QInputDialog>
@@ -38,7 +39,7 @@ void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& pa
         return;
     TSaveIcoDialog* dialog = module->SaveIconDialog;
     const TFilterKeeper keep{dialog, dialog->Filter, dialog->FilterIndex};
-    dialog->Filter = QStringLiteral("PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp");
+    dialog->Filter = SaveFilterText(slPortfolio);
     dialog->FilterIndex = 1;
     if (!dialog->FileName.isEmpty()) {
         const QFileInfo current(dialog->FileName);
@@ -61,9 +62,7 @@ void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& pa
     TBitmap picture;
     paint(picture);
     LabelPortfolioImage(picture, label);
-    if (ext == u"bmp")
-        picture.SaveToFile(file);
-    else
+    if (!WritePictureOfExtension(picture, ext, file))
         SaveBitmapAsPng(picture, file);
 }
 

@@ -4,6 +4,7 @@
 #include "appbase/model/dmu_save.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/smalldialogs.h"
+#include "iconformats/fileformats.h"
 
 namespace glint {
 
@@ -44,8 +45,7 @@ public:
             return SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
         case TModuleDialog::BitmapSave: {
             // "mask.png" typed with the BMP type chosen is a PNG file of that name.
-            auto* dialog = SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog",
-                                     QStringLiteral("Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"));
+            auto* dialog = SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog", SaveFilterText(slBitmap));
             dialog->KeepTypedExt = true;
             return dialog;
         }

@@ -17,6 +17,7 @@
 #include "appbase/paintbox.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/uPatternBG.h"
+#include "iconformats/fileformats.h"
 
 #include "ui_fmConfiguration.h"
 
@@ -137,8 +138,7 @@ TfmConfiguration::TfmConfiguration(QWidget* parent) : QDialog(parent), ui(std::m
     }));
     connect(ui->btOpenToolBar, &QPushButton::clicked, this, Guard([this] {
         QFileDialog dialog(this, QString(), QFileInfo(ExpandAppPath(FileCustomToolbar)).path());
-        dialog.setNameFilters({QStringLiteral("Images (*.bmp *.png *.tga)"), QStringLiteral("Windows bitmaps (*.bmp)"),
-                               QStringLiteral("PNG images (*.png)"), QStringLiteral("TGA images (*.tga)")});
+        dialog.setNameFilters(OpenNameFilters(olImageStrip));
         dialog.setFileMode(QFileDialog::ExistingFile);
         if (ExecDialog(dialog, QuestionRunner) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             FileCustomToolbar = MakeAppRelativePath(dialog.selectedFiles().first());

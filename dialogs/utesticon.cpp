@@ -9,6 +9,7 @@
 #include "appbase/Childwin.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/model/utesticon_model.h"
+#include "iconformats/fileformats.h"
 
 #include "ui_fmTestIcon.h"
 
@@ -147,7 +148,7 @@ void TfmTestIcon::SaveAs(const TDialogRunner& runner)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    SetDialogFilter(dialog, TestPictureFilter, 1);
+    SetDialogFilter(dialog, SaveFilterText(slTestPicture), 1);
     if (ExecDialog(dialog, runner) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     SaveTestPicture(picture_, dialog.selectedFiles().first(), GetFilterExt(dialog));

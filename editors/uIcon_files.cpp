@@ -97,20 +97,6 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
         main->RequestStatusRefresh();
 }
 
-void TEditorFiles::AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon)
-{
-    editor_.Canvas().Box().SetSubIcon(nullptr);
-    editor_.Document().SetCurrentIndex(-1);
-    editor_.Project().Assign(icon);
-    editor_.FileName = QFileInfo(imageFileName).path() + QLatin1Char('/') + WithoutFolderAndExt(imageFileName);
-    editor_.FileNameProposed = true;
-    editor_.SetCaption(QFileInfo(imageFileName).fileName());
-    editor_.Document().ImagesReplaced();
-    editor_.ShowSubIcon(0);
-    editor_.SetModified(false);
-    editor_.Modified = true;
-}
-
 void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
     editor_.Document().LibraryLink = link;
@@ -335,7 +321,8 @@ bool TfmIconOrAni::CloseQuery()
         else
             accepted = answer == QMessageBox::No;
     }
-    if (accepted && QFileInfo(FileName).suffix().toLower() != QLatin1String("icpr") && Project().HasLayers() &&
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(FileName).suffix());
+    if (accepted && !(format && format->SavesProject) && Project().HasLayers() &&
         Settings.Confirm.ConfirmLostLayerInfo) {
         bool askAgain = true;
         accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "

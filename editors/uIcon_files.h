@@ -19,8 +19,6 @@ public:
     // The editor takes over item index of the library; Save writes it back there.
     void OpenFromLibrary(TEditorLibraryLink* link, int index);
     void UpdateLibraryCaption(int index);
-    // The icon editor takes over an icon made from a picture.
-    void AssignIconFromImage(const QString& imageFileName, const TAdvancedIcon& icon);
     // Writes the document to path in the format of the save dialog's entry with extension ext;
     // false when a question on the way was cancelled and nothing was written.
     bool WriteFile(const QString& path, const QString& ext);

@@ -19,6 +19,7 @@
 #include "dialogs/impimg.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uimportil.h"
+#include "iconformats/fileformats.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,9 +33,6 @@ namespace glint {
 namespace {
 
 const QString kSvgMime = QStringLiteral("image/svg+xml");
-const QString kStripFilter = QStringLiteral(
-    "Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png|"
-    "TGA images (*.tga)|*.tga");
 
 // The dialog's options, filter and file come back as they were, also after an error.
 class TDialogState {
@@ -226,7 +224,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
             if (dialog.FileName.isEmpty())
                 dialog.LoadLastFile(GetConfigFileName(), QStringLiteral("Last"), QStringLiteral("opd"));
             dialog.MultiSelect = false;
-            dialog.Filter = kStripFilter;
+            dialog.Filter = OpenFilterText(olImageStrip);
             dialog.FilterIndex = 1;
             if (dialog.Execute())
                 path = dialog.FileName;

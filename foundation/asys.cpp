@@ -111,17 +111,6 @@ QString GetAppExeName()
     return ExtractFileName(ExePath());
 }
 
-QString GetCommandLineArgs()
-{
-    QList<QByteArray> args = ReadProcFile("/proc/self/cmdline").split('\0');
-    if (!args.isEmpty() && args.last().isEmpty())
-        args.removeLast();
-    QStringList out;
-    for (qsizetype i = 1; i < args.size(); ++i)
-        out.append(QString::fromLocal8Bit(args[i]));
-    return out.join(u' ');
-}
-
 QString GetWindowsDir() { return QStringLiteral("/usr/share/"); }
 QString GetSystemDir() { return QStringLiteral("/usr/share/icons/"); }
 

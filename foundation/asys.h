@@ -11,7 +11,6 @@ namespace glint {
 
 QString GetAppDir();         // the executable's folder, with trailing '/'
 QString GetAppExeName();     // the executable's file name
-QString GetCommandLineArgs(); // parameters 1..n joined by single blanks
 // No Windows folders here: the system-wide data folder and its icon folder stand in for them.
 QString GetWindowsDir();     // "/usr/share/"
 QString GetSystemDir();      // "/usr/share/icons/"

@@ -2,11 +2,8 @@
 
 #include "foundation/ageometry.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -68,20 +65,6 @@ TImageFit FitImageRect(const TRect& client, int width, int height, int margin)
     if (width > RectWidth(area) || height > RectHeight(area))
         return {FitAspectRect(area, width, height), true};
     return {CenterSizeInRect(area, width, height), false};
-}
-
-bool RunProgram(const QString& file, const QStringList& arguments, const QString& folder)
-{
-    if (file.isEmpty())
-        return false;
-    const QFileInfo info(file);
-    if (info.isFile() && info.isExecutable())
-        return QProcess::startDetached(info.absoluteFilePath(), arguments, folder);
-    // A document (or an address) goes to the program the desktop has for it.
-    const QUrl url = info.exists() ? QUrl::fromLocalFile(info.absoluteFilePath()) : QUrl(file);
-    if (!url.isValid() || url.isRelative())
-        return false;
-    return HaveGuiApp() && QDesktopServices::openUrl(url);
 }
 
 TRunResult RunAndWait(const QString& program, const QStringList& arguments, const QString& folder,

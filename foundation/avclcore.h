@@ -35,9 +35,6 @@ struct TRunResult {
     bool Ok() const { return Status == TRunStatus::Finished; }
 };
 
-// Opens a document with its desktop program, or starts a program (an executable file) with
-// the arguments in the folder (empty: the current one). False when nothing could be started.
-bool RunProgram(const QString& file, const QStringList& arguments = {}, const QString& folder = {});
 // Runs the program with the arguments (never through a shell) and waits at most timeoutMs
 // (at least 1 ms); a program still running then is killed and TimedOut returned.
 TRunResult RunAndWait(const QString& program, const QStringList& arguments, const QString& folder,

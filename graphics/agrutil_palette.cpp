@@ -143,23 +143,9 @@ void SetDefaultPalette(TBitmap& bitmap) {
     if (!table.empty()) bitmap.SetColorTable(table);
 }
 
-void SetDefault16Palette(TBitmap& bitmap) { bitmap.SetColorTable(DefaultColorTable(pf4bit)); }
-
-void SetMonoPalette(TBitmap& bitmap) { bitmap.SetColorTable(DefaultColorTable(pf1bit)); }
-
-void CopyPaletteToBitmap(TBitmap& bitmap, const TListLongint& palette) {
-    if (bitmap.PixelFormat() > pf8bit || palette.Count() == 0) return;
-    SetPaletteFromList(bitmap, palette);
-}
-
 void SetPaletteEntry(TBitmap& bitmap, int index, TColor color) {
     if (bitmap.PixelFormat() > pf8bit) return;
     bitmap.SetPaletteColor(index, color);
-}
-
-void SetBitmapPalette(TBitmap& bitmap, const TColor* entries, int count) {
-    if (bitmap.PixelFormat() > pf8bit || !entries) return;
-    for (int i = 0; i < count; ++i) bitmap.SetPaletteColor(i, entries[i]);
 }
 
 void GetBitmapColors(const TBitmap& bitmap, TListLongint& list) {

@@ -14,12 +14,7 @@ namespace glint {
 // ---- giving and reading palettes ----
 void SetPaletteFromList(TBitmap& bitmap, const TListLongint& list);
 void SetDefaultPalette(TBitmap& bitmap);
-void SetDefault16Palette(TBitmap& bitmap);
-void SetMonoPalette(TBitmap& bitmap);
-// Device and paletted bitmaps only.
-void CopyPaletteToBitmap(TBitmap& bitmap, const TListLongint& palette);
 void SetPaletteEntry(TBitmap& bitmap, int index, TColor color);
-void SetBitmapPalette(TBitmap& bitmap, const TColor* entries, int count);
 void GetBitmapColors(const TBitmap& bitmap, TListLongint& list);
 void ConvertToMacPalette(TBitmap& bitmap);
 

@@ -2,7 +2,6 @@
 #include "graphics/svgpicture.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -22,12 +21,6 @@ TSvgPicture::TSvgPicture(const QByteArray& data) : renderer_(std::make_unique<QS
 }
 
 TSvgPicture::~TSvgPicture() = default;
-
-std::unique_ptr<TSvgPicture> TSvgPicture::FromFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(fileName));
-    return std::make_unique<TSvgPicture>(file.readAll());
-}
 
 void TSvgPicture::Draw(TBitmap& target, const TRect& rect) const {
     // Only the part of rect inside the target is painted; the renderer is offset accordingly.

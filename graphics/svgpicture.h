@@ -14,7 +14,6 @@ public:
     // Raises EInvalidGraphic("Invalid SVG picture") for data the renderer cannot read.
     explicit TSvgPicture(const QByteArray& data);
     ~TSvgPicture() override;
-    static std::unique_ptr<TSvgPicture> FromFile(const QString& fileName);
 
     // The document's own size (width and height attributes, else its view box), in pixels.
     int Width() const override { return width_; }

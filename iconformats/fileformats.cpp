@@ -273,6 +273,17 @@ void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString
 
 void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
+// ---- whole pictures ----
+
+void WriteBmpPicture(const TBitmap& picture, const QString& path) { picture.SaveToFile(path); }
+
+void WriteJpegPicture(const TBitmap& picture, const QString& path)
+{
+    TJPEGImage graphic;
+    graphic.Assign(picture);
+    SaveGraphicAsJpeg(graphic, 100, path);
+}
+
 // ---- the library's folder export ----
 // Its drawing differs from the writers above and its files stay as they were: images under 32
 // bits over the depth's background with 8-bit palettes kept, written through the plain classes.
@@ -444,7 +455,7 @@ std::vector<TFileFormat> BuiltInFormats()
 {
     using R = TFileRole;
     return {
-        {.Kind = fkIcon, .Name = "Windows icon or cursor", .Role = R::IconFile, .Sniff = sniff::IconHead,
+        {.Kind = fkIcon, .Name = "Windows icon or cursor", .Exts = {"ico", "cur"}, .Role = R::IconFile, .Sniff = sniff::IconHead,
          .BestOfIcon = true, .ReadIcon = ReadIconFile, .LibraryTake = ltIconFile, .PaletteSwatches = true,
          .WriteDocument = WriteIconOrCursorFile,
          .OpenMasks = {{olFileOpen, 1, 3, "*.ico"},
@@ -454,58 +465,119 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 6, "*.cur"},
                        {olOpenImage, 2, 1, "*.ico", "Icons (*.png;*.ico)"},
                        {olOpenImage, 3, 1, "*.ico", "Windows icons (*.ico)"},
-                       {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"}},
-         .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"}},
-         .ExportExts = {"ico", "cur"}, .ExportItem = ExportIconOrCursor},
-        {.Kind = fkModule, .Name = "Windows module", .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
+                       {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"},
+                       {olLibraryAdd, 1, 3, "*.ico"},
+                       {olLibraryAdd, 1, 5, "*.cur"},
+                       {olLibraryAdd, 3, 1, "*.ico", "Icons (*.ico;*.icpr;*.icns)"},
+                       {olLibraryAdd, 6, 1, "*.cur", "Cursors (*.cur;*.ani)"},
+                       {olCursorLibraryAdd, 1, 2, "*.cur"},
+                       {olCursorLibraryAdd, 2, 1, "*.cur", "Cursors (*.cur)"},
+                       {olCursorLibraryAdd, 3, 1, "*.ico", "Icons (*.ico)"},
+                       {olCursorLibraryAdd, 4, 1, "*.cur;*.ico", "Cursors and icons (*.cur;*.ico)"},
+                       {olIconDialog, 1, 2, "*.ico"},
+                       {olIconDialog, 3, 1, "*.ico", "Icons (*.ico)"},
+                       {olIconDialog, 4, 1, "*.cur", "Cursors (*.cur)"},
+                       {olCursorDialog, 1, 2, "*.cur"},
+                       {olCursorDialog, 2, 1, "*.ico", "Icons (*.ico)"},
+                       {olCursorDialog, 4, 1, "*.cur", "Static cursors (*.cur)"},
+                       {olCursorDialog, 5, 1, "*.cur", "Cursors and icons (*.cur;*.ani;*.ico)"},
+                       {olCursorDialog, 5, 3, "*.ico"}},
+         .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"},
+                       {1, "Icons (*.ico)", "ico", slWindowsIcon}},
+         .ExportTypes = {{4, "ico", "ICO - Windows Icon"}, {2, "cur", "CUR - Windows Cursor", true}},
+         .ExportItem = ExportIconOrCursor},
+        {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
+         .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
          .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
          .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
-                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"}},
+                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
+                       {olLibraryAdd, 1, 2, "*.exe;*.dll"},
+                       {olLibraryAdd, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
+                       {olLibraryAdd, 2, 1, "*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
+                       {olCursorLibraryAdd, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (*.cur;*.dll;*.exe;*.cl)"},
+                       {olCursorLibraryAdd, 1, 3, "*.cl"},
+                       {olCursorLibraryAdd, 5, 1, "*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (*.cl;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
+                       {olIconDialog, 1, 1, "*.exe;*.dll", "Icon files (*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
+                       {olIconDialog, 1, 3, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
+                       {olIconDialog, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
+                       {olCursorDialog, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (*.cur;*.ani;*.exe;*.dll;*.cl;*.cpl;*.ocx;*.vbx)"},
+                       {olCursorDialog, 1, 3, "*.cl"},
+                       {olCursorDialog, 6, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl)"},
+                       {olCursorLibraryOpen, 1, 1, "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx", "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)"}},
          .SaveTypes = {{2, "32-bit Icon Library (*.icl)", "icl", slLibrary},
                        {.Place = 3, .Description = "16-bit Icon Library (*.icl)", .Ext = "icl", .List = slLibrary,
                         .SixteenBit = true},
-                       {1, "Cursor Library (*.cl)", "cl", slCursorLibrary}}},
+                       {1, "Cursor Library (*.cl)", "cl", slCursorLibrary},
+                       {1, "DLL File (*.dll)", "dll", slModule16},
+                       {2, "ICL File (*.icl)", "icl", slModule16},
+                       {3, "IL File (*.il)", "il", slModule16},
+                       {4, "NIL File (*.nil)", "nil", slModule16}}},
         // The animated cursors' test tells RIFF palettes too.
-        {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Role = R::Animation, .Sniff = sniff::Riff,
+        {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Tag = "ANI", .Exts = {"ani"}, .Role = R::Animation, .Sniff = sniff::Riff,
          .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
-         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"}, {olOpenImage, 1, 5, "*.ani"}, {olOpenImage, 4, 2, "*.ani"}},
+         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"},
+                       {olOpenImage, 1, 5, "*.ani"},
+                       {olOpenImage, 4, 2, "*.ani"},
+                       {olLibraryAdd, 1, 6, "*.ani"},
+                       {olLibraryAdd, 6, 2, "*.ani"},
+                       {olCursorLibraryAdd, 7, 1, "*.ani", "Animated cursors (*.ani)"},
+                       {olCursorDialog, 1, 4, "*.ani"},
+                       {olCursorDialog, 3, 1, "*.ani", "Animated cursors (*.ani)"},
+                       {olCursorDialog, 5, 2, "*.ani"}},
          .SaveTypes = {{1, "Animated Cursor (*.ani)", "ani", slAnimation}}},
-        {.Kind = fkJpeg, .Name = "JPEG", .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
+        {.Kind = fkJpeg, .Name = "JPEG", .Tag = "JPEG", .Exts = {"jpg", "jpeg"}, .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg,
+         .WritePicture = WriteJpegPicture,
          .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
                        {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg)"},
                        {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)"},
                        {olOpenImage, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.gif;*.jpg;*.psd;*.wmf...)"},
-                       {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg;*.jpeg)"}},
-         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"}}, .ExportExts = {"jpg"}, .ExportImage = ExportJpeg,
+                       {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg;*.jpeg)"},
+                       {olLibraryAdd, 5, 2, "*.jpg;*.jpeg"},
+                       {olCursorLibraryAdd, 6, 2, "*.jpg;*.jpeg"}},
+         .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"},
+                       {2, "JPEG Images (*.jpg)", "jpg", slSheet},
+                       {3, "JPEG Images (*.jpg)", "jpg", slTestPicture}},
+         .ExportTypes = {{6, "jpg", "JPG - JPEG Image"}}, .ExportImage = ExportJpeg,
          .ContentGraphic = MakeGraphic<TJPEGImage>},
         {.Kind = fkCmykJpeg, .Name = "CMYK JPEG", .Role = R::Picture, .LoaderReads = true,
          .ReadPicture = ReadThroughImageLoader},
-        {.Kind = fkTiff, .Name = "TIFF", .Role = R::Picture, .Sniff = sniff::Tiff,
+        {.Kind = fkTiff, .Name = "TIFF", .Exts = {"tif", "tiff"}, .Role = R::Picture, .Sniff = sniff::Tiff,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader,
          .OpenMasks = {{olFileOpen, 5, 11, "*.tif;*.tiff"},
                        {olFileOpen, 12, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"},
                        {olOpenImage, 1, 15, "*.tif;*.tiff"},
                        {olOpenImage, 5, 11, "*.tif;*.tiff"},
-                       {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"}},
-         .ExportExts = {"tif"}, .ExportImage = ExportTiff, .ContentGraphic = MakeGraphic<TTIFFImage>},
-        {.Kind = fkBmp, .Name = "Windows bitmap", .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
+                       {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"},
+                       {olLibraryAdd, 5, 11, "*.tif;*.tiff"}},
+         .ExportTypes = {{9, "tif", "TIF - TIFF Image"}}, .ExportImage = ExportTiff, .ContentGraphic = MakeGraphic<TTIFFImage>},
+        {.Kind = fkBmp, .Name = "Windows bitmap", .Exts = {"bmp"}, .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
          .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WriteBmp, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons,
+         .WriteImage = WriteBmp, .WritePicture = WriteBmpPicture, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = WriteBmpPicture,
          .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
                        {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
                        {olOpenImage, 1, 2, "*.bmp"},
                        {olOpenImage, 5, 2, "*.bmp"},
-                       {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
+                       {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
+                       {olLibraryAdd, 5, 1, "*.bmp", "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.xpm;*.wbmp)"},
+                       {olCursorLibraryAdd, 6, 1, "*.bmp", "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.wbmp;*.xpm)"},
+                       {olImageStrip, 1, 1, "*.bmp", "Images (*.bmp;*.png;*.tga)"},
+                       {olImageStrip, 2, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"},
                        {4, "Image List (*.bmp)", "bmp", slLibrary},
-                       {3, "Image List (*.bmp)", "bmp", slAnimation}},
-         .ExportExts = {"bmp"}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
-        {.Kind = fkPng, .Name = "PNG", .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
+                       {3, "Image List (*.bmp)", "bmp", slAnimation},
+                       {1, "Bitmaps (*.bmp)", "bmp", slSheet},
+                       {2, "Bitmaps (*.bmp)", "bmp", slTestPicture},
+                       {1, "Windows Bitmap (*.bmp)", "bmp", slBitmap},
+                       {2, "Windows Bitmap (*.bmp)", "bmp", slPortfolio}},
+         .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
+        {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WritePng, .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"png"}, .LibrarySaves = lsIcons,
+         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
                        {olFileOpen, 5, 3, "*.png"},
@@ -513,124 +585,187 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 1, 8, "*.png"},
                        {olOpenImage, 2, 2, "*.png"},
                        {olOpenImage, 5, 5, "*.png"},
-                       {olOpenImage, 10, 1, "*.png", "PNG images (*.png)"}},
+                       {olOpenImage, 10, 1, "*.png", "PNG images (*.png)"},
+                       {olLibraryAdd, 1, 1, "*.png", "Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)"},
+                       {olLibraryAdd, 5, 3, "*.png"},
+                       {olCursorLibraryAdd, 6, 3, "*.png"},
+                       {olImageStrip, 1, 2, "*.png"},
+                       {olImageStrip, 3, 1, "*.png", "PNG images (*.png)"}},
          .SaveTypes = {{1, "PNG Image (*.png)", "png"},
                        {5, "Image List (*.png)", "png", slLibrary},
-                       {4, "Image List (*.png)", "png", slAnimation}},
-         .ExportExts = {"png"}, .ExportImage = ExportPng, .EncodeImage = EncodePng,
+                       {4, "Image List (*.png)", "png", slAnimation},
+                       {4, "PNG Images (*.png)", "png", slSheet},
+                       {1, "PNG Images (*.png)", "png", slTestPicture},
+                       {2, "PNG Image (*.png)", "png", slBitmap},
+                       {1, "PNG Image (*.png)", "png", slPortfolio}},
+         .ExportTypes = {{7, "png", "PNG - PNG Image"}}, .ExportImage = ExportPng, .EncodeImage = EncodePng,
          .ContentGraphic = MakeGraphic<TPNGImage>},
-        {.Kind = fkTga, .Name = "Targa", .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
+        {.Kind = fkTga, .Name = "Targa", .Exts = {"tga"}, .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
-         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons,
+         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons, .ImageStrip = true,
+         .WriteStrip = SaveBitmapAsTga,
          .OpenMasks = {{olFileOpen, 5, 10, "*.tga"},
                        {olFileOpen, 11, 1, "*.tga", "Targa images (*.tga)"},
                        {olOpenImage, 1, 14, "*.tga"},
                        {olOpenImage, 5, 10, "*.tga"},
-                       {olOpenImage, 12, 1, "*.tga", "Targa images (*.tga)"}},
+                       {olOpenImage, 12, 1, "*.tga", "Targa images (*.tga)"},
+                       {olLibraryAdd, 5, 10, "*.tga"},
+                       {olImageStrip, 1, 3, "*.tga"},
+                       {olImageStrip, 4, 1, "*.tga", "TGA images (*.tga)"}},
          .SaveTypes = {{10, "Targa Image (*.tga)", "tga"},
                        {6, "Image List (*.tga)", "tga", slLibrary},
                        {5, "Image List (*.tga)", "tga", slAnimation}}},
         // The main window marks GIF files of several frames so.
         {.Kind = fkAnimatedGif, .Name = "Animated GIF", .Role = R::Animation,
          .SaveTypes = {{2, "Animated GIF (*.gif)", "gif", slAnimation}}},
-        {.Kind = fkGif, .Name = "GIF", .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
+        {.Kind = fkGif, .Name = "GIF", .Tag = "GIF", .Exts = {"gif"}, .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
          .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif,
+         .WritePicture = SaveBitmapAsGif,
          .OpenMasks = {{olFileOpen, 5, 6, "*.gif"},
                        {olFileOpen, 7, 1, "*.gif", "GIF images (*.gif)"},
                        {olOpenImage, 1, 7, "*.gif"},
                        {olOpenImage, 5, 4, "*.gif"},
-                       {olOpenImage, 7, 1, "*.gif", "GIF images (*.gif)"}},
-         .SaveTypes = {{7, "GIF Image (*.gif)", "gif"}}, .ExportExts = {"gif"}, .ExportImage = ExportGif},
-        {.Kind = fkPsd, .Name = "Photoshop image", .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
+                       {olOpenImage, 7, 1, "*.gif", "GIF images (*.gif)"},
+                       {olLibraryAdd, 5, 4, "*.gif"},
+                       {olCursorLibraryAdd, 6, 4, "*.gif"}},
+         .SaveTypes = {{7, "GIF Image (*.gif)", "gif"},
+                       {3, "GIF Images (*.gif)", "gif", slSheet},
+                       {4, "GIF Images (*.gif)", "gif", slTestPicture}},
+         .ExportTypes = {{3, "gif", "GIF - GIF Image"}}, .ExportImage = ExportGif},
+        {.Kind = fkPsd, .Name = "Photoshop image", .Tag = "PSD", .Exts = {"psd", "pdd"}, .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
          .WriteImage = WritePsd,
          .OpenMasks = {{olFileOpen, 5, 5, "*.psd;*.pdd"},
                        {olFileOpen, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"},
                        {olOpenImage, 1, 10, "*.psd;*.pdd"},
                        {olOpenImage, 5, 7, "*.psd;*.pdd"},
-                       {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"}},
-         .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportExts = {"psd"}, .ExportItem = ExportPsd,
+                       {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"},
+                       {olLibraryAdd, 5, 6, "*.psd;*.pdd"},
+                       {olCursorLibraryAdd, 6, 6, "*.psd;*.pdd"}},
+         .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportTypes = {{11, "psd", "PSD - Adobe Photoshop Image"}}, .ExportItem = ExportPsd,
          .ContentGraphic = MakeGraphic<TPSDImage>},
-        {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .WriteExts = {"icns"}, .Role = R::Picture,
+        {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .Exts = {"icns", "rsrc"}, .WriteExts = {"icns"}, .Role = R::Picture,
          .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
                        {olFileOpen, 3, 3, "*.icns"},
                        {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
                        {olOpenImage, 1, 16, "*.icns;*rsrc"},
                        {olOpenImage, 5, 12, "*.icns;*rsrc"},
-                       {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
-         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}, .ExportExts = {"icns"}, .ExportItem = ExportIcns,
+                       {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
+                       {olLibraryAdd, 1, 9, "*.icns;*rsrc"},
+                       {olLibraryAdd, 3, 3, "*.icns"},
+                       {olLibraryAdd, 4, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
+         .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}, .ExportTypes = {{5, "icns", "ICNS - Mac OS Icon"}}, .ExportItem = ExportIcns,
          .ExportIconsOnly = true},
-        {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .WriteExts = {"icpr"}, .Role = R::Project,
+        {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .Exts = {"icpr"}, .WriteExts = {"icpr"}, .Role = R::Project,
          .Sniff = sniff::Project, .BestOfIcon = true, .ReadIcon = ReadProject, .ReadItemIcon = ReadFlatProject,
          .LibraryTake = ltOneIcon, .PaletteSwatches = true,
          .WriteImage = WriteProject, .SavesProject = true,
          .OpenMasks = {{olFileOpen, 1, 6, "*.icpr"},
                        {olFileOpen, 16, 1, "*.icpr", "Icon projects (*.icpr)"},
                        {olOpenImage, 1, 13, "*.icpr"},
-                       {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"}},
+                       {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"},
+                       {olLibraryAdd, 1, 8, "*.icpr"},
+                       {olLibraryAdd, 3, 2, "*.icpr"},
+                       {olCursorLibraryAdd, 3, 2, "*.icpr"},
+                       {olCursorLibraryAdd, 4, 2, "*.icpr"},
+                       {olIconDialog, 1, 5, "*.icpr"},
+                       {olCursorDialog, 2, 2, "*.icpr"},
+                       {olCursorDialog, 5, 4, "*.icpr"}},
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}}},
-        {.Kind = fkIconCollection, .Name = "Icon collection", .Role = R::Library, .Sniff = sniff::IconCollection,
+        {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
          .LibrarySaves = lsIcons | lsCursors,
-         .OpenMasks = {{olFileOpen, 1, 5, "*.icc"}, {olFileOpen, 2, 3, "*.icc"}},
+         .OpenMasks = {{olFileOpen, 1, 5, "*.icc"},
+                       {olFileOpen, 2, 3, "*.icc"},
+                       {olLibraryAdd, 1, 7, "*.icc"},
+                       {olLibraryAdd, 2, 2, "*.icc"},
+                       {olIconDialog, 1, 4, "*.icc"},
+                       {olIconDialog, 2, 2, "*.icc"},
+                       {olCursorLibraryOpen, 1, 2, "*.icc"}},
          .SaveTypes = {{1, "Icon Collection (*.icc)", "icc", slLibrary}, {2, "Icon collection (*.icc)", "icc", slCursorLibrary}}},
-        {.Kind = fkZip, .Name = "Zip archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
+        {.Kind = fkZip, .Name = "Zip archive", .Exts = {"zip"}, .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
          .WriteLibrary = WriteLibraryZip, .LibraryExts = {"zip"}, .LibrarySaves = lsIcons,
-         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}},
+         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
+                       {olLibraryAdd, 8, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
+                       {olCursorLibraryOpen, 3, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}},
          .SaveTypes = {{7, "Zip Archive (*.zip)", "zip", slLibrary}}},
-        {.Kind = fkRar, .Name = "RAR archive", .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
-         .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}}},
+        {.Kind = fkRar, .Name = "RAR archive", .Exts = {"rar"}, .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
+         .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}, {olLibraryAdd, 8, 2, "*.rar"}, {olCursorLibraryOpen, 3, 2, "*.rar"}}},
         // 32-bit resource files share the icon files' head, whose test tells them apart.
-        {.Kind = fkRes32, .Name = "32-bit resource file", .Role = R::Library, .IconList = true,
+        {.Kind = fkRes32, .Name = "32-bit resource file", .Exts = {"res", "dcr"}, .Role = R::Library, .IconList = true,
          .ReadIcon = ReadResources, .ReadItems = ReadResourceItems, .LibraryTake = ltScanItems | ltCursorsByImport,
          .OpenMasks = {{olFileOpen, 1, 8, "*.res;*.dcr"},
                        {olFileOpen, 2, 2, "*.res;*.dcr"},
                        {olFileOpen, 18, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
                        {olOpenImage, 1, 17, "*.dcr;*.res"},
-                       {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
+                       {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olLibraryAdd, 1, 10, "*.res;*.dcr"},
+                       {olLibraryAdd, 2, 3, "*.res;*.dcr"},
+                       {olLibraryAdd, 7, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olCursorLibraryAdd, 1, 4, "*.res"},
+                       {olCursorLibraryAdd, 8, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olCursorDialog, 1, 5, "*.res"},
+                       {olCursorDialog, 7, 1, "*.dcr;*.res", "Component resource files (*.dcr;*.res)"},
+                       {olCursorLibraryOpen, 1, 3, "*.res"},
+                       {olCursorLibraryOpen, 2, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
          .Sniff = sniff::Res16, .ReadIcon = ReadResources, .ReadItems = ReadResourceItems,
          .LibraryTake = ltScanItems | ltCursorsByImport},
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
-        {.Kind = fkPcx, .Name = "PCX", .Role = R::None, .Sniff = sniff::Pcx},
+        {.Kind = fkPcx, .Name = "PCX", .Exts = {"pcx"}, .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
-        {.Name = "Wireless bitmap", .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
+        {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
          .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
                        {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
                        {olOpenImage, 1, 9, "*.wbmp"},
                        {olOpenImage, 5, 6, "*.wbmp"},
-                       {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"}},
-         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportExts = {"wbmp"}, .ExportImage = ExportWbmp},
-        {.Name = "X pixmap", .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
+                       {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
+                       {olLibraryAdd, 5, 7, "*.wbmp"},
+                       {olCursorLibraryAdd, 6, 7, "*.wbmp"}},
+         .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportTypes = {{10, "wbmp", "WBMP - WAP Bitmap"}}, .ExportImage = ExportWbmp},
+        {.Name = "X pixmap", .Tag = "XPM", .TagDepth = "x16M", .Exts = {"xpm"}, .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
          .WriteImage = WriteXpm,
          .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
                        {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
                        {olOpenImage, 1, 11, "*.xpm"},
                        {olOpenImage, 5, 8, "*.xpm"},
-                       {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(*.xpm;*.xbm)"}},
-         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportExts = {"xpm"}, .ExportImage = ExportXpm},
+                       {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(*.xpm;*.xbm)"},
+                       {olLibraryAdd, 5, 8, "*.xpm"},
+                       {olCursorLibraryAdd, 6, 8, "*.xpm"}},
+         .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportTypes = {{12, "xpm", "XPM - X Pixmap"}}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
-        {.Name = "X bitmap", .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
+        {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
                        {olFileOpen, 15, 2, "*.xbm"},
                        {olOpenImage, 1, 12, "*.xbm"},
                        {olOpenImage, 5, 9, "*.xbm"},
-                       {olOpenImage, 15, 2, "*.xbm"}},
-         .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportExts = {"xbm"}, .ExportImage = ExportXbm},
-        {.Name = "JPEG 2000", .Role = R::ByName},
-        {.Name = "Metafile", .Role = R::ByName,
+                       {olOpenImage, 15, 2, "*.xbm"},
+                       {olLibraryAdd, 5, 9, "*.xbm"},
+                       {olCursorLibraryAdd, 6, 9, "*.xbm"}},
+         .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportTypes = {{13, "xbm", "XBM - X Bitmap", true}}, .ExportImage = ExportXbm},
+        {.Name = "JPEG 2000", .Tag = "JPEG", .Exts = {"jp2", "j2k", "jpc"}, .Role = R::ByName},
+        {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName,
          .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
                        {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
                        {olOpenImage, 1, 4, "*.emf;*.wmf"},
                        {olOpenImage, 5, 3, "*.emf;*.wmf"},
-                       {olOpenImage, 11, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"}}},
+                       {olOpenImage, 11, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
+                       {olLibraryAdd, 5, 5, "*.wmf;*.emf"},
+                       {olCursorLibraryAdd, 6, 5, "*.wmf;*.emf"}}},
         // Offered in the Open dialogs as their last type.
         {.Name = "Any file", .Role = R::None,
-         .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(*.*)"}, {olOpenImage, 19, 1, "*.*", "All files(*.*)"}}},
-        {.Name = "Resource script", .Role = R::None, .WriteDocument = WriteResourceScript,
-         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}, .ExportExts = {"rc"}, .ExportItem = ExportResourceScript},
+         .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(*.*)"},
+                       {olOpenImage, 19, 1, "*.*", "All files(*.*)"},
+                       {olLibraryAdd, 9, 1, "*.*", "All files (*.*)"},
+                       {olCursorLibraryAdd, 9, 1, "*.*", "All files (*.*)"},
+                       {olIconDialog, 5, 1, "*.*", "All files(*.*)"},
+                       {olCursorDialog, 8, 1, "*.*", "All files (*.*)"},
+                       {olCursorLibraryOpen, 4, 1, "*.*", "All files(*.*)"}},
+         .SaveTypes = {{2, "All files (*.*)", "*", slWindowsIcon}}},
+        {.Name = "Resource script", .Exts = {"rc"}, .Role = R::None, .WriteDocument = WriteResourceScript,
+         .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}, .ExportTypes = {{8, "rc", "RC - Recource Code"}}, .ExportItem = ExportResourceScript},
     };
 }
 
@@ -739,7 +874,35 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext)
 const TFileFormat* FileFormatExporting(const QString& ext)
 {
     for (const TFileFormat& f : FileFormats())
-        if (f.ExportExts.contains(ext, Qt::CaseInsensitive))
+        for (const TFileFormat::TExportType& t : f.ExportTypes)
+            if (t.Ext.compare(ext, Qt::CaseInsensitive) == 0)
+                return &f;
+    return nullptr;
+}
+
+const TFileFormat::TExportType* ExportTypeOf(const QString& ext)
+{
+    if (const TFileFormat* f = FileFormatExporting(ext))
+        for (const TFileFormat::TExportType& t : f->ExportTypes)
+            if (t.Ext.compare(ext, Qt::CaseInsensitive) == 0)
+                return &t;
+    return nullptr;
+}
+
+bool WritePictureOfExtension(const TBitmap& picture, const QString& ext, const QString& path)
+{
+    const TFileFormat* f = FileFormatOfExtension(ext);
+    if (!f || !f->WritePicture)
+        return false;
+    f->WritePicture(picture, path);
+    return true;
+}
+
+const TFileFormat* FileFormatOfExtension(const QString& ext)
+{
+    const QString e = WithoutDot(ext);
+    for (const TFileFormat& f : FileFormats())
+        if (f.Exts.contains(e, Qt::CaseInsensitive))
             return &f;
     return nullptr;
 }
@@ -810,7 +973,10 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)
     return nullptr;
 }
 
-QString OpenFilterText(TOpenList list)
+namespace {
+
+// Each line of the list: its caption and its masks.
+std::vector<std::pair<QString, QStringList>> OpenLines(TOpenList list)
 {
     std::vector<const TFileFormat::TOpenMasks*> masks;
     for (const TFileFormat& f : FileFormats())
@@ -819,7 +985,7 @@ QString OpenFilterText(TOpenList list)
                 masks.push_back(&m);
     std::stable_sort(masks.begin(), masks.end(),
                      [](auto* a, auto* b) { return a->Line != b->Line ? a->Line < b->Line : a->Place < b->Place; });
-    QStringList parts;
+    std::vector<std::pair<QString, QStringList>> lines;
     for (size_t i = 0; i < masks.size();) {
         QString caption;
         QStringList lineMasks;
@@ -829,9 +995,41 @@ QString OpenFilterText(TOpenList list)
                 caption = masks[i]->Caption;
             lineMasks << masks[i]->Masks;
         }
-        parts << caption << lineMasks.join(QLatin1Char(';'));
+        lines.emplace_back(caption, lineMasks);
     }
+    return lines;
+}
+
+} // namespace
+
+QString OpenFilterText(TOpenList list)
+{
+    QStringList parts;
+    for (const auto& [caption, masks] : OpenLines(list))
+        parts << caption << masks.join(QLatin1Char(';'));
     return parts.join(QLatin1Char('|'));
+}
+
+QStringList OpenNameFilters(TOpenList list)
+{
+    QStringList filters;
+    for (const auto& [caption, masks] : OpenLines(list))
+        filters << caption.left(caption.indexOf(QLatin1Char('('))) + QLatin1Char('(') + masks.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    return filters;
+}
+
+QStringList ExportTypeItems()
+{
+    std::vector<const TFileFormat::TExportType*> types;
+    for (const TFileFormat& f : FileFormats())
+        for (const TFileFormat::TExportType& t : f.ExportTypes)
+            types.push_back(&t);
+    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    QStringList items;
+    for (const TFileFormat::TExportType* t : types)
+        items << t->Item;
+    return items;
 }
 
 namespace {
@@ -864,6 +1062,14 @@ QStringList SaveFilterParts(TSaveList list)
 } // namespace
 
 QString SaveFilterText(TSaveList list) { return SaveFilterParts(list).join(QLatin1Char('|')); }
+
+QStringList SaveTypeExts(TSaveList list)
+{
+    QStringList exts;
+    for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
+        exts << t->Ext;
+    return exts;
+}
 
 const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex)
 {

@@ -68,6 +68,12 @@ enum TSaveList {
     slLibrary,       // the icon library windows
     slCursorLibrary, // the cursor library windows
     slAnimation,     // the animation editors
+    slModule16,      // the icon library's export as a 16-bit module
+    slSheet,         // the picture of many images (Export Single Image)
+    slTestPicture,   // the icon test window's picture
+    slBitmap,        // the shared Save Bitmap dialog
+    slPortfolio,     // the portfolio's picture
+    slWindowsIcon,   // an icon taken from a Windows file (Customize Windows Icons)
 };
 
 // One library item written by the folder export (Library > Export), in the format of the
@@ -116,6 +122,12 @@ struct TFileFormat {
     QString Name{};
     // The short word previews show beside a file's images.
     QString Tag{};
+    // The depth previews give the format's pictures in place of the one the picture tells ("x16M").
+    QString TagDepth{};
+    // The extensions the format's files carry, lower case; the first is the usual one.
+    QStringList Exts{};
+    // Vector pictures (metafiles): drawn at the size asked, never resampled.
+    bool Vector = false;
     // Extensions an image is written under, lower case; empty when nothing writes the format.
     QStringList WriteExts{};
     TFileRole Role = TFileRole::None;
@@ -184,6 +196,8 @@ struct TFileFormat {
     std::function<bool(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
     // The editors write their whole project (layers and all) in this format.
     bool SavesProject = false;
+    // A whole picture (a sheet of many images, the icon test window's picture) written as it is.
+    std::function<void(const TBitmap& picture, const QString& path)> WritePicture{};
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
@@ -200,6 +214,10 @@ struct TFileFormat {
     // module): the icon library's items written back into it, its other parts kept. The reason
     // when that could not be done, else empty.
     std::function<QString(const QString& path, const TIconLibrary& library)> UpdateLibrary{};
+    // Image lists: a library is read from and saved as a strip of its images, which this writes
+    // (an animation's frames too); the file is replaced only once it is complete.
+    bool ImageStrip = false;
+    std::function<void(const TBitmap& strip, const QString& path)> WriteStrip{};
 
     // What the format gives the Open dialogs' type lists: masks in a line, the line and the
     // masks placed by number; the masks placed first give a shared line its caption.
@@ -222,9 +240,16 @@ struct TFileFormat {
     std::vector<TSaveType> SaveTypes{};
 
     // ---- library exports ----
-    // The folder export writes under these extensions (lower case): one file per item
-    // (ExportItem) or one per image of the item (ExportImage, the image's index given).
-    QStringList ExportExts{};
+    // The folder export writes under the extensions of these types (lower case): one file per
+    // item (ExportItem) or one per image of the item (ExportImage, the image's index given). Each
+    // type is a line of the export dialog's list ("PNG - PNG Image") at its place.
+    struct TExportType {
+        int Place = 0;   // smaller first
+        QString Ext;     // lower case, without the dot
+        QString Item;    // the list's line
+        bool AsksHotSpot = false; // an icon library's export asks for the cursors' hot spot first
+    };
+    std::vector<TExportType> ExportTypes{};
     std::function<void(const TItemExport& item, const QString& path)> ExportItem{};
     std::function<void(const TItemExport& item, int index, const QString& path)> ExportImage{};
     // A cursor library's items are passed over: counted, nothing written.
@@ -252,8 +277,12 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext);
 const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors);
 // The entry the folder export writes under the extension (letter case ignored); nullptr when none.
 const TFileFormat* FileFormatExporting(const QString& ext);
+// The export type of the extension (letter case ignored); nullptr when none.
+const TFileFormat::TExportType* ExportTypeOf(const QString& ext);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
+// The entry whose files carry the extension (letter case ignored, no dot); nullptr when none.
+const TFileFormat* FileFormatOfExtension(const QString& ext);
 // Every entry, in the order they were registered.
 const std::vector<TFileFormat>& FileFormats();
 
@@ -281,13 +310,31 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream);
 QString IconSaveFilterText();
 // The type list of a Save dialog: the save types of the list by place.
 QString SaveFilterText(TSaveList list);
+// The extensions of the list's save types, by place.
+QStringList SaveTypeExts(TSaveList list);
 // The save type of the list at a dialog's filter index (from 1); nullptr past the types.
 const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex);
 
-// The Open dialogs' type lists: File > Open, and the picture list of the image dialogs.
-enum TOpenList { olFileOpen, olOpenImage };
+// The Open dialogs' type lists.
+enum TOpenList {
+    olFileOpen,          // File > Open
+    olOpenImage,         // the picture list of the image dialogs
+    olLibraryAdd,        // an icon library's Add File(s)
+    olCursorLibraryAdd,  // a cursor library's Add File(s)
+    olIconDialog,        // the shared icon Open dialog
+    olCursorDialog,      // the shared cursor Open dialog
+    olCursorLibraryOpen, // File > Open Cursor Library
+    olImageStrip,        // an image strip's picture (image lists, the custom tool bar)
+};
 // The type list ("caption|masks|...") made from the entries' open masks.
 QString OpenFilterText(TOpenList list);
+// The same list as a Qt file dialog's name filters: each line's caption with its masks apart by blanks.
+QStringList OpenNameFilters(TOpenList list);
+// The destination formats of the library's folder export, as its list shows them, by place.
+QStringList ExportTypeItems();
+
+// Writes the picture in the format of the extension (WritePicture); false when no entry does.
+bool WritePictureOfExtension(const TBitmap& picture, const QString& ext, const QString& path);
 
 // The role of a detected kind: TFileRole::None when no entry has it, ByName for fkUnknown.
 TFileRole RoleOfKind(int kind);

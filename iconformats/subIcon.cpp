@@ -335,11 +335,6 @@ void TSubIcon::SaveDataToStream(TStream& stream) const {
     stream.WriteBytes(data_);
 }
 
-void TSubIcon::WriteData(TStream& stream) const {
-    Settle();
-    if (HasData()) stream.WriteBytes(data_);
-}
-
 int TSubIcon::HeaderWord(int offset) const {
     return data_.size() >= offset + 2 ? GetU16LE(BytesOf(data_) + offset) : 0;
 }
@@ -521,8 +516,6 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
     target.deferredDepth_ = deferredDepth_;
     ResetData();
 }
-
-void TSubIcon::FreeData() { ResetData(); }
 
 void TSubIcon::AssignTo(TSubIcon& target) const {
     if (&target == this) return;

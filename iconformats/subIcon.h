@@ -124,8 +124,6 @@ public:
     void LoadOldIcon(TStream& stream);
     // Hot spot (4 bytes) then the data; nothing without data.
     void SaveDataToStream(TStream& stream) const;
-    // The data block alone; nothing without data.
-    void WriteData(TStream& stream) const;
 
     // Rebuilds the entry from the bitmap header, or unpacks PNG data in place and sets the packed
     // flag. Raises "Invalid image" for data too short for a header, a depth above 32 bits or a side
@@ -247,14 +245,11 @@ public:
     // ---- Changing ----
     // The target takes entry, data and hot spot (not the packed flag); this image is left empty.
     void MoveImageTo(TSubIcon& target);
-    void FreeData();
     // A bitmap of the depth's format and the image's size with the image drawn at (0, 0) over
     // black (32-bit images: their pixels with alpha).
     void AssignTo(TBitmap& bitmap) const;
     // A deep copy: entry, data, hot spot and packed flag.
     void AssignTo(TSubIcon& target) const;
-    // An icon picture of the image rendered at 32 bits.
-    std::unique_ptr<THiResIcon> CreateHiResIcon() const;
     // Draws the image at its own size (as DrawSubIcon with the background ColorNone).
     void Draw(TCanvas& canvas, int x, int y) const;
 

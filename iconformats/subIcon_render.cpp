@@ -251,15 +251,6 @@ void TSubIcon::AssignTo(TBitmap& bitmap) const {
     DrawSubIconOnBitmap(this, &bitmap, 0, 0);
 }
 
-std::unique_ptr<THiResIcon> TSubIcon::CreateHiResIcon() const {
-    auto image = std::make_unique<TBitmap>();
-    TBitmap colour, mask;
-    Render(nullptr, &colour, 0, &mask);
-    if (colour.PixelFormat() == pf32bit) image->Assign(colour);
-    else ImageMaskToBitmap32(colour, &mask, *image);
-    return std::make_unique<THiResIcon>(std::move(image));
-}
-
 void TSubIcon::Draw(TCanvas& canvas, int x, int y) const { DrawSubIcon(canvas, x, y, ColorNone, *this); }
 
 void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y) {

@@ -298,12 +298,6 @@ void TExIconCursor::Rebuild(const TBitmap& source, TColor transparent, const std
     images_[size_t(current_)] = std::move(image);
 }
 
-void TExIconCursor::RebuildFromSelf() {
-    TBitmap self;
-    AssignTo(self);
-    Rebuild(self, TransparentColor, nullptr);
-}
-
 void TExIconCursor::SetWidth(int width) {
     if (width == Width()) return;
     TBitmap self;
@@ -347,11 +341,6 @@ void TExIconCursor::Assign(const TGraphic& source) {
         return;
     }
     RefuseAssign(source.ClassName());
-}
-
-void TExIconCursor::AssignNone() {
-    const TExIconImage& old = *CurrentImage();
-    images_[size_t(current_)] = NewImage(old.Width, old.Height, old.PixelFormat);
 }
 
 // ---- palette ------------------------------------------------------------------------------
@@ -420,11 +409,6 @@ void RegisterExIconFormats() {
     RegisterPictureClass(QStringLiteral("Windows icon or cursor"), QStringLiteral("ICO"), QStringLiteral("Icons"), [] { return std::make_unique<TExIcon>(); });
     RegisterPictureClass(QStringLiteral("Windows icon or cursor"), QStringLiteral("CUR"), QStringLiteral("Cursors"),
                                  [] { return std::make_unique<TExCursor>(); });
-}
-
-void UnregisterExIconFormats() {
-    UnregisterPictureClass(QStringLiteral("ICO"));
-    UnregisterPictureClass(QStringLiteral("CUR"));
 }
 
 } // namespace glint

@@ -56,8 +56,6 @@ public:
     // Another multi-image graphic: shares its images. A bitmap, PNG or icon picture: rebuilds the
     // current image from it.
     void Assign(const TGraphic& source) override;
-    // The current image becomes an empty one of the same kind, size and pixel format.
-    void AssignNone();
     // A 24-bit bitmap of the current image's size, filled with the transparent colour, with the
     // image drawn on it.
     void AssignTo(TBitmap& dest) const;
@@ -94,7 +92,6 @@ private:
     // Renders the current image at its size; false when it has nothing to draw.
     bool Render(TBitmap& colour, std::vector<uint8_t>& mask) const;
     void Rebuild(const TBitmap& source, TColor transparent, const std::vector<TColor>* palette);
-    void RebuildFromSelf();
 
     bool isIcon_;
     std::vector<std::shared_ptr<TExIconImage>> images_;
@@ -120,6 +117,5 @@ public:
 
 // Registers "ICO" and "CUR" with the picture registry (done at start-up by the resource graphics).
 void RegisterExIconFormats();
-void UnregisterExIconFormats();
 
 } // namespace glint

@@ -6,6 +6,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/ulib_export_ui.h"
 #include "libraries/ulib_gridlook.h"
@@ -431,8 +432,8 @@ void TfmLibBase::AddToRecentFiles(const QString& name)
 {
     if (name.isEmpty() || !RecentFiles || !QFileInfo(name).isFile())
         return;
-    const QString ext = QFileInfo(name).suffix().toLower();
-    if (IsImageList && (ext == QLatin1String("png") || ext == QLatin1String("bmp") || ext == QLatin1String("tga")))
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(name).suffix());
+    if (IsImageList && format && format->ImageStrip)
         RecentFiles->AddFile(name + QStringLiteral(" /Import as imagelist"));
     else
         RecentFiles->AddFile(name);

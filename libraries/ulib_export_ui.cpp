@@ -9,6 +9,7 @@
 
 #include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
+#include "iconformats/fileformats.h"
 #include "libraries/model/ulib_export.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
@@ -63,7 +64,8 @@ void TLibraryExports::ExportIcons()
                                s.AppendDepth, window_.DialogRunner))
         return;
     uint32_t hotSpot = 0;
-    if (!cursor && (s.Format == u"cur" || s.Format == u"xbm") && !AskCursorHotSpot(hotSpot, window_.DialogRunner))
+    const TFileFormat::TExportType* type = ExportTypeOf(s.Format);
+    if (!cursor && type && type->AsksHotSpot && !AskCursorHotSpot(hotSpot, window_.DialogRunner))
         return;
     s.Folder = AppendBackslash(s.Folder);
     TExportRun run;

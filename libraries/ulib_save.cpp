@@ -315,8 +315,6 @@ void TLibrarySaving::SaveIconLibraryAs()
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     const QString ext = LowerExt(target);
-    if (ext == QLatin1String("icl"))
-        CheckModuleItemLimit();
     if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog)), target))
         SavedAs(target);
 }
@@ -348,7 +346,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
         return;
     QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
     const QString oldExt = LowerExt(proposal);
-    if (!proposal.isEmpty() && oldExt != QLatin1String("cl") && oldExt != QLatin1String("icc")) {
+    if (!proposal.isEmpty() && !SaveTypeExts(slCursorLibrary).contains(oldExt)) {
         if (Settings.Images.StoreSaveFileExt) {
             proposal = WithoutExtension(proposal);
         } else {
@@ -378,13 +376,10 @@ void TLibraryExports::ExportAs16BitLibrary()
     window_.Saving().CheckModuleItemLimit();
     TFileDialogBase dialog(&window_, true);
     dialog.setObjectName(QStringLiteral("sd16BitDll"));
-    dialog.Filter = QStringLiteral("DLL File (*.dll)|*.dll|ICL File (*.icl)|*.icl|IL File (*.il)|*.il|"
-                                   "NIL File (*.nil)|*.nil");
+    dialog.Filter = SaveFilterText(slModule16);
     dialog.CanClose = ConfirmOverwrite;
     dialog.Runner = window_.Export16BitRunner;
-    const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter,
-                                             {QStringLiteral("dll"), QStringLiteral("icl"), QStringLiteral("il"),
-                                              QStringLiteral("nil")},
+    const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter, SaveTypeExts(slModule16),
                                              Settings.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
     dialog.FileName = proposal;
     if (!dialog.Execute())
@@ -419,8 +414,7 @@ void TfmLibBase::OpenImageList(const QString& path)
         if (!dialog)
             return;
         if (!ExecuteWithFilter(*dialog,
-                               QStringLiteral("Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|"
-                                              "PNG images (*.png)|*.png|TGA images (*.tga)|*.tga"),
+                               OpenFilterText(olImageStrip),
                                false))
             return;
         file = dialog->FileName;

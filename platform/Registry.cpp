@@ -378,18 +378,6 @@ void TRegistry::CloseKey()
     currentPath_.clear();
 }
 
-bool TRegistry::CreateKey(const QString& key)
-{
-    const QString full = FullKey(Resolve(key));
-    ChangeStore(storeFile_, [&](Store& s) {
-        if (s.Exists(full))
-            return false;
-        s.Ensure(full);
-        return true;
-    });
-    return true;
-}
-
 bool TRegistry::DeleteKey(const QString& key)
 {
     const QString path = Resolve(key);

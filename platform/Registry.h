@@ -41,7 +41,6 @@ public:
     bool OpenKey(const QString& key, bool canCreate);
     bool OpenKeyReadOnly(const QString& key);
     void CloseKey();
-    bool CreateKey(const QString& key);
     bool DeleteKey(const QString& key); // with everything below it
     bool KeyExists(const QString& key) const;
     void GetKeyNames(QStringList& names) const;

@@ -20,6 +20,7 @@
 #include "dialogs/model/expSingle_model.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uprintoptions.h"
+#include "iconformats/fileformats.h"
 
 #include "ui_fmMain.h"
 
@@ -124,11 +125,7 @@ void TMainOpening::OpenCursorLibraryFiles()
     if (!module)
         return;
     TOpenCurDialog* dialog = module->OpenCursorLibDialog;
-    dialog->Filter = QStringLiteral(
-        "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)|"
-        "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res|"
-        "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-        "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|All files(*.*)|*.*");
+    dialog->Filter = OpenFilterText(olCursorLibraryOpen);
     dialog->FilterIndex = 1;
     if (!dialog->Execute())
         return;

@@ -23,11 +23,14 @@ env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/h
 grep -q "^shown images=10 " "$work/log" || { echo "startup-order: the program did not show the icon" >&2; exit 1; }
 # GCC names a function's section .text.NAME, and static initialisers' and main's .text.startup.NAME.
 # Complete and base constructors and destructors share one body, in the base one's section, and
-# callgrind may give either name.
+# callgrind may give either name; it marks recursive calls NAME'2. Thunks and functions of the
+# runtime without a section of their own are left out: only the program's sections are kept.
 callgrind_annotate --threshold=100 "$work/cg" |
   sed -n "s|^ *[0-9,]* ([ 0-9.]*%) *[^ ]*:\([^ ]*\) \[$BUILD/glintmark\]\$|\1|p" |
   awk '/^0x/ { next }
+       { sub(/\047[0-9]+$/, "") }
        /^(_GLOBAL__sub_I_|_Z41__static_initialization_and_destruction_0|main$)/ { print ".text.startup." $0; next }
        { print ".text." $0; base = $0; if (sub(/C1E/, "C2E", base) || sub(/D1E/, "D2E", base)) print ".text." base }' |
-  LC_ALL=C sort -u >"$ROOT/program/startup.order"
+  LC_ALL=C sort -u | LC_ALL=C comm -12 - <("$ROOT/scripts/check-startup-order.sh" --sections "$BUILD") \
+  >"$ROOT/program/startup.order"
 echo "startup-order: $(wc -l <"$ROOT/program/startup.order") functions in program/startup.order"

@@ -58,8 +58,6 @@ TReopenFileHolder::~TReopenFileHolder() = default;
 
 void TReopenFileHolder::SetMenuItem(QMenu* menu) { fMenuItem = menu; }
 
-QMenu* TReopenFileHolder::MenuItem() const { return fMenuItem; }
-
 void TReopenFileHolder::AddFile(const QString& path)
 {
     if (path.isEmpty())

@@ -29,7 +29,6 @@ public:
     // The menu whose actions hold the slots: actions with the dynamic property "tag" 1 are the
     // slots, the one with tag 2 the separator in front of them.
     void SetMenuItem(QMenu* menu);
-    QMenu* MenuItem() const;
     // Called with the clicked slot; FindItemPath gives its entry.
     std::function<void(QAction*)> OnClick;
 

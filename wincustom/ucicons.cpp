@@ -13,6 +13,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/icodlg.h"
+#include "iconformats/fileformats.h"
 #include "ui_fmCIcons.h"
 
 #include <QFileInfo>
@@ -257,7 +258,7 @@ void TfmCIcons::pmColorizeIconClick() {
 void TfmCIcons::pmSaveIconAsClick() {
     if (!saveDialog_) {
         saveDialog_ = new TSaveIcoDialog(this);
-        saveDialog_->Filter = QStringLiteral("Icons (*.ico)|*.ico|All files (*.*)|*.*");
+        saveDialog_->Filter = SaveFilterText(slWindowsIcon);
         // Asks before an existing file of any kind is replaced: exactly the name written below.
         saveDialog_->CanClose = [](TFileDialogBase& dialog) {
             const bool icons = GetFilterIndex(dialog) <= 1;

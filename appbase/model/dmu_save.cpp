@@ -209,26 +209,24 @@ void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QStri
 {
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
-    if (e == u"ani") {
+    const TFileFormat* format = FileFormatOfExtension(e);
+    const TFileKind kind = format ? format->Kind : fkUnknown;
+    if (kind == fkAnimatedCursor) {
         project.SaveToAniFile(fileName);
-    } else if (e == u"gif") {
+    } else if (kind == fkGif) {
         TGIFImage gif;
         BuildAniPreviewGif(project, gif, ColorNone);
         gif.SaveToFile(fileName);
-    } else if (e == u"bmp" || e == u"png" || e == u"tga") {
+    } else if (format && format->WriteStrip) {
         const TAdvancedIcon& frames = project.Icon();
         if (frames.Images().Count() == 0)
             throw Exception(QStringLiteral("No images in icon"));
-        const bool keepAlpha = frames.Images().Get(0)->GetBitsPerPixel() == 32 && e != u"bmp";
+        // Bitmap strips are drawn flat.
+        const bool keepAlpha = frames.Images().Get(0)->GetBitsPerPixel() == 32 && kind != fkBmp;
         TBitmap strip;
         BuildStrip(frames, keepAlpha, strip);
-        if (e == u"bmp")
-            strip.SaveToFile(fileName);
-        else if (e == u"png")
-            SavePngFile(strip, fileName);
-        else
-            SaveBitmapAsTga(strip, fileName);
-    } else if (e != u"icpr") {
+        format->WriteStrip(strip, fileName);
+    } else if (!format || !format->SavesProject) {
         RefuseExt(fileName);
     }
 }

@@ -139,8 +139,6 @@ struct TListRow {
     QString Text;
     bool Selected = false;
 };
-// Left edge of the text (text left + 1) and the Y of the second line ((top + bottom) div 2 + 2).
-void CalcItemTextPos(const TRect& item, int textLeft, TRect& textRect, int& y);
 void DrawImageListItem(const TIconProject& project, int index, TListRow& row, const TRect& item,
                        const TLiveImage* box, int textLeft, int lineHeight, TColor color1,
                        TColor color2, int style, bool smooth32);

@@ -437,13 +437,6 @@ void AlphaToMaskedBitmap(const TBitmap& source, TBitmap& target, TBitmap& target
         target.Canvas().StretchDraw(TRect{0, 0, tw, th}, colour);
 }
 
-void CalcItemTextPos(const TRect& item, int textLeft, TRect& textRect, int& y)
-{
-    textRect = item;
-    textRect.Left = textLeft + 1;
-    y = (item.Top + item.Bottom) / 2 + 2;
-}
-
 void DrawImageListItem(const TIconProject& project, int index, TListRow& row, const TRect& item,
                        const TLiveImage* box, int textLeft, int lineHeight, TColor color1,
                        TColor color2, int style, bool smooth32)

@@ -3,12 +3,12 @@
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/Dib.h"
 #include "platform/Exception.h"
-#include "platform/JpegImage.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 
@@ -150,17 +150,8 @@ void DrawMasked(const TSubIcon& image, TBitmap& target, const TRect& r)
 
 void WritePicture(const TBitmap& picture, const QString& path, const QString& ext)
 {
-    if (ext == u"jpg") {
-        TJPEGImage graphic;
-        graphic.Assign(picture);
-        SaveGraphicAsJpeg(graphic, 100, path);
-    } else if (ext == u"gif") {
-        SaveBitmapAsGif(picture, path);
-    } else if (ext == u"png") {
-        SaveBitmapAsPng(picture, path);
-    } else {
+    if (!WritePictureOfExtension(picture, ext, path))
         picture.SaveToFile(path);
-    }
 }
 
 void SavePicture(const TBitmap& picture, const TSheetValues& v, const QString& path, const QString& base, const QString& ext)

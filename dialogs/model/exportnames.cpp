@@ -2,6 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
+#include "iconformats/fileformats.h"
 #include "platform/IniFile.h"
 #include "appbase/model/dmu_filter.h"
 
@@ -74,18 +75,7 @@ void NormalizeResolutionFilter(TResolutionFilter& f)
         f.AllDepths = true;
 }
 
-const QStringList& ExportFormatItems()
-{
-    static const QStringList items = {
-        QStringLiteral("BMP - Windows Bitmap"), QStringLiteral("CUR - Windows Cursor"),
-        QStringLiteral("GIF - GIF Image"),      QStringLiteral("ICO - Windows Icon"),
-        QStringLiteral("ICNS - Mac OS Icon"),   QStringLiteral("JPG - JPEG Image"),
-        QStringLiteral("PNG - PNG Image"),      QStringLiteral("RC - Recource Code"),
-        QStringLiteral("TIF - TIFF Image"),     QStringLiteral("WBMP - WAP Bitmap"),
-        QStringLiteral("PSD - Adobe Photoshop Image"), QStringLiteral("XPM - X Pixmap"),
-        QStringLiteral("XBM - X Bitmap")};
-    return items;
-}
+QStringList ExportFormatItems() { return ExportTypeItems(); }
 
 QString ExportFormatWord(const QString& item)
 {
@@ -98,7 +88,7 @@ int FindExportFormat(const QString& stored)
     if (stored.isEmpty())
         return -1;
     const QString prefix = stored.toLower() + u' ';
-    const QStringList& items = ExportFormatItems();
+    const QStringList items = ExportFormatItems();
     for (int i = 0; i < items.size(); ++i)
         if (items[i].toLower().startsWith(prefix))
             return i;

@@ -17,8 +17,9 @@ void WriteResolutionFilter(TCustomIniFile& ini, const TResolutionFilter& filter)
 // No size on: all sizes; no depth on: all depths. The single flags keep their values.
 void NormalizeResolutionFilter(TResolutionFilter& filter);
 
-// The destination formats of the library export, as the list shows them.
-const QStringList& ExportFormatItems();
+// The destination formats of the library export, as the list shows them: the formats' export
+// types by place.
+QStringList ExportFormatItems();
 // The first word of an entry, lower-cased ("ICO - Windows Icon" gives "ico").
 QString ExportFormatWord(const QString& item);
 // The entry a stored word chooses: the first whose lower-cased text starts with the word and a

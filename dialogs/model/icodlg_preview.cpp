@@ -166,7 +166,8 @@ bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const
     if (picture->Empty())
         return false;
     preview.Label = PictureDescription(ext, picture->Width(), picture->Height(), bits, bitmapPicture);
-    preview.PictureIsMetafile = ext.compare(u"wmf", Qt::CaseInsensitive) == 0 || ext.compare(u"emf", Qt::CaseInsensitive) == 0;
+    const TFileFormat* byName = FileFormatOfExtension(ext);
+    preview.PictureIsMetafile = byName && byName->Vector;
     if (picture->PixelFormat() == pf32bit) {
         auto flat = std::make_unique<TBitmap>(picture->Width(), picture->Height(), pf24bit);
         DrawBitmap32OnColor(*picture, *flat, panel);
@@ -347,31 +348,11 @@ TFilePreview& TFilePreview::operator=(TFilePreview&&) noexcept = default;
 
 QString PictureDescription(const QString& extension, int width, int height, int bitsPerPixel, bool bitmapPicture)
 {
-    const QString ext = extension.toLower();
-    QString word = QStringLiteral("Picture");
-    QString depth = bitmapPicture ? QLatin1Char('x') + DepthWord(BitsToPixelFormat(bitsPerPixel)) : QString();
-    if (ext == u"wmf" || ext == u"emf")
-        word = QStringLiteral("WMF");
-    else if (ext == u"icpr")
-        word = QStringLiteral("ICPR");
-    else if (ext == u"gif")
-        word = QStringLiteral("GIF");
-    else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jp2" || ext == u"j2k" || ext == u"jpc")
-        word = QStringLiteral("JPEG");
-    else if (ext == u"ani")
-        word = QStringLiteral("ANI");
-    else if (ext == u"wbmp")
-        word = QStringLiteral("WBMP");
-    else if (ext == u"psd" || ext == u"pdd")
-        word = QStringLiteral("PSD");
-    else if (ext == u"png")
-        word = QStringLiteral("PNG");
-    else if (ext == u"xbm")
-        word = QStringLiteral("XBM");
-    else if (ext == u"xpm") {
-        word = QStringLiteral("XPM");
-        depth = QStringLiteral("x16M");
-    }
+    const TFileFormat* format = FileFormatOfExtension(extension);
+    const QString word = format && !format->Tag.isEmpty() ? format->Tag : QStringLiteral("Picture");
+    const QString depth = format && !format->TagDepth.isEmpty() ? format->TagDepth
+                          : bitmapPicture ? QLatin1Char('x') + DepthWord(BitsToPixelFormat(bitsPerPixel))
+                                          : QString();
     return word + QLatin1Char(' ') + QString::number(width) + QLatin1Char('x') + QString::number(height) + depth;
 }
 

@@ -1,11 +1,11 @@
 #include "dialogs/model/utesticon_model.h"
 
 #include "graphics/agrutil.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/subIcon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "platform/JpegImage.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/iconapputils.h"
 
@@ -16,8 +16,6 @@
 
 namespace glint {
 
-const QString TestPictureFilter = QStringLiteral(
-    "PNG Images (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|JPEG Images (*.jpg)|*.jpg|GIF Images (*.gif)|*.gif");
 
 TTestPictureLayout TestPictureLayout(int width, int height)
 {
@@ -90,17 +88,8 @@ QString SaveTestPicture(const TBitmap& picture, const QString& fileName, const Q
         if (!QFile::copy(target, backup))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(backup));
     }
-    if (lower == QLatin1String("bmp")) {
-        picture.SaveToFile(target);
-    } else if (lower == QLatin1String("jpg")) {
-        TJPEGImage graphic;
-        graphic.Assign(picture);
-        SaveGraphicAsJpeg(graphic, 100, target);
-    } else if (lower == QLatin1String("gif")) {
-        SaveBitmapAsGif(picture, target);
-    } else {
+    if (!WritePictureOfExtension(picture, lower, target))
         SaveBitmapAsPng(picture, target);
-    }
     return target;
 }
 

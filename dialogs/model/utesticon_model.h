@@ -28,8 +28,6 @@ void TestPictureColors(uint32_t chosen, TColor& middle, TColor& light);
 // and white. Images larger than a cell are cut by it.
 void ComposeTestPicture(TSubIcon& image, uint32_t chosen, TBitmap& picture);
 
-// The filter of the save dialog; the entry chosen decides format and extension.
-extern const QString TestPictureFilter;
 // Writes the picture as base name + "." + ext (ext "png", "bmp", "jpg" or "gif"), an existing
 // target first copied to base name + ".bak". Returns the file written.
 QString SaveTestPicture(const TBitmap& picture, const QString& fileName, const QString& ext);

@@ -154,16 +154,6 @@ const std::vector<TUniteRow>& UniteRows()
     return rows;
 }
 
-QString UniteGroupCaption(int depth)
-{
-    switch (depth) {
-    case 8: return QStringLiteral("256 colors");
-    case 32: return QStringLiteral("32-bit True Color");
-    case 4: return QStringLiteral("16 colors");
-    default: return QStringLiteral("24-bit True Color");
-    }
-}
-
 void LoadUniteSourceFile(const QString& path, TAdvancedIcon& icon)
 {
     TFileKind kind = fkUnknown;

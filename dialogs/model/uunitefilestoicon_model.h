@@ -27,8 +27,6 @@ struct TUniteRow {
 };
 // The 30 rows in the order they are built: 8, 32, 4 and 24 bits.
 const std::vector<TUniteRow>& UniteRows();
-// The captions of the four groups, in the same order of depths.
-QString UniteGroupCaption(int depth);
 
 // Every image of every file becomes one one-image entry of the library, named by its short
 // description, " - " and the file name. A file that holds no image raises the message above.

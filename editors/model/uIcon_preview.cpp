@@ -196,11 +196,6 @@ QString TotalTimeText(std::span<const int> rates)
     return QStringLiteral("%1 jiffs = %2 seconds").arg(total).arg(QString::fromLatin1(text));
 }
 
-int FrameDelayMs(int jiffies)
-{
-    return int(std::nearbyint(double(jiffies) * 100.0 / 60.0)) * 10;
-}
-
 namespace {
 
 QImage GifFramePicture(const TGIFImage& gif, const TGIFSubImage& frame, TColor panel)

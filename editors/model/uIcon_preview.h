@@ -68,8 +68,6 @@ inline constexpr int MaxFrameTime = 999;
 int SteppedFrameTime(int time, int step);
 // "%d jiffs = %g seconds" with the seconds rounded to hundredths, in the C locale.
 QString TotalTimeText(std::span<const int> rates);
-// A frame's delay in the pane's player: the jiffies as hundredths of a second, in ms.
-int FrameDelayMs(int jiffies);
 
 // ---- The frame player's pictures ----
 struct TPreviewFrame {

@@ -7,6 +7,7 @@
 #include "foundation/asys.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/aZipMemoFile.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QDir>
@@ -237,8 +238,8 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
 }
 
 bool IsArchiveName(const QString& name) {
-    const QString ext = QFileInfo(name).suffix().toLower();
-    return ext == QLatin1String("zip") || ext == QLatin1String("rar");
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(name).suffix());
+    return format && format->Archive;
 }
 
 void ZipTree(const QString& archivePath, const QString& folder, QStringList& nested, QStringList& names,
@@ -378,23 +379,6 @@ struct THeldReport {
 };
 
 } // namespace
-
-void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names,
-                       QString* held) {
-    TBudget budget(archive);
-    const THeldReport report{budget, held};
-    ZipTree(archive, folder, nested, names, budget);
-}
-
-void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks, QString* held) {
-    TBudget budget(archive);
-    const THeldReport report{budget, held};
-    QStringList written;
-    QString error;
-    const QStringList maskList = SplitMasks(masks.isEmpty() ? QStringLiteral("*.*") : masks);
-    if (!UnpackEntries(archive, KindRar, folder, &maskList, written, budget, error))
-        throw Exception(QStringLiteral("Cannot read archive \"%1\". %2").arg(archive, error));
-}
 
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
                         int kind, QString* held) {

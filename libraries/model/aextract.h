@@ -71,12 +71,6 @@ bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind
 // the masks); a rar's the files under folder that match the masks. Kind 0 is detected.
 bool ExtractArchiveTree(const QString& archive, const QString& masks, const QString& folder, QStringList* list,
                         int kind, QString* held = nullptr);
-// The zip's entries into folder; names receives every stored name, nested those of zip and rar
-// files. Errors are swallowed.
-void ExtractZipArchive(const QString& archive, const QString& folder, QStringList& nested, QStringList& names,
-                       QString* held = nullptr);
-// The rar's entries matching the masks into folder; errors raise Exception.
-void ExtractRarArchive(const QString& archive, const QString& folder, const QString& masks, QString* held = nullptr);
 // Removes the folders of depth n and deeper, up to the first missing one; n = 0 also the
 // combined folder.
 void ClearArchiveTempFolders(int n);

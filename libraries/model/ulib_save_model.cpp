@@ -61,36 +61,8 @@ QString ProposeSaveName(const QString& fileName, const QString& filter, const QS
     return WithoutExtension(fileName) + QLatin1Char('.') + defaultExt;
 }
 
-QString LibraryAddFilesFilter()
-{
-    return QStringLiteral(
-        "Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)|*.png;*.exe;*.dll;*.ico;*.cpl;*.icl;*.nil;"
-        "*.ocx;*.vbx;*.il;*.cur;*.ani;*.icc;*.icpr;*.icns;*rsrc;*.res;*.dcr|"
-        "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.il;*.icc;"
-        "*.res;*.dcr|"
-        "Icons (*.ico;*.icpr;*.icns)|*.ico;*.icpr;*.icns|"
-        "Mac icons (*.icns;*.rsrc)|*.icns;*.rsrc;icon*.*|"
-        "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.xpm;*.wbmp)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.emf;*.psd;"
-        "*.pdd;*.wbmp;*.xpm;*.xbm;*.tga;*.tif;*.tiff|"
-        "Cursors (*.cur;*.ani)|*.cur;*.ani|"
-        "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-        "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|"
-        "All files (*.*)|*.*");
-}
+QString LibraryAddFilesFilter() { return OpenFilterText(olLibraryAdd); }
 
-QString CursorLibraryAddFilesFilter()
-{
-    return QStringLiteral(
-        "Cursor files (*.cur;*.dll;*.exe;*.cl)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cur;*.cl;*.res|"
-        "Cursors (*.cur)|*.cur|"
-        "Icons (*.ico)|*.ico;*.icpr|"
-        "Cursors and icons (*.cur;*.ico)|*.cur;*.ico;*.icpr|"
-        "Libraries (*.cl;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl|"
-        "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.wbmp;*.xpm)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.emf;*.psd;"
-        "*.pdd;*.wbmp;*.xpm;*.xbm|"
-        "Animated cursors (*.ani)|*.ani|"
-        "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-        "All files (*.*)|*.*");
-}
+QString CursorLibraryAddFilesFilter() { return OpenFilterText(olCursorLibraryAdd); }
 
 } // namespace glint

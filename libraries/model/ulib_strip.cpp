@@ -6,6 +6,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_replace.h"
+#include "iconformats/fileformats.h"
 #include "graphics/aresample.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
@@ -272,11 +273,10 @@ std::unique_ptr<TBitmap> DrawMaskSheet(const TIconList& items, const TImageListI
 void SaveStripPicture(const TBitmap& picture, const QString& fileName, bool allowTga)
 {
     // Each writer replaces the file only once it is complete, so a failed write keeps the old one.
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("bmp"))
-        picture.SaveToFile(fileName);
-    else if (ext == QLatin1String("tga") && allowTga)
-        SaveBitmapAsTga(picture, fileName);
+    // Where TGA is not allowed a TGA name gets PNG content, as any name no strip format has.
+    const TFileFormat* format = FileFormatOfExtension(QFileInfo(fileName).suffix());
+    if (format && format->WriteStrip && (allowTga || format->Kind != fkTga))
+        format->WriteStrip(picture, fileName);
     else
         SavePngFile(picture, fileName);
 }

@@ -3,6 +3,7 @@
 #include "foundation/afilesys.h"
 #include "libraries/model/aextract.h"
 #include "foundation/asys.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 
@@ -112,8 +113,8 @@ namespace {
 
 bool IsArchiveTarget(const QString& target)
 {
-    const QString ext = GetLowerExt(target);
-    return ext == QLatin1String("zip") || ext == QLatin1String("rar");
+    const TFileFormat* format = FileFormatOfExtension(GetLowerExt(target));
+    return format && format->Archive;
 }
 
 // An icon or a page over its limit is no archive.

@@ -1,9 +1,10 @@
 // A format registered at start with only its signature, reader and writer reaches the user by
 // every road a file takes: File > Open, Import, every add of files to a library (archive entries
 // too), Import Image, the Open dialogs' preview, the icon-uniting sources, the icon-adjusting
-// window, Save As and Export, its type offered in the Save dialog's list. A format holding many
-// pictures gives libraries and the preview its items one by one, and its type is offered in the
-// library Save dialogs' lists.
+// window, Save As and Export, the library's folder export; its type is offered in every list a
+// user picks it from (Open, Open Image, Add File(s), Save, the folder export's). A format holding
+// many pictures gives libraries and the preview its items one by one, and its type is offered in
+// the library Open, Add File(s) and Save dialogs' lists.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -22,15 +23,22 @@
 #include "dialogs/model/icodlg_preview.h"
 #include "dialogs/impimg.h"
 #include "dialogs/upfMAIN.h"
+#include "appbase/AppException.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
+#include "dialogs/model/exportnames.h"
+#include "dialogs/uexportlibitems.h"
+#include "libraries/model/ulib_save_model.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/Row32.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QTemporaryDir>
 
@@ -49,6 +57,7 @@ namespace {
 constexpr auto kKind = TFileKind(90);
 const QString kName = QStringLiteral("Test pixels");
 const QString kExt = QStringLiteral("glmk");
+const QString kExportItem = QStringLiteral("GLMK - Test Pixels");
 
 QByteArray Encode(const TBitmap& b)
 {
@@ -151,6 +160,15 @@ protected:
         // Libraries take it as they take other still pictures.
         format.LibraryTake = ltPicture;
         format.WriteImage = WriteTestPixels;
+        format.Tag = QStringLiteral("GLMK");
+        format.Exts = {kExt};
+        // The type in the Open lists' picture lines, the folder export's list.
+        format.OpenMasks = {{olFileOpen, 5, 12, "*." + kExt}, {olOpenImage, 5, 13, "*." + kExt},
+                            {olLibraryAdd, 5, 12, "*." + kExt}};
+        format.ExportTypes = {{14, kExt, kExportItem}};
+        format.ExportImage = [](const TItemExport& e, int index, const QString& path) {
+            WriteTestPixels(*e.Work, *e.Work->Images()[index], 0, path);
+        };
         RegisterFileFormat(std::move(format));
 
         TFileFormat sheet;
@@ -170,6 +188,10 @@ protected:
         sheet.LibraryExts = {kSheetExt};
         sheet.LibrarySaves = lsIcons | lsCursors;
         sheet.SaveTypes = {{8, kSheetType, kSheetExt, slLibrary}, {3, kSheetType, kSheetExt, slCursorLibrary}};
+        sheet.Exts = {kSheetExt};
+        // The type in the libraries' lines of the Open and Add File(s) lists.
+        sheet.OpenMasks = {{olFileOpen, 2, 4, "*." + kSheetExt}, {olLibraryAdd, 2, 4, "*." + kSheetExt},
+                           {olCursorLibraryAdd, 5, 2, "*." + kSheetExt}, {olCursorLibraryOpen, 1, 4, "*." + kSheetExt}};
         RegisterFileFormat(std::move(sheet));
 
         // Three by two, no two pixels alike, opaque. Named without the extension, so that only
@@ -582,6 +604,87 @@ TEST_F(FormatRoads, SaveDialogOffersTheFormat)
     test::MainModule()->SaveIconDialog->Runner = {};
     EXPECT_FALSE(offered.filter(kName + " (*." + kExt + ")").isEmpty()) << offered.join(u'|').toStdString();
     EXPECT_EQ(test::ReadWholeFile(saved + "." + kExt), Encode(picture_));
+}
+
+// Every list a user picks a file type from offers the formats, each in its line; unregistered,
+// they are gone from every list.
+TEST_F(FormatRoads, EveryListOffersTheFormats)
+{
+    const struct {
+        const char* list;
+        std::function<QString()> text;
+        QString offered;
+    } rows[] = {
+        {"File > Open", FileOpenFilter, "*.tif;*.tiff;*." + kExt + "|"},
+        {"File > Open, libraries", FileOpenFilter, ";*.icc;*." + kSheetExt + "|"},
+        {"Open Image", OpenImageFilter, ";*.icns;*rsrc;*." + kExt + "|"},
+        {"Add File(s)", LibraryAddFilesFilter, ";*.tga;*.tif;*.tiff;*." + kExt + "|"},
+        {"Add File(s), libraries", LibraryAddFilesFilter, ";*.res;*.dcr;*." + kSheetExt + "|"},
+        {"cursor Add File(s)", CursorLibraryAddFilesFilter, ";*.vbx;*.cl;*." + kSheetExt + "|"},
+        {"Open Cursor Library", [] { return OpenFilterText(olCursorLibraryOpen); }, ";*.icc;*.res;*." + kSheetExt + "|"},
+        {"Save As", IconSaveFilterText, "|" + kName + " (*." + kExt + ")|*." + kExt},
+        {"library Save As", LibrarySaveFilter, "|" + kSheetType + "|*." + kSheetExt},
+        {"cursor library Save As", CursorLibrarySaveFilter, "|" + kSheetType + "|*." + kSheetExt},
+        {"folder export", [] { return ExportFormatItems().join(u'|'); }, "|XBM - X Bitmap|" + kExportItem},
+    };
+    for (const auto& row : rows)
+        EXPECT_TRUE(row.text().contains(row.offered)) << row.list << ": " << row.text().toStdString();
+    UnregisterFileFormat(kName);
+    UnregisterFileFormat(kSheetName);
+    for (const auto& row : rows) {
+        EXPECT_FALSE(row.text().contains(u'.' + kExt)) << row.list;
+        EXPECT_FALSE(row.text().contains(u'.' + kSheetExt)) << row.list;
+        EXPECT_FALSE(row.text().contains(kExportItem)) << row.list;
+    }
+}
+
+// The preview names the picture by the format's tag when the file carries its extension.
+TEST_F(FormatRoads, OpenDialogPreviewTagsThePictureByItsExtension)
+{
+    const QString named = dir_.filePath("picture." + kExt);
+    test::WriteWholeFile(named, Encode(picture_));
+    TFilePreview preview;
+    MakeFilePreview(named, TPreviewContext(), preview);
+    ASSERT_TRUE(preview.Picture);
+    EXPECT_EQ(preview.Label, QStringLiteral("GLMK 3x2"));
+}
+
+// Library > Icons to Folder offers the format in its list, and picking it writes each image with
+// the format's writer.
+TEST_F(FormatRoads, LibraryExportWritesTheFormat)
+{
+    const QString opened = dir_.filePath("opened." + kSheetExt);
+    test::WriteWholeFile(opened, test::ReadWholeFile(WriteSheet()));
+    test::MainWithEditors m;
+    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    ASSERT_TRUE(lib);
+    m.Settle();
+    ASSERT_EQ(lib->Items().Count(), 2);
+    for (int k = 0; k < lib->Items().Count(); ++k)
+        lib->Items().GetIcon(k)->Selected = true;
+    const QString out = dir_.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QStringList offered;
+    lib->DialogRunner = [&](QDialog& d) {
+        auto* e = qobject_cast<TfmExportLibItems*>(&d);
+        if (!e)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < e->cbDestFormat->count(); ++i)
+            offered << e->cbDestFormat->itemText(i);
+        e->cbDestFormat->setCurrentIndex(int(offered.indexOf(kExportItem)));
+        e->edDir->setText(out);
+        return int(QDialog::Accepted);
+    };
+    QStringList messages;
+    SetMessageHandler([&](const QString& text) { messages << text; });
+    m.Trigger("mnExportIcons");
+    SetMessageHandler({});
+    lib->DialogRunner = {};
+    EXPECT_TRUE(offered.contains(kExportItem)) << offered.join(u'|').toStdString();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 2\nSaved files: 2")});
+    const QStringList written = QDir(out).entryList({"*." + kExt}, QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << written.join(u'|').toStdString();
+    EXPECT_EQ(test::ReadWholeFile(QDir(out).filePath(written[0])), Encode(picture_));
 }
 
 } // namespace

@@ -299,12 +299,6 @@ bool TCustomIconsModel::SetShortcutOverlay(bool on) {
     return result;
 }
 
-QString TCustomIconsModel::RepairIconCache() {
-    const QString path = GetShellIconCachePath();
-    if (QFileInfo::exists(path) && !QFile::remove(path)) return path;
-    return {};
-}
-
 void TCustomIconsModel::CountStart(const QString& configFile) {
     TIniFile ini(configFile);
     const int n = ini.ReadInteger(QStringLiteral("Stat"), QStringLiteral("CountStart"), 0);

@@ -187,8 +187,6 @@ public:
     bool IsShortcutOverlayShown();
     bool SetShortcutOverlay(bool on);
     QString GetShellIconCachePath() const;
-    // The cache file could not be deleted: its path; empty when gone or never there.
-    QString RepairIconCache();
     void CountStart(const QString& configFile);
 
     // The value named n of the shell's icon key; its file missing: shell32.dll and index n.
