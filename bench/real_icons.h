@@ -213,25 +213,17 @@ inline const TRealIconMix& RealIconMix()
 }
 
 // Empty when ours (a picture of the PNG data png, straight ARGB) shows what Qt decodes from the
-// data (qt), where the readers differ by rule Qt's picture first taken to ours: a palette PNG's
-// partial alpha becomes transparent below 80 and opaque from 80 on (icon images of palette PNGs
-// are palette images with a mask); 16-bit samples may differ by one when taken to 8 bits
-// (rounding); and Qt decodes 16-bit RGB PNGs with a colour key wrongly, so those are compared
+// data (qt), where the readers differ by rule Qt's picture first taken to ours: 16-bit samples
+// may differ by one when taken to 8 bits (rounding); and Qt decodes 16-bit RGB PNGs with a colour key wrongly, so those are compared
 // with Qt's decoding of the PNG without its key, the key's pixels transparent in ours and only
 // those. Else what differs first.
 inline QString SameAsPngByRule(const QImage& ours, const QByteArray& png, QImage qt)
 {
     const bool isPng = png.size() > 33 && png.startsWith("\x89PNG");
-    const int depth = isPng ? uint8_t(png[24]) : 0, colourType = isPng ? uint8_t(png[25]) : -1;
+    const int depth = isPng ? uint8_t(png[24]) : 0;
     QByteArray plain;
     uint32_t key = 0;
-    if (colourType == 3) {
-        qt = qt.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < qt.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(qt.scanLine(y));
-            for (int x = 0; x < qt.width(); ++x) row[x] = qAlpha(row[x]) < 80 ? 0 : row[x] | 0xFF000000u;
-        }
-    } else if (SixteenBitRgbKey(png, plain, key)) {
+    if (SixteenBitRgbKey(png, plain, key)) {
         qt = QImage::fromData(plain, "png").convertToFormat(QImage::Format_ARGB32);
         const QImage mine = ours.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < qt.height() && y < mine.height(); ++y) {
