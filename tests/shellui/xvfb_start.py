@@ -118,6 +118,20 @@ def absolute(info):
 WELCOME = "Welcome to Glintmark"
 
 
+def settled_place(expected):
+    """Where the main window is once it reaches expected, or its last place after 90 seconds."""
+    end = time.time() + 90
+    where = None
+    while time.time() < end:
+        _, info = window_id("Glintmark")
+        if info:
+            where = absolute(info)
+            if where == expected:
+                break
+        time.sleep(0.2)
+    return where
+
+
 def close_or_fail(process, name, wid, what):
     if not close_and_wait_gone(name, wid):
         process.kill()
@@ -178,15 +192,7 @@ def inner(depth, program):
         fail("no welcome window at the second start")
     close_or_fail(p, WELCOME, welcome, "the welcome window")
     # A loaded machine may map the window before the saved place is applied: wait for it.
-    end = time.time() + 90
-    where = None
-    while time.time() < end:
-        _, info = window_id("Glintmark")
-        if info:
-            where = absolute(info)
-            if where == (137, 91):
-                break
-        time.sleep(0.2)
+    where = settled_place((137, 91))
     stop(p, main)
     if where != (137, 91):
         fail(f"the window came back at {where}, not at (137, 91)")
@@ -230,15 +236,7 @@ def inner_wm(program):
                 p.kill()
                 fail(f"no main window at start {run + 1}")
             # The stored place is applied once the window shows: wait for it to settle there.
-            end = time.time() + 90
-            where = None
-            while time.time() < end:
-                _, info = window_id("Glintmark")
-                if info:
-                    where = absolute(info)
-                    if where == (137, 91):
-                        break
-                time.sleep(0.2)
+            where = settled_place((137, 91))
             stop(p, main)
             seen.append((where, config_place(home)))
         if any(s != ((137, 91), (137, 91)) for s in seen):
