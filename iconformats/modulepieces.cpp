@@ -35,9 +35,8 @@ void ZeroUntouched(char* p, int64_t n)
     }
     std::memset(p, 0, from - uintptr_t(p));
     std::memset(reinterpret_cast<char*>(to), 0, uintptr_t(p) + uintptr_t(n) - to);
-    // A page fault per 4 KB read took a third of an open's time; what is read lies together
-    // (the resource directory, then the images), so 2 MB pages cost little memory beyond it.
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // No 2 MB pages here: on a quiet machine the kernel's zeroing of them took three quarters
+    // of a 5,000-group open (2.0 s against 0.4 s on 4 KB pages).
 }
 
 } // namespace
