@@ -3,7 +3,8 @@
 // and the kind of item) and, for each document kind that carries it, when it may run, its mark
 // and what it does. The document layers register their records beside their code at start-up;
 // the main window's own commands, and the text of those that editors and libraries share, are
-// the shell's records (TfmMain::Commands). The form only places the actions in menus and bars.
+// the shell's records (TfmMain::Commands). The form places the actions in menus and bars, but for
+// records that name their menu themselves.
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,9 @@ struct TActionDef {
     // A key of the numeric keypad ("Num++") the command takes at the window's first activation,
     // over the user's hot keys; it is no hot key of its own (neither stored nor listed).
     const char* Keypad = "";
+    // The menu whose end the main window puts the command's item at, for a command the form does
+    // not place ("": none); made so from a list such as the canvas's tools.
+    const char* Menu = "";
 };
 
 // The active document as a command's rules see it: none, or the document with what it lends.

@@ -141,9 +141,9 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         commands.Add(QLatin1String(name), {TDocumentKind::Icon}, look);
     }
 
-    // Tools, one command each as its row says; the text tool's asks for the text and pastes it. The
-    // tool of the canvas's mode is checked. The hot spot is the cursors' and animations' alone, and
-    // shows for them only.
+    // Tools, one command each as its row says, in the Drawing Tools menu in the rows' order; the
+    // text tool's asks for the text and pastes it. The tool of the canvas's mode is checked. The
+    // hot spot is the cursors' and animations' alone, and shows for them only.
     auto cursorsOnly = [](TActive a) {
         return EditorCanvas(a) && (a.Is(TDocumentKind::Cursor) || a.Is(TDocumentKind::Animation));
     };
@@ -161,7 +161,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
             };
             rules = {cursorsOnly, mark, cursorsOnly};
         }
-        add({tool.Action, tool.Caption, tool.Key, tool.Hint, afRadio, tool.Glyph},
+        add({tool.Action, tool.Caption, tool.Key, tool.Hint, afRadio, tool.Glyph, "", "mnDrawingTools"},
             [mode = tool.Mode, asksText = tool.AsksText](TfmIconOrAni& e, bool) {
             if (asksText)
                 e.Drawing().AddText();

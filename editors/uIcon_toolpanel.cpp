@@ -28,7 +28,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace glint {
 
@@ -139,7 +141,12 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     int place = 0;
     // One button per tool that has a command, in the order of the modes.
-    for (const TToolRow& tool : Tools()) {
+    std::vector<const TToolRow*> byMode;
+    for (const TToolRow& tool : Tools())
+        byMode.push_back(&tool);
+    std::ranges::sort(byMode, {}, &TToolRow::Mode);
+    for (const TToolRow* row : byMode) {
+        const TToolRow& tool = *row;
         if (!*tool.Action || (tool.CursorsOnly && !editor_.Info().HasHotSpot))
             continue;
         auto* button = new TImageButton(panel_);
@@ -170,7 +177,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             button->OnDblClick = [this, button] { ShapePickerDropDown(button); };
             button->installEventFilter(&editor_);
         }
-        ToolButtons[size_t(mode)] = button;
+        ToolButtons[int(mode)] = button;
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
@@ -244,8 +251,8 @@ void TEditorToolPanel::Build(QBoxLayout& row)
 
 void TEditorToolPanel::ShowModeButton()
 {
-    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(Box().Mode()), 0, ToolModeCount - 1))])
-        button->SetDown(true);
+    if (const auto button = ToolButtons.find(int(Box().Mode())); button != ToolButtons.end())
+        button->second->SetDown(true);
 }
 
 void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
@@ -311,9 +318,11 @@ void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uin
 void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
 {
     const TToolRow* tool = nullptr;
-    for (const TToolRow& row : Tools())
-        if (ToolButtons[size_t(row.Mode)] == sender && row.Options != TToolOptions::None)
-            tool = &row;
+    for (const auto& [mode, button] : ToolButtons)
+        if (button == sender)
+            tool = FindTool(TToolMode(mode));
+    if (tool && tool->Options == TToolOptions::None)
+        tool = nullptr;
     if (!tool)
         return;
     TAppWindows* windows = editor_.KeptWindows();
@@ -375,9 +384,9 @@ bool TEditorToolPanel::Event(QObject* watched, QEvent* event)
     // A right-button release on a shape tool's button opens its picker.
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        for (const TToolRow& tool : Tools())
-            if (tool.Options != TToolOptions::None && watched == ToolButtons[size_t(tool.Mode)]) {
-                ShapePickerDropDown(ToolButtons[size_t(tool.Mode)]);
+        for (const auto& [mode, button] : ToolButtons)
+            if (watched == button && FindTool(TToolMode(mode))->Options != TToolOptions::None) {
+                ShapePickerDropDown(button);
                 return true;
             }
     return false;

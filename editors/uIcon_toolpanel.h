@@ -7,8 +7,8 @@
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
 
-#include <array>
 #include <cstdint>
+#include <map>
 
 class QBoxLayout;
 class QEvent;
@@ -27,8 +27,8 @@ public:
     explicit TEditorToolPanel(TfmIconOrAni& editor) : editor_(editor) {}
     ~TEditorToolPanel();
 
-    // The button of each canvas tool mode, if any.
-    std::array<TImageButton*, ToolModeCount> ToolButtons{};
+    // The button of each canvas tool mode that has one, by mode number.
+    std::map<int, TImageButton*> ToolButtons;
     TImageButton* ColorButton(bool forA) const { return forA ? btColorF_ : btColorB_; }
     QMenu* ColorPopup() const { return pmColor_; }
     // The panel, placed at the front of the editor's body row; from then on it watches the canvas.

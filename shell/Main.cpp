@@ -120,8 +120,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     BindOpenCommands();
     BindEditCommands();
     // The canvas decides the checked tool; mode 16 has none, so the group may have none checked.
-    if (QActionGroup* group = ui->aToolSelector->actionGroup())
-        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    if (QAction* selector = Action(QStringLiteral("aToolSelector")); selector && selector->actionGroup())
+        selector->actionGroup()->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     ConnectIdle();
     // The status glyphs are drawn again whenever the main window becomes the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -167,16 +167,27 @@ TfmMain::~TfmMain()
 void TfmMain::BuildActions()
 {
     // The form's names are unique: one walk finds every action and menu a name asks for.
-    for (QMenu* menu : findChildren<QMenu*>()) {
-        formMenus_.emplace_back(menu, menu->actions());
+    for (QMenu* menu : findChildren<QMenu*>())
         if (!menu->objectName().isEmpty())
             menusByName_.insert(menu->objectName(), menu);
-    }
     for (QAction* action : findChildren<QAction*>()) {
         const QString name = action->objectName();
         if (action->parent() == this && !name.isEmpty() && !actionsByName_.contains(name))
             actionsByName_.insert(name, action);
     }
+    // The commands whose records name their menu, at its end in the records' order.
+    for (const TActionDef& def : CommandTexts()) {
+        const QString name = QLatin1String(def.Name);
+        QMenu* menu = *def.Menu ? menusByName_.value(QLatin1String(def.Menu)) : nullptr;
+        if (!menu || actionsByName_.contains(name))
+            continue;
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        menu->addAction(action);
+        actionsByName_.insert(name, action);
+    }
+    for (QMenu* menu : findChildren<QMenu*>())
+        formMenus_.emplace_back(menu, menu->actions());
     std::map<QMenu*, QActionGroup*> groups;
     for (const TActionDef& def : CommandTexts()) {
         QAction* action = Action(QLatin1String(def.Name));

@@ -1,3 +1,5 @@
+# The canvas tools' rows place their glyphs.
+target_link_libraries(mkglyphs PRIVATE glintedit)
 # The glyph strips beside the program, rendered from tools/glyphs by every build.
 file(GLOB GLINT_GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/glyphs/*)
 set(GLINT_GLYPH_FILES ${CMAKE_BINARY_DIR}/buttons.png ${CMAKE_BINARY_DIR}/menu.png

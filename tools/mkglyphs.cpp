@@ -1,8 +1,9 @@
 // mkglyphs SOURCE_FOLDER OUTPUT_FOLDER
-// Renders the glyph pictures of SOURCE_FOLDER (small SVG files and cells.txt) into the picture
-// strips beside the program: buttons.png (30-pixel cells), menu.png (16-pixel cells, the same
+// Renders the glyph pictures of SOURCE_FOLDER (small SVG files, placed by cells.txt and by the
+// canvas tools' rows, Tools()) into the picture strips beside the program: buttons.png (30-pixel cells), menu.png (16-pixel cells, the same
 // glyphs), data/welcome.png (48-pixel cells) and data/blue-bg-64.ico, the picture that fills the
 // hot glyphs, with a 32-bit image of each strip's cell size.
+#include "canvas/model/toolmode.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -127,6 +128,18 @@ int main(int argc, char** argv)
         if (f.size() != 3 || f[0].startsWith(QLatin1Char('#')))
             continue;
         (f[0] == QLatin1String("welcome") ? welcome : strip)[f[1].toInt()] = f[2];
+    }
+    // Each tool's glyph stands in the cell its row names.
+    for (const TToolRow& tool : Tools()) {
+        if (tool.Glyph < 0)
+            continue;
+        const QString picture = QString::fromLatin1(tool.Picture);
+        if (picture.isEmpty() || strip.value(tool.Glyph, picture) != picture) {
+            std::fprintf(stderr, "mkglyphs: cell %d is given to %s and to %s\n", tool.Glyph,
+                         qPrintable(strip.value(tool.Glyph)), tool.Picture);
+            return 1;
+        }
+        strip[tool.Glyph] = picture;
     }
     const int count = strip.isEmpty() ? 0 : strip.lastKey() + 1;
     QDir().mkpath(out + QStringLiteral("/data"));

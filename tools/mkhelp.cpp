@@ -1,6 +1,7 @@
 // Writes the program's help, "help.html", from the manual's text (tools/help/manual.html) and the
-// main window's menus: the menu tree of forms/fmMain.ui with every command's caption, shortcut
-// and hint taken from the program's own action table.
+// main window's menus: the menu tree of forms/fmMain.ui, with the commands whose records name
+// their menu, and every command's caption, shortcut and hint taken from the program's own action
+// table.
 //   mkhelp SOURCE_ROOT OUTPUT
 #include "libraries/startup.h"
 #include "shell/Main.h"
@@ -153,10 +154,17 @@ void WriteMenu(QTextStream& out, const std::vector<TMenu>& menus, const QHash<QS
 QString CommandSection(const QString& root)
 {
     QStringList topLevel;
-    const std::vector<TMenu> menus = ReadMenus(root + QStringLiteral("/forms/fmMain.ui"), topLevel);
+    std::vector<TMenu> menus = ReadMenus(root + QStringLiteral("/forms/fmMain.ui"), topLevel);
     QHash<QString, int> byName;
     for (size_t i = 0; i < menus.size(); ++i)
         byName.insert(menus[i].Name, int(i));
+    // The commands whose records name their menu stand at its end, as the main window puts them.
+    for (const TActionDef& a : glint::CommandTexts()) {
+        const QString name = QString::fromLatin1(a.Name);
+        const auto menu = byName.constFind(QString::fromLatin1(a.Menu));
+        if (*a.Menu && menu != byName.cend() && !menus[size_t(*menu)].Items.contains(name))
+            menus[size_t(*menu)].Items << name;
+    }
     const QHash<QString, TCommand> commands = Commands();
     QString html;
     QTextStream out(&html);

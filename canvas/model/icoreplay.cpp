@@ -63,7 +63,13 @@ void PlayToolScript(TCanvasTools& tools, const QString& script)
         const QString& c = w[0];
         const auto flag = [&] { return Int(w, 1, line, 0, 1) != 0; };
         if (c == QLatin1String("mode")) {
-            box.SetMode(TToolMode(Int(w, 1, line, 0, ToolModeCount - 1)));
+            int last = 0;
+            for (const TToolRow& tool : Tools())
+                last = std::max(last, int(tool.Mode));
+            const auto mode = TToolMode(Int(w, 1, line, 0, last));
+            if (!FindTool(mode))
+                Bad(line, QStringLiteral("expected a number from 0 to %1").arg(last));
+            box.SetMode(mode);
         } else if (c == QLatin1String("color")) {
             if (w.size() < 3 || (w[1] != QLatin1String("a") && w[1] != QLatin1String("b")))
                 Bad(line, QStringLiteral("expected: color a|b COLOUR [ALPHA]"));

@@ -20,65 +20,99 @@ bool InImage(const TBitmap* image, TPoint p)
 
 } // namespace
 
-const std::array<TToolRow, ToolModeCount>& Tools()
+// The tool classes, by the files that hold them.
+std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode); // icotools_select.cpp
+std::unique_ptr<TCanvasTool> MakePickerTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeTextTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeHotSpotTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode); // icotools_freehand.cpp
+std::unique_ptr<TCanvasTool> MakeAirbrushTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode); // icotools_flood.cpp
+std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode); // icotools_shapes.cpp
+std::unique_ptr<TCanvasTool> MakeCurveTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeArcTool(TCanvasTools& host, TToolMode mode);
+std::unique_ptr<TCanvasTool> MakeRectShapeTool(TCanvasTools& host, TToolMode mode);
+
+namespace {
+
+// The tools as the Tools menu lists them.
+std::vector<TToolRow>& ToolRows()
 {
     using O = TToolOptions;
-    // Mode, command, caption, key, hint, glyph, drawn glyph, button tip, cursor, class, picker.
-    static constexpr std::array<TToolRow, ToolModeCount> rows{{
-        {tmSelector, "aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", 12, -1,
-         "Selection", "", MakeSelectorTool},
+    // Mode, command, caption, key, hint, glyph and its picture, drawn glyph, button tip, cursor,
+    // class, picker.
+    static std::vector<TToolRow> rows{
+        {tmSelector, "aToolSelector", u"Selector", "S", u"Selection|Selects a rectangular area for editing", 12,
+         "selector", -1, "Selection", "", MakeSelectorTool},
         {tmPicker, "aToolColorPick", u"Color Picker", "I", u"Color picker|Selects color F or B from editing area", 13,
-         -1, "Color picker", "colorpick", MakePickerTool},
+         "picker", -1, "Color picker", "colorpick", MakePickerTool},
         {tmReplacer, "aToolColorReplace", u"Color Replacer", "",
-         u"Color replacer/Eraser|Replaces color F with color B / Erases any color", -1, 0, "Color replacer",
+         u"Color replacer/Eraser|Replaces color F with color B / Erases any color", -1, "", 0, "Color replacer",
          "colorreplace", MakeReplaceTool, O::EraserShapes},
-        {tmAirbrush, "aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", 21, -1, "Airbrush", "spray",
-         MakeAirbrushTool, O::SpraySizes},
-        {tmPencil, "aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", 14, -1, "Pencil",
-         "pen", MakeFreehandTool},
-        {tmBrush, "aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", 15, -1,
-         "Paint brush", "brush", MakeFreehandTool, O::BrushShapes},
-        {tmFlood, "aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", 16, -1, "Flood fill",
-         "flood", MakeFloodTool},
-        {tmText, "aToolText", u"Text", "T", u"Text|Adds text to the image", 17, -1, "Text", "", MakeTextTool, O::None,
-         true},
-        {tmLine, "aToolLine", u"Line", "L", u"Line|Draws a straight line", 18, -1, "Line", "line", MakeLineTool},
-        {tmCurve, "aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", -1, 1, "Curved line", "curve",
-         MakeCurveTool},
-        {tmRectangle, "aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", 19, -1, "Rectangle", "rect",
-         MakeRectShapeTool},
-        {tmFilledRectangle, "aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", -1, 2,
-         "Filled rectangle", "rectf", MakeRectShapeTool},
-        {tmEllipse, "aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", 20, -1,
-         "Ellipse", "ellipse", MakeRectShapeTool},
+        {tmEraser, "aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", 22, "eraser", -1,
+         "Eraser", "colorreplace", MakeReplaceTool, O::EraserShapes},
+        {tmAirbrush, "aToolSpray", u"Airbrush", "", u"Airbrush|Paints with airbrush", 21, "spray", -1, "Airbrush",
+         "spray", MakeAirbrushTool, O::SpraySizes},
+        {tmPencil, "aToolPencil", u"Pencil", "P", u"Pencil|Draws a free-form line, one pixel width", 14, "pencil", -1,
+         "Pencil", "pen", MakeFreehandTool},
+        {tmBrush, "aToolBrush", u"Paint Brush", "B", u"Paint brush|Draws using the selected brush shape", 15, "brush",
+         -1, "Paint brush", "brush", MakeFreehandTool, O::BrushShapes},
+        {tmFlood, "aToolFlood", u"Flood Fill", "F", u"Flood fill|Fills an area of one color", 16, "fill", -1,
+         "Flood fill", "flood", MakeFloodTool},
+        {tmText, "aToolText", u"Text", "T", u"Text|Adds text to the image", 17, "text", -1, "Text", "", MakeTextTool,
+         O::None, true},
+        {tmLine, "aToolLine", u"Line", "L", u"Line|Draws a straight line", 18, "line", -1, "Line", "line",
+         MakeLineTool},
+        {tmArc, "aToolArc", u"Arc", "", u"Arc|Draws an arc", -1, "", 6, "Arc", "ellipse", MakeArcTool},
+        {tmCurve, "aToolCurve", u"Curved Line", "", u"Curved line|Draws a curved line", -1, "", 1, "Curved line",
+         "curve", MakeCurveTool},
+        {tmRectangle, "aToolRect", u"Rectangle", "R", u"Rectangle|Draws a rectangle", 19, "rect", -1, "Rectangle",
+         "rect", MakeRectShapeTool},
+        {tmFilledRectangle, "aToolRectF", u"Filled Rectangle", "", u"Filled rectangle|Draws a filled rectangle", -1,
+         "", 2, "Filled rectangle", "rectf", MakeRectShapeTool},
+        {tmEllipse, "aToolEllipse", u"Ellipse", "", u"Ellipse|Draws an ellipse. Press Shift to get circle.", 20,
+         "ellipse", -1, "Ellipse", "ellipse", MakeRectShapeTool},
         {tmFilledEllipse, "aToolEllipseF", u"Filled Ellipse", "",
-         u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.", -1, 3, "Filled ellipse", "ellipsef",
+         u"Filled ellipse|Draws a filled ellipse. Press Shift to get circle.", -1, "", 3, "Filled ellipse", "ellipsef",
          MakeRectShapeTool},
-        {tmRoundRect, "aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", -1, 4,
-         "Rounded rectangle", "roundrect", MakeRectShapeTool},
+        {tmRoundRect, "aToolRoundRect", u"Rounded Rectangle", "", u"Rounded rectangle|Draws a rounded rectangle", -1,
+         "", 4, "Rounded rectangle", "roundrect", MakeRectShapeTool},
         {tmFilledRoundRect, "aToolRoundRectF", u"Filled Rounded Rectangle", "",
-         u"Filled rounded rectangle|Draws a filled rounded rectangle", -1, 5, "Filled rounded rectangle", "roundrectf",
-         MakeRectShapeTool},
-        {tmButton, "", u"", "", u"", -1, -1, "", "button", MakeRectShapeTool},
-        {tmHotSpot, "aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", 23, -1, "Hot spot",
-         "crosschess", MakeHotSpotTool, O::None, false, true},
-        {tmEraser, "aToolErase", u"Eraser", "E", u"Eraser|Erases any color with background", 22, -1, "Eraser",
-         "colorreplace", MakeReplaceTool, O::EraserShapes},
-        {tmArc, "aToolArc", u"Arc", "", u"Arc|Draws an arc", -1, 6, "Arc", "ellipse", MakeArcTool},
-    }};
-    static_assert([] {
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (int(rows[i].Mode) != int(i))
-                return false;
-        return true;
-    }(), "a tool's row stands at its mode");
+         u"Filled rounded rectangle|Draws a filled rounded rectangle", -1, "", 5, "Filled rounded rectangle",
+         "roundrectf", MakeRectShapeTool},
+        {tmHotSpot, "aToolHotSpot", u"Hot Spot", "", u"Hot spot|Sets the cursor hot spot", 23, "hotspot", -1,
+         "Hot spot", "crosschess", MakeHotSpotTool, O::None, false, true},
+        {tmButton, "", u"", "", u"", -1, "", -1, "", "button", MakeRectShapeTool},
+    };
     return rows;
 }
 
+} // namespace
+
+const std::vector<TToolRow>& Tools() { return ToolRows(); }
+
 const TToolRow* FindTool(TToolMode mode)
 {
-    const int at = int(mode);
-    return at >= 0 && at < ToolModeCount ? &Tools()[size_t(at)] : nullptr;
+    for (const TToolRow& row : ToolRows())
+        if (row.Mode == mode)
+            return &row;
+    return nullptr;
+}
+
+void RegisterTool(const TToolRow& row)
+{
+    for (TToolRow& held : ToolRows())
+        if (held.Mode == row.Mode) {
+            held = row;
+            return;
+        }
+    ToolRows().push_back(row);
+}
+
+void UnregisterTool(TToolMode mode)
+{
+    std::erase_if(ToolRows(), [mode](const TToolRow& row) { return row.Mode == mode; });
 }
 
 std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode)
@@ -237,7 +271,7 @@ void TCanvasTools::SetMode(TToolMode mode)
     TCanvasTool* next = nullptr;
     if (FindTool(mode)) {
         // Tools are made once and kept: a tool may change the mode from inside its own handler.
-        std::unique_ptr<TCanvasTool>& made = made_[size_t(mode)];
+        std::unique_ptr<TCanvasTool>& made = made_[mode];
         if (!made)
             made = MakeTool(*this, mode);
         next = made.get();

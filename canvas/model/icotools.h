@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,20 +82,6 @@ protected:
 
 // The tool of a mode, as its row makes it (none for a number no mode has).
 std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode);
-// The tool classes, by the files that hold them; the rows of Tools() name them.
-std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode);  // replacer, eraser
-std::unique_ptr<TCanvasTool> MakeAirbrushTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode); // pencil, brush
-std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakePickerTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeTextTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeHotSpotTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeCurveTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeArcTool(TCanvasTools& host, TToolMode mode);
-// The rectangles, ellipses, rounded rectangles and the 3-D frame.
-std::unique_ptr<TCanvasTool> MakeRectShapeTool(TCanvasTools& host, TToolMode mode);
 
 // The selector's rubber band: the image cells between two client points, clipped to the image; a
 // right or bottom edge inside a cell takes it in (unless the points are one); square: made square
@@ -362,7 +349,7 @@ public:
     void RestoreCells(const TListPoint& old, const TListPoint& footprint);
 
 private:
-    std::array<std::unique_ptr<TCanvasTool>, ToolModeCount> made_;
+    std::map<TToolMode, std::unique_ptr<TCanvasTool>> made_;
     TCanvasTool* tool_ = nullptr;
     std::optional<TToolMode> toolMode_;
     // State of CellValue.

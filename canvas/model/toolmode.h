@@ -1,10 +1,11 @@
 #pragma once
 // The tools of the canvas, one row each (Tools()): the mode, the command that chooses it with its
 // caption, key, hint and glyph, the tool panel's button, the cursor, the class that carries the
-// tool out and the shape picker of its button. The mode values are the numbers the settings, the
-// tool panel and the tool scripts store, so they never change.
-#include <array>
+// tool out and the shape picker of its button. The Tools menu, the tool panel, the default hot
+// keys and the glyph strips are made from the rows. The mode values are the numbers the
+// settings, the tool panel and the tool scripts store, so they never change.
 #include <memory>
+#include <vector>
 
 namespace glint {
 
@@ -32,7 +33,6 @@ enum class TToolMode : int {
 };
 // The modes are named as before; only their numbers need a cast.
 using enum TToolMode;
-inline constexpr int ToolModeCount = 20;
 
 // The modes whose tools follow a rubber band: the rectangles, ellipses, rounded rectangles and
 // the 3-D frame.
@@ -52,8 +52,10 @@ struct TToolRow {
     const char16_t* Caption;
     const char* Key;
     const char16_t* Hint;
-    // The glyph of the command and the button: a cell of the main window's strips; -1 for none.
+    // The glyph of the command and the button: a cell of the main window's strips (-1 for none)
+    // and the picture tools/mkglyphs draws into it, tools/glyphs/PICTURE.svg.
     int Glyph;
+    const char* Picture;
     // For a tool without one there, a cell of the tool panel's own drawn glyphs (the button only).
     int DrawnGlyph;
     // The tip of the tool panel's button; the button is "bt" and the action's name after "aTool".
@@ -68,9 +70,13 @@ struct TToolRow {
     bool CursorsOnly = false;
 };
 
-// Every tool, in the order of the modes.
-const std::array<TToolRow, ToolModeCount>& Tools();
-// The row of a mode; none for a number no mode has.
+// Every tool, in the order of the Tools menu (the tool panel orders its buttons by mode).
+const std::vector<TToolRow>& Tools();
+// The row of a mode; none for a number no tool has.
 const TToolRow* FindTool(TToolMode mode);
+// Adds a tool after the others, or replaces the row of its mode; before the commands are
+// registered (RegisterAll) and any canvas is made. Tests add made-up tools so.
+void RegisterTool(const TToolRow& row);
+void UnregisterTool(TToolMode mode);
 
 } // namespace glint

@@ -138,7 +138,7 @@ TEST_F(ToolCommands, EachToolSelectsItsMode)
         EXPECT_EQ(doc->canvas_.CurrentMode, int(tool.Mode)) << tool.Action;
         EXPECT_TRUE(A(tool.Action)->isChecked()) << tool.Action;
     }
-    EXPECT_EQ(QLatin1String(Tools()[16].Action), QLatin1String(""));
+    EXPECT_EQ(QLatin1String(FindTool(tmButton)->Action), QLatin1String(""));
     // The hot-spot tool belongs to cursors and animations.
     EXPECT_FALSE(A("aToolHotSpot")->isVisible());
     TToolDoc* cursor = Open(TDocumentKind::Cursor);
