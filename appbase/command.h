@@ -46,8 +46,8 @@ struct TActionDef {
     // A key of the numeric keypad ("Num++") the command takes at the window's first activation,
     // over the user's hot keys; it is no hot key of its own (neither stored nor listed).
     const char* Keypad = "";
-    // The menu whose end the main window puts the command's item at, for a command the form does
-    // not place ("": none); made so from a list such as the canvas's tools.
+    // The menu at whose end the main window puts the command's item when the form does not place
+    // it ("": none): the canvas tools' commands, made from their rows.
     const char* Menu = "";
 };
 
