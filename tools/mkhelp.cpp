@@ -39,10 +39,10 @@ struct TCommand {
     bool Hidden = false;
 };
 
-QHash<QString, TCommand> Commands()
+QHash<QString, TCommand> Commands(const glint::TCommandRegistry& documents)
 {
     QHash<QString, TCommand> table;
-    for (const TActionDef& a : glint::CommandTexts()) {
+    for (const TActionDef& a : glint::CommandTexts(documents)) {
         TCommand c;
         c.Caption = Plain(QString::fromUtf16(a.Caption));
         c.Shortcut = QString::fromLatin1(a.Shortcut);
@@ -150,14 +150,14 @@ void WriteMenu(QTextStream& out, const std::vector<TMenu>& menus, const QHash<QS
                   path.isEmpty() ? Escape(menu.Title) : title);
 }
 
-QString CommandSection(const QString& root)
+QString CommandSection(const QString& root, const glint::TCommandRegistry& documents)
 {
     QStringList topLevel;
     const std::vector<TMenu> menus = ReadMenus(root + QStringLiteral("/forms/fmMain.ui"), topLevel);
     QHash<QString, int> byName;
     for (size_t i = 0; i < menus.size(); ++i)
         byName.insert(menus[i].Name, int(i));
-    const QHash<QString, TCommand> commands = Commands();
+    const QHash<QString, TCommand> commands = Commands(documents);
     QString html;
     QTextStream out(&html);
     for (const QString& name : topLevel) {
@@ -185,7 +185,8 @@ QString CommandSection(const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    glint::RegisterAll();
+    glint::TProgramServices services;
+    glint::RegisterAll(services);
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkhelp SOURCE_ROOT OUTPUT\n");
         return 2;
@@ -199,7 +200,7 @@ int main(int argc, char** argv)
         const QString marker = QStringLiteral("<!-- commands -->");
         if (!text.contains(marker))
             throw std::runtime_error("the manual text has no place for the commands");
-        text.replace(marker, CommandSection(root));
+        text.replace(marker, CommandSection(root, services.Commands));
         QSaveFile out(QString::fromLocal8Bit(argv[2]));
         if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
             throw std::runtime_error("cannot write " + std::string(argv[2]));

@@ -86,8 +86,8 @@ protected:
     {
         test::MainWindowTest::SetUp();
         auto add = [](const QString& name, std::function<void(TToolCanvas&)> run) {
-            DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                        TDocumentCommands::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
+            services.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                        TCommandRegistry::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
         };
         for (const TToolRow& tool : Tools())
             if (*tool.Action)
