@@ -31,7 +31,7 @@ void TCommandRegistry::Add(const TActionDef& text, std::initializer_list<TDocume
 }
 
 void TCommandRegistry::Add(const TActionDef& text, const TCommandRules& rules,
-                            std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
+                           std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
 {
     Add(text, kinds, command);
     SetRules(QLatin1String(text.Name), rules);
@@ -63,7 +63,7 @@ bool TActiveDocument::IsLibrary() const
 }
 
 void TCommandRegistry::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
-                            const TDocumentCommand& command)
+                           const TDocumentCommand& command)
 {
     for (TDocumentKind kind : kinds)
         byName_[name][kind] = command;

@@ -157,7 +157,7 @@ protected:
             switch (row.on) {
             case TRegisteredOn::Editors:
                 services.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                            command);
+                                      command);
                 break;
             case TRegisteredOn::Libraries:
                 services.Commands.Add(name, {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}, command);
@@ -182,9 +182,9 @@ protected:
             {"aEditUndo", &TEditDocument::Undo}, {"mnHiddenUndo", &TEditDocument::Undo}, {"aEditRedo", &TEditDocument::Redo}};
         for (const auto& [name, run] : history)
             services.Commands.Add(QLatin1String(name),
-                                        {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
-                                         TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
-                                        TCommandRegistry::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
+                                  {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                                   TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                                  TCommandRegistry::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
         crop.Run = [this](TfmChildAbstract& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };
@@ -193,7 +193,7 @@ protected:
             return e && e->CropFrame;
         };
         services.Commands.Add(QStringLiteral("aEditCrop"),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
         // So is Apply Selection, enabled while the canvas has a selection frame.
         TDocumentCommand apply;
         apply.Run = [this](TfmChildAbstract&, bool) { log << QStringLiteral("canvas:CommitSelection"); };
@@ -202,7 +202,7 @@ protected:
             return e && e->canvas_.Selection;
         };
         services.Commands.Add(QStringLiteral("mnApplyselection"),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
     }
     void TearDown() override
     {
@@ -595,10 +595,10 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
     for (const Row& row : rows) {
         const QString editor = QLatin1String(row.editor), library = QLatin1String(row.library);
         services.Commands.Add(QLatin1String(row.action),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TCommandRegistry::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
-                                        log << QString(editor).replace(QLatin1Char('*'), d.objectName());
-                                    }));
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                              TCommandRegistry::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
+                                  log << QString(editor).replace(QLatin1Char('*'), d.objectName());
+                              }));
         if (library.isEmpty())
             continue;
         const TDocumentCommand command =
@@ -653,10 +653,10 @@ TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
     // The stand-ins register the commands as the editors do: on the editors' kinds alone.
     for (const auto& [action, call] : rows)
         services.Commands.Add(QLatin1String(action),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TCommandRegistry::On<TRecordingDocument>([this, call = call](TRecordingDocument&) {
-                                        log << QStringLiteral("canvas:") + QLatin1String(call);
-                                    }));
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                              TCommandRegistry::On<TRecordingDocument>([this, call = call](TRecordingDocument&) {
+                                  log << QStringLiteral("canvas:") + QLatin1String(call);
+                              }));
     for (TDocumentKind kind : {TDocumentKind::Cursor, TDocumentKind::IconLibrary}) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
@@ -697,18 +697,18 @@ TEST_F(EditRouting, PaletteFilesAreAskedWithTheMainWindowAsOwner)
     // The entries as the layers register them: both ask here, each with its own dialog.
     const QString opened = QStringLiteral("LoadPaletteFile(%1)"), saved = QStringLiteral("SavePaletteFile(%1)");
     services.Commands.Add(QStringLiteral("aPalOpen"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
-                                 TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
-                                TCommandRegistry::On<TEditDocument>([this, opened](TEditDocument& d) {
-                                    if (const QString f = AskPaletteFileToOpen(d.DataModule()); !f.isEmpty())
-                                        log << d.objectName() + QLatin1Char(':') + opened.arg(QFileInfo(f).fileName());
-                                }));
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                           TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                          TCommandRegistry::On<TEditDocument>([this, opened](TEditDocument& d) {
+                              if (const QString f = AskPaletteFileToOpen(d.DataModule()); !f.isEmpty())
+                                  log << d.objectName() + QLatin1Char(':') + opened.arg(QFileInfo(f).fileName());
+                          }));
     services.Commands.Add(QStringLiteral("aPalSave"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                TCommandRegistry::On<TEditDocument>([this, saved](TEditDocument& d) {
-                                    if (const QString f = AskPaletteFileToSave(d.DataModule()); !f.isEmpty())
-                                        log << d.objectName() + QLatin1Char(':') + saved.arg(QFileInfo(f).fileName());
-                                }));
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                          TCommandRegistry::On<TEditDocument>([this, saved](TEditDocument& d) {
+                              if (const QString f = AskPaletteFileToSave(d.DataModule()); !f.isEmpty())
+                                  log << d.objectName() + QLatin1Char(':') + saved.arg(QFileInfo(f).fileName());
+                          }));
     for (int k = 0; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);

@@ -48,19 +48,19 @@ void RegisterStandIns(TCommandRegistry& commands, QStringList& log)
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     for (const char* name : names)
         commands.Add(QLatin1String(name), editors,
-                                    TCommandRegistry::On<TImagesEditor>([&log, name](TImagesEditor&) {
-                                        log << QLatin1String(name);
-                                    }));
+                     TCommandRegistry::On<TImagesEditor>([&log, name](TImagesEditor&) {
+                         log << QLatin1String(name);
+                     }));
     for (const char* name : {"aDrawPrev", "mnHiddenPreviousFrame"})
         commands.Add(QLatin1String(name), editors,
-                                    TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
+                     TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
     commands.Add(QStringLiteral("aDrawNext"), editors,
-                                TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
+                 TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
     // File > Add File(s) runs the editors' Add Image.
     commands.Add(QStringLiteral("aFileImportFiles"), editors,
-                                TCommandRegistry::On<TImagesEditor>([&log](TImagesEditor&) {
-                                    log << QStringLiteral("aDrawAddImage");
-                                }));
+                 TCommandRegistry::On<TImagesEditor>([&log](TImagesEditor&) {
+                     log << QStringLiteral("aDrawAddImage");
+                 }));
 }
 
 class ImageCommands : public ::testing::Test {

@@ -142,7 +142,7 @@ TEST(TestIconWindow, SaveAsTakesTheSelectedEntryAndCopyFillsTheClipboard)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TAdvancedIcon icon;
-    TfmTestIcon form(nullptr, &scope.canvas);
+    TfmTestIcon form;
     form.SetImage(&HalfRed(icon, 16));
     form.SaveAs([&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);

@@ -80,9 +80,9 @@ protected:
 
 TEST_F(ViewCommands, ZoomLimitsAndGrids)
 {
-    auto add = [](const char* name, std::function<void(TViewCanvas&)> run) {
+    auto add = [this](const char* name, std::function<void(TViewCanvas&)> run) {
         services.Commands.Add(QLatin1String(name), {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TCommandRegistry::On<TViewDoc>([run](TViewDoc& d) { run(d.canvas_); }));
+                              TCommandRegistry::On<TViewDoc>([run](TViewDoc& d) { run(d.canvas_); }));
     };
     add("aDisplayZoomIn", [](TViewCanvas& c) { c.Zoom *= 2, *c.Log << QStringLiteral("in"); });
     add("aDisplayZoomOut", [](TViewCanvas& c) { c.Zoom /= 2, *c.Log << QStringLiteral("out"); });
@@ -168,10 +168,10 @@ TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
         services.Commands.Add(QLatin1String(name), {TDocumentKind::IconLibrary, TDocumentKind::Icon}, look);
     }
     services.Commands.Add(QStringLiteral("mnPreviewPaneColor"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                TCommandRegistry::On<TViewDoc>([](TViewDoc& d) {
-                                    *d.images_.Log << d.objectName() + QStringLiteral(" preview color");
-                                }));
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                          TCommandRegistry::On<TViewDoc>([](TViewDoc& d) {
+                              *d.images_.Log << d.objectName() + QStringLiteral(" preview color");
+                          }));
     TViewDoc* iconLib = Open(TDocumentKind::IconLibrary, "lib");
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(iconLib->grid_.PreviewStyle, 1);
