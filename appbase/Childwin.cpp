@@ -17,9 +17,7 @@
 
 namespace glint {
 
-TDocumentMakers DocumentMakers;
-
-void TDocumentCommands::Add(const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
+void TCommandRegistry::Add(const TActionDef& text, std::initializer_list<TDocumentKind> kinds,
                             const TDocumentCommand& command)
 {
     const QString name = QLatin1String(text.Name);
@@ -32,14 +30,14 @@ void TDocumentCommands::Add(const TActionDef& text, std::initializer_list<TDocum
     Add(name, kinds, command);
 }
 
-void TDocumentCommands::Add(const TActionDef& text, const TCommandRules& rules,
-                            std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
+void TCommandRegistry::Add(const TActionDef& text, const TCommandRules& rules,
+                           std::initializer_list<TDocumentKind> kinds, const TDocumentCommand& command)
 {
     Add(text, kinds, command);
     SetRules(QLatin1String(text.Name), rules);
 }
 
-void TDocumentCommands::SetRules(const QString& name, const TCommandRules& rules)
+void TCommandRegistry::SetRules(const QString& name, const TCommandRules& rules)
 {
     const auto known =
         std::find_if(rules_.begin(), rules_.end(), [&](const auto& named) { return named.first == name; });
@@ -54,19 +52,24 @@ bool TActiveDocument::Editor() const
     return Document && IsEditorKind(Kind);
 }
 
+bool TActiveDocument::Allows(const QString& name) const
+{
+    return Document && Commands && Commands->Allows(*Document, name);
+}
+
 bool TActiveDocument::IsLibrary() const
 {
     return Document && IsLibraryKind(Kind);
 }
 
-void TDocumentCommands::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
-                            const TDocumentCommand& command)
+void TCommandRegistry::Add(const QString& name, std::initializer_list<TDocumentKind> kinds,
+                           const TDocumentCommand& command)
 {
     for (TDocumentKind kind : kinds)
         byName_[name][kind] = command;
 }
 
-const TDocumentCommand* TDocumentCommands::Find(TDocumentKind kind, const QString& name) const
+const TDocumentCommand* TCommandRegistry::Find(TDocumentKind kind, const QString& name) const
 {
     const auto entries = byName_.find(name);
     if (entries == byName_.end())
@@ -75,19 +78,19 @@ const TDocumentCommand* TDocumentCommands::Find(TDocumentKind kind, const QStrin
     return entry == entries->second.end() ? nullptr : &entry->second;
 }
 
-const TDocumentCommand* TDocumentCommands::For(TfmChildAbstract& document, const QString& name) const
+const TDocumentCommand* TCommandRegistry::For(TfmChildAbstract& document, const QString& name) const
 {
     const TDocumentCommand* command = Find(document.Kind(), name);
     return command && (!command->Carries || command->Carries(document)) ? command : nullptr;
 }
 
-bool TDocumentCommands::Allows(TfmChildAbstract& document, const QString& name) const
+bool TCommandRegistry::Allows(TfmChildAbstract& document, const QString& name) const
 {
     const TDocumentCommand* command = For(document, name);
     return command && (!command->Enabled || command->Enabled(document));
 }
 
-QStringList TDocumentCommands::Names() const
+QStringList TCommandRegistry::Names() const
 {
     QStringList names;
     for (const auto& [name, entries] : byName_)
@@ -96,7 +99,7 @@ QStringList TDocumentCommands::Names() const
     return names;
 }
 
-bool TDocumentCommands::IsEmpty() const
+bool TCommandRegistry::IsEmpty() const
 {
     return Names().isEmpty();
 }
@@ -134,9 +137,9 @@ std::unique_ptr<TSubIcon> TDocumentDrag::Image() const
     return icon.Images().DeleteAt(0, false);
 }
 
-TDocumentCommands TDocumentCommands::TextsOnly() const
+TCommandRegistry TCommandRegistry::TextsOnly() const
 {
-    TDocumentCommands texts;
+    TCommandRegistry texts;
     texts.texts_ = texts_;
     texts.rules_ = rules_;
     return texts;

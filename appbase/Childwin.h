@@ -23,16 +23,11 @@
 
 class QAction;
 class QDialog;
-class QFileDialog;
 
 namespace glint {
 
 class TAdvancedIcon;
 class TAppWindows;
-class TPaletteViewIntf;
-class TColorWheel;
-class TImportSpot;
-class TBitmap;
 class TSubIcon;
 class TfmChildAbstract;
 class TfmMain;
@@ -40,7 +35,7 @@ class Tdm;
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
 // status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
-// Apply Selection) are the editors' registered entries (TDocumentCommands).
+// Apply Selection) are the editors' registered entries (TCommandRegistry).
 class TCanvasView {
 public:
     virtual ~TCanvasView() = default;
@@ -72,7 +67,7 @@ public:
 
 // What the main window reads of a library window and asks of its grid and items (icon or cursor
 // library alike); the library windows implement it. Its commands (Library, Effects, Palette,
-// Display and preview menus, Add File(s), the exports) are registered entries (TDocumentCommands).
+// Display and preview menus, Add File(s), the exports) are registered entries (TCommandRegistry).
 class TLibraryView {
 public:
     virtual ~TLibraryView() = default;
@@ -309,35 +304,5 @@ private:
     bool dying_ = false;
     TDocumentEnvironment* environment_ = nullptr;
 };
-
-// The document makers, filled at start-up by the upper layers; a command whose maker is missing
-// is disabled. Each returns the new window (registered as a tab) or none when cancelled.
-struct TDocumentMakers {
-    std::array<std::function<TfmChildAbstract*()>, kDocumentKindCount> Window;
-    std::function<TfmChildAbstract*()> NewIcon;
-    std::function<TfmChildAbstract*()> NewCursor;
-    std::function<TfmChildAbstract*()> NewAnimation;
-    std::function<TfmChildAbstract*()> NewImageListWindow;
-    // The palette file dialogs of the canvas; the data module makes its one pair through them.
-    std::function<QFileDialog*(QWidget* owner)> OpenPaletteDialog;
-    std::function<QFileDialog*(QWidget* owner)> SavePaletteDialog;
-    // The canvas's palette panel for the palette window.
-    std::function<std::unique_ptr<TPaletteViewIntf>(QWidget* parent)> PalettePanel;
-    // The same panel in its colour-wheel mode for the test window, showing the 24-bit image.
-    std::function<std::unique_ptr<TColorWheel>(QWidget* parent, TBitmap& image)> ColorWheel;
-    // The canvas's frame control as the import window's selection rectangle.
-    std::function<std::unique_ptr<TImportSpot>(QWidget* parent)> ImportSpot;
-    // An icon editor holding a copy of icon made from the picture file source: file name the
-    // picture's path without its extension, caption its file name, modified.
-    std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
-    // The Windows icon tool, run modally while the main window is hidden.
-    std::function<void(QWidget* mainWindow, Tdm* module)> CustomizeWindowsIcons;
-
-    // The records of the commands the editors and library windows carry.
-    TDocumentCommands Commands;
-
-    std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
-};
-extern TDocumentMakers DocumentMakers;
 
 } // namespace glint

@@ -23,6 +23,7 @@ class TfmChildAbstract;
 class TCanvasView;
 class TLibraryView;
 class TEditorImages;
+class TCommandRegistry;
 enum class TDocumentKind : int;
 
 enum TActionFlag : uint8_t {
@@ -59,8 +60,12 @@ struct TActiveDocument {
     const TCanvasView* Canvas = nullptr;
     const TLibraryView* Library = nullptr;
     TEditorImages* Images = nullptr;
+    // The registry of the documents' entries.
+    const TCommandRegistry* Commands = nullptr;
 
     bool Is(TDocumentKind kind) const { return Document && Kind == kind; }
+    // Whether the document carries the command and its entry allows it now.
+    bool Allows(const QString& name) const;
     bool Editor() const;
     bool IsLibrary() const;
 };
@@ -103,7 +108,7 @@ struct TDocumentCommand {
 };
 
 // The records by name.
-class TDocumentCommands {
+class TCommandRegistry {
 public:
     // A command's record: its text and its entry for each of the kinds, replacing an entry
     // registered before.
@@ -131,7 +136,7 @@ public:
     const std::vector<std::pair<QString, TCommandRules>>& Rules() const { return rules_; }
     // The same texts and rules without any entry: what the user sees of the commands while no document
     // layer carries them out.
-    TDocumentCommands TextsOnly() const;
+    TCommandRegistry TextsOnly() const;
 
     // An entry run on the window class that implements it: run takes the window, and the mark
     // when it asks for it.

@@ -8,6 +8,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/model/dmu_save.h"
 #include "appbase/model/iconapputils.h"
+#include "appbase/services.h"
 #include "appbase/shareddialogs.h"
 
 #include <QColorDialog>
@@ -68,7 +69,7 @@ void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
 
 } // namespace
 
-Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs)
+Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, const TCanvasParts* canvas)
     : QObject(owner),
       sdLib([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::LibrarySave, owner); }),
       sdlibc([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibrarySave, owner); }),
@@ -82,7 +83,8 @@ Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs)
       SaveAnimationDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::AnimationSave, owner); }),
       OpenIconDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::IconOpen, owner); }),
       OpenCursorLibDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibraryOpen, owner); }),
-      dialogs_(dialogs)
+      dialogs_(dialogs),
+      canvas_(canvas)
 {
     const QString ini = GetConfigFileName();
     LoadLastFile(OpenIconDialog, ini, QStringLiteral("Open"));
@@ -100,6 +102,12 @@ Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs)
     // Cursor saves ask the hot spot in the hot-spot dialog.
     AskHotSpotQuestion = [this](uint32_t& hotSpot) { return dialogs_.AskCursorHotSpot(hotSpot, HotSpotRunner); };
     SaveNotice = [](const QString& text) { ShowMessage(text); };
+}
+
+const TCanvasParts& Tdm::Canvas() const
+{
+    static const TCanvasParts none;
+    return canvas_ ? *canvas_ : none;
 }
 
 bool Tdm::PickColor(TColor& color)

@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the file dialogs every document kind shares, the brush shapes, and the
 // last files of the open dialogs. Made right after the main window and freed just before it;
-// its dialogs come from the dialogs' folder through TSharedDialogs.
+// its dialogs come from the dialogs' folder through TSharedDialogs. It hands the windows below
+// the canvas the canvas's parts (palette file dialogs, the panels the dialogs embed).
 #include "platform/TBitmap.h"
 #include "appbase/filedialog.h"
 
@@ -15,6 +16,7 @@ class QWidget;
 
 namespace glint {
 
+struct TCanvasParts;
 struct TGeneralSettings;
 class TSharedDialogs;
 // The module's dialogs with a picture preview (dialogs/icodlg.h).
@@ -69,9 +71,13 @@ public:
 class Tdm : public QObject {
     Q_OBJECT
 public:
-    // dialogs makes the module's file dialogs; it must outlive the module.
-    Tdm(QWidget* owner, TSharedDialogs& dialogs);
+    // dialogs makes the module's file dialogs; it and canvas (none: no canvas parts) must
+    // outlive the module.
+    Tdm(QWidget* owner, TSharedDialogs& dialogs, const TCanvasParts* canvas = nullptr);
     ~Tdm() override;
+
+    // The canvas's parts the main window handed in (empty when it handed none).
+    const TCanvasParts& Canvas() const;
 
     TDialogOf<TFileDialogBase> sdLib;
     TDialogOf<TFileDialogBase> sdlibc;
@@ -99,6 +105,7 @@ public:
 
 private:
     TSharedDialogs& dialogs_;
+    const TCanvasParts* canvas_;
     QColorDialog* cd_ = nullptr;
 };
 

@@ -3,9 +3,10 @@
 #include "appbase/mainshared.h"
 
 #include "widgets/avcl.h"
-#include "appbase/Childwin.h"
+#include "appbase/dmu.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Childwin_rules.h"
+#include "appbase/services.h"
 
 #include <QFileDialog>
 
@@ -16,23 +17,23 @@ namespace glint {
 TKeptColors KeptColors;
 bool KeepNewImageSizeAnswer = false;
 
-QString AskPaletteFileToOpen()
+QString AskPaletteFileToOpen(const Tdm* module)
 {
     TMainHost* main = MainHost();
-    if (!main || !DocumentMakers.OpenPaletteDialog)
+    if (!main || !module || !module->Canvas().OpenPaletteDialog)
         return {};
-    std::unique_ptr<QFileDialog> dialog(DocumentMakers.OpenPaletteDialog(main->Window()));
+    std::unique_ptr<QFileDialog> dialog(module->Canvas().OpenPaletteDialog(main->Window()));
     if (ExecDialog(*dialog, main->DialogRunner()) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return dialog->selectedFiles().first();
 }
 
-QString AskPaletteFileToSave()
+QString AskPaletteFileToSave(const Tdm* module)
 {
     TMainHost* main = MainHost();
-    if (!main || !DocumentMakers.SavePaletteDialog)
+    if (!main || !module || !module->Canvas().SavePaletteDialog)
         return {};
-    std::unique_ptr<QFileDialog> dialog(DocumentMakers.SavePaletteDialog(main->Window()));
+    std::unique_ptr<QFileDialog> dialog(module->Canvas().SavePaletteDialog(main->Window()));
     if (ExecDialog(*dialog, main->DialogRunner()) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return EnsureFilterExt(*dialog);

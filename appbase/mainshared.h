@@ -6,6 +6,7 @@
 namespace glint {
 
 struct TKeptColors;
+class Tdm;
 
 // The drawing colours handed from the editor left to the editor entered.
 extern TKeptColors KeptColors;
@@ -15,9 +16,9 @@ extern TKeptColors KeptColors;
 extern bool KeepNewImageSizeAnswer;
 
 // The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
-// dialogs run with the main window as owner. The chosen file, or empty when cancelled; a saved
-// name carries the extension of the chosen type.
-QString AskPaletteFileToOpen();
-QString AskPaletteFileToSave();
+// dialogs of the document's data module run with the main window as owner. The chosen file, or
+// empty when cancelled or without a module; a saved name carries the extension of the chosen type.
+QString AskPaletteFileToOpen(const Tdm* module);
+QString AskPaletteFileToSave(const Tdm* module);
 
 } // namespace glint

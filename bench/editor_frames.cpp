@@ -73,7 +73,6 @@ void Fill(TfmIconOrAni& window)
 std::unique_ptr<TfmIconOrAni> Window()
 {
     EnsureApp();
-    RegisterEditors();
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation));
     AnimateFrames = false;

@@ -59,6 +59,7 @@ struct TFixture {
     QString path;
     std::vector<QByteArray> ico;
     QStringList names;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     TCells cells;
 
@@ -70,7 +71,7 @@ struct TFixture {
         Settings.IconGrid.grIconSize = 48;
         Settings.IconGrid.grCaption = true;
         Settings.IconGrid.grFormats = false;
-        RegisterAll();
+        RegisterAll(services);
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {
             auto icon = std::make_unique<TAdvancedIcon>();
@@ -93,7 +94,7 @@ struct TFixture {
         }
         path = dir.filePath(QStringLiteral("bench.icl"));
         icl.Write32BitFile(path);
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(900, 700);
         main->show();

@@ -3,7 +3,7 @@
 
 #include "foundation/ageometry.h"
 #include "platform/TBitmapQt.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "dialogs/impimg.h"
 
 #include <QMouseEvent>
@@ -264,9 +264,9 @@ protected:
 
 } // namespace
 
-void RegisterImportSpot()
+void RegisterImportSpot(TCanvasParts& canvas)
 {
-    DocumentMakers.ImportSpot = [](QWidget* parent) -> std::unique_ptr<TImportSpot> {
+    canvas.ImportSpot = [](QWidget* parent) -> std::unique_ptr<TImportSpot> {
         return std::make_unique<TASpot>(parent);
     };
 }

@@ -13,6 +13,8 @@ class QPainter;
 
 namespace glint {
 
+struct TCanvasParts;
+
 // The buttons and keys of a mouse event as a shift state.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 TShiftState ShiftStateOf(const QMouseEvent& event);
@@ -56,7 +58,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// Puts the frame control into the shell's maker table as the import window's selection rectangle.
-void RegisterImportSpot();
+// Puts the frame control into the canvas's parts as the import window's selection rectangle.
+void RegisterImportSpot(TCanvasParts& canvas);
 
 } // namespace glint

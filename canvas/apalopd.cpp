@@ -14,7 +14,7 @@
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "appbase/model/Settings.h"
 
 #include <QAbstractItemView>
@@ -373,10 +373,10 @@ TSavePalDialog::TSavePalDialog(QWidget* owner) : TOpenPalDialog(owner)
         connect(types, &QComboBox::currentIndexChanged, this, [this] { setDefaultSuffix(GetFilterExt(*this)); });
 }
 
-void RegisterPaletteDialogs()
+void RegisterPaletteDialogs(TCanvasParts& canvas)
 {
-    DocumentMakers.OpenPaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TOpenPalDialog(owner); };
-    DocumentMakers.SavePaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TSavePalDialog(owner); };
+    canvas.OpenPaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TOpenPalDialog(owner); };
+    canvas.SavePaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TSavePalDialog(owner); };
 }
 
 } // namespace glint

@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace glint {
 
+struct TCanvasParts;
+
 class TOpenPalDialog : public QFileDialog {
     Q_OBJECT
 public:
@@ -77,7 +79,7 @@ extern const QString PaletteSaveFilter;
 QString PalPictureKindText(const QString& className);
 QString PalDepthName(TPixelFormat format);
 
-// Puts the two dialogs into the shell's maker table, where the data module takes its pair.
-void RegisterPaletteDialogs();
+// Puts the two dialogs into the canvas's parts, which the data module hands on.
+void RegisterPaletteDialogs(TCanvasParts& canvas);
 
 } // namespace glint

@@ -17,6 +17,7 @@
 
 namespace glint {
 
+struct TCanvasParts;
 class TGlyphList;
 
 // The user's 20 custom colours of the picker (red, green, blue each), shared by every panel and
@@ -129,7 +130,7 @@ private:
     void PaintChannelBars(TBitmap& target, const TPalLayout& layout);
 };
 
-// Puts the panel into the shell's maker table for the palette window.
-void RegisterPalettePanel();
+// Puts the panel into the canvas's parts for the palette window and the test window.
+void RegisterPalettePanel(TCanvasParts& canvas);
 
 } // namespace glint

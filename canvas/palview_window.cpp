@@ -4,7 +4,7 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/utesticon.h"
 
@@ -84,12 +84,12 @@ private:
 
 } // namespace
 
-void RegisterPalettePanel()
+void RegisterPalettePanel(TCanvasParts& canvas)
 {
-    DocumentMakers.ColorWheel = [](QWidget* parent, TBitmap& image) -> std::unique_ptr<TColorWheel> {
+    canvas.ColorWheel = [](QWidget* parent, TBitmap& image) -> std::unique_ptr<TColorWheel> {
         return std::make_unique<TWheelView>(parent, image);
     };
-    DocumentMakers.PalettePanel = [](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
+    canvas.PalettePanel = [](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
         return std::make_unique<TPalPanelView>(parent);
     };
 }

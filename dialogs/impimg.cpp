@@ -19,7 +19,7 @@
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "appbase/dmu.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
@@ -118,15 +118,16 @@ protected:
 
 } // namespace
 
-TfmImportImage::TfmImportImage(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmImportImage>())
+TfmImportImage::TfmImportImage(QWidget* parent, const TCanvasParts* canvas)
+    : QDialog(parent), ui(std::make_unique<Ui::fmImportImage>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     ApplyLanguageToForm(this);
     prefix_ = ui->lbPosition->text();
-    if (DocumentMakers.ImportSpot)
-        Spot = DocumentMakers.ImportSpot(ui->Image);
+    if (canvas && canvas->ImportSpot)
+        Spot = canvas->ImportSpot(ui->Image);
     if (!Spot)
         Spot = std::make_unique<TPlainSpot>(ui->Image);
     Spot->OnBoundsChange = Guard([this] { SpotMoved(); });
@@ -483,7 +484,7 @@ bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int d
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
                     const TDialogRunner& runner, Tdm* module)
 {
-    TfmImportImage form(QApplication::activeWindow());
+    TfmImportImage form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     if (module)
         form.PickColor = [module](TColor& color) { return module->PickColor(color); };
     if (background != ColorNone) {

@@ -20,9 +20,10 @@ namespace glint {
 
 class TAdvancedIcon;
 class Tdm;
+struct TCanvasParts;
 
 // The selection rectangle over the picture, in picture pixels (a child of the picture): the
-// canvas's frame control with its grips, made through DocumentMakers.ImportSpot. Hovering makes it
+// canvas's frame control with its grips, made through TCanvasParts::ImportSpot. Hovering makes it
 // active; then its inside moves it and its grips and border lines resize it.
 class TImportSpot {
 public:
@@ -40,7 +41,8 @@ public:
 class TfmImportImage : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmImportImage(QWidget* parent = nullptr);
+    // canvas: where the selection rectangle comes from (none: a plain frame).
+    explicit TfmImportImage(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
     ~TfmImportImage() override;
 
     enum TKind { kindBitmap, kindIcon, kindGif1 };

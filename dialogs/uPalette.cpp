@@ -7,7 +7,7 @@
 #include "iconformats/apalfiles.h"
 #include "platform/Exception.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/sinter_ui.h"
@@ -63,7 +63,7 @@ QString ColorInfoText(TColor c)
 
 QString CustomPaletteFileName() { return GetSettingsFolder() + QStringLiteral("Glintmark_Custom.pal"); }
 
-TfmPalette::TfmPalette(QWidget* parent) : QDialog(parent)
+TfmPalette::TfmPalette(QWidget* parent, const TCanvasParts* canvas) : QDialog(parent), canvas_(canvas)
 {
     setObjectName(QStringLiteral("fmPalette"));
     setWindowTitle(QStringLiteral("Palette"));
@@ -93,8 +93,8 @@ TfmPalette::TfmPalette(QWidget* parent) : QDialog(parent)
     QAction* del = pm->addAction(QStringLiteral("Delete Color"));
     del->setObjectName(QStringLiteral("pmDelColor"));
 
-    if (DocumentMakers.PalettePanel)
-        Panel = DocumentMakers.PalettePanel(this);
+    if (canvas_ && canvas_->PalettePanel)
+        Panel = canvas_->PalettePanel(this);
     auto* grid = new QGridLayout(this);
     grid->addWidget(lbPal, 0, 0);
     grid->addWidget(lbColors, 0, 1, Qt::AlignRight);
@@ -302,9 +302,9 @@ void TfmPalette::pmDelColorClick()
 
 void TfmPalette::btLoadClick()
 {
-    if (!DocumentMakers.OpenPaletteDialog)
+    if (!canvas_ || !canvas_->OpenPaletteDialog)
         return;
-    std::unique_ptr<QFileDialog> dialog(DocumentMakers.OpenPaletteDialog(this));
+    std::unique_ptr<QFileDialog> dialog(canvas_->OpenPaletteDialog(this));
     const QString path = edFile->text().trimmed();
     if (!path.isEmpty() && QFileInfo(path).isFile())
         dialog->selectFile(path);
@@ -317,9 +317,9 @@ void TfmPalette::btLoadClick()
 
 void TfmPalette::btSaveClick()
 {
-    if (!DocumentMakers.SavePaletteDialog || !Panel)
+    if (!canvas_ || !canvas_->SavePaletteDialog || !Panel)
         return;
-    std::unique_ptr<QFileDialog> dialog(DocumentMakers.SavePaletteDialog(this));
+    std::unique_ptr<QFileDialog> dialog(canvas_->SavePaletteDialog(this));
     if (ExecDialog(*dialog, FileRunner) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     Panel->SavePaletteFile(EnsureFilterExt(*dialog));
@@ -349,7 +349,7 @@ void TfmPalette::done(int result)
 bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName, const TDialogRunner& runner,
                     Tdm* module)
 {
-    TfmPalette form(QApplication::activeWindow());
+    TfmPalette form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.Module = module;
     form.NewImage = newImage;
     form.CallerCaption = callerCaption;

@@ -21,8 +21,9 @@ class QPushButton;
 namespace glint {
 
 class Tdm;
+struct TCanvasParts;
 
-// What the window needs of the palette panel; the canvas makes it (DocumentMakers.PalettePanel).
+// What the window needs of the palette panel; the canvas makes it (TCanvasParts::PalettePanel).
 class TPaletteViewIntf {
 public:
     virtual ~TPaletteViewIntf() = default;
@@ -49,7 +50,8 @@ QString CustomPaletteFileName();
 class TfmPalette : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmPalette(QWidget* parent = nullptr);
+    // canvas: where the palette panel and the palette file dialogs come from (none: without them).
+    explicit TfmPalette(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
     ~TfmPalette() override;
 
     QLabel* lbPal;
@@ -92,6 +94,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    const TCanvasParts* canvas_;
     void Activate();
     void WriteCustomPalette();
     bool AskColor(TColor& color);

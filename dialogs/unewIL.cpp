@@ -4,7 +4,8 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/dmu.h"
+#include "appbase/services.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
@@ -35,7 +36,7 @@ const char Arrangements[] = {'H', 'V', 'R'};
 
 } // namespace
 
-TfmNewIL::TfmNewIL(QWidget* parent) : QDialog(parent)
+TfmNewIL::TfmNewIL(QWidget* parent, const TCanvasParts* canvas) : QDialog(parent), canvas_(canvas)
 {
     setObjectName(QStringLiteral("fmNewIL"));
     setWindowTitle(QStringLiteral("New Image List"));
@@ -200,9 +201,9 @@ void TfmNewIL::btPalClick()
         if (!PaletteChooser(path))
             return;
     } else {
-        if (!DocumentMakers.OpenPaletteDialog)
+        if (!canvas_ || !canvas_->OpenPaletteDialog)
             return;
-        std::unique_ptr<QFileDialog> dialog(DocumentMakers.OpenPaletteDialog(this));
+        std::unique_ptr<QFileDialog> dialog(canvas_->OpenPaletteDialog(this));
         if (QFileInfo(palFile_).isFile())
             dialog->selectFile(palFile_);
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
@@ -235,9 +236,9 @@ void TfmNewIL::done(int result)
     QDialog::done(result);
 }
 
-bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner)
+bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner, const Tdm* module)
 {
-    TfmNewIL form(QApplication::activeWindow());
+    TfmNewIL form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("Image List Properties"));
     form.Info = info;
     form.RecordToControls();

@@ -18,11 +18,14 @@ class QSpinBox;
 namespace glint {
 
 class TRadioGroup;
+struct TCanvasParts;
+class Tdm;
 
 class TfmNewIL : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewIL(QWidget* parent = nullptr);
+    // canvas: where the palette open dialog comes from (none: without it).
+    explicit TfmNewIL(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
     ~TfmNewIL() override;
 
     TRadioGroup* rgSize;
@@ -55,9 +58,11 @@ private:
     QString designHint_;
     QString palFile_;
     bool copying_ = false;
+    const TCanvasParts* canvas_;
 };
 
 // The properties of an existing list; "Set as default" is disabled. True on OK with info updated.
-bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner = {});
+// The palette button opens the module's palette dialog (no module: it opens none).
+bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 
 } // namespace glint

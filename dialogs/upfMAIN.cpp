@@ -310,7 +310,7 @@ void TfmupfMain::Bind()
     });
     on("aDrawSelectTrColor", [this] { ChooseColor(TransparentColor, true); });
     on("aDefault", [this] { DefaultSettings(); });
-    on("aTest", [this] { ShowTestIcon(*PlainIcon); });
+    on("aTest", [this] { ShowTestIcon(*PlainIcon, {}, Module); });
     on("aResamplingFilter", [this] { SelectFilter(FilterRunner); });
 
     // OK applies even without sizes: the caller gets an icon without images.
@@ -789,7 +789,7 @@ void TfmupfMain::Paste()
 }
 
 bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
-                          const TDialogRunner& runner)
+                          const TDialogRunner& runner, const Tdm* module)
 {
     if (!windows.IconAdjusting)
         windows.IconAdjusting = windows.Keep(new TfmupfMain(QApplication::activeWindow()));
@@ -797,6 +797,7 @@ bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIc
     if (path != window.LastSourcePath)
         window.LoadSource(path);
     window.ResultCode = 0;
+    window.Module = module;
     ExecDialog(window, runner);
     if (window.ResultCode != 's')
         return false;

@@ -30,6 +30,7 @@ class TAppWindows;
 class TBitmap;
 class TIconLibrary;
 class TImageButton;
+class Tdm;
 
 // "Unknown file format".
 extern QString SUnknownFileFormat;
@@ -47,6 +48,8 @@ public:
     QString LastSourcePath;
     // 0 while open, 's' applied, 'c' left without applying.
     char ResultCode = 0;
+    // The data module of the run; the test window takes its colour wheel from it.
+    const Tdm* Module = nullptr;
     // 0..9, 9 "Auto".
     int FilterIndex = 9;
     bool RebuildPending = false;
@@ -122,6 +125,6 @@ private:
 // applied, icon then holding a copy of the finished icon. The window is made by the first call,
 // kept in windows.
 bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
-                          const TDialogRunner& runner = {});
+                          const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 
 } // namespace glint

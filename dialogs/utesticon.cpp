@@ -6,7 +6,8 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/dmu.h"
+#include "appbase/services.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/model/utesticon_model.h"
 #include "iconformats/fileformats.h"
@@ -45,7 +46,8 @@ QIcon IconFromStream(TMemoryStream& stream)
 
 } // namespace
 
-TfmTestIcon::TfmTestIcon(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmTestIcon>())
+TfmTestIcon::TfmTestIcon(QWidget* parent, const TCanvasParts* canvas)
+    : QDialog(parent), ui(std::make_unique<Ui::fmTestIcon>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
@@ -56,8 +58,8 @@ TfmTestIcon::TfmTestIcon(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->btsave, &QPushButton::clicked, this, Guard([this] { SaveAs(); }));
     wheelImage_.SetPixelFormat(pf24bit);
     wheelImage_.SetSize(1, 1);
-    if (DocumentMakers.ColorWheel) {
-        wheel_ = DocumentMakers.ColorWheel(ui->pnRight, wheelImage_);
+    if (canvas && canvas->ColorWheel) {
+        wheel_ = canvas->ColorWheel(ui->pnRight, wheelImage_);
         if (wheel_) {
             QWidget* w = wheel_->Widget();
             w->resize(w->width(), 3 * w->width());
@@ -158,9 +160,9 @@ void TfmTestIcon::Copy() { RusClipboard().Assign(picture_); }
 
 namespace {
 
-void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner)
+void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner, const Tdm* module)
 {
-    TfmTestIcon form(QApplication::activeWindow());
+    TfmTestIcon form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowIcon(IconFromStream(stream));
     form.SetImage(image);
     ExecDialog(form, runner);
@@ -168,7 +170,7 @@ void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner)
 
 } // namespace
 
-void ShowTestImage(TSubIcon& image, const TDialogRunner& runner)
+void ShowTestImage(TSubIcon& image, const TDialogRunner& runner, const Tdm* module)
 {
     TMemoryStream stream;
     try {
@@ -182,17 +184,17 @@ void ShowTestImage(TSubIcon& image, const TDialogRunner& runner)
     } catch (...) {
         // The window icon is a nicety: the window opens without it.
     }
-    Show(&image, stream, runner);
+    Show(&image, stream, runner, module);
 }
 
-void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner)
+void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner, const Tdm* module)
 {
     TMemoryStream stream;
     try {
         icon.SaveToStream(stream);
     } catch (...) {
     }
-    Show(icon.GetBestImage(256, 256, 32), stream, runner);
+    Show(icon.GetBestImage(256, 256, 32), stream, runner, module);
 }
 
 } // namespace glint

@@ -18,10 +18,12 @@ namespace glint {
 
 class TAdvancedIcon;
 class TSubIcon;
+struct TCanvasParts;
+class Tdm;
 
-// The colour wheel of the window: the canvas's palette panel in its wheel mode, made by the maker
-// the canvas puts into the shell's maker table at start-up (DocumentMakers.ColorWheel). Colours
-// carry their alpha in the top byte.
+// The colour wheel of the window: the canvas's palette panel in its wheel mode, made by the
+// canvas's parts (TCanvasParts::ColorWheel) the data module hands on. Colours carry their alpha
+// in the top byte.
 class TColorWheel {
 public:
     virtual ~TColorWheel() = default;
@@ -38,7 +40,8 @@ public:
 class TfmTestIcon : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmTestIcon(QWidget* parent = nullptr);
+    // canvas: where the colour wheel comes from (none: without it).
+    explicit TfmTestIcon(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
     ~TfmTestIcon() override;
 
     // Shows image (not owned) on the four backgrounds.
@@ -67,9 +70,10 @@ private:
     std::unique_ptr<TColorWheel> wheel_;
 };
 
-// The window for one image; its window icon is the image alone as an icon.
-void ShowTestImage(TSubIcon& image, const TDialogRunner& runner = {});
+// The window for one image; its window icon is the image alone as an icon. Its colour wheel
+// comes from the module's canvas parts (no module: without a wheel).
+void ShowTestImage(TSubIcon& image, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 // The window for an icon's best image for 256 x 256 at 32 bits; its window icon the whole icon.
-void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner = {});
+void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 
 } // namespace glint

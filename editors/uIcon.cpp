@@ -21,6 +21,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
+#include "appbase/services.h"
 #include "appbase/dmu.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
@@ -369,7 +370,7 @@ TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& run
     return window;
 }
 
-void RegisterEditors()
+void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands)
 {
     // File > New asks in the main window's New Image window, answered through the main window's
     // runner (tests), and its palette window picks colours in the main window's data module.
@@ -378,11 +379,11 @@ void RegisterEditors()
         return TfmIconOrAni::MakeNew(kind, host ? host->DialogRunner() : TDialogRunner(),
                                      host ? host->DataModule() : nullptr, host ? &host->KeptWindows() : nullptr);
     };
-    DocumentMakers.NewIcon = [make] { return make(TDocumentKind::Icon); };
-    DocumentMakers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
-    DocumentMakers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
-    DocumentMakers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
-    DocumentMakers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    makers.NewIcon = [make] { return make(TDocumentKind::Icon); };
+    makers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
+    makers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
+    makers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
+    makers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         auto* window = new TfmIcon;
         window->Icon().Assign(&icon);
         const QFileInfo info(source);
@@ -394,10 +395,10 @@ void RegisterEditors()
         window->SetModified(true);
         return window;
     };
-    DocumentMakers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
-    DocumentMakers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
-    RegisterEditorCommands(DocumentMakers.Commands);
-    RegisterEditorExportCommands(DocumentMakers.Commands);
+    makers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
+    makers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
+    RegisterEditorCommands(commands);
+    RegisterEditorExportCommands(commands);
 }
 
 } // namespace glint

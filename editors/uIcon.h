@@ -34,6 +34,7 @@ namespace glint {
 class TAdvancedIcon;
 class TAniProject;
 class TAppWindows;
+struct TDocumentMakers;
 class TCanvasTools;
 class TEditorEffects;
 class TEditorFiles;
@@ -235,16 +236,16 @@ public:
     TfmAni() : TfmIconOrAni(TDocumentKind::Animation) {}
 };
 
-// Fills the main window's document makers with the three editors and their commands.
-void RegisterEditors();
+// Fills the document makers with the three editors and the registry with their commands.
+void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands);
 // The Effects menu's commands of the editors (uIcon_menu.cpp).
-void RegisterEditorCommands(TDocumentCommands& commands);
+void RegisterEditorCommands(TCommandRegistry& commands);
 // The File menu's exports of the editors (uIcon_menu_export.cpp).
-void RegisterEditorExportCommands(TDocumentCommands& commands);
+void RegisterEditorExportCommands(TCommandRegistry& commands);
 // The View and Tools menus' commands on the editors' canvas (uIcon_menu_canvas.cpp).
-void RegisterCanvasCommands(TDocumentCommands& commands);
+void RegisterCanvasCommands(TCommandRegistry& commands);
 // The image, frame and cursor commands, picture import, layer export and crop
 // (uIcon_menu_images.cpp).
-void RegisterEditorImageCommands(TDocumentCommands& commands);
+void RegisterEditorImageCommands(TCommandRegistry& commands);
 
 } // namespace glint

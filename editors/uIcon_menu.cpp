@@ -13,19 +13,19 @@
 
 namespace glint {
 
-void RegisterEditorCommands(TDocumentCommands& commands)
+void RegisterEditorCommands(TCommandRegistry& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto add = [&](const char* name, std::function<void(TfmIconOrAni&)> run) {
-        commands.Add(QLatin1String(name), editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+        commands.Add(QLatin1String(name), editors, TCommandRegistry::On<TfmIconOrAni>(std::move(run)));
     };
     auto own = [&](const TActionDef& text, std::function<void(TfmIconOrAni&)> run) {
-        commands.Add(text, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+        commands.Add(text, editors, TCommandRegistry::On<TfmIconOrAni>(std::move(run)));
     };
     // Edit > Undo and Redo (and Undo's second key) while the history has a step to take.
     auto history = [&](std::initializer_list<const char*> names, void (TfmIconOrAni::*run)(),
                        bool (TfmIconOrAni::*can)()) {
-        TDocumentCommand command = TDocumentCommands::On<TfmIconOrAni>([run](TfmIconOrAni& e) { (e.*run)(); });
+        TDocumentCommand command = TCommandRegistry::On<TfmIconOrAni>([run](TfmIconOrAni& e) { (e.*run)(); });
         command.Enabled = [can](TfmChildAbstract& document) {
             auto* editor = dynamic_cast<TfmIconOrAni*>(&document);
             return editor && (editor->*can)();
@@ -81,16 +81,16 @@ void RegisterEditorCommands(TDocumentCommands& commands)
         add(name, [palette = palette](TfmIconOrAni& e) { e.Palette().PalPanel->SetStandardPalette(QLatin1String(palette)); });
     add("aPalOpen", [](TfmIconOrAni& e) {
         const QPointer<TfmIconOrAni> editor = &e;
-        const QString file = AskPaletteFileToOpen();
+        const QString file = AskPaletteFileToOpen(e.DataModule());
         if (editor && !file.isEmpty())
             editor->Palette().PalPanel->LoadPaletteFile(file);
     });
     // Only an editor's image has one palette to save.
     const TCommandRules withCanvas{[](const TActiveDocument& active) { return active.Canvas != nullptr; }};
     commands.Add({"aPalSave", u"Save...", "", u"Save palette|Saves the palette to a file"}, withCanvas, editors,
-                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
+                 TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) {
                      const QPointer<TfmIconOrAni> editor = &e;
-                     const QString file = AskPaletteFileToSave();
+                     const QString file = AskPaletteFileToSave(e.DataModule());
                      // The editor may have closed while the dialog was open.
                      if (editor && !editor->IsDying() && !file.isEmpty())
                          editor->Palette().PalPanel->SavePaletteFile(file, QString());

@@ -60,12 +60,12 @@ TCommandWording PaintsHint(TActive, const TCommandWording& current)
 
 } // namespace
 
-void RegisterCanvasCommands(TDocumentCommands& commands)
+void RegisterCanvasCommands(TCommandRegistry& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto add = [&](const TActionDef& text, std::function<void(TfmIconOrAni&, bool checked)> run,
                    const TCommandRules& rules = {}) {
-        commands.Add(text, rules, editors, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+        commands.Add(text, rules, editors, TCommandRegistry::On<TfmIconOrAni>(std::move(run)));
     };
     auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
 
@@ -118,7 +118,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
     add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); },
         {{}, {}, AnyEditor});
     // The mark follows the editor's view, whether or not the switch went through.
-    TDocumentCommand layers = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
+    TDocumentCommand layers = TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Layers().ShowLayers(!e.LayerView()); });
     layers.Checked = [](TfmChildAbstract& d) {
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);
         return e && e->LayerView();
@@ -132,7 +132,7 @@ void RegisterCanvasCommands(TDocumentCommands& commands)
         {[](TActive a) { return a.Editor(); }});
     // The preview's look of icons (0 usual, 1 tab bar); the mark follows the editor's mode.
     for (const auto& [name, mode] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
-        TDocumentCommand look = TDocumentCommands::On<TfmIconOrAni>(
+        TDocumentCommand look = TCommandRegistry::On<TfmIconOrAni>(
             [mode = mode](TfmIconOrAni& e) { e.Panes().SetPreviewMode(mode); });
         look.Checked = [mode = mode](TfmChildAbstract& d) {
             auto* e = dynamic_cast<TfmIconOrAni*>(&d);

@@ -11,14 +11,14 @@
 
 namespace glint {
 
-void RegisterEditorExportCommands(TDocumentCommands& commands)
+void RegisterEditorExportCommands(TCommandRegistry& commands)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto editor = [](const TActiveDocument& active) { return active.Editor(); };
     commands.Add({"mnExportImage", u"&Current Image..."}, {editor, {}, editor}, editors,
-                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
+                 TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().ExportImage(); }));
     commands.Add(QStringLiteral("mnExportPortfolioImage"), editors,
-                 TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) {
+                 TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) {
                      ExportPortfolioPicture(e.DataModule(), [&e](TBitmap& picture) { e.ImageCommands().ExportPortfolioImage(picture); });
                  }));
 }

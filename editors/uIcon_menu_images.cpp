@@ -56,12 +56,12 @@ TCommandWording Words(const char* caption, const char* hint)
 
 } // namespace
 
-void RegisterEditorImageCommands(TDocumentCommands& commands)
+void RegisterEditorImageCommands(TCommandRegistry& commands)
 {
     using K = TDocumentKind;
     auto add = [&](const TActionDef& text, std::initializer_list<K> kinds, std::function<void(TfmIconOrAni&)> run,
                    const TCommandRules& rules = {}) {
-        commands.Add(text, rules, kinds, TDocumentCommands::On<TfmIconOrAni>(std::move(run)));
+        commands.Add(text, rules, kinds, TCommandRegistry::On<TfmIconOrAni>(std::move(run)));
     };
     const auto editors = {K::Icon, K::Cursor, K::Animation};
     const auto cursors = {K::Cursor, K::Animation};
@@ -95,7 +95,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
                  Words("D&uplicate Frame", "Duplicate frame|Duplicates the selected frame"),
                  Words("D&uplicate Image Format", "Duplicate image format|Duplicates the selected image format")})});
     // File > Add File(s) adds images as Add Image does.
-    auto addImages = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
+    auto addImages = TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.ImageCommands().AddImageFromFile(); });
     commands.Add({"aDrawAddImage", u"Add  Image...", "", u"Add image|Adds images from files"},
                  {[](TActive) { return true; }}, editors, addImages);
     commands.Add(QStringLiteral("aFileImportFiles"), editors, addImages);
@@ -108,7 +108,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     add({"mnToolsTest", u"Test Image...", "Ctrl+T"}, editors, [](TfmIconOrAni& e) {
         e.SettleCanvas();
         if (TSubIcon* image = e.CurrentImage())
-            ShowTestImage(*image);
+            ShowTestImage(*image, {}, e.DataModule());
     }, withImages);
     // The sort menu sorts images, not layers.
     commands.SetRules(QStringLiteral("mnToolsSort"),
@@ -152,7 +152,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     add({"mnExportLayer", u"Current &Layer..."}, editors, [](TfmIconOrAni& e) { e.Layers().ExportLayer(); },
         {inLayerView, {}, inLayerView});
     // Edit menu: crop to the selection frame, an icon's or a cursor's (never an animation frame).
-    TDocumentCommand crop = TDocumentCommands::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Panes().Crop(); });
+    TDocumentCommand crop = TCommandRegistry::On<TfmIconOrAni>([](TfmIconOrAni& e) { e.Panes().Crop(); });
     crop.Enabled = [](TfmChildAbstract& d) {
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);
         return e && e->Panes().CanCrop();
@@ -161,7 +161,7 @@ void RegisterEditorImageCommands(TDocumentCommands& commands)
     commands.Add({"aEditCrop", u"Crop", "", u"Crop|Crops the selection"}, shownInEditors, {K::Icon, K::Cursor}, crop);
     // Edit menu: the floating selection written into the image (one undo step), while the
     // canvas's selection frame is there. The Erase wording reads the same answer.
-    TDocumentCommand apply = TDocumentCommands::On<TfmIconOrAni>(
+    TDocumentCommand apply = TCommandRegistry::On<TfmIconOrAni>(
         [](TfmIconOrAni& e) { e.Canvas().Box().Selection().CommitSelection(); });
     apply.Enabled = [](TfmChildAbstract& d) {
         auto* e = dynamic_cast<TfmIconOrAni*>(&d);

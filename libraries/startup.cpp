@@ -1,5 +1,6 @@
 #include "libraries/startup.h"
 
+#include "appbase/services.h"
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "canvas/palview.h"
@@ -10,14 +11,14 @@
 
 namespace glint {
 
-void RegisterAll() {
+void RegisterAll(TProgramServices& services) {
     RegisterPictureClasses();
-    RegisterPaletteDialogs();
-    RegisterEditors();
-    RegisterLibraries();
-    RegisterPalettePanel();
-    RegisterImportSpot();
-    RegisterCustomizeWindowsIcons();
+    RegisterPaletteDialogs(services.Canvas);
+    RegisterEditors(services.Makers, services.Commands);
+    RegisterLibraries(services.Makers, services.Commands);
+    RegisterPalettePanel(services.Canvas);
+    RegisterImportSpot(services.Canvas);
+    RegisterCustomizeWindowsIcons(services.WindowsIconTool);
 }
 
 } // namespace glint

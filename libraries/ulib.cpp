@@ -3,6 +3,8 @@
 #include "libraries/ulib.h"
 
 #include "editors/uIcon.h"
+#include "appbase/mainhost.h"
+#include "appbase/services.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
@@ -421,7 +423,7 @@ void TfmLibBase::CheckTabBarPreview()
 void TfmLibBase::Properties()
 {
     if (IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
-        if (EditImageListProperties(ImageListInfo))
+        if (EditImageListProperties(ImageListInfo, {}, DataModule()))
             SetModified(true);
         return;
     }
@@ -562,14 +564,18 @@ void TfmLibBase::SaveAs()
 
 // ---- makers ----
 
-void RegisterLibraries()
+void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands)
 {
-    DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
-    DocumentMakers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
-    DocumentMakers.NewImageListWindow = NewImageListWindow;
-    RegisterLibraryCommands(DocumentMakers.Commands);
-    RegisterLibraryViewCommands(DocumentMakers.Commands);
-    RegisterLibraryExportCommands(DocumentMakers.Commands);
+    makers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
+    makers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
+    // Made from File > New, before the window has an environment: the main window's module.
+    makers.NewImageListWindow = [] {
+        TMainHost* host = MainHost();
+        return NewImageListWindow(host ? host->DataModule() : nullptr);
+    };
+    RegisterLibraryCommands(commands);
+    RegisterLibraryViewCommands(commands);
+    RegisterLibraryExportCommands(commands);
 }
 
 } // namespace glint

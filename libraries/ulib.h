@@ -250,9 +250,10 @@ public:
     TfmCLib() : TfmLibBase(TDocumentKind::CursorLibrary) {}
 };
 
-// Fills the main window's document makers with the two library windows and their commands.
-void RegisterLibraries();
+// Fills the document makers with the two library windows and the image list window, and the
+// registry with their commands.
+void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands);
 // The Library and Effects menus' commands of the two library windows (ulib_menu.cpp).
-void RegisterLibraryCommands(TDocumentCommands& commands);
+void RegisterLibraryCommands(TCommandRegistry& commands);
 
 } // namespace glint

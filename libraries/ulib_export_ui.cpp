@@ -125,12 +125,12 @@ void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
     window_.Grid().InvalidateGrid();
 }
 
-void RegisterLibraryExportCommands(TDocumentCommands& commands)
+void RegisterLibraryExportCommands(TCommandRegistry& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     const auto icons = {TDocumentKind::IconLibrary};
     auto onExports = [](std::function<void(TLibraryExports&)> run) {
-        return TDocumentCommands::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); });
+        return TCommandRegistry::On<TfmLibBase>([run = std::move(run)](TfmLibBase& lib) { run(lib.Exports()); });
     };
     auto add = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
                    std::function<void(TLibraryExports&)> run) {
@@ -148,7 +148,7 @@ void RegisterLibraryExportCommands(TDocumentCommands& commands)
         {{}, {}, AnyLibrary}, both, [](TLibraryExports& e) { e.ExportSingleImage(); });
     add({"mnExportMaskImage", u"Mask Image..."}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportMaskImage(); });
     add({"mnExport16bitdll", u"16-bit DLL...", "", u"Save as 16-bit DLL|Saves all icons into 16-bit DLL"}, iconLibraries, icons, [](TLibraryExports& e) { e.ExportAs16BitLibrary(); });
-    commands.Add(QStringLiteral("mnExportPortfolioImage"), both, TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) {
+    commands.Add(QStringLiteral("mnExportPortfolioImage"), both, TCommandRegistry::On<TfmLibBase>([](TfmLibBase& lib) {
                      ExportPortfolioPicture(lib.DataModule(), [&lib](TBitmap& picture) { lib.Exports().ExportPortfolioImage(picture); });
                  }));
 }

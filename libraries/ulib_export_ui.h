@@ -5,7 +5,7 @@
 namespace glint {
 
 class TBitmap;
-class TDocumentCommands;
+class TCommandRegistry;
 class TfmLibBase;
 
 class TLibraryExports {
@@ -27,6 +27,6 @@ private:
 };
 
 // The File menu's export entries of the two library windows.
-void RegisterLibraryExportCommands(TDocumentCommands& commands);
+void RegisterLibraryExportCommands(TCommandRegistry& commands);
 
 } // namespace glint

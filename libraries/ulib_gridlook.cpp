@@ -49,7 +49,7 @@ void TLibraryGridLook::SetDefaultLook()
     SetBackgroundColor(0x333333);
 }
 
-void RegisterLibraryViewCommands(TDocumentCommands& commands)
+void RegisterLibraryViewCommands(TCommandRegistry& commands)
 {
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
     // The marks show the active library's look, every one off while another document is active.
@@ -62,7 +62,7 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
     };
     auto add = [&](const TActionDef& text, std::function<void(TfmLibBase&)> run,
                    std::function<bool(const TGridViewSettings&)> checked = {}, TCommandRules rules = {}) {
-        TDocumentCommand command = TDocumentCommands::On<TfmLibBase>(std::move(run));
+        TDocumentCommand command = TCommandRegistry::On<TfmLibBase>(std::move(run));
         if (checked)
             command.Checked = [checked](TfmChildAbstract& document) {
                 auto* lib = dynamic_cast<TfmLibBase*>(&document);
@@ -119,7 +119,7 @@ void RegisterLibraryViewCommands(TDocumentCommands& commands)
     // The preview's look (0 usual, 1 tab bar): the icon libraries' grids have it, and only their
     // marks follow it; a cursor library's leaves them.
     for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
-        TDocumentCommand look = TDocumentCommands::On<TfmLibBase>([style = style](TfmLibBase& lib) {
+        TDocumentCommand look = TCommandRegistry::On<TfmLibBase>([style = style](TfmLibBase& lib) {
             if (lib.Info().HasPreviewStyle)
                 lib.Grid().SetPreviewStyle(style);
         });

@@ -6,7 +6,7 @@
 
 namespace glint {
 
-class TDocumentCommands;
+class TCommandRegistry;
 class TfmLibBase;
 
 class TLibraryGridLook {
@@ -26,6 +26,6 @@ private:
 };
 
 // The Display menu's entries of the two library windows.
-void RegisterLibraryViewCommands(TDocumentCommands& commands);
+void RegisterLibraryViewCommands(TCommandRegistry& commands);
 
 } // namespace glint

@@ -20,7 +20,7 @@
 
 namespace glint {
 
-void RegisterLibraryCommands(TDocumentCommands& commands)
+void RegisterLibraryCommands(TCommandRegistry& commands)
 {
     using namespace library_rules;
     const auto both = {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary};
@@ -33,17 +33,17 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     const TCommandRules iconsOnly{IconLibrary, {}, IconLibrary};
     auto add = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
                    void (TfmLibBase::*run)()) {
-        commands.Add(text, rules, kinds, TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
+        commands.Add(text, rules, kinds, TCommandRegistry::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.*run)(); }));
     };
     auto item = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
                     void (TLibraryItemCommands::*run)()) {
         commands.Add(text, rules, kinds,
-                     TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ItemCommands().*run)(); }));
+                     TCommandRegistry::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ItemCommands().*run)(); }));
     };
     auto search = [&](const TActionDef& text, const TCommandRules& rules, std::initializer_list<TDocumentKind> kinds,
                       void (TLibrarySearch::*run)()) {
         commands.Add(text, rules, kinds,
-                     TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
+                     TCommandRegistry::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.Search().*run)(); }));
     };
     search({"aLibScanFolder", u"Find in &Folder...", "", u"Find in folder|Finds icons in a folder including subfolders", 0, 25}, always, both, &TLibrarySearch::ScanFolder);
     search({"aLibScanComputer", u"Find on Entire Computer...", "", u"Find on all hard disks|Finds icons on all hard disks"}, always, both, &TLibrarySearch::ScanComputer);
@@ -55,7 +55,7 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     item({"aLibRename", u"&Rename...", "", u"Rename|Renames the selected icons"}, selected, both, &TLibraryItemCommands::RenameItems);
     item({"aLibCreateCopy", u"&Duplicate", "", u"Duplicate|Duplicates the selected icon"}, current, both, &TLibraryItemCommands::DuplicateItem);
     auto onImages = [](void (TLibraryImageCommands::*run)()) {
-        return TDocumentCommands::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ImageCommands().*run)(); });
+        return TCommandRegistry::On<TfmLibBase>([run](TfmLibBase& lib) { (lib.ImageCommands().*run)(); });
     };
     auto image = [&](const TActionDef& text, void (TLibraryImageCommands::*run)()) {
         commands.Add(text, selected, both, onImages(run));
@@ -68,7 +68,7 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
     item({"mnLibDeleteDups", u"Delete Du&plicates"}, WithWords({[](TActive a) { return Items(a) > 1; }}), both,
          &TLibraryItemCommands::DeleteDuplicates);
     commands.Add({"mnLibCorrectNames", u"C&orrect Names"}, WithWords({[](TActive a) { return Items(a) > 0; }}), both,
-                 TDocumentCommands::On<TfmLibBase>([](TfmLibBase& lib) { lib.ItemCommands().CorrectNames(true); }));
+                 TCommandRegistry::On<TfmLibBase>([](TfmLibBase& lib) { lib.ItemCommands().CorrectNames(true); }));
     item({"mnLibCombineIcons", u"Com&bine Icons", "Ctrl+U"}, WithWords({[](TActive a) { return Selected(a) > 1; }}),
          both, &TLibraryItemCommands::CombineItems);
     item({"mnLibSplitIcon", u"Sp&lit Icon(s)"}, current, both, &TLibraryItemCommands::SplitItems);
@@ -87,12 +87,12 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
                                                 {{"mnLibSortBack", u"&Backward"}, 1}};
     for (const auto& [text, kind] : sorts)
         commands.Add(text, WithWords({}), both,
-                     TDocumentCommands::On<TfmLibBase>(
+                     TCommandRegistry::On<TfmLibBase>(
                          [kind = kind](TfmLibBase& lib) { lib.ItemCommands().SortItems(kind); }));
 
     // The Effects menu: the same change to every image of the selected items.
     auto each = [&](const char* name, std::function<void(TfmLibBase&)> run) {
-        commands.Add(QLatin1String(name), both, TDocumentCommands::On<TfmLibBase>(std::move(run)));
+        commands.Add(QLatin1String(name), both, TCommandRegistry::On<TfmLibBase>(std::move(run)));
     };
     each("aRotate90", [](TfmLibBase& lib) { lib.ImageCommands().RotateItems(270); });
     each("aRotate180", [](TfmLibBase& lib) { lib.ImageCommands().RotateItems(180); });
@@ -138,7 +138,7 @@ void RegisterLibraryCommands(TDocumentCommands& commands)
         each(name, [table = table, last = last](TfmLibBase& lib) { lib.ImageCommands().ApplyStandardPalette(table, last); });
     each("aPalOpen", [](TfmLibBase& lib) {
         const QPointer<TfmLibBase> window = &lib;
-        const QString file = AskPaletteFileToOpen();
+        const QString file = AskPaletteFileToOpen(lib.DataModule());
         if (window && !file.isEmpty())
             window->ImageCommands().ApplyPaletteFile(file);
     });

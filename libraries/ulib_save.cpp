@@ -30,6 +30,7 @@
 #include "dialogs/confirm.h"
 #include "appbase/dmu.h"
 #include "appbase/model/dmu_save.h"
+#include "appbase/services.h"
 #include "dialogs/expSingle.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/icodlg.h"
@@ -115,10 +116,10 @@ bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
         window_.ImageListInfo.Width = reference.GetWidth();
         window_.ImageListInfo.Height = reference.GetHeight();
         window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
-        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner);
+        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
     }
     if (ImageListMismatch(window_.Items(), window_.ImageListInfo, compareDepth))
-        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner);
+        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
     return true;
 }
 
@@ -450,9 +451,9 @@ void TfmLibBase::OpenImageList(const QString& path)
     IsImageList = true;
 }
 
-TfmChildAbstract* NewImageListWindow()
+TfmChildAbstract* NewImageListWindow(const Tdm* module)
 {
-    TfmNewIL form(QApplication::activeWindow());
+    TfmNewIL form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));
     if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
         return nullptr;

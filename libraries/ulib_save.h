@@ -8,14 +8,15 @@ namespace glint {
 
 class TFileDialogBase;
 class TfmChildAbstract;
+class Tdm;
 
 // Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
 bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect);
 
 // Answers the "New Image List" dialog (tests).
 extern TDialogRunner NewImageListRunner;
-// "New Image List...": the dialog, then a new icon library in image-list mode with a unique
-// default caption; none when cancelled.
-TfmChildAbstract* NewImageListWindow();
+// "New Image List...": the dialog (its palette button opens the module's palette dialog), then a
+// new icon library in image-list mode with a unique default caption; none when cancelled.
+TfmChildAbstract* NewImageListWindow(const Tdm* module);
 
 } // namespace glint

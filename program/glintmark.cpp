@@ -12,6 +12,7 @@
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/appstate.h"
+#include "appbase/services.h"
 #include "appbase/gridmenu.h"
 
 #include <QEvent>
@@ -127,11 +128,13 @@ int main(int argc, char** argv)
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
     glint::SettleHeap();
+    // Outlives the application and with it the main window.
+    glint::TProgramServices services;
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
-    glint::RegisterAll();
-    auto* main = new glint::TfmMain;
+    glint::RegisterAll(services);
+    auto* main = new glint::TfmMain(services);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());

@@ -94,7 +94,8 @@ private:
 
 } // namespace
 
-TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::fmMain>())
+TfmMain::TfmMain(TProgramServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services), ui(std::make_unique<Ui::fmMain>())
 {
     host_ = MakeMainHost(*this);
     SetMainHost(host_.get());
@@ -143,7 +144,7 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
     sharedDialogs_ = MakeSharedDialogs();
-    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_);
+    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_, &services_.Canvas);
 }
 
 TfmMain::~TfmMain()
@@ -345,18 +346,18 @@ bool TfmMain::CreateDocument(const QString& command)
     std::function<TfmChildAbstract*()> maker;
     bool numbered = false;
     if (command == QLatin1String("aFileNewIcon")) {
-        maker = DocumentMakers.NewIcon;
+        maker = services_.Makers.NewIcon;
     } else if (command == QLatin1String("aFileNewCursor")) {
-        maker = DocumentMakers.NewCursor;
+        maker = services_.Makers.NewCursor;
     } else if (command == QLatin1String("aFileNewAni")) {
-        maker = DocumentMakers.NewAnimation;
+        maker = services_.Makers.NewAnimation;
     } else if (command == QLatin1String("aFileNewIL")) {
-        maker = DocumentMakers.NewImageListWindow;
+        maker = services_.Makers.NewImageListWindow;
     } else if (command == QLatin1String("aFileNewIconLib")) {
-        maker = DocumentMakers.ForKind(TDocumentKind::IconLibrary);
+        maker = services_.Makers.ForKind(TDocumentKind::IconLibrary);
         numbered = true;
     } else if (command == QLatin1String("aFileNewCursorLib")) {
-        maker = DocumentMakers.ForKind(TDocumentKind::CursorLibrary);
+        maker = services_.Makers.ForKind(TDocumentKind::CursorLibrary);
         numbered = true;
     }
     if (!maker)

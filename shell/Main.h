@@ -8,6 +8,7 @@
 #include "appbase/model/commandstate.h"
 #include "appbase/model/glyphlist.h"
 #include "appbase/mainshared.h"
+#include "appbase/services.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -54,26 +55,33 @@ void PaintPrintPage(QPrinter& printer, const TBitmap& page);
 // A command of the main window's own: its text, what it does (checked: the item's mark as the
 // user's pick left it) and its rules over the active document. A command that editors and
 // libraries both carry keeps its text and rules here and has no body: its entries are the
-// documents' (TDocumentCommands).
+// documents' (TCommandRegistry).
 struct TMainCommand {
     TActionDef Text;
     std::function<void(TfmMain&, bool checked)> Run;
     TCommandRules Rules = {};
 };
 // The text of every command: the main window's records, then the document layers' registered.
-std::vector<TActionDef> CommandTexts();
+std::vector<TActionDef> CommandTexts(const TCommandRegistry& documents);
 // File > Printer Setup on the printer the print preview uses.
 void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner);
 // The glyph cell of a command; -1 for one without a glyph.
-int MainActionGlyph(const QString& name);
+int MainActionGlyph(const TCommandRegistry& documents, const QString& name);
 // Glyph cells of the status bar: colour, size and zoom.
 constexpr int kGlyphStatusColor = 113, kGlyphStatusSize = 112, kGlyphStatusZoom = 8;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfmMain(QWidget* parent = nullptr);
+    // services: what the program registered at start-up (RegisterAll); it outlives the window.
+    explicit TfmMain(TProgramServices& services, QWidget* parent = nullptr);
     ~TfmMain() override;
+
+    // The program's services the window was made with: the makers of its documents, the command
+    // registry, the canvas's parts its data module hands on, the Windows icon tool.
+    TProgramServices& Services() const { return services_; }
+    // The text of every command of this window (CommandTexts).
+    std::vector<TActionDef> CommandTexts() const { return glint::CommandTexts(services_.Commands); }
 
     // The files named on the command line, opened on the first activation.
     QStringList CommandLine;
@@ -221,6 +229,7 @@ private:
     void ListInMenu(QAction* action, bool listed);
     bool TabDragEvent(QEvent* event);
 
+    TProgramServices& services_;
     std::unique_ptr<Ui::fmMain> ui;
     std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};

@@ -1,6 +1,6 @@
 // The main window's own commands, one record each: text and body, in menu order. The commands
 // that editors and libraries both carry keep their text here, their entries being the documents'
-// (TDocumentCommands); every other document command is a record beside its code in its layer.
+// (TCommandRegistry); every other document command is a record beside its code in its layer.
 // The menu tree itself is the form's (forms/fmMain.ui).
 #include "shell/Main.h"
 #include "shell/Main_open.h"
@@ -61,17 +61,6 @@ std::function<bool(TActive)> Query(bool (TfmChildAbstract::*query)())
     return [query](TActive active) { return active.Document && (active.Document->*query)(); };
 }
 
-// A New command runs while its document maker is there.
-TCommandRules WhileMade(std::function<TfmChildAbstract*()> TDocumentMakers::*maker)
-{
-    return {[maker](TActive) { return bool(DocumentMakers.*maker); }};
-}
-
-TCommandRules WhileMade(TDocumentKind kind)
-{
-    return {[kind](TActive) { return bool(DocumentMakers.ForKind(kind)); }};
-}
-
 bool SelectedItems(TActive active)
 {
     return active.IsLibrary() && active.Library && active.Library->SelectedCount() > 0;
@@ -101,7 +90,7 @@ TCommandWording EraseWording(TActive active, const TCommandWording&)
 {
     const int wording = active.IsLibrary() ? kMsgDelete
                         : active.Editor()
-                            ? (DocumentMakers.Commands.Allows(*active.Document, QStringLiteral("mnApplyselection"))
+                            ? (active.Allows(QStringLiteral("mnApplyselection"))
                                    ? kMsgErase
                                    : kMsgClearImage)
                             : 0;
@@ -137,18 +126,14 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     const TCommandRules anyImage = Effect(Always), image32 = Effect(Image32), palette = Effect(Image8OrMore);
     auto previousTab = [](M& m, bool) { m.SelectPreviousTab(); };
     static const std::vector<TMainCommand> commands{
-        {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon", 0, 0}, create("aFileNewIcon"),
-         WhileMade(&TDocumentMakers::NewIcon)},
-        {{"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor"}, create("aFileNewCursor"),
-         WhileMade(&TDocumentMakers::NewCursor)},
-        {{"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor"}, create("aFileNewAni"),
-         WhileMade(&TDocumentMakers::NewAnimation)},
+        {{"aFileNewIcon", u"New Icon...", "Ctrl+N", u"New icon|Creates a new icon", 0, 0}, create("aFileNewIcon")},
+        {{"aFileNewCursor", u"New Cursor...", "", u"New cursor|Creates a new cursor"}, create("aFileNewCursor")},
+        {{"aFileNewAni", u"New Animation...", "", u"New animation|Creates a new animated cursor"}, create("aFileNewAni")},
         {{"aFileNewIconLib", u"New Icon Library", "Ctrl+L", u"New icon library|Creates a new icon library", 0, 24},
-         create("aFileNewIconLib"), WhileMade(TDocumentKind::IconLibrary)},
+         create("aFileNewIconLib")},
         {{"aFileNewCursorLib", u"New Cursor Library", "", u"New cursor library|Creates a new cursor library"},
-         create("aFileNewCursorLib"), WhileMade(TDocumentKind::CursorLibrary)},
-        {{"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list"}, create("aFileNewIL"),
-         WhileMade(&TDocumentMakers::NewImageListWindow)},
+         create("aFileNewCursorLib")},
+        {{"aFileNewIL", u"New Image List...", "", u"New image list|Creates a new image list"}, create("aFileNewIL")},
         {{"aFileMakeIcon", u"Make Icon from Image(s)...", "", u"Make icon from image|Makes an icon from one or more pictures", 0, 29},
          [](M& m, bool) { m.aFileMakeIconExecute(); }},
         {{"aFileOpen", u"Open...", "Ctrl+O", u"Open|Opens an existing file", 0, 2}, [](M& m, bool) { m.opening_->aFileOpenExecute(); }},
@@ -241,8 +226,8 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         {{"mnCustomizeWin", u"Customize &Windows...", "", u"Changes and exports standard Windows icons"},
          [](M& m, bool) {
              m.mnHiddenTerminateClick();
-             if (DocumentMakers.CustomizeWindowsIcons)
-                 DocumentMakers.CustomizeWindowsIcons(&m, m.DataModule());
+             if (const TWindowsIconTool& tool = m.Services().WindowsIconTool)
+                 tool(&m, m.DataModule());
          }},
         {{"mnFileAss", u"&File Associations..."}, [](M& m, bool) { ShowFileAssociations(m.DialogRunner); }},
         {{"mnOptions", u"O&ptions..."}, [](M& m, bool) { m.RunOptions(); }},
@@ -338,19 +323,19 @@ const std::vector<std::pair<QString, TCommandRules>>& TfmMain::MenuRules()
     return rules;
 }
 
-std::vector<TActionDef> CommandTexts()
+std::vector<TActionDef> CommandTexts(const TCommandRegistry& documents)
 {
     std::vector<TActionDef> texts;
     for (const TMainCommand& command : TfmMain::Commands())
         texts.push_back(command.Text);
-    const std::vector<TActionDef>& documents = DocumentMakers.Commands.Texts();
-    texts.insert(texts.end(), documents.begin(), documents.end());
+    const std::vector<TActionDef>& registered = documents.Texts();
+    texts.insert(texts.end(), registered.begin(), registered.end());
     return texts;
 }
 
-int MainActionGlyph(const QString& name)
+int MainActionGlyph(const TCommandRegistry& documents, const QString& name)
 {
-    for (const TActionDef& text : CommandTexts())
+    for (const TActionDef& text : CommandTexts(documents))
         if (text.Glyph >= 0 && name == QLatin1String(text.Name))
             return text.Glyph;
     return -1;

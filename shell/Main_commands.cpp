@@ -49,7 +49,7 @@ void TfmMain::RunDocumentCommand(const QString& name, bool checked)
     TfmChildAbstract* child = LiveDocument(ActiveChild);
     if (!child)
         return;
-    const TDocumentCommand* command = DocumentMakers.Commands.For(*child, name);
+    const TDocumentCommand* command = services_.Commands.For(*child, name);
     if (!command || !command->Run || (command->Enabled && !command->Enabled(*child)))
         return;
     // What the command changed may show in the status bar.

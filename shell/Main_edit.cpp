@@ -23,7 +23,14 @@ TShellSnapshot TfmMain::Snapshot() const
     TShellSnapshot s;
     s.Document = ActiveChild && !ActiveChild->IsDying();
     s.DocumentCount = GetDocumentCount();
-    s.CustomizeWindows = bool(DocumentMakers.CustomizeWindowsIcons);
+    s.CustomizeWindows = bool(services_.WindowsIconTool);
+    const TDocumentMakers& makers = services_.Makers;
+    s.Makes = {bool(makers.NewIcon),
+               bool(makers.NewCursor),
+               bool(makers.NewAnimation),
+               bool(makers.ForKind(TDocumentKind::IconLibrary)),
+               bool(makers.ForKind(TDocumentKind::CursorLibrary)),
+               bool(makers.NewImageListWindow)};
     return s;
 }
 
@@ -38,6 +45,7 @@ TActiveDocument TfmMain::ActiveDocument() const
     active.Canvas = ActiveBox;
     active.Library = child->LibraryView();
     active.Images = child->EditorImages();
+    active.Commands = &services_.Commands;
     return active;
 }
 
@@ -79,7 +87,7 @@ std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, 
     // flicker.
     for (const auto& [name, rules] : MenuRules())
         add(name, rules, true);
-    for (const auto& [name, rules] : DocumentMakers.Commands.Rules())
+    for (const auto& [name, rules] : services_.Commands.Rules())
         add(name, rules, false);
     return states;
 }
@@ -109,8 +117,8 @@ void TfmMain::UpdateEditCommands(TRulePass pass)
     QHash<QString, std::vector<size_t>> byName;
     for (size_t i = 0; i < states.size(); ++i)
         byName[states[i].Name].push_back(i);
-    for (const QString& name : DocumentMakers.Commands.Names()) {
-        const TDocumentCommand* command = child ? DocumentMakers.Commands.For(*child, name) : nullptr;
+    for (const QString& name : services_.Commands.Names()) {
+        const TDocumentCommand* command = child ? services_.Commands.For(*child, name) : nullptr;
         const bool allowed = command && (!command->Enabled || command->Enabled(*child));
         bool ruled = false;
         const std::vector<size_t> at = byName.value(name);

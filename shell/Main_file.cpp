@@ -88,7 +88,7 @@ void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner)
 TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
 {
     const QPointer<TfmChildAbstract> previous = main_.GetDocument(tabs_.currentIndex());
-    auto& maker = DocumentMakers.ForKind(kind);
+    auto& maker = main_.Services().Makers.ForKind(kind);
     TfmChildAbstract* window = maker ? maker() : nullptr;
     if (!window)
         return nullptr;

@@ -53,7 +53,7 @@ void TMainGlyphs::BuildToolbar()
         button->setObjectName(QStringLiteral("tb") + QLatin1String(name));
         button->setFixedSize(34, 32);
         button->SetImages(&main_.il);
-        button->SetImageIndex(MainActionGlyph(QLatin1String(name)));
+        button->SetImageIndex(MainActionGlyph(main_.Services().Commands, QLatin1String(name)));
         button->SetAction(action);
         layout->insertWidget(at++, button);
     }
@@ -111,7 +111,7 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
 
 void TMainGlyphs::ApplyMenuImages()
 {
-    const std::vector<TActionDef> texts = CommandTexts();
+    const std::vector<TActionDef> texts = main_.CommandTexts();
     // Each name's glyph as MainActionGlyph gives it (the first record of the name that has one),
     // gathered in one pass instead of a pass over every record for each of them.
     QHash<QLatin1String, int> glyphs;

@@ -16,7 +16,8 @@ namespace glint {
 
 void TfmMain::aFileMakeIconExecute()
 {
-    if (!dataModule_ || !DocumentMakers.IconFromImage)
+    const auto& iconFromImage = services_.Makers.IconFromImage;
+    if (!dataModule_ || !iconFromImage)
         return;
     TOpenIcoDialog& dialog = *dataModule_->OpenImageDialog;
     // Several pictures for this command only.
@@ -30,16 +31,16 @@ void TfmMain::aFileMakeIconExecute()
     const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
     TAdvancedIcon icon;
     if (files.size() == 1) {
-        if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner))
+        if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner, dataModule_.get()))
             return;
-        if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon))
+        if (TfmChildAbstract* editor = iconFromImage(files.first(), icon))
             editor->ShowAndActivate();
         return;
     }
     QString name;
     if (!ExecuteUniteFilesToIcon(files, icon, name, DialogRunner))
         return;
-    if (TfmChildAbstract* editor = DocumentMakers.IconFromImage(files.first(), icon)) {
+    if (TfmChildAbstract* editor = iconFromImage(files.first(), icon)) {
         // The united name, beside the pictures it was made from; the tab keeps the caption the
         // editor took from the first picture.
         if (TEditorImages* images = editor->EditorImages())

@@ -53,9 +53,9 @@ QString CleanAbsolute(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-TfmChildAbstract* MakeWindow(TDocumentKind kind)
+TfmChildAbstract* MakeWindow(const TDocumentMakers& makers, TDocumentKind kind)
 {
-    auto& maker = DocumentMakers.ForKind(kind);
+    auto& maker = makers.ForKind(kind);
     return maker ? maker() : nullptr;
 }
 
@@ -214,7 +214,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
             groups = CountModuleIconGroups(path, is64);
         }
         if (groups <= 0) {
-            if ((window = MakeWindow(TDocumentKind::CursorLibrary))) {
+            if ((window = MakeWindow(main_.Services().Makers, TDocumentKind::CursorLibrary))) {
                 OpenIn(window, path, kind, sub, result);
                 if (ItemsIn(*window) == 0) {
                     delete window;
@@ -224,7 +224,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
             }
         }
         if (!window) {
-            window = MakeWindow(TDocumentKind::IconLibrary);
+            window = MakeWindow(main_.Services().Makers, TDocumentKind::IconLibrary);
             if (!window)
                 Raise(kMsgUnknownFileFormat, path);
             OpenIn(window, path, kind, sub, result);
@@ -250,7 +250,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
-    TfmChildAbstract* window = MakeWindow(windowKind);
+    TfmChildAbstract* window = MakeWindow(main_.Services().Makers, windowKind);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -268,7 +268,7 @@ TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
-    TfmChildAbstract* window = MakeWindow(TDocumentKind::CursorLibrary);
+    TfmChildAbstract* window = MakeWindow(main_.Services().Makers, TDocumentKind::CursorLibrary);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -372,7 +372,7 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
     auto strip = [&](const char16_t* suffix) { return entry.left(entry.size() - QString::fromUtf16(suffix).size()); };
     QPointer<TfmChildAbstract> before = main_.ActiveChild;
     auto imported = [&](TDocumentKind kind, auto&& run) {
-        TfmChildAbstract* window = MakeWindow(kind);
+        TfmChildAbstract* window = MakeWindow(main_.Services().Makers, kind);
         if (!window)
             return;
         window->SetModified(false);

@@ -20,7 +20,7 @@ public:
     QAction* Action(const QString& name) override { return main_.Action(name); }
     std::optional<TActionDef> CommandText(const QString& name) override
     {
-        for (const TActionDef& def : CommandTexts())
+        for (const TActionDef& def : main_.CommandTexts())
             if (name == QLatin1String(def.Name))
                 return def;
         return std::nullopt;
@@ -41,7 +41,7 @@ public:
     {
         if (CommandNotHere(name))
             return false;
-        for (const TActionDef& def : CommandTexts())
+        for (const TActionDef& def : main_.CommandTexts())
             if (name == QLatin1String(def.Name))
                 return !(def.Flags & afHidden);
         return true;

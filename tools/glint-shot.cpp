@@ -277,6 +277,8 @@ int main(int argc, char** argv)
         return Usage();
     QDir().mkpath(gOut);
 
+    // Outlives the application and with it the main window.
+    glint::TProgramServices services;
     glint::TGlintApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Glintmark"));
     glint::SetExceptionHandler([](const QString& message) {
@@ -286,8 +288,8 @@ int main(int argc, char** argv)
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     // As the program starts.
-    glint::RegisterAll();
-    auto* main = new glint::TfmMain;
+    glint::RegisterAll(services);
+    auto* main = new glint::TfmMain(services);
     main->CommandLine = files;
     main->resize(900, 640);
     WatchModal(QStringLiteral("start"));

@@ -40,10 +40,10 @@ struct TCommand {
     bool Hidden = false;
 };
 
-QHash<QString, TCommand> Commands()
+QHash<QString, TCommand> Commands(const glint::TCommandRegistry& documents)
 {
     QHash<QString, TCommand> table;
-    for (const TActionDef& a : glint::CommandTexts()) {
+    for (const TActionDef& a : glint::CommandTexts(documents)) {
         TCommand c;
         c.Caption = Plain(QString::fromUtf16(a.Caption));
         c.Shortcut = QString::fromLatin1(a.Shortcut);
@@ -151,7 +151,7 @@ void WriteMenu(QTextStream& out, const std::vector<TMenu>& menus, const QHash<QS
                   path.isEmpty() ? Escape(menu.Title) : title);
 }
 
-QString CommandSection(const QString& root)
+QString CommandSection(const QString& root, const glint::TCommandRegistry& documents)
 {
     QStringList topLevel;
     std::vector<TMenu> menus = ReadMenus(root + QStringLiteral("/forms/fmMain.ui"), topLevel);
@@ -159,13 +159,13 @@ QString CommandSection(const QString& root)
     for (size_t i = 0; i < menus.size(); ++i)
         byName.insert(menus[i].Name, int(i));
     // The commands whose records name their menu stand at its end, as the main window puts them.
-    for (const TActionDef& a : glint::CommandTexts()) {
+    for (const TActionDef& a : glint::CommandTexts(documents)) {
         const QString name = QString::fromLatin1(a.Name);
         const auto menu = byName.constFind(QString::fromLatin1(a.Menu));
         if (*a.Menu && menu != byName.cend() && !menus[size_t(*menu)].Items.contains(name))
             menus[size_t(*menu)].Items << name;
     }
-    const QHash<QString, TCommand> commands = Commands();
+    const QHash<QString, TCommand> commands = Commands(documents);
     QString html;
     QTextStream out(&html);
     for (const QString& name : topLevel) {
@@ -193,7 +193,8 @@ QString CommandSection(const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    glint::RegisterAll();
+    glint::TProgramServices services;
+    glint::RegisterAll(services);
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkhelp SOURCE_ROOT OUTPUT\n");
         return 2;
@@ -207,7 +208,7 @@ int main(int argc, char** argv)
         const QString marker = QStringLiteral("<!-- commands -->");
         if (!text.contains(marker))
             throw std::runtime_error("the manual text has no place for the commands");
-        text.replace(marker, CommandSection(root));
+        text.replace(marker, CommandSection(root, services.Commands));
         QSaveFile out(QString::fromLocal8Bit(argv[2]));
         if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
             throw std::runtime_error("cannot write " + std::string(argv[2]));

@@ -30,8 +30,9 @@ int main(int argc, char** argv)
     QByteArray text = "[Hotkeys]\n";
     {
         // Every command's record, as the program registers them before its main window.
-        glint::RegisterAll();
-        glint::TfmMain main;
+        glint::TProgramServices services;
+        glint::RegisterAll(services);
+        glint::TfmMain main(services);
         for (const QAction* action : main.HotkeyItems())
             text += action->objectName().toLatin1() + '=' +
                     QByteArray::number(glint::KeySequenceToShortCut(action->shortcut())) + '\n';

@@ -9,7 +9,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/icodlg.h"
@@ -326,8 +326,8 @@ void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::func
     else window.exec();
 }
 
-void RegisterCustomizeWindowsIcons() {
-    DocumentMakers.CustomizeWindowsIcons = [](QWidget* mainWindow, Tdm* module) { ShowCustomizeWindowsIcons(mainWindow, module); };
+void RegisterCustomizeWindowsIcons(TWindowsIconTool& tool) {
+    tool = [](QWidget* mainWindow, Tdm* module) { ShowCustomizeWindowsIcons(mainWindow, module); };
 }
 
 } // namespace glint

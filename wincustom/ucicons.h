@@ -1,6 +1,7 @@
 #pragma once
 // The Customize Windows Icons window: shows the icon table's items and the shell settings, and
 // hands its commands to the model, which writes nothing before Apply.
+#include "appbase/services.h"
 #include "widgets/avcl.h"
 #include "wincustom/model/cicons_model.h"
 
@@ -96,7 +97,7 @@ private:
 // The main window's command: hides and disables the owner while the window runs. Tests pass a
 // runner that drives the window instead of its modal loop.
 void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::function<void(TfmCIcons&)>& runner = {});
-// Puts the command into the maker table at start-up.
-void RegisterCustomizeWindowsIcons();
+// Sets the program's Windows icon tool at start-up.
+void RegisterCustomizeWindowsIcons(TWindowsIconTool& tool);
 
 } // namespace glint

@@ -31,6 +31,8 @@ std::vector<TCommandState> ShellCommandStates(const TShellSnapshot& s)
     for (const char* name : kCommandsNotHere)
         shown(name, false, false);
     shown("mnCustomizeWin", s.CustomizeWindows, s.CustomizeWindows);
+    for (size_t i = 0; i < kNewCommands.size(); ++i)
+        add(kNewCommands[i], s.Makes[i]);
     return states;
 }
 

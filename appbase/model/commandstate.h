@@ -1,6 +1,7 @@
 #pragma once
 // The states of the main window's commands that follow no one document: the number of documents,
-// whether any is open, the commands this platform lacks and the Windows icon tool. Every rule
+// whether any is open, the commands this platform lacks, the File > New commands whose window the
+// program makes and the Windows icon tool. Every rule
 // that reads the active document is its command's record's (TCommandRules, appbase/command.h).
 // The window applies what these routines return.
 #include <QString>
@@ -17,12 +18,18 @@ inline constexpr std::array<const char*, 5> kCommandsNotHere = {"mnIconReplacer"
 // Whether the command of that name is one of them.
 bool CommandNotHere(const QString& name);
 
+// The File > New commands, in the order of TShellSnapshot::Makes.
+inline constexpr std::array<const char*, 6> kNewCommands = {"aFileNewIcon",    "aFileNewCursor",    "aFileNewAni",
+                                                             "aFileNewIconLib", "aFileNewCursorLib", "aFileNewIL"};
+
 struct TShellSnapshot {
     // A document is open, and how many.
     bool Document = false;
     int DocumentCount = 0;
     // The Windows icon tool is there to open.
     bool CustomizeWindows = false;
+    // Whether the program has the maker of each File > New command's window.
+    std::array<bool, kNewCommands.size()> Makes{};
 };
 
 struct TCommandState {

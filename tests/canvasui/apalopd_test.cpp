@@ -1,4 +1,5 @@
 #include "canvas/apalopd.h"
+#include "appbase/services.h"
 #include "graphics/agrutil.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/module_builder.h"
@@ -195,10 +196,11 @@ TEST_F(PalDialog, ExecuteClearsThePreviewAndTheMakersHoldThePair)
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("Picture"));
     EXPECT_TRUE(dialog.InitialDir.isEmpty());
 
-    RegisterPaletteDialogs();
-    ASSERT_TRUE(DocumentMakers.OpenPaletteDialog && DocumentMakers.SavePaletteDialog);
-    std::unique_ptr<QFileDialog> open(DocumentMakers.OpenPaletteDialog(nullptr));
-    std::unique_ptr<QFileDialog> save(DocumentMakers.SavePaletteDialog(nullptr));
+    TCanvasParts canvas;
+    RegisterPaletteDialogs(canvas);
+    ASSERT_TRUE(canvas.OpenPaletteDialog && canvas.SavePaletteDialog);
+    std::unique_ptr<QFileDialog> open(canvas.OpenPaletteDialog(nullptr));
+    std::unique_ptr<QFileDialog> save(canvas.SavePaletteDialog(nullptr));
     EXPECT_NE(dynamic_cast<TOpenPalDialog*>(open.get()), nullptr);
     EXPECT_NE(dynamic_cast<TSavePalDialog*>(save.get()), nullptr);
     EXPECT_NE(open->findChild<QFrame*>(QStringLiteral("PicturePanel")), nullptr);

@@ -13,6 +13,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/appwindows.h"
 #include "appbase/dmu.h"
+#include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 
 #include <QCoreApplication>
@@ -77,21 +78,20 @@ inline QString MakeAni(const QTemporaryDir& dir, const char* variant)
 }
 
 // A fresh per-user folder with default settings and everything the program registers at start,
-// for tests that drive the main window; the makers and the settings file are put back when it goes.
+// for tests that drive the main window (made with services); the settings file is put back when
+// it goes.
 class EditorsHome {
 public:
     EditorsHome() : app_((EnsureGuiApp(), true)) {
         ResetConfigFileName();
         Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterAll();
+        RegisterAll(services);
     }
-    ~EditorsHome() {
-        DocumentMakers = TDocumentMakers();
-        ResetConfigFileName();
-    }
+    ~EditorsHome() { ResetConfigFileName(); }
     EditorsHome(const EditorsHome&) = delete;
     EditorsHome& operator=(const EditorsHome&) = delete;
+
+    TProgramServices services;
 
 private:
     bool app_;
@@ -123,12 +123,25 @@ private:
     mutable TAppWindows windows_;
 };
 
+// The editors' makers and command records as the program registers them, for windows made
+// without a main window.
+struct EditorRegistration {
+    EditorRegistration() { RegisterEditors(Makers, Commands); }
+    TDocumentMakers Makers;
+    TCommandRegistry Commands;
+};
+inline const EditorRegistration& Editors()
+{
+    static const EditorRegistration registered;
+    return registered;
+}
+inline const TDocumentMakers& EditorMakers() { return Editors().Makers; }
+
 struct Editor {
     explicit Editor(TDocumentKind kind)
     {
         EnsureGuiApp();
-        RegisterEditors();
-        window = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)());
+        window = static_cast<TfmIconOrAni*>(EditorMakers().ForKind(kind)());
         window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();
@@ -166,7 +179,6 @@ class LoneEditor {
 public:
     explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr, *dialogs_)
     {
-        RegisterEditors();
         window.reset(static_cast<TfmIconOrAni*>(make()));
         window->SetEnvironment(&environment_);
         window->resize(900, 700);

@@ -26,8 +26,7 @@ public:
     // Not shown: as at start-up, where the files named are opened before the window shows.
     explicit MainWithEditors(QSize size = QSize(1000, 760), bool shown = true)
     {
-        RegisterAll();
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(home.services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(size);
         if (shown) {

@@ -52,7 +52,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     const QString tga = dir.filePath(QStringLiteral("blank.tga"));
     ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kBlankIcon), ico},
                                 "python3"));
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

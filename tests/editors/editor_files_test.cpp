@@ -54,7 +54,7 @@ QString WriteIcon(const QTemporaryDir& dir, const QString& name, std::initialize
 }
 
 struct Window : test::LoneEditor {
-    explicit Window(TDocumentKind kind) : LoneEditor([kind] { return DocumentMakers.ForKind(kind)(); })
+    explicit Window(TDocumentKind kind) : LoneEditor([kind] { return test::EditorMakers().ForKind(kind)(); })
     {
         window->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
         // Any question not expected by a test fails it.

@@ -66,7 +66,7 @@ struct Window : test::LoneEditor {
     explicit Window(TDocumentKind kind, bool forOpen = false)
         : LoneEditor([=] {
               Settings.Images.ChooseInitalImageFormat = false;
-              return kind == TDocumentKind::Icon && !forOpen ? DocumentMakers.NewIcon() : DocumentMakers.ForKind(kind)();
+              return kind == TDocumentKind::Icon && !forOpen ? test::EditorMakers().NewIcon() : test::EditorMakers().ForKind(kind)();
           })
     {
         window->DialogRunner = [this](QDialog& d) {

@@ -225,13 +225,12 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     test::TempHome home;
     QTemporaryDir dir;
     test::EnsureGuiApp();
-    RegisterEditors();
     ResetConfigFileName(); // the settings file of this home
     const auto dialogs = MakeSharedDialogs();
     Tdm module(nullptr, *dialogs);
     test::ModuleEnvironment environment(module);
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
     window->SetEnvironment(&environment);
     window->resize(900, 700);
     window->show();

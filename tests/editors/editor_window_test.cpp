@@ -55,7 +55,7 @@ namespace {
 // The main window with the editors as its document makers, in a fresh per-user folder.
 struct MainWindow {
     test::EditorsHome home;
-    TfmMain main;
+    TfmMain main{home.services};
     MainWindow()
     {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -174,7 +174,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
     for (const auto& [file, expected] : {std::pair{QStringLiteral("/lib/dir/tools.icl"), QStringLiteral("tools.icl - second")},
                                          std::pair{QString(), QStringLiteral("Library 1 - second")}}) {
         lib.file = file;
-        auto* editor = static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(TDocumentKind::Icon)());
+        auto* editor = static_cast<TfmIconOrAni*>(m.home.services.Makers.ForKind(TDocumentKind::Icon)());
         editor->Files().OpenFromLibrary(&lib, 1);
         editor->ShowAndActivate();
         QString title;
@@ -598,7 +598,7 @@ TEST(EditorWindow, AnimationPopupItemsCarryTheRecordsCaptionsAndKeys)
                 {"pmBoxCopy", "aEditCopy", "&Copy", "Ctrl+C"},
                 {"pmBoxPaste", "aEditPaste", "&Paste", "Ctrl+V"},
                 {"pmBoxSelectAll", "aEditSelectAll", "Select &All", "Ctrl+A"}};
-    const std::vector<TActionDef> records = CommandTexts();
+    const std::vector<TActionDef> records = w.main.CommandTexts();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Item);
         const QAction* item = popup->findChild<QAction*>(QLatin1String(row.Item));
@@ -717,7 +717,7 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
         ini.WriteString(QStringLiteral("Last"), QStringLiteral("Open"), last);
         ini.UpdateFile();
     }
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     Settings.Images.ChooseInitalImageFormat = false;
     QString folder, name, saveTo;

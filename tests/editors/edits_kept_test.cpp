@@ -8,7 +8,6 @@
 #include "editors/uIcon_list.h"
 
 #include "canvas/addtxt.h"
-#include "canvas/apalopd.h"
 #include "canvas/icobox_widget.h"
 #include "iconformats/iconproject.h"
 #include "platform/Colors.h"
@@ -328,7 +327,6 @@ TEST(EditsKept, APaletteOpenedOverA16ColourImageKeepsItsTransparentPixels)
     {
         MainWindow w;
         Settings.Confirm.ConfirmPackedIcons = false;
-        RegisterPaletteDialogs();
         TfmIconOrAni* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->Canvas().Box().Image()->PixelFormat(), pf4bit);
@@ -346,8 +344,6 @@ TEST(EditsKept, APaletteOpenedOverA16ColourImageKeepsItsTransparentPixels)
     }
     SetExceptionHandler({});
     SetMessageHandler({});
-    DocumentMakers.OpenPaletteDialog = nullptr;
-    DocumentMakers.SavePaletteDialog = nullptr;
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     // Still 16 colours, 128 transparent pixels and none inverting the screen.
     EXPECT_EQ(MaskedPixels(ico).split(' ').mid(0, 3), (QList<QByteArray>{"4", "128", "0"}));

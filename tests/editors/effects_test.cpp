@@ -97,8 +97,7 @@ struct EditorWindow {
     explicit EditorWindow(TDocumentKind kind = TDocumentKind::Icon)
     {
         test::EnsureGuiApp();
-        RegisterEditors();
-        window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.ForKind(kind)()));
+        window.reset(static_cast<TfmIconOrAni*>(test::EditorMakers().ForKind(kind)()));
         window->Palette().PalPanel->Images = &SpecialCellGlyphs();
         window->Palette().PalPanel->TransparentImageIndex = 0;
         window->Palette().PalPanel->InvertedImageIndex = 1;
@@ -282,7 +281,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
     QTemporaryDir dir;
     const QString ico = MakeIcon32(QDir(dir.path()));
     {
-        TfmMain main;
+        TfmMain main(home.services);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

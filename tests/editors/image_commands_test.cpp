@@ -73,9 +73,9 @@ TEST(ImageCommands, EachIsRegisteredByTheEditorsWhoseMenusOfferIt)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QString name = QLatin1String(row.name);
-        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Icon, name) != nullptr, row.icon);
-        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Cursor, name) != nullptr, row.cursor);
-        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::Animation, name) != nullptr, row.animation);
+        EXPECT_EQ(test::Editors().Commands.Find(TDocumentKind::Icon, name) != nullptr, row.icon);
+        EXPECT_EQ(test::Editors().Commands.Find(TDocumentKind::Cursor, name) != nullptr, row.cursor);
+        EXPECT_EQ(test::Editors().Commands.Find(TDocumentKind::Animation, name) != nullptr, row.animation);
     }
 }
 

@@ -338,7 +338,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
     MakePng(png, 32, "green");
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
     {
-        TfmMain main;
+        TfmMain main(home.services);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

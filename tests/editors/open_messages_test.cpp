@@ -83,7 +83,7 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
         {truncated, "Unknown file format"},
         {text, nullptr},
     };
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -129,7 +129,7 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     QTemporaryDir dir;
     const QString gif = dir.filePath(QStringLiteral("dots.gif"));
     WriteBytes(gif, DotsOnAWideScreenGif());
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_EQ(OpenThroughTheMenu(main, gif), QStringLiteral("GIF image: too many composed pixels: ") + gif);
     EXPECT_EQ(main.GetDocumentCount(), 0);
@@ -162,7 +162,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     const QString other = dir.filePath(QStringLiteral("other.png"));
     test::MakePng(other, 32, "green");
     const QString wrong = WrongTransparencyIcon(dir);
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     TfmChildAbstract* before = main.Opening().OpenDocument(other);

@@ -274,7 +274,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         // Two JPEG decoders may round a few values apart.
         {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
     };
-    TfmMain main;
+    TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

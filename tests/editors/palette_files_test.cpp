@@ -48,8 +48,6 @@ struct PaletteMenu : ::testing::Test {
         window.reset();
         SetExceptionHandler({});
         EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
-        DocumentMakers.OpenPaletteDialog = nullptr;
-        DocumentMakers.SavePaletteDialog = nullptr;
     }
     std::optional<test::MainWithEditors> window;
     QTemporaryDir dir;

@@ -146,11 +146,10 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
 {
     test::TempHome home;
     test::EnsureGuiApp();
-    RegisterEditors();
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewCursor()));
+    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
-    std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+    std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
     EXPECT_EQ(icon->Panes().lbHotSpot, nullptr);
 }
 
@@ -285,9 +284,8 @@ TEST(EditorPreview, SingleFrameShowsStill)
 {
     test::TempHome home;
     test::EnsureGuiApp();
-    RegisterEditors();
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(DocumentMakers.NewAnimation()));
+    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();
     EXPECT_FALSE(window->Panes().Playing());

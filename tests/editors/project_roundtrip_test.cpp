@@ -85,7 +85,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
     const QString saved = dir.filePath(QStringLiteral("drawn.icpr"));
     std::vector<SavedLayer> before;
     {
-        TfmMain main;
+        TfmMain main(home.services);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.resize(1000, 760);
         main.show();

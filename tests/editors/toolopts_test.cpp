@@ -35,12 +35,11 @@ struct OptionWindow {
     OptionWindow(int bits, TDocumentKind kind = TDocumentKind::Icon)
     {
         test::EnsureGuiApp();
-        RegisterEditors();
         Settings.Images.NewIconBPP = bits;
         Settings.View.GridL = false;
         Settings.Images.ChooseInitalImageFormat = false;
-        window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? DocumentMakers.NewAnimation()
-                                                                                 : DocumentMakers.NewIcon()));
+        window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? test::EditorMakers().NewAnimation()
+                                                                                 : test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();

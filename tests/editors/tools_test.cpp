@@ -34,10 +34,9 @@ struct ToolWindow {
     explicit ToolWindow(int bits)
     {
         test::EnsureGuiApp();
-        RegisterEditors();
         Settings.Images.NewIconBPP = bits;
         Settings.Images.ChooseInitalImageFormat = false;
-        window.reset(static_cast<TfmIconOrAni*>(DocumentMakers.NewIcon()));
+        window.reset(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();

@@ -31,12 +31,12 @@ protected:
         // Settings written by the windows go to this test's own file.
         ResetConfigFileName();
         Settings = TGeneralSettings();
-        DocumentMakers = TDocumentMakers();
-        RegisterAll();
+        services = TProgramServices();
+        RegisterAll(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         BeforeMainWindow();
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         if (sized_)
             main->resize(900, 700);
@@ -47,7 +47,7 @@ protected:
     {
         main.reset();
         QCoreApplication::processEvents();
-        DocumentMakers = TDocumentMakers();
+        services = TProgramServices();
         SetExceptionHandler({});
         SetMessageHandler({});
         home_.reset();
@@ -70,6 +70,8 @@ protected:
 
     bool sized_ = true; // false: the main window keeps its own size
     std::unique_ptr<TempHome> home_;
+    // What the program registers at start, as the main window was made with.
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList errors, messages;
 };

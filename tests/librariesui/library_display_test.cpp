@@ -114,7 +114,7 @@ TEST_F(LibraryDisplay, AnEditorRegistersNoneOfThem)
         EXPECT_FALSE(A(name)->isChecked()) << name;
     }
     for (const char* name : names)
-        EXPECT_FALSE(DocumentMakers.Commands.Find(TDocumentKind::Icon, QLatin1String(name))) << name;
+        EXPECT_FALSE(services.Commands.Find(TDocumentKind::Icon, QLatin1String(name))) << name;
 }
 
 } // namespace

@@ -595,10 +595,10 @@ TEST_F(LibraryWindow, EveryEffectsMenuCommandIsRegisteredByEachWindowThatDoesIt)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         for (TDocumentKind kind : {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation})
-            EXPECT_TRUE(DocumentMakers.Commands.Find(kind, name));
+            EXPECT_TRUE(services.Commands.Find(kind, name));
         const bool clearMask = name == QStringLiteral("mnEffectsClearMask");
-        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::IconLibrary, name) != nullptr, !clearMask);
-        EXPECT_EQ(DocumentMakers.Commands.Find(TDocumentKind::CursorLibrary, name) != nullptr,
+        EXPECT_EQ(services.Commands.Find(TDocumentKind::IconLibrary, name) != nullptr, !clearMask);
+        EXPECT_EQ(services.Commands.Find(TDocumentKind::CursorLibrary, name) != nullptr,
                   !clearMask && name != QStringLiteral("mnEffectsDropShadow"));
     }
 }
@@ -609,7 +609,7 @@ TEST_F(LibraryWindow, EveryLibraryMenuCommandIsRegisteredAndIconOnlyOnesOffInACu
     const QStringList names = MenuCommands(main->Menu(QStringLiteral("mnLib")));
     ASSERT_GT(names.size(), 20);
     for (const QString& name : names)
-        EXPECT_TRUE(DocumentMakers.Commands.Find(TDocumentKind::IconLibrary, name)) << name.toStdString();
+        EXPECT_TRUE(services.Commands.Find(TDocumentKind::IconLibrary, name)) << name.toStdString();
 
     const QStringList iconOnly = {QStringLiteral("mnLibAddAssotiated"), QStringLiteral("aLibFindInet"),
                                   QStringLiteral("alibDownload")};

@@ -5,6 +5,7 @@
 #include "libraries/startup.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
+#include "appbase/services.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
@@ -19,20 +20,20 @@
 
 namespace glint::test {
 
-// The commands' records as the program registers them at start-up, without any document maker or
-// entry: a main window shows every command as the user sees it, and no document layer carries
-// one out.
-inline void RegisterCommandTexts()
+// Services holding the commands' records as the program registers them at start-up, without any
+// document maker or entry: a main window shows every command as the user sees it, and no document
+// layer carries one out.
+inline void RegisterCommandTexts(TProgramServices& services)
 {
-    RegisterAll();
-    const TDocumentCommands texts = DocumentMakers.Commands.TextsOnly();
-    DocumentMakers = TDocumentMakers();
-    DocumentMakers.Commands = texts;
+    TProgramServices registered;
+    RegisterAll(registered);
+    services = TProgramServices();
+    services.Commands = registered.Commands.TextsOnly();
 }
 
-// The rules of a command's record (the main window's, a sub-menu's or a document layer's), none
-// for a name without rules.
-inline const TCommandRules* RulesOf(const char* name)
+// The rules of a command's record (the main window's, a sub-menu's or a document layer's in the
+// registry), none for a name without rules.
+inline const TCommandRules* RulesOf(const TCommandRegistry& registry, const char* name)
 {
     const QString wanted = QLatin1String(name);
     for (const TMainCommand& command : TfmMain::Commands())
@@ -41,7 +42,7 @@ inline const TCommandRules* RulesOf(const char* name)
     for (const auto& [menu, rules] : TfmMain::MenuRules())
         if (wanted == menu)
             return &rules;
-    for (const auto& [command, rules] : DocumentMakers.Commands.Rules())
+    for (const auto& [command, rules] : registry.Rules())
         if (wanted == command)
             return &rules;
     return nullptr;
@@ -55,9 +56,9 @@ protected:
         home_ = std::make_unique<TempHome>();
         ResetConfigFileName();
         Settings = TGeneralSettings();
-        RegisterCommandTexts();
+        RegisterCommandTexts(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override
@@ -68,6 +69,8 @@ protected:
         home_.reset();
     }
     std::unique_ptr<TempHome> home_;
+    // What the main window was made with; a test may add makers and entries.
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList log, errors;
 };

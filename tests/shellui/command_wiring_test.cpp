@@ -34,7 +34,7 @@ using CommandWiring = test::MainWindowTest;
 TEST_F(CommandWiring, EveryActionIsConnectedToTheMainWindowOnce)
 {
     int actions = 0;
-    for (const TActionDef& def : CommandTexts()) {
+    for (const TActionDef& def : main->CommandTexts()) {
         QAction* action = def.Flags & afSeparator ? nullptr : main->Action(QLatin1String(def.Name));
         if (!action)
             continue;
@@ -62,7 +62,7 @@ TEST_F(CommandWiring, ADocumentsEntryRunsOncePerTrigger)
     int runs = 0;
     TDocumentCommand rotate;
     rotate.Run = [&runs](TfmChildAbstract&, bool) { ++runs; };
-    DocumentMakers.Commands.Add(QStringLiteral("aRotate90"), {TDocumentKind::Icon}, rotate);
+    services.Commands.Add(QStringLiteral("aRotate90"), {TDocumentKind::Icon}, rotate);
     auto* document = new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("icon"), &log);
     document->ShowAndActivate();
     main->Action(QStringLiteral("aRotate90"))->trigger();

@@ -151,40 +151,40 @@ protected:
         MainWindowTest::SetUp();
         for (const TKindsCommandRow& row : kFileCommands) {
             const QString what = QLatin1String(row.reached);
-            const TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>(
+            const TDocumentCommand command = TCommandRegistry::On<TRecordingDocument>(
                 [this, what](TRecordingDocument& d) { log << d.objectName() + QLatin1Char(':') + what; });
             const QString name = QLatin1String(row.action);
             switch (row.on) {
             case TRegisteredOn::Editors:
-                DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                            command);
+                services.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                      command);
                 break;
             case TRegisteredOn::Libraries:
-                DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}, command);
+                services.Commands.Add(name, {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}, command);
                 break;
             case TRegisteredOn::IconLibraries:
-                DocumentMakers.Commands.Add(name, {TDocumentKind::IconLibrary}, command);
+                services.Commands.Add(name, {TDocumentKind::IconLibrary}, command);
                 break;
             }
         }
         for (const TLibraryCommandRow& row : kLibraryCommands) {
             const QString what = QLatin1String(row.lib);
             const TDocumentCommand command =
-                TDocumentCommands::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
+                TCommandRegistry::On<TRecordingDocument>([this, what](TRecordingDocument& d) {
                     log << d.objectName() + QLatin1Char(':') + what;
                 });
-            DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
+            services.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
             if (row.cursorLibToo)
-                DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
+                services.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
         }
         // Undo and Redo are entries of the document layer, here on every kind of the stand-in.
         const std::pair<const char*, void (TEditDocument::*)()> history[] = {
             {"aEditUndo", &TEditDocument::Undo}, {"mnHiddenUndo", &TEditDocument::Undo}, {"aEditRedo", &TEditDocument::Redo}};
         for (const auto& [name, run] : history)
-            DocumentMakers.Commands.Add(QLatin1String(name),
-                                        {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
-                                         TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
-                                        TDocumentCommands::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
+            services.Commands.Add(QLatin1String(name),
+                                  {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                                   TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                                  TCommandRegistry::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
         crop.Run = [this](TfmChildAbstract& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };
@@ -192,8 +192,8 @@ protected:
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->CropFrame;
         };
-        DocumentMakers.Commands.Add(QStringLiteral("aEditCrop"),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
+        services.Commands.Add(QStringLiteral("aEditCrop"),
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
         // So is Apply Selection, enabled while the canvas has a selection frame.
         TDocumentCommand apply;
         apply.Run = [this](TfmChildAbstract&, bool) { log << QStringLiteral("canvas:CommitSelection"); };
@@ -201,14 +201,14 @@ protected:
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->canvas_.Selection;
         };
-        DocumentMakers.Commands.Add(QStringLiteral("mnApplyselection"),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
+        services.Commands.Add(QStringLiteral("mnApplyselection"),
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
     }
     void TearDown() override
     {
         MainWindowTest::TearDown();
         // The entries hold this test's log and locals.
-        DocumentMakers.Commands = TDocumentCommands();
+        services.Commands = TCommandRegistry();
     }
     TEditDocument* Open(TDocumentKind kind)
     {
@@ -323,13 +323,13 @@ TEST_F(EditRouting, StatesAreComputedFromCountsAlone)
 {
     auto* lib = Open(TDocumentKind::CursorLibrary);
     lib->library_.Items = 0;
-    const TCommandRules* invert = test::RulesOf("mnEditInvertSelection");
+    const TCommandRules* invert = test::RulesOf(services.Commands, "mnEditInvertSelection");
     ASSERT_TRUE(invert && invert->Enabled);
     EXPECT_FALSE(invert->Enabled(main->ActiveDocument()));
     lib->library_.Items = 100000;
     EXPECT_TRUE(invert->Enabled(main->ActiveDocument()));
     EXPECT_EQ(lib->library_.Walks, 0);
-    const TCommandRules* apply = test::RulesOf("mnApplyselection");
+    const TCommandRules* apply = test::RulesOf(services.Commands, "mnApplyselection");
     ASSERT_TRUE(apply && apply->Enabled);
     EXPECT_FALSE(apply->Enabled(main->ActiveDocument()));
     TShellSnapshot s;
@@ -419,12 +419,12 @@ TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
     bool& enabled = answers->Enabled;
     bool& checked = answers->Checked;
     // A check item of the icon editors only, enabled and checked by the document.
-    TDocumentCommand command = TDocumentCommands::On<TRecordingDocument>([this](TRecordingDocument& d) {
+    TDocumentCommand command = TCommandRegistry::On<TRecordingDocument>([this](TRecordingDocument& d) {
         log << d.objectName() + QStringLiteral(":Exact");
     });
     command.Enabled = [answers](TfmChildAbstract&) { return answers->Enabled; };
     command.Checked = [answers](TfmChildAbstract&) { return answers->Checked; };
-    DocumentMakers.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
+    services.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
     QAction* exact = main->Action(QStringLiteral("aDisplayIconExact"));
     auto* icon = Open(TDocumentKind::Icon);
     main->UpdateUIOnIdle();
@@ -525,11 +525,11 @@ TEST_F(EditRouting, PredefinedPalettesFollowTheImageOrTheSelection)
         for (const char* name : {"mnPalSys", "mnPalWin", "mnPalWinXP", "mnPalMac", "mnPalWeb", "mnPalBlackBody",
                                  "mnPalSpectrum", "mnPalGrayScale"}) {
             SCOPED_TRACE(std::string(name) + " kind " + std::to_string(row.kind) + " bits " + std::to_string(row.bits));
-            const TCommandRules* rules = test::RulesOf(name);
+            const TCommandRules* rules = test::RulesOf(services.Commands, name);
             ASSERT_TRUE(rules && rules->Enabled);
             EXPECT_EQ(rules->Enabled(active), row.enabled);
         }
-        const TCommandRules* def = test::RulesOf("mnPalDef");
+        const TCommandRules* def = test::RulesOf(services.Commands, "mnPalDef");
         EXPECT_TRUE(!def || !def->Enabled); // never changed
         delete doc;
     }
@@ -594,20 +594,20 @@ TEST_F(EditRouting, EffectsGoToTheEditorElseTheLibrary)
     // The stand-ins register the menu as the editors and library windows do.
     for (const Row& row : rows) {
         const QString editor = QLatin1String(row.editor), library = QLatin1String(row.library);
-        DocumentMakers.Commands.Add(QLatin1String(row.action),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TDocumentCommands::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
-                                        log << QString(editor).replace(QLatin1Char('*'), d.objectName());
-                                    }));
+        services.Commands.Add(QLatin1String(row.action),
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                              TCommandRegistry::On<TRecordingDocument>([this, editor](TRecordingDocument& d) {
+                                  log << QString(editor).replace(QLatin1Char('*'), d.objectName());
+                              }));
         if (library.isEmpty())
             continue;
         const TDocumentCommand command =
-            TDocumentCommands::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
+            TCommandRegistry::On<TRecordingDocument>([this, library](TRecordingDocument& d) {
                 log << d.objectName() + QLatin1Char(':') + library;
             });
-        DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
+        services.Commands.Add(QLatin1String(row.action), {TDocumentKind::IconLibrary}, command);
         if (row.cursorLibrary)
-            DocumentMakers.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
+            services.Commands.Add(QLatin1String(row.action), {TDocumentKind::CursorLibrary}, command);
     }
     for (int k = -1; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
@@ -652,11 +652,11 @@ TEST_F(EditRouting, ToolCommandsReachTheEditorsCanvasOnly)
     };
     // The stand-ins register the commands as the editors do: on the editors' kinds alone.
     for (const auto& [action, call] : rows)
-        DocumentMakers.Commands.Add(QLatin1String(action),
-                                    {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TDocumentCommands::On<TRecordingDocument>([this, call = call](TRecordingDocument&) {
-                                        log << QStringLiteral("canvas:") + QLatin1String(call);
-                                    }));
+        services.Commands.Add(QLatin1String(action),
+                              {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                              TCommandRegistry::On<TRecordingDocument>([this, call = call](TRecordingDocument&) {
+                                  log << QStringLiteral("canvas:") + QLatin1String(call);
+                              }));
     for (TDocumentKind kind : {TDocumentKind::Cursor, TDocumentKind::IconLibrary}) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);
@@ -680,8 +680,8 @@ TEST_F(EditRouting, PaletteFilesAreAskedWithTheMainWindowAsOwner)
     ASSERT_TRUE(dir.isValid());
     // The palette dialogs: a file chosen, the save dialog's second entry (".act") picked: its
     // extension is added after the typed one.
-    DocumentMakers.OpenPaletteDialog = [](QWidget* owner) { return new QFileDialog(owner); };
-    DocumentMakers.SavePaletteDialog = [](QWidget* owner) {
+    services.Canvas.OpenPaletteDialog = [](QWidget* owner) { return new QFileDialog(owner); };
+    services.Canvas.SavePaletteDialog = [](QWidget* owner) {
         auto* d = new QFileDialog(owner);
         d->setAcceptMode(QFileDialog::AcceptSave);
         SetDialogFilter(*d, QStringLiteral("JASC palette|*.pal|Photoshop palette|*.act"), 2);
@@ -696,19 +696,19 @@ TEST_F(EditRouting, PaletteFilesAreAskedWithTheMainWindowAsOwner)
     };
     // The entries as the layers register them: both ask here, each with its own dialog.
     const QString opened = QStringLiteral("LoadPaletteFile(%1)"), saved = QStringLiteral("SavePaletteFile(%1)");
-    DocumentMakers.Commands.Add(QStringLiteral("aPalOpen"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
-                                 TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
-                                TDocumentCommands::On<TEditDocument>([this, opened](TEditDocument& d) {
-                                    if (const QString f = AskPaletteFileToOpen(); !f.isEmpty())
-                                        log << d.objectName() + QLatin1Char(':') + opened.arg(QFileInfo(f).fileName());
-                                }));
-    DocumentMakers.Commands.Add(QStringLiteral("aPalSave"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                TDocumentCommands::On<TEditDocument>([this, saved](TEditDocument& d) {
-                                    if (const QString f = AskPaletteFileToSave(); !f.isEmpty())
-                                        log << d.objectName() + QLatin1Char(':') + saved.arg(QFileInfo(f).fileName());
-                                }));
+    services.Commands.Add(QStringLiteral("aPalOpen"),
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation,
+                           TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary},
+                          TCommandRegistry::On<TEditDocument>([this, opened](TEditDocument& d) {
+                              if (const QString f = AskPaletteFileToOpen(d.DataModule()); !f.isEmpty())
+                                  log << d.objectName() + QLatin1Char(':') + opened.arg(QFileInfo(f).fileName());
+                          }));
+    services.Commands.Add(QStringLiteral("aPalSave"),
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                          TCommandRegistry::On<TEditDocument>([this, saved](TEditDocument& d) {
+                              if (const QString f = AskPaletteFileToSave(d.DataModule()); !f.isEmpty())
+                                  log << d.objectName() + QLatin1Char(':') + saved.arg(QFileInfo(f).fileName());
+                          }));
     for (int k = 0; k < kDocumentKindCount; ++k) {
         for (int i = main->GetDocumentCount() - 1; i >= 0; --i)
             delete main->GetDocument(i);

@@ -109,20 +109,20 @@ protected:
         TFileDoc::ImportOk = true;
         TFileDoc::ImportRaises = false;
         TFileDoc::Items = 0;
-        test::RegisterCommandTexts();
+        test::RegisterCommandTexts(services);
         for (int k = 0; k < kDocumentKindCount; ++k)
-            DocumentMakers.Window[size_t(k)] = [this, k] { return new TFileDoc(TDocumentKind(k), &log); };
+            services.Makers.Window[size_t(k)] = [this, k] { return new TFileDoc(TDocumentKind(k), &log); };
         // The portfolio entry as a document layer registers it, with a red 80 x 20 picture.
-        DocumentMakers.Commands.Add(
+        services.Commands.Add(
             QStringLiteral("mnExportPortfolioImage"),
             {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation, TDocumentKind::IconLibrary,
              TDocumentKind::CursorLibrary},
-            TDocumentCommands::On<TFileDoc>([](TFileDoc& document) {
+            TCommandRegistry::On<TFileDoc>([](TFileDoc& document) {
                 ExportPortfolioPicture(document.DataModule(),
                                        [](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
             }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -137,7 +137,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        DocumentMakers = TDocumentMakers();
+        services = TProgramServices();
         SetExceptionHandler({});
         ResetConfigFileName();
         home_.reset();
@@ -154,6 +154,7 @@ protected:
         main->Action(QLatin1String(name))->trigger();
     }
     std::unique_ptr<test::TempHome> home_;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList log, errors, shown;
     std::function<int(QDialog&)> answer;
@@ -193,7 +194,7 @@ TEST_F(FileCommands, SaveWordingAndMenuStates)
     EXPECT_TRUE(main->Action(QStringLiteral("mnExport16bitdll"))->isVisible());
     for (const char* hidden : {"mnIconReplacer", "aHelpHomePage", "mnFeedback", "mnCustomizeWin"})
         EXPECT_FALSE(main->Action(QLatin1String(hidden))->isVisible()) << hidden;
-    DocumentMakers.CustomizeWindowsIcons = [](QWidget*, Tdm*) {};
+    services.WindowsIconTool = [](QWidget*, Tdm*) {};
     main->UpdateUIOnIdle();
     EXPECT_TRUE(main->Action(QStringLiteral("mnCustomizeWin"))->isVisible());
 }

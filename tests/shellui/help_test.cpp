@@ -217,7 +217,7 @@ TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
     const QString help = HelpText();
     ASSERT_TRUE(help.contains(QStringLiteral("<h1>Glintmark Help</h1>")));
     int listed = 0;
-    for (const TActionDef& def : CommandTexts()) {
+    for (const TActionDef& def : main->CommandTexts()) {
         const QString name = QString::fromLatin1(def.Name);
         QAction* action = main->Action(name);
         if (!action || action->isSeparator())

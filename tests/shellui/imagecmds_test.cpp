@@ -38,7 +38,7 @@ public:
 
 // The image, frame and cursor commands as the editors register them; each entry logs its name,
 // and the next and previous ones move the stand-in's index.
-void RegisterStandIns(QStringList& log)
+void RegisterStandIns(TCommandRegistry& commands, QStringList& log)
 {
     const char* const names[] = {"aDrawNew", "aDrawDelete", "aDrawConvert", "aDrawDuplicate", "aDrawAddImage",
                                  "mnToolsCanvasSize", "mnToolsLayerProps", "mnToolsCaptureImage", "mnToolsTest",
@@ -47,20 +47,20 @@ void RegisterStandIns(QStringList& log)
                                  "aAniTimeDec", "mnCursorSetHotSpot", "mnCursorTest"};
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     for (const char* name : names)
-        DocumentMakers.Commands.Add(QLatin1String(name), editors,
-                                    TDocumentCommands::On<TImagesEditor>([&log, name](TImagesEditor&) {
-                                        log << QLatin1String(name);
-                                    }));
+        commands.Add(QLatin1String(name), editors,
+                     TCommandRegistry::On<TImagesEditor>([&log, name](TImagesEditor&) {
+                         log << QLatin1String(name);
+                     }));
     for (const char* name : {"aDrawPrev", "mnHiddenPreviousFrame"})
-        DocumentMakers.Commands.Add(QLatin1String(name), editors,
-                                    TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
-    DocumentMakers.Commands.Add(QStringLiteral("aDrawNext"), editors,
-                                TDocumentCommands::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
+        commands.Add(QLatin1String(name), editors,
+                     TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { --e.Index; }));
+    commands.Add(QStringLiteral("aDrawNext"), editors,
+                 TCommandRegistry::On<TImagesEditor>([](TImagesEditor& e) { ++e.Index; }));
     // File > Add File(s) runs the editors' Add Image.
-    DocumentMakers.Commands.Add(QStringLiteral("aFileImportFiles"), editors,
-                                TDocumentCommands::On<TImagesEditor>([&log](TImagesEditor&) {
-                                    log << QStringLiteral("aDrawAddImage");
-                                }));
+    commands.Add(QStringLiteral("aFileImportFiles"), editors,
+                 TCommandRegistry::On<TImagesEditor>([&log](TImagesEditor&) {
+                     log << QStringLiteral("aDrawAddImage");
+                 }));
 }
 
 class ImageCommands : public ::testing::Test {
@@ -71,17 +71,17 @@ protected:
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();  // the settings file of this home
         Settings = TGeneralSettings();
-        test::RegisterCommandTexts();
-        RegisterStandIns(log);
+        test::RegisterCommandTexts(services);
+        RegisterStandIns(services.Commands, log);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override
     {
         main.reset();
         // The entries hold this test's log.
-        DocumentMakers = TDocumentMakers();
+        services = TProgramServices();
         SetExceptionHandler({});
         home_.reset();
         ResetConfigFileName();  // the home is gone: no later test may write into it
@@ -100,6 +100,7 @@ protected:
     }
 
     std::unique_ptr<test::TempHome> home_;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList log, errors;
 };

@@ -10,6 +10,9 @@
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
+#include "appbase/dmu.h"
+#include "appbase/services.h"
+#include "dialogs/shareddialogs.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmImportImage.h"
@@ -193,8 +196,11 @@ TEST(ImportImageWindow, ClipboardVectorAndScreen)
 TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
 {
     test::EnsureGuiApp();
-    DocumentMakers.ImportSpot = nullptr;
-    RegisterImportSpot();
+    // The main window's data module, handing the window the canvas's frame control.
+    TCanvasParts canvas;
+    RegisterImportSpot(canvas);
+    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
+    Tdm module(nullptr, *dialogs, &canvas);
     QTemporaryDir dir;
     TBitmap colour(1, 1, pf24bit), mask;
     TColor trans = 0;
@@ -253,8 +259,7 @@ TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
         QTest::mouseMove(w, at(QPoint(55, 55)));
         EXPECT_FALSE(f.Spot->Active());
         return int(QDialog::Accepted);
-    });
-    DocumentMakers.ImportSpot = nullptr;
+    }, &module);
     ASSERT_TRUE(ok);
     ASSERT_EQ(colour.Width(), 26);
     ASSERT_EQ(colour.Height(), 36);

@@ -45,7 +45,7 @@ protected:
         ResetConfigFileName();
         Settings = TGeneralSettings();
         KeptColors = TKeptColors();
-        test::RegisterCommandTexts();
+        test::RegisterCommandTexts(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
         NewMain();
     }
@@ -53,7 +53,7 @@ protected:
     void NewMain()
     {
         main.reset();
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [this](QDialog&) {
             ++welcomes;
             return int(QDialog::Rejected);
@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        DocumentMakers = TDocumentMakers();
+        services = TProgramServices();
         SetExceptionHandler({});
         ResetConfigFileName();
         home_.reset();
@@ -82,6 +82,7 @@ protected:
     }
 
     std::unique_ptr<test::TempHome> home_;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList log;
     QStringList errors;
@@ -233,7 +234,7 @@ TEST_F(MainWindow, OpenFilesMenuListsNineAndAllFilesFromNine)
 TEST_F(MainWindow, FirstActivationRunsOnceAndMakesTheStartupDocument)
 {
     int made = 0;
-    DocumentMakers.ForKind(TDocumentKind::IconLibrary) = [&] {
+    services.Makers.ForKind(TDocumentKind::IconLibrary) = [&] {
         ++made;
         return new TRecordingDocument(TDocumentKind::IconLibrary, QString(), &log);
     };
@@ -270,7 +271,7 @@ TEST_F(MainWindow, NamedPipeSettingsFileStartsWithDefaultsAndSaysSo)
 TEST_F(MainWindow, WelcomeOnSuppressesTheStartupDocument)
 {
     int made = 0;
-    DocumentMakers.NewIcon = [&] {
+    services.Makers.NewIcon = [&] {
         ++made;
         return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
     };
@@ -282,7 +283,7 @@ TEST_F(MainWindow, WelcomeOnSuppressesTheStartupDocument)
 TEST_F(MainWindow, TheWelcomeCodeTriggersItsCommand)
 {
     int made = 0;
-    DocumentMakers.NewIcon = [&] {
+    services.Makers.NewIcon = [&] {
         ++made;
         return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
     };
@@ -298,7 +299,7 @@ TEST_F(MainWindow, TheWelcomeCodeTriggersItsCommand)
 
 TEST_F(MainWindow, CommandsWithoutTheirMakerAreDisabled)
 {
-    DocumentMakers.NewCursor = [&] { return new TRecordingDocument(TDocumentKind::Cursor, QStringLiteral("c"), &log); };
+    services.Makers.NewCursor = [&] { return new TRecordingDocument(TDocumentKind::Cursor, QStringLiteral("c"), &log); };
     main->UpdateUIOnIdle();
     EXPECT_FALSE(main->Action(QStringLiteral("aFileNewIcon"))->isEnabled());
     EXPECT_TRUE(main->Action(QStringLiteral("aFileNewCursor"))->isEnabled());
@@ -463,7 +464,8 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
     QStringList menus;
     {
         test::TempHome home;
-        TfmMain window;
+        TProgramServices services;
+        TfmMain window(services);
         for (QAction* top : window.findChild<QMenuBar*>()->actions())
             if (top->menu() && top->menu()->objectName() != QLatin1String("mnHidden"))
                 menus << top->menu()->objectName();
@@ -538,7 +540,7 @@ TEST_F(MainWindow, StatusGlyphsShowForACanvasOnly)
 TEST_F(MainWindow, ToolbarButtonsRunTheirCommands)
 {
     int made = 0;
-    DocumentMakers.NewIcon = [&] {
+    services.Makers.NewIcon = [&] {
         ++made;
         return new TRecordingDocument(TDocumentKind::Icon, QStringLiteral("x"), &log);
     };
@@ -546,7 +548,7 @@ TEST_F(MainWindow, ToolbarButtonsRunTheirCommands)
     main->UpdateUIOnIdle();
     auto* button = main->findChild<TImageButton*>(QStringLiteral("tbaFileNewIcon"));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->ImageIndex, MainActionGlyph(QStringLiteral("aFileNewIcon")));
+    EXPECT_EQ(button->ImageIndex, MainActionGlyph(services.Commands, QStringLiteral("aFileNewIcon")));
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(made, 1);
 }
@@ -577,10 +579,10 @@ namespace glint {
 namespace {
 
 // The glyph each command's record names, by the command's name.
-std::map<QString, int> RecordGlyphs()
+std::map<QString, int> RecordGlyphs(const TfmMain& main)
 {
     std::map<QString, int> glyphs;
-    for (const TActionDef& def : CommandTexts())
+    for (const TActionDef& def : main.CommandTexts())
         if (def.Glyph >= 0)
             glyphs[QLatin1String(def.Name)] = def.Glyph;
     return glyphs;
@@ -591,7 +593,7 @@ std::map<QString, int> RecordGlyphs()
 TEST_F(MainWindow, ToolbarGlyphsAreTheRecordsOwn)
 {
     main->FormActivate();
-    const std::map<QString, int> glyphs = RecordGlyphs();
+    const std::map<QString, int> glyphs = RecordGlyphs(*main);
     for (const TImageButton* button : main->findChildren<TImageButton*>()) {
         if (!button->objectName().startsWith(QLatin1String("tb")))
             continue;
@@ -609,7 +611,7 @@ TEST_F(MainWindow, KeysAreTheRecordsOwn)
 {
     main->FormActivate();
     std::map<QString, QString> declared;
-    for (const TActionDef& def : CommandTexts()) {
+    for (const TActionDef& def : main->CommandTexts()) {
         const char* key = *def.Keypad ? def.Keypad : def.Shortcut;
         if (*key)
             declared[QLatin1String(def.Name)] =

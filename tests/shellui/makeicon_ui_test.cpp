@@ -490,14 +490,14 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     QStringList log;
     QString madeFrom;
     int images = -1;
-    DocumentMakers = TDocumentMakers();
-    DocumentMakers.IconFromImage = [&](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    TProgramServices services;
+    services.Makers.IconFromImage = [&](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         madeFrom = source;
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     {
-        TfmMain main;
+        TfmMain main(services);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = [](QDialog& d) {
             auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
@@ -524,7 +524,6 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         EXPECT_FALSE(test::MainModule()->OpenImageDialog->MultiSelect);
         test::MainModule()->OpenImageDialog->Runner = {};
     }
-    DocumentMakers = TDocumentMakers();
     ResetConfigFileName();
 }
 
@@ -541,15 +540,15 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     Png(dir, "pic.png", 100);
     int images = -1;
     QStringList log;
-    DocumentMakers = TDocumentMakers();
-    DocumentMakers.IconFromImage = [&](const QString&, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    TProgramServices services;
+    services.Makers.IconFromImage = [&](const QString&, const TAdvancedIcon& icon) -> TfmChildAbstract* {
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     for (const bool showImages : {true, false}) {
         Settings.View.ShowMMI = showImages;
         images = -1;
-        TfmMain main;
+        TfmMain main(services);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         QPixmap glyph(16, 16);
         glyph.fill(Qt::red);
@@ -601,7 +600,6 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         EXPECT_EQ(main.GetDocumentCount(), 1);
         delete main.KeptWindows().IconAdjusting.data();
     }
-    DocumentMakers = TDocumentMakers();
     Settings = TGeneralSettings();
     ResetConfigFileName();
 }

@@ -172,11 +172,11 @@ protected:
         TOpeningDocument::DropErrors.clear();
         TOpeningDocument::LendsViews = true;
         TOpeningDocument::Folder = QFileInfo(P("a.ico")).path() + QLatin1Char('/');
-        test::RegisterCommandTexts();
+        test::RegisterCommandTexts(services);
         for (int k = 0; k < kDocumentKindCount; ++k)
-            DocumentMakers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
+            services.Makers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -191,7 +191,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        DocumentMakers = TDocumentMakers();
+        services = TProgramServices();
         SetExceptionHandler({});
         ResetConfigFileName();
         home_.reset();
@@ -209,6 +209,7 @@ protected:
     }
 
     std::unique_ptr<test::TempHome> home_;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList log, errors, shown;
 };

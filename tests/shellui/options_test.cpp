@@ -51,7 +51,7 @@ protected:
         ResetConfigFileName();
         Settings = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>();
+        main = std::make_unique<TfmMain>(services);
     }
     void TearDown() override
     {
@@ -72,6 +72,7 @@ protected:
     void Select(TfmConfiguration& f, const char* name) { f.ui->tvMenu->setCurrentItem(f.HotkeyNodes[Find(f, name)]); }
 
     std::unique_ptr<test::TempHome> home_;
+    TProgramServices services;
     std::unique_ptr<TfmMain> main;
     QStringList errors;
 };
@@ -340,11 +341,8 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
 {
     // The main window with the editors' and libraries' commands, as the program starts.
     main.reset();
-    test::RegisterCommandTexts();
-    struct Unregister {
-        ~Unregister() { DocumentMakers = TDocumentMakers(); }
-    } unregister;
-    main = std::make_unique<TfmMain>();
+    test::RegisterCommandTexts(services);
+    main = std::make_unique<TfmMain>(services);
     QStringList names, texts;
     main->DialogRunner = [&](QDialog& d) {
         TfmConfiguration& f = Form(d);

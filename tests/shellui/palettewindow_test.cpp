@@ -4,6 +4,9 @@
 #include "platform/Colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
+#include "appbase/dmu.h"
+#include "appbase/services.h"
+#include "dialogs/shareddialogs.h"
 #include "dialogs/uPalette.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
@@ -27,7 +30,7 @@ struct PaletteWindow : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        RegisterPalettePanel();
+        RegisterPalettePanel(canvas);
         SetExceptionHandler([this](const QString& m) { messages << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
     }
@@ -39,6 +42,10 @@ struct PaletteWindow : ::testing::Test {
     }
     test::TempHome home;
     QStringList messages;
+    // The main window's data module, handing the window the canvas's palette panel.
+    TCanvasParts canvas;
+    std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
+    Tdm module{nullptr, *dialogs, &canvas};
 };
 
 TEST(PaletteColorInfo, NamesOnlyTheStandardColours)
@@ -69,7 +76,7 @@ TEST_F(PaletteWindow, NewImageWithoutANameShowsTheDefaultPalette)
         EXPECT_EQ(f.cbPal->itemText(0), QStringLiteral("Custom"));
         QTest::mouseClick(f.btOk, Qt::LeftButton);
         return d.result();
-    }));
+    }, &module));
     EXPECT_EQ(entries, 12);
     EXPECT_EQ(selected, QStringLiteral("Default"));
     EXPECT_EQ(colors, QStringLiteral("256 colors"));
@@ -108,7 +115,7 @@ TEST_F(PaletteWindow, NamedChoicesAndAdaptive)
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Palette"));
             QTest::mouseClick(f.btOk, Qt::LeftButton);
             return d.result();
-        })) << c.in;
+        }, &module)) << c.in;
         EXPECT_EQ(selected, QString::fromLatin1(c.selected)) << c.in;
         EXPECT_EQ(shown, c.panelShown) << c.in;
         if (c.colors)
@@ -152,7 +159,7 @@ TEST_F(PaletteWindow, FilesRelativeToTheProgramAndMissingOnes)
             colors = f.lbColors->text();
             QTest::mouseClick(f.btOk, Qt::LeftButton);
             return d.result();
-        }));
+        }, &module));
         EXPECT_EQ(selected, QString::fromLatin1(c.selected)) << c.in.toStdString();
         EXPECT_EQ(file, c.file) << c.in.toStdString();
         EXPECT_EQ(name, c.out) << c.in.toStdString();
@@ -194,7 +201,7 @@ TEST_F(PaletteWindow, DeletingAColourWritesTheCustomPaletteIntoTheSettingsFolder
         file = f.edFile->text();
         QTest::mouseClick(f.btOk, Qt::LeftButton);
         return d.result();
-    }));
+    }, &module));
     EXPECT_EQ(file, GetSettingsFolder() + QStringLiteral("Glintmark_Custom.pal"));
     EXPECT_TRUE(file.startsWith(home.Path()));
     EXPECT_EQ(name, file);
@@ -231,7 +238,7 @@ TEST_F(PaletteWindow, AddingRefusedAtTheFullPaletteAndModifyWrites)
         EXPECT_EQ(f.Panel->Colors().GetItem(255), 0x123456);
         QTest::mouseClick(f.btCancel, Qt::LeftButton);
         return d.result();
-    }) == false);
+    }, &module) == false);
     TListLongint list;
     ASSERT_TRUE(LoadPaletteFile(CustomPaletteFileName(), list));
     EXPECT_EQ(list.Count(), 256);
@@ -252,7 +259,7 @@ TEST_F(PaletteWindow, OkWithAnEmptyPaletteIsRefused)
         stayed = f.isVisible();
         QTest::mouseClick(f.btCancel, Qt::LeftButton);
         return d.result();
-    }));
+    }, &module));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Please select a palette from list or load it from file")});
 }

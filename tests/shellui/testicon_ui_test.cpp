@@ -3,6 +3,9 @@
 #include "dialogs/utesticon.h"
 
 #include "appbase/Childwin.h"
+#include "appbase/dmu.h"
+#include "appbase/services.h"
+#include "dialogs/shareddialogs.h"
 
 #include "canvas/palview.h"
 #include "foundation/RusClipbrd.h"
@@ -43,14 +46,15 @@ public:
     uint32_t current = 0;
 };
 
+// Canvas parts whose colour wheel is the stand-in.
 struct WheelScope {
     WheelScope()
     {
-        DocumentMakers.ColorWheel = [](QWidget* parent, TBitmap&) -> std::unique_ptr<TColorWheel> {
+        canvas.ColorWheel = [](QWidget* parent, TBitmap&) -> std::unique_ptr<TColorWheel> {
             return std::make_unique<HalfRedWheel>(parent);
         };
     }
-    ~WheelScope() { DocumentMakers.ColorWheel = nullptr; }
+    TCanvasParts canvas;
 };
 
 TSubIcon& HalfRed(TAdvancedIcon& icon, int side)
@@ -96,7 +100,7 @@ TEST(TestIconWindow, WheelRecomposesOnlyOnRelease)
     WheelScope scope;
     TAdvancedIcon icon;
     TSubIcon& image = HalfRed(icon, 16);
-    TfmTestIcon form;
+    TfmTestIcon form(nullptr, &scope.canvas);
     form.SetImage(&image);
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
     ASSERT_NE(wheel, nullptr);
@@ -123,7 +127,7 @@ TEST(TestIconWindow, PressDuringADoubleClickIsIgnored)
     test::EnsureGuiApp();
     WheelScope scope;
     TAdvancedIcon icon;
-    TfmTestIcon form;
+    TfmTestIcon form(nullptr, &scope.canvas);
     form.SetImage(&HalfRed(icon, 16));
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
     wheel->pending = true;
@@ -168,8 +172,11 @@ TEST(TestIconWindow, SaveAsTakesTheSelectedEntryAndCopyFillsTheClipboard)
 TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
 {
     test::EnsureGuiApp();
-    DocumentMakers.ColorWheel = nullptr;
-    RegisterPalettePanel();
+    // The window opened as the editors open it, with the main window's data module.
+    TCanvasParts canvas;
+    RegisterPalettePanel(canvas);
+    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
+    Tdm module(nullptr, *dialogs, &canvas);
     TAdvancedIcon icon;
     TSubIcon& image = HalfRed(icon, 16);
     bool ran = false;
@@ -210,9 +217,8 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
                   (middle & 0xFF) << 16 | (middle & 0xFF00) | (middle >> 16 & 0xFF));
         form->reject();
     });
-    ShowTestImage(image);
+    ShowTestImage(image, {}, &module);
     EXPECT_TRUE(ran);
-    DocumentMakers.ColorWheel = nullptr;
 }
 
 } // namespace

@@ -85,9 +85,9 @@ protected:
     void SetUp() override
     {
         test::MainWindowTest::SetUp();
-        auto add = [](const QString& name, std::function<void(TToolCanvas&)> run) {
-            DocumentMakers.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                        TDocumentCommands::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
+        auto add = [this](const QString& name, std::function<void(TToolCanvas&)> run) {
+            services.Commands.Add(name, {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                                  TCommandRegistry::On<TToolDoc>([run](TToolDoc& d) { run(d.canvas_); }));
         };
         for (const TToolRow& tool : Tools())
             if (*tool.Action)

@@ -80,9 +80,9 @@ protected:
 
 TEST_F(ViewCommands, ZoomLimitsAndGrids)
 {
-    auto add = [](const char* name, std::function<void(TViewCanvas&)> run) {
-        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                    TDocumentCommands::On<TViewDoc>([run](TViewDoc& d) { run(d.canvas_); }));
+    auto add = [this](const char* name, std::function<void(TViewCanvas&)> run) {
+        services.Commands.Add(QLatin1String(name), {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                              TCommandRegistry::On<TViewDoc>([run](TViewDoc& d) { run(d.canvas_); }));
     };
     add("aDisplayZoomIn", [](TViewCanvas& c) { c.Zoom *= 2, *c.Log << QStringLiteral("in"); });
     add("aDisplayZoomOut", [](TViewCanvas& c) { c.Zoom /= 2, *c.Log << QStringLiteral("out"); });
@@ -154,24 +154,24 @@ TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
     // editors, marked by their own style; on cursor libraries without a look of their own; the
     // pane colour on every editor.
     for (const auto& [name, style] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
-        TDocumentCommand look = TDocumentCommands::On<TViewDoc>([style = style](TViewDoc& d) {
+        TDocumentCommand look = TCommandRegistry::On<TViewDoc>([style = style](TViewDoc& d) {
             if (d.Kind() == TDocumentKind::IconLibrary)
                 d.grid_.PreviewStyle = style;
             else if (d.Kind() == TDocumentKind::Icon)
                 d.PreviewMode = style, *d.images_.Log << d.objectName() + QStringLiteral(" mode %1").arg(style);
         });
-        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::CursorLibrary}, look);
+        services.Commands.Add(QLatin1String(name), {TDocumentKind::CursorLibrary}, look);
         look.Checked = [style = style](TfmChildAbstract& d) {
             auto* v = dynamic_cast<TViewDoc*>(&d);
             return v && (v->Kind() == TDocumentKind::Icon ? v->PreviewMode : v->grid_.PreviewStyle) == style;
         };
-        DocumentMakers.Commands.Add(QLatin1String(name), {TDocumentKind::IconLibrary, TDocumentKind::Icon}, look);
+        services.Commands.Add(QLatin1String(name), {TDocumentKind::IconLibrary, TDocumentKind::Icon}, look);
     }
-    DocumentMakers.Commands.Add(QStringLiteral("mnPreviewPaneColor"),
-                                {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
-                                TDocumentCommands::On<TViewDoc>([](TViewDoc& d) {
-                                    *d.images_.Log << d.objectName() + QStringLiteral(" preview color");
-                                }));
+    services.Commands.Add(QStringLiteral("mnPreviewPaneColor"),
+                          {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation},
+                          TCommandRegistry::On<TViewDoc>([](TViewDoc& d) {
+                              *d.images_.Log << d.objectName() + QStringLiteral(" preview color");
+                          }));
     TViewDoc* iconLib = Open(TDocumentKind::IconLibrary, "lib");
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(iconLib->grid_.PreviewStyle, 1);

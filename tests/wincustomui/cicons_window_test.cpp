@@ -360,10 +360,10 @@ TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
 // and back afterwards.
 TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
     ResetConfigFileName();
-    const TDocumentMakers kept = DocumentMakers;
-    RegisterCustomizeWindowsIcons();
+    TProgramServices program;
+    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
     {
-        TfmMain main;
+        TfmMain main(program);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
@@ -384,7 +384,6 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
         EXPECT_TRUE(main.isVisible());
         EXPECT_TRUE(main.isEnabled());
     }
-    DocumentMakers = kept;
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
@@ -393,8 +392,8 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
 // window's command opens, over the per-user key store.
 TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
     ResetConfigFileName();
-    const TDocumentMakers kept = DocumentMakers;
-    RegisterCustomizeWindowsIcons();
+    TProgramServices program;
+    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
     // Two Desktop rows whose icon file exists; every other row has no file here and is not listed.
     const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
     const QString userStore = UserConfigFolder() + QStringLiteral("registry.reg");
@@ -405,7 +404,7 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
     QStringList asked;
     bool stayedOpen = false, stillPending = false;
     {
-        TfmMain main;
+        TfmMain main(program);
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         // The user's steps; the window is closed with Cancel whatever they found.
@@ -441,7 +440,6 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
         });
         main.Action(QStringLiteral("mnCustomizeWin"))->trigger();
     }
-    DocumentMakers = kept;
     EXPECT_EQ(asked, QStringList{QStringLiteral("glint::TOpenIcoDialog")});
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(stillPending);

@@ -158,16 +158,16 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              bool proportions = true, all = false;
              AskNewImageSize(QString(), w, h, proportions, all, filter);
          }},
-        {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name); }},
+        {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name, {}, MainHost()->DataModule()); }},
         {QStringLiteral("EditImageListProperties"), [](QWidget*) {
              TImageListInfo info{16, 24, 8, QString(), 'V'};
-             EditImageListProperties(info);
+             EditImageListProperties(info, {}, MainHost()->DataModule());
          }},
         {QStringLiteral("ExecuteImportImageList"), [](QWidget*) {
              int w = 0, h = 0;
              ExecuteImportImageList(QString(), 256, 32, pf32bit, w, h);
          }},
-        {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon()); }},
+        {QStringLiteral("ShowTestIcon"), [](QWidget*) { ShowTestIcon(*SampleIcon(), {}, MainHost()->DataModule()); }},
         {QStringLiteral("ShowIconProperties"), [](QWidget*) {
              QString name = QStringLiteral("Sample");
              ShowIconProperties(*SampleIcon(), QStringLiteral("/nonexistent/sample.icl"), 3, false, true, name, {},

@@ -49,7 +49,8 @@ void AddMakeIconDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
     table[QStringLiteral("ExecuteIconAdjusting")] = [](QWidget*) {
         QTemporaryDir dir;
         TAdvancedIcon icon;
-        ExecuteIconAdjusting(MainHost()->KeptWindows(), SamplePicture(dir, QStringLiteral("sun.png"), 300), icon);
+        ExecuteIconAdjusting(MainHost()->KeptWindows(), SamplePicture(dir, QStringLiteral("sun.png"), 300), icon, {},
+                             MainHost()->DataModule());
     };
     table[QStringLiteral("SelectResampleFilter")] = [](QWidget*) { SelectResampleFilter(AutoFilterIndex, {}); };
 }
