@@ -154,6 +154,49 @@ void ReadXbmPicture(const QString& path, TBitmap& picture)
     ZeroTransparentPixels32(picture);
 }
 
+// The import by name: formats with readers of their own.
+
+void ImportWbmp(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddWbmpImage(icon, path, allowLarge, width, height);
+}
+void ImportXpm(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddXpmImage(icon, path, allowLarge, width, height);
+}
+void ImportXbm(const QString& path, TAdvancedIcon& icon, bool, int& width, int& height)
+{
+    AddXbmImage(icon, path, width, height);
+}
+void ImportMacIcon(const QString& path, TAdvancedIcon& icon, bool, int&, int&) { AddMacIconImages(icon, path); }
+
+void ImportWbmpResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)
+{
+    AddWbmpImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void ImportXpmResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                      int filter)
+{
+    AddXpmImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+// X bitmaps keep their own size.
+void ImportXbmResized(const QString& path, TAdvancedIcon& icon, int, int, bool, int, int)
+{
+    int width = 0, height = 0;
+    AddXbmImage(icon, path, width, height);
+}
+void ImportMacIconResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+                          int threshold, int filter)
+{
+    AppendIcnsSized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void ImportMetafileResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+                           int threshold, int filter)
+{
+    AppendMetafileSized(icon, path, width, height, keepAspect, threshold, filter);
+}
+
 // ---- writers ----
 
 uint32_t FirstHotSpot(const TAdvancedIcon& icon)
@@ -575,7 +618,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {2, "Windows Bitmap (*.bmp)", "bmp", slPortfolio}},
          .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
+         .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
+         .PaletteSwatches = true,
          .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .WriteLibrary = WriteLibraryStrip,
          .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
@@ -646,7 +690,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportTypes = {{11, "psd", "PSD - Adobe Photoshop Image"}}, .ExportItem = ExportPsd,
          .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .Exts = {"icns", "rsrc"}, .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .ImportByName = ImportMacIcon,
+         .ImportByNameResized = ImportMacIconResized, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
                        {olFileOpen, 3, 3, "*.icns"},
                        {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
@@ -716,7 +761,8 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Exts = {"pcx"}, .Role = R::None, .Sniff = sniff::Pcx},
         // Known by their extension only: the picture classes read them.
-        {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
+        {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .ImportByName = ImportWbmp,
+         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp,
          .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
                        {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
                        {olOpenImage, 1, 9, "*.wbmp"},
@@ -726,7 +772,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 7, "*.wbmp"}},
          .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportTypes = {{10, "wbmp", "WBMP - WAP Bitmap"}}, .ExportImage = ExportWbmp},
         {.Name = "X pixmap", .Tag = "XPM", .TagDepth = "x16M", .Exts = {"xpm"}, .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
-         .WriteImage = WriteXpm,
+         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm,
          .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
                        {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
                        {olOpenImage, 1, 11, "*.xpm"},
@@ -736,7 +782,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 8, "*.xpm"}},
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportTypes = {{12, "xpm", "XPM - X Pixmap"}}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
-        {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
+        {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture,
+         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
                        {olFileOpen, 15, 2, "*.xbm"},
                        {olOpenImage, 1, 12, "*.xbm"},
@@ -746,7 +793,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 9, "*.xbm"}},
          .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportTypes = {{13, "xbm", "XBM - X Bitmap", true}}, .ExportImage = ExportXbm},
         {.Name = "JPEG 2000", .Tag = "JPEG", .Exts = {"jp2", "j2k", "jpc"}, .Role = R::ByName},
-        {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName,
+        {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName, .ImportByNameResized = ImportMetafileResized,
          .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
                        {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
                        {olOpenImage, 1, 4, "*.emf;*.wmf"},

@@ -169,6 +169,19 @@ struct TFileFormat {
     // The file's one picture, for windows taking a single picture (the icon-adjusting window):
     // a 32-bit result carries alpha. Formats known by extension only are found by it there.
     std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
+    // The import of a picture file by its name (a file whose head names no format, the uniting
+    // of files), where the format has a reader of its own for it: the file's images added to an
+    // icon at their own size, with allowLarge false nothing when a side is larger than an icon
+    // may be, the sides given then; and added made for width x height (filter 0 a stretch).
+    // Formats without them are read by their picture class.
+    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)>
+        ImportByName{};
+    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)>
+        ImportByNameResized{};
+    // The picture's sides from the file's header, so that a large picture refused is not decoded;
+    // false when the header gives none.
+    std::function<bool(const QString& path, int& width, int& height)> PeekSides{};
     // ---- libraries ----
     // Many icons or cursors of its own (modules, resource files), read item by item into an icon
     // library or a cursor library (the other nullptr); with append after the items it holds, else
