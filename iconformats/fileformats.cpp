@@ -413,12 +413,14 @@ void ExportJpeg(const TItemExport& e, int index, const QString& path)
     SaveGraphicAsJpeg(jpeg, 100, path);
 }
 
-void ExportGif(const TItemExport& e, int index, const QString& path)
+void SaveExportGif(const TSubIcon& image, const QString& path)
 {
     TGIFImage gif;
-    SubIconToGif(*e.Work->Images()[index], kExportAlphaThreshold, gif);
+    SubIconToGif(image, kExportAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
+
+void ExportGif(const TItemExport& e, int index, const QString& path) { SaveExportGif(*e.Work->Images()[index], path); }
 
 void ExportPng(const TItemExport& e, int index, const QString& path) { SaveSubIconAsPng(*e.Work->Images()[index], path); }
 
@@ -458,6 +460,35 @@ void ExportTiff(const TItemExport& e, int index, const QString& path)
         image.Render(&picture, nullptr, e.Background(bits), nullptr);
     }
     SaveBitmapAsTiff(path, picture);
+}
+
+// ---- Export for Developer Tools ----
+
+void DevExportBmpImage(const TSubIcon& image, int, const QString& path)
+{
+    TBitmap picture;
+    image.Render(nullptr, &picture, ColorNone, nullptr);
+    SaveExportBmp(picture, path);
+}
+void DevExportBmpPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SaveExportBmp(picture, path); }
+void DevExportPngImage(const TSubIcon& image, int depth, const QString& path) { SaveSubIconAsPng(image, path, depth); }
+void DevExportPngPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SavePngFile(picture, path); }
+void DevExportGifImage(const TSubIcon& image, int, const QString& path) { SaveExportGif(image, path); }
+
+// ---- a library's zip archive ----
+
+void ZipIconFile(const TAdvancedIcon& item, TStream& stream) { item.SaveToStream(stream); }
+
+void ZipProject(const TAdvancedIcon& item, TStream& stream)
+{
+    TIconProject project;
+    project.Assign(item);
+    project.SaveToStream(stream);
+}
+
+void ZipLibraryModule(TIconLibrary& library, const QString& name, TStream& stream)
+{
+    library.SaveToStream16(stream, name);
 }
 
 // ---- library writers ----
@@ -528,7 +559,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"},
                        {1, "Icons (*.ico)", "ico", slWindowsIcon}},
          .ExportTypes = {{4, "ico", "ICO - Windows Icon"}, {2, "cur", "CUR - Windows Cursor", true}},
-         .ExportItem = ExportIconOrCursor},
+         .ExportItem = ExportIconOrCursor, .ZipTypes = {{1, "ico", "ICO - Windows Icon"}}, .ZipItem = ZipIconFile},
         {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
          .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
          .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
@@ -556,7 +587,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {1, "DLL File (*.dll)", "dll", slModule16},
                        {2, "ICL File (*.icl)", "icl", slModule16},
                        {3, "IL File (*.il)", "il", slModule16},
-                       {4, "NIL File (*.nil)", "nil", slModule16}}},
+                       {4, "NIL File (*.nil)", "nil", slModule16}},
+         .ZipTypes = {{2, "icl", "ICL - Icon Library"}}, .ZipLibrary = ZipLibraryModule},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Tag = "ANI", .Exts = {"ani"}, .Role = R::Animation, .Sniff = sniff::Riff,
          .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
@@ -616,7 +648,10 @@ std::vector<TFileFormat> BuiltInFormats()
                        {2, "Bitmaps (*.bmp)", "bmp", slTestPicture},
                        {1, "Windows Bitmap (*.bmp)", "bmp", slBitmap},
                        {2, "Windows Bitmap (*.bmp)", "bmp", slPortfolio}},
-         .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
+         .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp,
+         .DevExportTypes = {{1, "BMP, 8-bit"}, {2, "BMP, 24-bit"}, {3, "BMP, 32-bit", true}},
+         .DevExportImage = DevExportBmpImage, .DevExportPicture = DevExportBmpPicture,
+         .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
          .PaletteSwatches = true,
@@ -643,6 +678,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {2, "PNG Image (*.png)", "png", slBitmap},
                        {1, "PNG Image (*.png)", "png", slPortfolio}},
          .ExportTypes = {{7, "png", "PNG - PNG Image"}}, .ExportImage = ExportPng, .EncodeImage = EncodePng,
+         .DevExportTypes = {{4, "PNG, 8-bit"}, {5, "PNG, 24-bit"}, {6, "PNG, 32-bit", true}},
+         .DevExportImage = DevExportPngImage, .DevExportPicture = DevExportPngPicture,
          .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .Exts = {"tga"}, .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
@@ -676,7 +713,9 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{7, "GIF Image (*.gif)", "gif"},
                        {3, "GIF Images (*.gif)", "gif", slSheet},
                        {4, "GIF Images (*.gif)", "gif", slTestPicture}},
-         .ExportTypes = {{3, "gif", "GIF - GIF Image"}}, .ExportImage = ExportGif},
+         .ExportTypes = {{3, "gif", "GIF - GIF Image"}}, .ExportImage = ExportGif,
+         .DevExportTypes = {{7, "GIF, 8-bit", true}}, .DevExportImage = DevExportGifImage,
+         .DevExportPicture = SaveBitmapAsGifWithMask},
         {.Kind = fkPsd, .Name = "Photoshop image", .Tag = "PSD", .Exts = {"psd", "pdd"}, .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
          .WriteImage = WritePsd,
@@ -718,7 +757,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olIconDialog, 1, 5, "*.icpr"},
                        {olCursorDialog, 2, 2, "*.icpr"},
                        {olCursorDialog, 5, 4, "*.icpr"}},
-         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}}},
+         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}},
+         .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
          .LibrarySaves = lsIcons | lsCursors,
@@ -918,14 +958,50 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext)
     return nullptr;
 }
 
-const TFileFormat* FileFormatExporting(const QString& ext)
+namespace {
+
+// The types every entry gives a list (its member), by place.
+template <class T>
+std::vector<const T*> TypesByPlace(std::vector<T> TFileFormat::*list)
+{
+    std::vector<const T*> types;
+    for (const TFileFormat& f : FileFormats())
+        for (const T& t : f.*list)
+            types.push_back(&t);
+    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    return types;
+}
+
+template <class T>
+const T* TypeAt(std::vector<T> TFileFormat::*list, int index)
+{
+    const std::vector<const T*> types = TypesByPlace(list);
+    return index >= 0 && size_t(index) < types.size() ? types[size_t(index)] : nullptr;
+}
+
+// The entry one of whose types (of the member list) writes under the extension.
+template <class T>
+const TFileFormat* FormatOfTypeExt(std::vector<T> TFileFormat::*list, const QString& ext)
 {
     for (const TFileFormat& f : FileFormats())
-        for (const TFileFormat::TExportType& t : f.ExportTypes)
+        for (const T& t : f.*list)
             if (t.Ext.compare(ext, Qt::CaseInsensitive) == 0)
                 return &f;
     return nullptr;
 }
+
+template <class T>
+QStringList ItemsByPlace(std::vector<T> TFileFormat::*list)
+{
+    QStringList items;
+    for (const T* t : TypesByPlace(list))
+        items << t->Item;
+    return items;
+}
+
+} // namespace
+
+const TFileFormat* FileFormatExporting(const QString& ext) { return FormatOfTypeExt(&TFileFormat::ExportTypes, ext); }
 
 const TFileFormat::TExportType* ExportTypeOf(const QString& ext)
 {
@@ -1066,18 +1142,26 @@ QStringList OpenNameFilters(TOpenList list)
     return filters;
 }
 
-QStringList ExportTypeItems()
+
+QStringList DevExportTypeItems() { return ItemsByPlace(&TFileFormat::DevExportTypes); }
+
+const TFileFormat::TDevExportType* DevExportTypeAt(int index) { return TypeAt(&TFileFormat::DevExportTypes, index); }
+
+const TFileFormat* FileFormatExportingForDev(const QString& ext)
 {
-    std::vector<const TFileFormat::TExportType*> types;
     for (const TFileFormat& f : FileFormats())
-        for (const TFileFormat::TExportType& t : f.ExportTypes)
-            types.push_back(&t);
-    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
-    QStringList items;
-    for (const TFileFormat::TExportType* t : types)
-        items << t->Item;
-    return items;
+        if (f.DevExportPicture && f.Exts.contains(ext, Qt::CaseInsensitive))
+            return &f;
+    return nullptr;
 }
+
+QStringList ExportTypeItems() { return ItemsByPlace(&TFileFormat::ExportTypes); }
+
+QStringList ZipTypeItems() { return ItemsByPlace(&TFileFormat::ZipTypes); }
+
+const TFileFormat::TZipType* ZipTypeAt(int index) { return TypeAt(&TFileFormat::ZipTypes, index); }
+
+const TFileFormat* FileFormatZipping(const QString& ext) { return FormatOfTypeExt(&TFileFormat::ZipTypes, ext); }
 
 namespace {
 

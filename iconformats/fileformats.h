@@ -271,6 +271,34 @@ struct TFileFormat {
     // the export of many items encodes them ahead on the machine's cores.
     std::function<QByteArray(const TSubIcon& image)> EncodeImage{};
 
+    // ---- the developers' export ----
+    // Export for Developer Tools writes a picture of one size and depth per item: the lines of
+    // its format list ("PNG, 8-bit": the extension, then the depth), each at its place; where the
+    // line keeps transparency, drawing over the background is the user's choice.
+    struct TDevExportType {
+        int Place = 0;           // smaller first
+        QString Item;            // the list's line
+        bool KeepsAlpha = false; // the background may be left out
+    };
+    std::vector<TDevExportType> DevExportTypes{};
+    // An image of the depth chosen written as it is; a picture made for the export (at the depth
+    // chosen, drawn over the background or with the mask given where it keeps transparency).
+    std::function<void(const TSubIcon& image, int depth, const QString& path)> DevExportImage{};
+    std::function<void(const TBitmap& picture, const TBitmap* mask, const QString& path)> DevExportPicture{};
+
+    // ---- a library's zip archive ----
+    // The item formats the archive's options offer ("ICO - Windows Icon"), each at its place:
+    // each item written as an entry of its own, or the icon library whole as one entry named
+    // after the archive.
+    struct TZipType {
+        int Place = 0; // smaller first
+        QString Ext;   // the entries' extension, lower case
+        QString Item;  // the list's line
+    };
+    std::vector<TZipType> ZipTypes{};
+    std::function<void(const TAdvancedIcon& item, TStream& stream)> ZipItem{};
+    std::function<void(TIconLibrary& library, const QString& name, TStream& stream)> ZipLibrary{};
+
     // The picture classes reading the format, one per extension, with the description the file
     // dialogs give them; added at start by the picture units (RegisterPictureClasses).
     std::vector<TPictureFormat> Pictures{};
@@ -292,6 +320,16 @@ const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors);
 const TFileFormat* FileFormatExporting(const QString& ext);
 // The export type of the extension (letter case ignored); nullptr when none.
 const TFileFormat::TExportType* ExportTypeOf(const QString& ext);
+// The entry writing Export for Developer Tools' pictures under the extension (letter case
+// ignored); nullptr when none does.
+const TFileFormat* FileFormatExportingForDev(const QString& ext);
+// The developers' export type at the list's index (from 0), by place; nullptr past the types.
+const TFileFormat::TDevExportType* DevExportTypeAt(int index);
+// The entry writing a library's zip archive entries under the extension (letter case ignored);
+// nullptr when none does.
+const TFileFormat* FileFormatZipping(const QString& ext);
+// The zip archive's item type at the list's index (from 0), by place; nullptr past the types.
+const TFileFormat::TZipType* ZipTypeAt(int index);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
 // The entry whose files carry the extension (letter case ignored, no dot); nullptr when none.
@@ -345,6 +383,10 @@ QString OpenFilterText(TOpenList list);
 QStringList OpenNameFilters(TOpenList list);
 // The destination formats of the library's folder export, as its list shows them, by place.
 QStringList ExportTypeItems();
+// The lines of Export for Developer Tools' format list, by place.
+QStringList DevExportTypeItems();
+// The lines of the zip archive options' item format list, by place.
+QStringList ZipTypeItems();
 
 // Writes the picture in the format of the extension (WritePicture); false when no entry does.
 bool WritePictureOfExtension(const TBitmap& picture, const QString& ext, const QString& path);
