@@ -642,7 +642,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olImageStrip, 1, 1, "*.bmp", "Images (*.bmp;*.png;*.tga)"},
                        {olImageStrip, 2, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"},
-                       {4, "Image List (*.bmp)", "bmp", slLibrary},
+                       {.Place = 4, .Description = "Image List (*.bmp)", .Ext = "bmp", .List = slLibrary, .ImageList = true},
                        {3, "Image List (*.bmp)", "bmp", slAnimation},
                        {1, "Bitmaps (*.bmp)", "bmp", slSheet},
                        {2, "Bitmaps (*.bmp)", "bmp", slTestPicture},
@@ -655,7 +655,7 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
          .PaletteSwatches = true,
-         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .WriteLibrary = WriteLibraryStrip,
+         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
          .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
@@ -671,7 +671,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olImageStrip, 1, 2, "*.png"},
                        {olImageStrip, 3, 1, "*.png", "PNG images (*.png)"}},
          .SaveTypes = {{1, "PNG Image (*.png)", "png"},
-                       {5, "Image List (*.png)", "png", slLibrary},
+                       {.Place = 5, .Description = "Image List (*.png)", .Ext = "png", .List = slLibrary, .ImageList = true},
                        {4, "Image List (*.png)", "png", slAnimation},
                        {4, "PNG Images (*.png)", "png", slSheet},
                        {1, "PNG Images (*.png)", "png", slTestPicture},
@@ -1199,6 +1199,15 @@ QStringList SaveTypeExts(TSaveList list)
     QStringList exts;
     for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
         exts << t->Ext;
+    return exts;
+}
+
+QStringList ImageListSaveExts()
+{
+    QStringList exts;
+    for (const TFileFormat::TSaveType* t : SaveTypesOf(slLibrary))
+        if (t->ImageList)
+            exts << t->Ext;
     return exts;
 }
 

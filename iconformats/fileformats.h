@@ -211,6 +211,8 @@ struct TFileFormat {
     bool SavesProject = false;
     // A whole picture (a sheet of many images, the icon test window's picture) written as it is.
     std::function<void(const TBitmap& picture, const QString& path)> WritePicture{};
+    // The most pixels the format holds in one picture where it caps them itself; 0 when it does not.
+    int64_t MaxPixels = 0;
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
@@ -249,6 +251,7 @@ struct TFileFormat {
         QString Ext;             // lower case, without the dot
         int List = slIcon;       // TSaveList
         bool SixteenBit = false; // a library type writing a module in its 16-bit form
+        bool ImageList = false;  // a library type the Save of an image list without a name keeps chosen
     };
     std::vector<TSaveType> SaveTypes{};
 
@@ -363,6 +366,8 @@ QString IconSaveFilterText();
 QString SaveFilterText(TSaveList list);
 // The extensions of the list's save types, by place.
 QStringList SaveTypeExts(TSaveList list);
+// The extensions of the library types an image list's first Save keeps chosen, by place.
+QStringList ImageListSaveExts();
 // The save type of the list at a dialog's filter index (from 1); nullptr past the types.
 const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex);
 

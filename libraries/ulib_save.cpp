@@ -253,9 +253,9 @@ bool TLibrarySaving::SaveIconLibrary()
         if (!dialog)
             return false;
         if (window_.IsImageList) {
-            const QString ext = dialog->SelectedExt();
-            if (ext != QLatin1String("png") && ext != QLatin1String("bmp"))
-                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("bmp"));
+            const QStringList kept = ImageListSaveExts();
+            if (!kept.contains(dialog->SelectedExt()))
+                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, kept.value(0));
         }
         if (!dialog->Execute())
             return false;
