@@ -800,7 +800,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .LibraryTake = ltScanItems | ltCursorsByImport},
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Exts = {"pcx"}, .Role = R::None, .Sniff = sniff::Pcx},
-        // Known by their extension only: the picture classes read them.
+        // Known by their extension only: their picture classes read them, or readers of their own
+        // where the import by name takes them.
         {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .ImportByName = ImportWbmp,
          .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp,
          .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
@@ -1142,7 +1143,6 @@ QStringList OpenNameFilters(TOpenList list)
     return filters;
 }
 
-
 QStringList DevExportTypeItems() { return ItemsByPlace(&TFileFormat::DevExportTypes); }
 
 const TFileFormat::TDevExportType* DevExportTypeAt(int index) { return TypeAt(&TFileFormat::DevExportTypes, index); }
@@ -1150,7 +1150,7 @@ const TFileFormat::TDevExportType* DevExportTypeAt(int index) { return TypeAt(&T
 const TFileFormat* FileFormatExportingForDev(const QString& ext)
 {
     for (const TFileFormat& f : FileFormats())
-        if (f.DevExportPicture && f.Exts.contains(ext, Qt::CaseInsensitive))
+        if (f.DevExportImage && f.DevExportPicture && f.Exts.contains(ext, Qt::CaseInsensitive))
             return &f;
     return nullptr;
 }
