@@ -10,6 +10,7 @@
 #include "dialogs/model/exportnames.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/uexportlibitems.h"
+#include "iconformats/fileformats.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,9 +38,7 @@ TfmExportImagesForDev::TfmExportImagesForDev(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Export Selected Icons for Developer Tools"));
     NoHelpButton(this);
     edDir = MakeFolderEdit(this, btDestFolder);
-    rgFormat = NamedGroup(this, "rgFormat", QStringLiteral("Target file format"),
-                          {"BMP, 8-bit", "BMP, 24-bit", "BMP, 32-bit", "PNG, 8-bit", "PNG, 24-bit", "PNG, 32-bit",
-                           "GIF, 8-bit"});
+    rgFormat = NamedGroup(this, "rgFormat", QStringLiteral("Target file format"), DevExportTypeItems());
     lbSize = new QListWidget(this);
     lbSize->setObjectName(QStringLiteral("lbSize"));
     cbBGColor = NamedCheck(this, "cbBGColor", QStringLiteral("Background color"));
@@ -126,9 +125,9 @@ void TfmExportImagesForDev::SetSizes(const QStringList& entries)
 
 void TfmExportImagesForDev::rgFormatClick()
 {
-    const int i = rgFormat->ItemIndex();
-    // PNG and BMP at 32 bits and GIF can keep transparency: the choice is the user's.
-    const bool free = i == 5 || i == 2 || i == 6;
+    // Where the type keeps transparency, the choice is the user's.
+    const TFileFormat::TDevExportType* type = DevExportTypeAt(rgFormat->ItemIndex());
+    const bool free = type && type->KeepsAlpha;
     cbBGColor->setChecked(!free);
     cbBGColor->setEnabled(free);
 }

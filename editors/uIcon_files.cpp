@@ -154,7 +154,8 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         if (Settings.Images.SortSubIcons)
             editor_.ImageCommands().SortImages(5);
         editor_.Icon().SaveToFile(path);
-    } else if (editor_.Info().Kind == TDocumentKind::Cursor && ext == QLatin1String("ico")) {
+    } else if (editor_.Info().Kind == TDocumentKind::Cursor &&
+               ext == QLatin1String(EditorKindInfo(TDocumentKind::Icon).Extension)) {
         // Written in the order the icon window gives the file when it is opened and saved, so a
         // second save writes the same; the cursor keeps its own order.
         const std::vector<int> order =

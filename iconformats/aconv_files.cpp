@@ -6,6 +6,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
@@ -107,9 +108,6 @@ void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName) {
 
 using namespace aconv_detail;
 
-namespace {
-
-// The size in a PNG file's header; false when the file does not start as a PNG.
 bool PeekPngSize(const QString& fileName, int& width, int& height) {
     const QByteArray head = ReadFileHead(fileName, 33);
     const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
@@ -120,12 +118,48 @@ bool PeekPngSize(const QString& fileName, int& width, int& height) {
     return true;
 }
 
+void AddWbmpImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TWapBitmap picture;
+    picture.LoadFromFile(fileName);
+    width = picture.Width();
+    height = picture.Height();
+    if (!IsLarge(width, height) || allowLarge) icon.Images().AddBitmap(picture.Bitmap(), nullptr);
+}
+
+void AddXpmImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    TXPMImage picture;
+    picture.LoadFromFile(fileName);
+    width = picture.Width();
+    height = picture.Height();
+    if (IsLarge(width, height) && !allowLarge) return;
+    TBitmap image, mask;
+    picture.GetBitmapAndMask(image, mask);
+    icon.Images().AddBitmap(image, &mask);
+}
+
+void AddXbmImage(TAdvancedIcon& icon, const QString& fileName, int& width, int& height) {
+    TXBMImage picture;
+    picture.LoadFromFile(fileName);
+    width = picture.Width();
+    height = picture.Height();
+    picture.AddToIcon(icon);
+}
+
+void AddMacIconImages(TAdvancedIcon& icon, const QString& fileName) {
+    TAdvancedIcon temporary;
+    ImportIcnsFile(fileName, temporary);
+    icon.Images().TakeAllFrom(temporary);
+}
+
+namespace {
+
 void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
                              int& width, int& height) {
-    // A large PNG that is refused is not decoded: its header tells the size.
-    if (!allowLarge && ext == QLatin1String("png")) {
+    // A large picture that is refused is not decoded where its header tells the size.
+    const TFileFormat* format = FileFormatOfExtension(ext);
+    if (!allowLarge && format && format->PeekSides) {
         int w = 0, h = 0;
-        if (PeekPngSize(fileName, w, h) && IsLarge(w, h)) {
+        if (format->PeekSides(fileName, w, h) && IsLarge(w, h)) {
             width = w;
             height = h;
             return;
@@ -171,31 +205,8 @@ void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const
 
 void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("wbmp")) {
-        TWapBitmap picture;
-        picture.LoadFromFile(fileName);
-        width = picture.Width();
-        height = picture.Height();
-        if (!IsLarge(width, height) || allowLarge) icon.Images().AddBitmap(picture.Bitmap(), nullptr);
-    } else if (ext == QLatin1String("xpm")) {
-        TXPMImage picture;
-        picture.LoadFromFile(fileName);
-        width = picture.Width();
-        height = picture.Height();
-        if (IsLarge(width, height) && !allowLarge) return;
-        TBitmap image, mask;
-        picture.GetBitmapAndMask(image, mask);
-        icon.Images().AddBitmap(image, &mask);
-    } else if (ext == QLatin1String("xbm")) {
-        TXBMImage picture;
-        picture.LoadFromFile(fileName);
-        width = picture.Width();
-        height = picture.Height();
-        picture.AddToIcon(icon);
-    } else if (ext == QLatin1String("rsrc") || ext == QLatin1String("icns")) {
-        TAdvancedIcon temporary;
-        ImportIcnsFile(fileName, temporary);
-        icon.Images().TakeAllFrom(temporary);
+    if (const TFileFormat* format = FileFormatOfExtension(ext); format && format->ImportByName) {
+        format->ImportByName(fileName, icon, allowLarge, width, height);
     } else if (ext == QLatin1String("b64")) {
         TAdvancedIcon temporary;
         LoadDataUriToIcon(fileName, DataUriAlphaThreshold, temporary);

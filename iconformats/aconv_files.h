@@ -22,6 +22,16 @@ constexpr int DataUriAlphaThreshold = 96;
 // picture that is not allowed adds nothing and is no error. Errors of the readers propagate.
 void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
 
+// The readers the import by name takes for formats of their own (the entries' ImportByName):
+// a wireless bitmap, an X pixmap with its mask, an X bitmap (always added, with its hot spot), the
+// images of a Mac icon file. width and height receive the picture's size where it has one.
+void AddWbmpImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddXpmImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddXbmImage(TAdvancedIcon& icon, const QString& fileName, int& width, int& height);
+void AddMacIconImages(TAdvancedIcon& icon, const QString& fileName);
+// The size in a PNG file's header; false when the file does not start as a PNG.
+bool PeekPngSize(const QString& fileName, int& width, int& height);
+
 // The PNG file as image and mask (white = transparent) at the alpha threshold.
 void LoadPngToBitmapAndMask(const QString& fileName, int threshold, TBitmap& image, TBitmap& mask);
 
@@ -100,6 +110,18 @@ void AddBitmapSized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* m
                     bool keepAspect);
 void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
                        bool keepAspect, int threshold, int filter);
+// The sized readers of the import by name (the entries' ImportByNameResized; filter 0 stretches):
+// a wireless bitmap, an X pixmap, the image of a Mac icon file made for the size (one of that
+// size as it is, else the smallest larger one converted), a metafile drawn at twice the size
+// and reduced.
+void AddWbmpImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                         int threshold, int filter);
+void AddXpmImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter);
+void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                     int threshold, int filter);
+void AppendMetafileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                         int threshold, int filter);
 // The picture stretched into its placement, transparency as drawn on black and on white. wbmp and
 // xpm keep their pixel format; xbm, data URIs, Mac icons and vector files are added at their own size.
 void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);

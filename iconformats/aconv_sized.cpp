@@ -7,6 +7,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/aconv_files_private.h"
 #include "iconformats/aniproject.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/subIcon.h"
 #include "iconformats/psdimage.h"
@@ -223,6 +224,8 @@ void AppendVectorFileSized(TAdvancedIcon& icon, const QString& fileName, int wid
     icon.Images().AddBitmap(canvas, nullptr);
 }
 
+} // namespace
+
 // The image of a Mac icon file made for the size asked: one of that size as it is, else the
 // smallest larger one (the largest when none is larger) converted to the size.
 void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
@@ -260,6 +263,8 @@ void AppendMetafileSized(TAdvancedIcon& icon, const QString& fileName, int width
     SplitBitmap32ToImageMask(canvas, image, &mask, false, threshold);
     icon.Images().AddBitmap(image, &mask);
 }
+
+namespace {
 
 // Any picture's pixels as straight-alpha 32 bits (opaque formats fully opaque).
 void ToBitmap32(TBitmap& picture) {
@@ -338,11 +343,13 @@ TPictureCache& LastPicture() {
     return cache;
 }
 
-// Files the sized imports take at their own size, as the unsized dispatcher does.
-bool ImportedUnsized(const QString& ext) { return IsExt(ext, {"xbm", "b64"}); }
 bool IsVector(const QString& ext) { return IsExt(ext, {"ai", "pdf", "svg"}); }
-bool IsMacIcon(const QString& ext) { return IsExt(ext, {"rsrc", "icns"}); }
-bool IsMetafile(const QString& ext) { return IsExt(ext, {"wmf", "emf"}); }
+
+// The entry reading files of the extension at a size of its own; nullptr when none does.
+const TFileFormat* SizedImport(const QString& ext) {
+    const TFileFormat* format = FileFormatOfExtension(ext);
+    return format && format->ImportByNameResized ? format : nullptr;
+}
 
 } // namespace
 
@@ -496,28 +503,32 @@ void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap
     icon.Images().AddBitmap(sized, &sizedMask);
 }
 
+void AddWbmpImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                         int threshold, int filter) {
+    TWapBitmap picture;
+    picture.LoadFromFile(fileName);
+    AddGraphicResized(icon, picture.Bitmap(), nullptr, width, height, keepAspect, threshold, filter);
+}
+
+void AddXpmImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                        int threshold, int filter) {
+    TXPMImage picture;
+    picture.LoadFromFile(fileName);
+    TBitmap image, mask;
+    picture.GetBitmapAndMask(image, mask);
+    AddGraphicResized(icon, image, &mask, width, height, keepAspect, threshold, filter);
+}
+
 void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
     CheckRequestedSize(width, height);
     const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("wbmp")) {
-        TWapBitmap picture;
-        picture.LoadFromFile(fileName);
-        AddBitmapSized(icon, picture.Bitmap(), nullptr, width, height, keepAspect);
-    } else if (ext == QLatin1String("xpm")) {
-        TXPMImage picture;
-        picture.LoadFromFile(fileName);
-        TBitmap image, mask;
-        picture.GetBitmapAndMask(image, mask);
-        AddBitmapSized(icon, image, &mask, width, height, keepAspect);
-    } else if (ImportedUnsized(ext)) {
+    if (const TFileFormat* format = SizedImport(ext)) {
+        format->ImportByNameResized(fileName, icon, width, height, keepAspect, PictureAlphaThreshold, 0);
+    } else if (ext == QLatin1String("b64")) {
         int w = 0, h = 0;
         LoadImageFileToIcon(icon, fileName, true, w, h);
     } else if (IsVector(ext)) {
         AppendVectorFileSized(icon, fileName, width, height, keepAspect);
-    } else if (IsMacIcon(ext)) {
-        AppendIcnsSized(icon, fileName, width, height, keepAspect, PictureAlphaThreshold, 0);
-    } else if (IsMetafile(ext)) {
-        AppendMetafileSized(icon, fileName, width, height, keepAspect, PictureAlphaThreshold, 0);
     } else {
         std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
         TBitmap picture, image, mask;
@@ -534,25 +545,13 @@ void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, in
     CheckRequestedSize(width, height);
     filter = std::clamp(filter, 1, 8);
     const QString ext = QFileInfo(fileName).suffix().toLower();
-    if (ext == QLatin1String("wbmp")) {
-        TWapBitmap picture;
-        picture.LoadFromFile(fileName);
-        return AddGraphicResized(icon, picture.Bitmap(), nullptr, width, height, keepAspect, threshold, filter);
-    }
-    if (ext == QLatin1String("xpm")) {
-        TXPMImage picture;
-        picture.LoadFromFile(fileName);
-        TBitmap image, mask;
-        picture.GetBitmapAndMask(image, mask);
-        return AddGraphicResized(icon, image, &mask, width, height, keepAspect, threshold, filter);
-    }
-    if (ImportedUnsized(ext)) {
+    if (const TFileFormat* format = SizedImport(ext))
+        return format->ImportByNameResized(fileName, icon, width, height, keepAspect, threshold, filter);
+    if (ext == QLatin1String("b64")) {
         int w = 0, h = 0;
         return LoadImageFileToIcon(icon, fileName, true, w, h);
     }
     if (IsVector(ext)) return AppendVectorFileSized(icon, fileName, width, height, keepAspect);
-    if (IsMacIcon(ext)) return AppendIcnsSized(icon, fileName, width, height, keepAspect, threshold, filter);
-    if (IsMetafile(ext)) return AppendMetafileSized(icon, fileName, width, height, keepAspect, threshold, filter);
     std::shared_ptr<const TBitmap> picture = LastPicture().Find(fileName);
     if (!picture) {
         std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);

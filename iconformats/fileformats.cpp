@@ -154,6 +154,49 @@ void ReadXbmPicture(const QString& path, TBitmap& picture)
     ZeroTransparentPixels32(picture);
 }
 
+// The import by name: formats with readers of their own.
+
+void ImportWbmp(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddWbmpImage(icon, path, allowLarge, width, height);
+}
+void ImportXpm(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    AddXpmImage(icon, path, allowLarge, width, height);
+}
+void ImportXbm(const QString& path, TAdvancedIcon& icon, bool, int& width, int& height)
+{
+    AddXbmImage(icon, path, width, height);
+}
+void ImportMacIcon(const QString& path, TAdvancedIcon& icon, bool, int&, int&) { AddMacIconImages(icon, path); }
+
+void ImportWbmpResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)
+{
+    AddWbmpImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void ImportXpmResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                      int filter)
+{
+    AddXpmImageResized(icon, path, width, height, keepAspect, threshold, filter);
+}
+// X bitmaps keep their own size.
+void ImportXbmResized(const QString& path, TAdvancedIcon& icon, int, int, bool, int, int)
+{
+    int width = 0, height = 0;
+    AddXbmImage(icon, path, width, height);
+}
+void ImportMacIconResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+                          int threshold, int filter)
+{
+    AppendIcnsSized(icon, path, width, height, keepAspect, threshold, filter);
+}
+void ImportMetafileResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+                           int threshold, int filter)
+{
+    AppendMetafileSized(icon, path, width, height, keepAspect, threshold, filter);
+}
+
 // ---- writers ----
 
 uint32_t FirstHotSpot(const TAdvancedIcon& icon)
@@ -370,12 +413,14 @@ void ExportJpeg(const TItemExport& e, int index, const QString& path)
     SaveGraphicAsJpeg(jpeg, 100, path);
 }
 
-void ExportGif(const TItemExport& e, int index, const QString& path)
+void SaveExportGif(const TSubIcon& image, const QString& path)
 {
     TGIFImage gif;
-    SubIconToGif(*e.Work->Images()[index], kExportAlphaThreshold, gif);
+    SubIconToGif(image, kExportAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
+
+void ExportGif(const TItemExport& e, int index, const QString& path) { SaveExportGif(*e.Work->Images()[index], path); }
 
 void ExportPng(const TItemExport& e, int index, const QString& path) { SaveSubIconAsPng(*e.Work->Images()[index], path); }
 
@@ -415,6 +460,35 @@ void ExportTiff(const TItemExport& e, int index, const QString& path)
         image.Render(&picture, nullptr, e.Background(bits), nullptr);
     }
     SaveBitmapAsTiff(path, picture);
+}
+
+// ---- Export for Developer Tools ----
+
+void DevExportBmpImage(const TSubIcon& image, int, const QString& path)
+{
+    TBitmap picture;
+    image.Render(nullptr, &picture, ColorNone, nullptr);
+    SaveExportBmp(picture, path);
+}
+void DevExportBmpPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SaveExportBmp(picture, path); }
+void DevExportPngImage(const TSubIcon& image, int depth, const QString& path) { SaveSubIconAsPng(image, path, depth); }
+void DevExportPngPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SavePngFile(picture, path); }
+void DevExportGifImage(const TSubIcon& image, int, const QString& path) { SaveExportGif(image, path); }
+
+// ---- a library's zip archive ----
+
+void ZipIconFile(const TAdvancedIcon& item, TStream& stream) { item.SaveToStream(stream); }
+
+void ZipProject(const TAdvancedIcon& item, TStream& stream)
+{
+    TIconProject project;
+    project.Assign(item);
+    project.SaveToStream(stream);
+}
+
+void ZipLibraryModule(TIconLibrary& library, const QString& name, TStream& stream)
+{
+    library.SaveToStream16(stream, name);
 }
 
 // ---- library writers ----
@@ -485,7 +559,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"},
                        {1, "Icons (*.ico)", "ico", slWindowsIcon}},
          .ExportTypes = {{4, "ico", "ICO - Windows Icon"}, {2, "cur", "CUR - Windows Cursor", true}},
-         .ExportItem = ExportIconOrCursor},
+         .ExportItem = ExportIconOrCursor, .ZipTypes = {{1, "ico", "ICO - Windows Icon"}}, .ZipItem = ZipIconFile},
         {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
          .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
          .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
@@ -513,7 +587,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {1, "DLL File (*.dll)", "dll", slModule16},
                        {2, "ICL File (*.icl)", "icl", slModule16},
                        {3, "IL File (*.il)", "il", slModule16},
-                       {4, "NIL File (*.nil)", "nil", slModule16}}},
+                       {4, "NIL File (*.nil)", "nil", slModule16}},
+         .ZipTypes = {{2, "icl", "ICL - Icon Library"}}, .ZipLibrary = ZipLibraryModule},
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Tag = "ANI", .Exts = {"ani"}, .Role = R::Animation, .Sniff = sniff::Riff,
          .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
@@ -567,16 +642,20 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olImageStrip, 1, 1, "*.bmp", "Images (*.bmp;*.png;*.tga)"},
                        {olImageStrip, 2, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"},
-                       {4, "Image List (*.bmp)", "bmp", slLibrary},
+                       {.Place = 4, .Description = "Image List (*.bmp)", .Ext = "bmp", .List = slLibrary, .ImageList = true},
                        {3, "Image List (*.bmp)", "bmp", slAnimation},
                        {1, "Bitmaps (*.bmp)", "bmp", slSheet},
                        {2, "Bitmaps (*.bmp)", "bmp", slTestPicture},
                        {1, "Windows Bitmap (*.bmp)", "bmp", slBitmap},
                        {2, "Windows Bitmap (*.bmp)", "bmp", slPortfolio}},
-         .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp, .ContentGraphic = MakeGraphic<TBitmapFix32>},
+         .ExportTypes = {{1, "bmp", "BMP - Windows Bitmap"}}, .ExportImage = ExportBmp,
+         .DevExportTypes = {{1, "BMP, 8-bit"}, {2, "BMP, 24-bit"}, {3, "BMP, 32-bit", true}},
+         .DevExportImage = DevExportBmpImage, .DevExportPicture = DevExportBmpPicture,
+         .ContentGraphic = MakeGraphic<TBitmapFix32>},
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
-         .LoaderReads = true, .ReadPicture = ReadPng, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .WriteLibrary = WriteLibraryStrip,
+         .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
+         .PaletteSwatches = true,
+         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
          .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
@@ -592,13 +671,15 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olImageStrip, 1, 2, "*.png"},
                        {olImageStrip, 3, 1, "*.png", "PNG images (*.png)"}},
          .SaveTypes = {{1, "PNG Image (*.png)", "png"},
-                       {5, "Image List (*.png)", "png", slLibrary},
+                       {.Place = 5, .Description = "Image List (*.png)", .Ext = "png", .List = slLibrary, .ImageList = true},
                        {4, "Image List (*.png)", "png", slAnimation},
                        {4, "PNG Images (*.png)", "png", slSheet},
                        {1, "PNG Images (*.png)", "png", slTestPicture},
                        {2, "PNG Image (*.png)", "png", slBitmap},
                        {1, "PNG Image (*.png)", "png", slPortfolio}},
          .ExportTypes = {{7, "png", "PNG - PNG Image"}}, .ExportImage = ExportPng, .EncodeImage = EncodePng,
+         .DevExportTypes = {{4, "PNG, 8-bit"}, {5, "PNG, 24-bit"}, {6, "PNG, 32-bit", true}},
+         .DevExportImage = DevExportPngImage, .DevExportPicture = DevExportPngPicture,
          .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .Exts = {"tga"}, .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
          .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
@@ -632,7 +713,9 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{7, "GIF Image (*.gif)", "gif"},
                        {3, "GIF Images (*.gif)", "gif", slSheet},
                        {4, "GIF Images (*.gif)", "gif", slTestPicture}},
-         .ExportTypes = {{3, "gif", "GIF - GIF Image"}}, .ExportImage = ExportGif},
+         .ExportTypes = {{3, "gif", "GIF - GIF Image"}}, .ExportImage = ExportGif,
+         .DevExportTypes = {{7, "GIF, 8-bit", true}}, .DevExportImage = DevExportGifImage,
+         .DevExportPicture = SaveBitmapAsGifWithMask},
         {.Kind = fkPsd, .Name = "Photoshop image", .Tag = "PSD", .Exts = {"psd", "pdd"}, .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
          .WriteImage = WritePsd,
@@ -646,7 +729,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportTypes = {{11, "psd", "PSD - Adobe Photoshop Image"}}, .ExportItem = ExportPsd,
          .ContentGraphic = MakeGraphic<TPSDImage>},
         {.Kind = fkMacIcon, .Name = "Macintosh icon", .Tag = "Mac Icon", .Exts = {"icns", "rsrc"}, .WriteExts = {"icns"}, .Role = R::Picture,
-         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
+         .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .ImportByName = ImportMacIcon,
+         .ImportByNameResized = ImportMacIconResized, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
                        {olFileOpen, 3, 3, "*.icns"},
                        {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
@@ -673,7 +757,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olIconDialog, 1, 5, "*.icpr"},
                        {olCursorDialog, 2, 2, "*.icpr"},
                        {olCursorDialog, 5, 4, "*.icpr"}},
-         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}}},
+         .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}},
+         .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
          .LibrarySaves = lsIcons | lsCursors,
@@ -715,8 +800,10 @@ std::vector<TFileFormat> BuiltInFormats()
          .LibraryTake = ltScanItems | ltCursorsByImport},
         {.Kind = fkRiffPalette, .Name = "RIFF palette", .Role = R::None, .PaletteSwatches = true},
         {.Kind = fkPcx, .Name = "PCX", .Exts = {"pcx"}, .Role = R::None, .Sniff = sniff::Pcx},
-        // Known by their extension only: the picture classes read them.
-        {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .WriteImage = WriteWbmp,
+        // Known by their extension only: their picture classes read them, or readers of their own
+        // where the import by name takes them.
+        {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .ImportByName = ImportWbmp,
+         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp,
          .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
                        {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
                        {olOpenImage, 1, 9, "*.wbmp"},
@@ -726,7 +813,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 7, "*.wbmp"}},
          .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportTypes = {{10, "wbmp", "WBMP - WAP Bitmap"}}, .ExportImage = ExportWbmp},
         {.Name = "X pixmap", .Tag = "XPM", .TagDepth = "x16M", .Exts = {"xpm"}, .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
-         .WriteImage = WriteXpm,
+         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm,
          .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
                        {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
                        {olOpenImage, 1, 11, "*.xpm"},
@@ -736,7 +823,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 8, "*.xpm"}},
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportTypes = {{12, "xpm", "XPM - X Pixmap"}}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
-        {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture, .WriteDocument = WriteXbm,
+        {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture,
+         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
                        {olFileOpen, 15, 2, "*.xbm"},
                        {olOpenImage, 1, 12, "*.xbm"},
@@ -746,7 +834,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 9, "*.xbm"}},
          .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportTypes = {{13, "xbm", "XBM - X Bitmap", true}}, .ExportImage = ExportXbm},
         {.Name = "JPEG 2000", .Tag = "JPEG", .Exts = {"jp2", "j2k", "jpc"}, .Role = R::ByName},
-        {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName,
+        {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName, .ImportByNameResized = ImportMetafileResized,
          .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
                        {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
                        {olOpenImage, 1, 4, "*.emf;*.wmf"},
@@ -871,14 +959,50 @@ const TFileFormat* FileFormatSavingDocument(const QString& ext)
     return nullptr;
 }
 
-const TFileFormat* FileFormatExporting(const QString& ext)
+namespace {
+
+// The types every entry gives a list (its member), by place.
+template <class T>
+std::vector<const T*> TypesByPlace(std::vector<T> TFileFormat::*list)
+{
+    std::vector<const T*> types;
+    for (const TFileFormat& f : FileFormats())
+        for (const T& t : f.*list)
+            types.push_back(&t);
+    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
+    return types;
+}
+
+template <class T>
+const T* TypeAt(std::vector<T> TFileFormat::*list, int index)
+{
+    const std::vector<const T*> types = TypesByPlace(list);
+    return index >= 0 && size_t(index) < types.size() ? types[size_t(index)] : nullptr;
+}
+
+// The entry one of whose types (of the member list) writes under the extension.
+template <class T>
+const TFileFormat* FormatOfTypeExt(std::vector<T> TFileFormat::*list, const QString& ext)
 {
     for (const TFileFormat& f : FileFormats())
-        for (const TFileFormat::TExportType& t : f.ExportTypes)
+        for (const T& t : f.*list)
             if (t.Ext.compare(ext, Qt::CaseInsensitive) == 0)
                 return &f;
     return nullptr;
 }
+
+template <class T>
+QStringList ItemsByPlace(std::vector<T> TFileFormat::*list)
+{
+    QStringList items;
+    for (const T* t : TypesByPlace(list))
+        items << t->Item;
+    return items;
+}
+
+} // namespace
+
+const TFileFormat* FileFormatExporting(const QString& ext) { return FormatOfTypeExt(&TFileFormat::ExportTypes, ext); }
 
 const TFileFormat::TExportType* ExportTypeOf(const QString& ext)
 {
@@ -1019,18 +1143,25 @@ QStringList OpenNameFilters(TOpenList list)
     return filters;
 }
 
-QStringList ExportTypeItems()
+QStringList DevExportTypeItems() { return ItemsByPlace(&TFileFormat::DevExportTypes); }
+
+const TFileFormat::TDevExportType* DevExportTypeAt(int index) { return TypeAt(&TFileFormat::DevExportTypes, index); }
+
+const TFileFormat* FileFormatExportingForDev(const QString& ext)
 {
-    std::vector<const TFileFormat::TExportType*> types;
     for (const TFileFormat& f : FileFormats())
-        for (const TFileFormat::TExportType& t : f.ExportTypes)
-            types.push_back(&t);
-    std::stable_sort(types.begin(), types.end(), [](auto* a, auto* b) { return a->Place < b->Place; });
-    QStringList items;
-    for (const TFileFormat::TExportType* t : types)
-        items << t->Item;
-    return items;
+        if (f.DevExportImage && f.DevExportPicture && f.Exts.contains(ext, Qt::CaseInsensitive))
+            return &f;
+    return nullptr;
 }
+
+QStringList ExportTypeItems() { return ItemsByPlace(&TFileFormat::ExportTypes); }
+
+QStringList ZipTypeItems() { return ItemsByPlace(&TFileFormat::ZipTypes); }
+
+const TFileFormat::TZipType* ZipTypeAt(int index) { return TypeAt(&TFileFormat::ZipTypes, index); }
+
+const TFileFormat* FileFormatZipping(const QString& ext) { return FormatOfTypeExt(&TFileFormat::ZipTypes, ext); }
 
 namespace {
 
@@ -1068,6 +1199,15 @@ QStringList SaveTypeExts(TSaveList list)
     QStringList exts;
     for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
         exts << t->Ext;
+    return exts;
+}
+
+QStringList ImageListSaveExts()
+{
+    QStringList exts;
+    for (const TFileFormat::TSaveType* t : SaveTypesOf(slLibrary))
+        if (t->ImageList)
+            exts << t->Ext;
     return exts;
 }
 

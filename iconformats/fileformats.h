@@ -169,6 +169,19 @@ struct TFileFormat {
     // The file's one picture, for windows taking a single picture (the icon-adjusting window):
     // a 32-bit result carries alpha. Formats known by extension only are found by it there.
     std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
+    // The import of a picture file by its name (a file whose head names no format, the uniting
+    // of files), where the format has a reader of its own for it: the file's images added to an
+    // icon at their own size, with allowLarge false nothing when a side is larger than an icon
+    // may be, the sides given then; and added made for width x height (filter 0 a stretch).
+    // Formats without them are read by their picture class.
+    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)>
+        ImportByName{};
+    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                       int filter)>
+        ImportByNameResized{};
+    // The picture's sides from the file's header, so that a large picture refused is not decoded;
+    // false when the header gives none.
+    std::function<bool(const QString& path, int& width, int& height)> PeekSides{};
     // ---- libraries ----
     // Many icons or cursors of its own (modules, resource files), read item by item into an icon
     // library or a cursor library (the other nullptr); with append after the items it holds, else
@@ -198,6 +211,8 @@ struct TFileFormat {
     bool SavesProject = false;
     // A whole picture (a sheet of many images, the icon test window's picture) written as it is.
     std::function<void(const TBitmap& picture, const QString& path)> WritePicture{};
+    // The most pixels the format holds in one picture where it caps them itself; 0 when it does not.
+    int64_t MaxPixels = 0;
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
     std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
@@ -236,6 +251,7 @@ struct TFileFormat {
         QString Ext;             // lower case, without the dot
         int List = slIcon;       // TSaveList
         bool SixteenBit = false; // a library type writing a module in its 16-bit form
+        bool ImageList = false;  // a library type the Save of an image list without a name keeps chosen
     };
     std::vector<TSaveType> SaveTypes{};
 
@@ -258,6 +274,34 @@ struct TFileFormat {
     // the export of many items encodes them ahead on the machine's cores.
     std::function<QByteArray(const TSubIcon& image)> EncodeImage{};
 
+    // ---- the developers' export ----
+    // Export for Developer Tools writes a picture of one size and depth per item: the lines of
+    // its format list ("PNG, 8-bit": the extension, then the depth), each at its place; where the
+    // line keeps transparency, drawing over the background is the user's choice.
+    struct TDevExportType {
+        int Place = 0;           // smaller first
+        QString Item;            // the list's line
+        bool KeepsAlpha = false; // the background may be left out
+    };
+    std::vector<TDevExportType> DevExportTypes{};
+    // An image of the depth chosen written as it is; a picture made for the export (at the depth
+    // chosen, drawn over the background or with the mask given where it keeps transparency).
+    std::function<void(const TSubIcon& image, int depth, const QString& path)> DevExportImage{};
+    std::function<void(const TBitmap& picture, const TBitmap* mask, const QString& path)> DevExportPicture{};
+
+    // ---- a library's zip archive ----
+    // The item formats the archive's options offer ("ICO - Windows Icon"), each at its place:
+    // each item written as an entry of its own, or the icon library whole as one entry named
+    // after the archive.
+    struct TZipType {
+        int Place = 0; // smaller first
+        QString Ext;   // the entries' extension, lower case
+        QString Item;  // the list's line
+    };
+    std::vector<TZipType> ZipTypes{};
+    std::function<void(const TAdvancedIcon& item, TStream& stream)> ZipItem{};
+    std::function<void(TIconLibrary& library, const QString& name, TStream& stream)> ZipLibrary{};
+
     // The picture classes reading the format, one per extension, with the description the file
     // dialogs give them; added at start by the picture units (RegisterPictureClasses).
     std::vector<TPictureFormat> Pictures{};
@@ -279,6 +323,16 @@ const TFileFormat* FileFormatSavingLibrary(const QString& ext, bool cursors);
 const TFileFormat* FileFormatExporting(const QString& ext);
 // The export type of the extension (letter case ignored); nullptr when none.
 const TFileFormat::TExportType* ExportTypeOf(const QString& ext);
+// The entry writing Export for Developer Tools' pictures under the extension (letter case
+// ignored); nullptr when none does.
+const TFileFormat* FileFormatExportingForDev(const QString& ext);
+// The developers' export type at the list's index (from 0), by place; nullptr past the types.
+const TFileFormat::TDevExportType* DevExportTypeAt(int index);
+// The entry writing a library's zip archive entries under the extension (letter case ignored);
+// nullptr when none does.
+const TFileFormat* FileFormatZipping(const QString& ext);
+// The zip archive's item type at the list's index (from 0), by place; nullptr past the types.
+const TFileFormat::TZipType* ZipTypeAt(int index);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
 // The entry whose files carry the extension (letter case ignored, no dot); nullptr when none.
@@ -312,6 +366,8 @@ QString IconSaveFilterText();
 QString SaveFilterText(TSaveList list);
 // The extensions of the list's save types, by place.
 QStringList SaveTypeExts(TSaveList list);
+// The extensions of the library types an image list's first Save keeps chosen, by place.
+QStringList ImageListSaveExts();
 // The save type of the list at a dialog's filter index (from 1); nullptr past the types.
 const TFileFormat::TSaveType* SaveTypeAt(TSaveList list, int filterIndex);
 
@@ -332,6 +388,10 @@ QString OpenFilterText(TOpenList list);
 QStringList OpenNameFilters(TOpenList list);
 // The destination formats of the library's folder export, as its list shows them, by place.
 QStringList ExportTypeItems();
+// The lines of Export for Developer Tools' format list, by place.
+QStringList DevExportTypeItems();
+// The lines of the zip archive options' item format list, by place.
+QStringList ZipTypeItems();
 
 // Writes the picture in the format of the extension (WritePicture); false when no entry does.
 bool WritePictureOfExtension(const TBitmap& picture, const QString& ext, const QString& path);

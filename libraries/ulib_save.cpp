@@ -165,10 +165,12 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
         // No format chosen: the items go as icons.
         if (format.isEmpty())
             format = QStringLiteral("ico");
-        if (format == QLatin1String("icl")) {
+        const TFileFormat* writer = FileFormatZipping(format);
+        if (writer && writer->ZipLibrary) {
             TMemoryStream stream;
-            window_.IconLibrary()->SaveToStream16(stream, QFileInfo(fileName).completeBaseName());
-            const QString entry = QFileInfo(fileName).completeBaseName() + QStringLiteral(".icl");
+            const QString name = QFileInfo(fileName).completeBaseName();
+            writer->ZipLibrary(*window_.IconLibrary(), name, stream);
+            const QString entry = name + QLatin1Char('.') + format;
             written = SaveStreamAsZip(stream, entry, fileName, readme);
         } else {
             written = WriteItemsZip(window_.Items(), format, readme, fileName, [this](const QString& stage, int index) {
@@ -252,9 +254,9 @@ bool TLibrarySaving::SaveIconLibrary()
         if (!dialog)
             return false;
         if (window_.IsImageList) {
-            const QString ext = dialog->SelectedExt();
-            if (ext != QLatin1String("png") && ext != QLatin1String("bmp"))
-                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("bmp"));
+            const QStringList kept = ImageListSaveExts();
+            if (!kept.contains(dialog->SelectedExt()))
+                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, kept.value(0));
         }
         if (!dialog->Execute())
             return false;

@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 #include "appbase/model/Settings.h"
 #include "appbase/sinter_ui.h"
+#include "iconformats/fileformats.h"
 
 #include "ui_fmZipOptions.h"
 #include "platform/Streams.h"
@@ -21,6 +22,7 @@ const QString kZip = QStringLiteral("zip");
 TfmZipOptions::TfmZipOptions(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmZipOptions>())
 {
     ui->setupUi(this);
+    ui->cbDestFormat->addItems(ZipTypeItems());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -54,7 +56,8 @@ bool AskZipOptions(bool& includeReadme, QStringList& readme, QString& format, co
     if (includeReadme)
         readme = text.split(QLatin1Char('\n'));
     const int index = form.ui->cbDestFormat->currentIndex();
-    format = index < 0 ? QString() : form.ui->cbDestFormat->currentText().trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    const TFileFormat::TZipType* type = ZipTypeAt(index);
+    format = type ? type->Ext : QString();
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kZip, QStringLiteral("FormatIndex"), index);
     ini.WriteBool(kZip, QStringLiteral("Readme"), includeReadme);

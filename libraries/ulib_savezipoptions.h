@@ -26,8 +26,8 @@ QString ZipReadmeFileName();
 
 // Section "zip" of the settings file chooses the format ("FormatIndex") and the read-me box
 // ("Readme"); the memo starts with "ZipReadme.txt". On OK: the box, its lines when it is ticked,
-// and the format ("ico", "icl", "icpr"; empty when none is chosen); the settings are written back
-// and a memo longer than 2 characters is saved while the box is ticked.
+// and the format (the extension of the item type chosen, ZipTypeAt; empty when none is); the
+// settings are written back and a memo longer than 2 characters is saved while the box is ticked.
 bool AskZipOptions(bool& includeReadme, QStringList& readme, QString& format, const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -5,7 +5,6 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/Dib.h"
 #include "platform/Exception.h"
@@ -29,8 +28,9 @@ TSheetLayout MeasureSheet(const TSheetValues& v, int count, const QString& ext)
     L.PerPicture = L.Rows * L.Columns;
     const int64_t width = int64_t(v.ML) + v.MR + int64_t(L.Columns - 1) * v.GH + int64_t(L.Columns) * v.CW;
     const int64_t height = int64_t(v.MT) + v.MB + int64_t(L.Rows - 1) * v.GV + int64_t(L.Rows) * v.CH;
-    // The picture lives in memory as a DIB whatever it is written as; PNG has its own cap.
-    const int64_t cap = ext == u"png" ? std::min(MaxPngPixels, MaxDibPixels) : MaxDibPixels;
+    // The picture lives in memory as a DIB whatever it is written as; a format may cap it lower.
+    const TFileFormat* format = FileFormatOfExtension(ext);
+    const int64_t cap = format && format->MaxPixels > 0 ? std::min(format->MaxPixels, MaxDibPixels) : MaxDibPixels;
     if (width <= 0 || height <= 0 || width * height > cap)
         throw Exception(QStringLiteral("The picture would be %1 x %2 pixels, more than can be written. "
                                        "Use fewer columns or rows, or smaller cells.")

@@ -6,16 +6,10 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/GIFImage.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/macwinicon.h"
-#include "iconformats/picturewriters.h"
-#include "iconformats/pngimage.h"
 #include "iconformats/subIcon.h"
-#include "iconformats/tiffimageen.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/OrderedWork.h"
@@ -50,13 +44,6 @@ void CheckOverwrite(const QString& path, bool overwrite)
 TColor BackgroundOf(int bits)
 {
     return Settings.Colors.BackOfDepth(bits);
-}
-
-void SaveBmp(const TBitmap& bitmap, const QString& path)
-{
-    TBitmapFix32 bmp;
-    bmp.Bitmap().Assign(bitmap);
-    bmp.SaveToFile(path);
 }
 
 // One run of the folder export.
@@ -306,18 +293,11 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
                    const QString& path)
 {
     const int W = s.Width, H = s.Height, D = s.Depth;
+    const TFileFormat* writer = FileFormatExportingForDev(s.Format);
+    if (!writer)
+        throw Exception(QStringLiteral("No format is written as %1").arg(path));
     if (image.GetBitsPerPixel() == D && !s.UseBackground) {
-        if (s.Format == u"png") {
-            SaveSubIconAsPng(image, path, D);
-        } else if (s.Format == u"bmp") {
-            TBitmap raw;
-            image.Render(nullptr, &raw, ColorNone, nullptr);
-            SaveBmp(raw, path);
-        } else {
-            TGIFImage gif;
-            SubIconToGif(image, kAlphaThreshold, gif);
-            gif.SaveToFile(path);
-        }
+        writer->DevExportImage(image, D, path);
         return;
     }
     TBitmap raw, rawMask, picture, mask;
@@ -325,10 +305,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
     // palette's partial alpha) keeps that alpha at 32 bits.
     if (D == 32 && !s.UseBackground && image.GetWidth() == W && image.GetHeight() == H &&
         image.StoredPicture32(picture)) {
-        if (s.Format == u"png")
-            SavePngFile(picture, path);
-        else
-            SaveBmp(picture, path);
+        writer->DevExportPicture(picture, nullptr, path);
         return;
     }
     image.Render(nullptr, &raw, ColorNone, &rawMask);
@@ -359,12 +336,7 @@ void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TLi
         else
             picture.Swap(sheet);
     }
-    if (s.Format == u"png")
-        SavePngFile(picture, path);
-    else if (s.Format == u"bmp")
-        SaveBmp(picture, path);
-    else
-        SaveBitmapAsGifWithMask(picture, !s.UseBackground && D != 32 ? &mask : nullptr, path);
+    writer->DevExportPicture(picture, !s.UseBackground && D != 32 ? &mask : nullptr, path);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/iconproject.h"
+#include "iconformats/fileformats.h"
 #include "iconformats/aZipMemoFile.h"
+#include "platform/Exception.h"
 #include "platform/Streams.h"
 
 #include <QDateTime>
@@ -45,20 +46,16 @@ bool WriteItemsZip(const TIconList& items, const QString& format, const QString&
     QStringList names;
     if (!ZipEntryNames(items, names, step))
         return false;
+    const TFileFormat* writer = FileFormatZipping(format);
+    if (!writer || !writer->ZipItem)
+        throw Exception(QStringLiteral("No zip entry is written as %1").arg(format));
     TZipMemoFile zip;
     const QDateTime now = QDateTime::currentDateTime();
-    const bool ico = format == QLatin1String("ico");
     for (int j = 0; j < items.Count(); ++j) {
         if (!Step(step, "Saving", j))
             return false;
         TMemoryStream stream;
-        if (ico) {
-            items.GetIcon(j)->SaveToStream(stream);
-        } else {
-            TIconProject project;
-            project.Assign(*items.GetIcon(j));
-            project.SaveToStream(stream);
-        }
+        writer->ZipItem(*items.GetIcon(j), stream);
         const int entry = zip.AddEntry(names[j] + QLatin1Char('.') + format, 0);
         zip.SetEntryData(entry, stream.Bytes());
         zip.SetEntryDate(entry, now);

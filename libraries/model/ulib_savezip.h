@@ -18,8 +18,9 @@ using TZipExportStep = std::function<bool(const QString& stage, int index)>;
 // stopped.
 bool ZipEntryNames(const TIconList& items, QStringList& names, const TZipExportStep& step = {});
 
-// Writes the archive: format "ico" gives ICO entries, any other a layered project of each item
-// under the extension "." + format; a non-empty read-me becomes "Readme.txt". Entries are dated
+// Writes the archive: each item an entry written by the zip type of the extension format (ICO
+// files, layered projects) under "." + format, an extension no type writes per item raising;
+// a non-empty read-me becomes "Readme.txt". Entries are dated
 // now. The target is replaced only by a complete archive; stopped, or without any entry, nothing
 // is written. Returns whether the archive was written.
 bool WriteItemsZip(const TIconList& items, const QString& format, const QString& readme, const QString& fileName,

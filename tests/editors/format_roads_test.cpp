@@ -2,9 +2,11 @@
 // every road a file takes: File > Open, Import, every add of files to a library (archive entries
 // too), Import Image, the Open dialogs' preview, the icon-uniting sources, the icon-adjusting
 // window, Save As and Export, the library's folder export; its type is offered in every list a
-// user picks it from (Open, Open Image, Add File(s), Save, the folder export's). A format holding
-// many pictures gives libraries and the preview its items one by one, and its type is offered in
-// the library Open, Add File(s) and Save dialogs' lists.
+// user picks it from (Open, Open Image, Add File(s), Save, the folder export's, Export for
+// Developer Tools', the zip archive's items). A format holding many pictures gives libraries and
+// the preview its items one by one, and its type is offered in the library Open, Add File(s) and
+// Save dialogs' lists. A format known by its extension only is imported by its own reader, at
+// its size or at the size the user asks for.
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -28,7 +30,11 @@
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/model/exportnames.h"
+#include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
+#include "appbase/RadioGroup.h"
+#include "iconformats/aconv_files.h"
+#include "libraries/ulib_savezipoptions.h"
 #include "libraries/model/ulib_save_model.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
@@ -36,12 +42,16 @@
 #include "support/Row32.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QTemporaryDir>
 
+#include "ui_fmZipOptions.h"
 #include "ui_fmupfMain.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +68,8 @@ constexpr auto kKind = TFileKind(90);
 const QString kName = QStringLiteral("Test pixels");
 const QString kExt = QStringLiteral("glmk");
 const QString kExportItem = QStringLiteral("GLMK - Test Pixels");
+const QString kDevItem = QStringLiteral("GLMK, 32-bit");
+const QString kZipItem = QStringLiteral("GLMK - Test Pixel Items");
 
 QByteArray Encode(const TBitmap& b)
 {
@@ -129,12 +141,48 @@ bool WriteSheetItems(const TLibrarySave& save, const QString& path)
     return true;
 }
 
-void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+QByteArray EncodeImage(const TSubIcon& image)
 {
     TBitmap b;
     image.Render(nullptr, &b, 0, nullptr);
     b.SetPixelFormat(pf32bit);
-    test::WriteWholeFile(path, Encode(b));
+    return Encode(b);
+}
+
+void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+{
+    test::WriteWholeFile(path, EncodeImage(image));
+}
+
+// A made-up format known by its extension only: "GLMN", then as the format above. Its reader
+// adds the picture at its size (nothing when large and not allowed) or made for the size asked.
+const QString kNamedName = QStringLiteral("Test named pixels");
+const QString kNamedExt = QStringLiteral("glmn");
+
+void DecodeNamed(const QString& path, TBitmap& bitmap)
+{
+    QByteArray bytes = test::ReadWholeFile(path);
+    if (!bytes.startsWith("GLMN"))
+        throw Exception(QStringLiteral("damaged: ") + path);
+    DecodeAt(bytes.replace(0, 4, "GLMK"), 0, bitmap, path);
+}
+
+void ImportNamed(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+{
+    TBitmap b;
+    DecodeNamed(path, b);
+    width = b.Width();
+    height = b.Height();
+    if (allowLarge || (width <= LargePictureSide && height <= LargePictureSide))
+        icon.Images().AddBitmap(b, nullptr, 0);
+}
+
+void ImportNamedResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+                        int filter)
+{
+    TBitmap b;
+    DecodeNamed(path, b);
+    AddGraphicResized(icon, b, nullptr, width, height, keepAspect, threshold, filter);
 }
 
 // Registered for one test, as a program would register it at start.
@@ -169,7 +217,23 @@ protected:
         format.ExportImage = [](const TItemExport& e, int index, const QString& path) {
             WriteTestPixels(*e.Work, *e.Work->Images()[index], 0, path);
         };
+        // Export for Developer Tools' list and writers, the zip archive's items.
+        format.DevExportTypes = {{8, kDevItem, true}};
+        format.DevExportImage = [](const TSubIcon& image, int, const QString& path) {
+            test::WriteWholeFile(path, EncodeImage(image));
+        };
+        format.DevExportPicture = [](const TBitmap& picture, const TBitmap*, const QString& path) {
+            test::WriteWholeFile(path, Encode(picture));
+        };
+        format.ZipTypes = {{4, kExt, kZipItem}};
+        format.ZipItem = [](const TAdvancedIcon& item, TStream& stream) {
+            const QByteArray bytes = EncodeImage(*item.Images().Get(0));
+            stream.WriteBuffer(bytes.constData(), bytes.size());
+        };
         RegisterFileFormat(std::move(format));
+
+        RegisterFileFormat({.Name = kNamedName, .Exts = {kNamedExt}, .Role = TFileRole::ByName,
+                            .ImportByName = ImportNamed, .ImportByNameResized = ImportNamedResized});
 
         TFileFormat sheet;
         sheet.Kind = kSheetKind;
@@ -208,6 +272,21 @@ protected:
     {
         UnregisterFileFormat(kName);
         UnregisterFileFormat(kSheetName);
+        UnregisterFileFormat(kNamedName);
+    }
+
+    // The sheet of WriteSheet opened in a library window, its items selected.
+    TfmLibBase* OpenSheetLibrary(test::MainWithEditors& m)
+    {
+        const QString opened = dir_.filePath("opened." + kSheetExt);
+        test::WriteWholeFile(opened, test::ReadWholeFile(WriteSheet()));
+        auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+        if (!lib)
+            return nullptr;
+        m.Settle();
+        for (int k = 0; k < lib->Items().Count(); ++k)
+            lib->Items().GetIcon(k)->Selected = true;
+        return lib;
     }
 
     // Two pictures, the test picture and the same flipped upside down, with no extension.
@@ -626,6 +705,8 @@ TEST_F(FormatRoads, EveryListOffersTheFormats)
         {"library Save As", LibrarySaveFilter, "|" + kSheetType + "|*." + kSheetExt},
         {"cursor library Save As", CursorLibrarySaveFilter, "|" + kSheetType + "|*." + kSheetExt},
         {"folder export", [] { return ExportFormatItems().join(u'|'); }, "|XBM - X Bitmap|" + kExportItem},
+        {"developer export", [] { return DevExportTypeItems().join(u'|'); }, "|GIF, 8-bit|" + kDevItem},
+        {"zip items", [] { return ZipTypeItems().join(u'|'); }, "|ICPR - Icon Project|" + kZipItem},
     };
     for (const auto& row : rows)
         EXPECT_TRUE(row.text().contains(row.offered)) << row.list << ": " << row.text().toStdString();
@@ -635,6 +716,8 @@ TEST_F(FormatRoads, EveryListOffersTheFormats)
         EXPECT_FALSE(row.text().contains(u'.' + kExt)) << row.list;
         EXPECT_FALSE(row.text().contains(u'.' + kSheetExt)) << row.list;
         EXPECT_FALSE(row.text().contains(kExportItem)) << row.list;
+        EXPECT_FALSE(row.text().contains(kDevItem)) << row.list;
+        EXPECT_FALSE(row.text().contains(kZipItem)) << row.list;
     }
 }
 
@@ -685,6 +768,154 @@ TEST_F(FormatRoads, LibraryExportWritesTheFormat)
     const QStringList written = QDir(out).entryList({"*." + kExt}, QDir::Files, QDir::Name);
     ASSERT_EQ(written.size(), 2) << written.join(u'|').toStdString();
     EXPECT_EQ(test::ReadWholeFile(QDir(out).filePath(written[0])), Encode(picture_));
+}
+
+// Library > Images for Development offers the format in its list (its line keeping
+// transparency, so the background is left to the user), and picking it writes each item's
+// image of the size with the format's writer.
+TEST_F(FormatRoads, DeveloperExportWritesTheFormat)
+{
+    test::MainWithEditors m;
+    TfmLibBase* lib = OpenSheetLibrary(m);
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(lib->Items().Count(), 2);
+    const QString out = dir_.filePath("dev");
+    ASSERT_TRUE(QDir().mkpath(out));
+    QStringList offered;
+    bool background = true;
+    lib->DialogRunner = [&](QDialog& d) {
+        auto* e = qobject_cast<TfmExportImagesForDev*>(&d);
+        if (!e)
+            return int(QDialog::Rejected);
+        offered = e->rgFormat->Items();
+        const int at = int(offered.indexOf(kDevItem));
+        if (at < 0)
+            return int(QDialog::Rejected);
+        e->rgFormat->Buttons()[at]->click();
+        background = e->cbBGColor->isChecked();
+        e->edDir->setText(out);
+        const QList<QListWidgetItem*> sizes = e->lbSize->findItems(QStringLiteral("3x2"), Qt::MatchStartsWith);
+        if (sizes.isEmpty())
+            return int(QDialog::Rejected);
+        e->lbSize->setCurrentItem(sizes[0]);
+        return int(QDialog::Accepted);
+    };
+    QStringList messages;
+    SetMessageHandler([&](const QString& text) { messages << text; });
+    m.Trigger("mnExportForDevelopmentTools");
+    SetMessageHandler({});
+    lib->DialogRunner = {};
+    EXPECT_EQ(offered.value(int(offered.size()) - 1), kDevItem) << offered.join(u'|').toStdString();
+    EXPECT_FALSE(background);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 2\nSaved files: 2")});
+    const QStringList written = QDir(out).entryList({"*." + kExt}, QDir::Files, QDir::Name);
+    ASSERT_EQ(written.size(), 2) << written.join(u'|').toStdString();
+    EXPECT_EQ(test::ReadWholeFile(QDir(out).filePath(written[0])), Encode(picture_));
+}
+
+// A library saved as a zip archive offers the format among the items' formats, and picking it
+// writes each item as an entry of the format; unzip reads them back.
+TEST_F(FormatRoads, ZipArchiveItemsTakeTheFormat)
+{
+    test::MainWithEditors m;
+    TfmLibBase* lib = OpenSheetLibrary(m);
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(lib->Items().Count(), 2);
+    TFileDialogBase& dialog = *lib->DataModule()->sdLib.get();
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir_.path());
+        const QStringList types = fd.nameFilters().filter(QStringLiteral("Zip Archive"));
+        if (types.isEmpty())
+            return int(QDialog::Rejected);
+        fd.selectNameFilter(types[0]);
+        fd.selectFile(QStringLiteral("items"));
+        d.accept();
+        return fd.result();
+    };
+    QStringList offered;
+    lib->DialogRunner = [&](QDialog& d) {
+        auto* zip = qobject_cast<TfmZipOptions*>(&d);
+        if (!zip)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < zip->ui->cbDestFormat->count(); ++i)
+            offered << zip->ui->cbDestFormat->itemText(i);
+        zip->ui->cbDestFormat->setCurrentIndex(int(offered.indexOf(kZipItem)));
+        zip->ui->cbReadme->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    m.Trigger("aFileSaveAs");
+    dialog.Runner = {};
+    lib->DialogRunner = {};
+    EXPECT_EQ(offered, QStringList({"ICO - Windows Icon", "ICL - Icon Library", "ICPR - Icon Project", kZipItem}));
+    const QString zip = dir_.filePath("items.zip");
+    QByteArray listed, first;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("zipinfo"), {QStringLiteral("-1"), zip}, "unzip", &listed));
+    EXPECT_EQ(listed, "sheet 0." + kExt.toLatin1() + "\nsheet 1." + kExt.toLatin1() + "\n");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, "sheet 0." + kExt}, "unzip", &first));
+    EXPECT_EQ(first, Encode(picture_));
+}
+
+// A picture of a format known by its extension only, added to an editor through File > Import:
+// the format's own reader takes it (no picture class knows it).
+TEST_F(FormatRoads, ImportByNameTakesTheFormatsReader)
+{
+    QByteArray bytes = Encode(picture_);
+    const QString named = dir_.filePath("named." + kNamedExt);
+    test::WriteWholeFile(named, bytes.replace(0, 4, "GLMN"));
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
+    ASSERT_TRUE(editor && test::MainModule());
+    const int before = editor->Icon().Images().Count();
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir_.path());
+        fd.selectFile(QFileInfo(named).fileName());
+        d.accept();
+        return fd.result();
+    };
+    m.TriggerEnabled("aFileImportFiles");
+    test::MainModule()->OpenImageDialog->Runner = {};
+    ASSERT_EQ(editor->Icon().Images().Count(), before + 1);
+    const TSubIcon* added = nullptr;
+    for (int i = 0; i < editor->Icon().Images().Count(); ++i)
+        if (editor->Icon().Images()[i]->GetWidth() == 3)
+            added = editor->Icon().Images()[i];
+    ExpectPicture(added);
+}
+
+// Too large to add as it is, the picture's sides come from the format's reader for the size
+// question, and the answer goes to its sized reader.
+TEST_F(FormatRoads, ImportByNameAsksTheSizeOfALargePicture)
+{
+    TBitmap wide;
+    wide.SetPixelFormat(pf32bit);
+    wide.SetSize(300, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 300; ++x)
+            reinterpret_cast<uint32_t*>(wide.ScanLine(y))[x] = 0xFF204080u;
+    QByteArray bytes = Encode(wide);
+    const QString named = dir_.filePath("wide." + kNamedExt);
+    test::WriteWholeFile(named, bytes.replace(0, 4, "GLMN"));
+    int askedWidth = 0, askedHeight = 0;
+    TImportQuestions questions;
+    questions.AskSize = [&](const QString&, int& width, int& height, bool& keepAspect, int& filter) {
+        askedWidth = width;
+        askedHeight = height;
+        width = 30;
+        height = 2;
+        keepAspect = false;
+        filter = 0;
+        return true;
+    };
+    TIconProject project;
+    const TImportOutcome outcome = ImportFile(project, TDocumentKind::Icon, QString(), named, -1, questions);
+    EXPECT_EQ(outcome.Result, ImportOk);
+    EXPECT_EQ(askedWidth, 300);
+    EXPECT_EQ(askedHeight, 2);
+    ASSERT_EQ(project.Icon().Images().Count(), 1);
+    EXPECT_EQ(project.Icon().Images().Get(0)->GetWidth(), 30);
+    EXPECT_EQ(project.Icon().Images().Get(0)->GetHeight(), 2);
 }
 
 } // namespace

@@ -108,6 +108,41 @@ TEST(FormatLists, ExportListKeepsItsText)
     }
 }
 
+// Export for Developer Tools: each line's word before the comma is the extension an entry writes
+// it under; the 32-bit lines and GIF keep transparency, the others are drawn over the background.
+TEST(FormatLists, DeveloperExportListKeepsItsText)
+{
+    const QStringList items = DevExportTypeItems();
+    EXPECT_EQ(items, (QStringList{"BMP, 8-bit", "BMP, 24-bit", "BMP, 32-bit", "PNG, 8-bit", "PNG, 24-bit",
+                                  "PNG, 32-bit", "GIF, 8-bit"}));
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].toStdString());
+        const TFileFormat* f = FileFormatExportingForDev(items[i].section(u',', 0, 0).toLower());
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(f->DevExportImage && f->DevExportPicture);
+        ASSERT_TRUE(DevExportTypeAt(i));
+        EXPECT_EQ(DevExportTypeAt(i)->KeepsAlpha, i == 2 || i == 5 || i == 6);
+    }
+    EXPECT_EQ(DevExportTypeAt(int(items.size())), nullptr);
+    EXPECT_EQ(DevExportTypeAt(-1), nullptr);
+}
+
+// The zip archive's item formats: each line's first word is the extension of its entries.
+TEST(FormatLists, ZipItemListKeepsItsText)
+{
+    const QStringList items = ZipTypeItems();
+    EXPECT_EQ(items, (QStringList{"ICO - Windows Icon", "ICL - Icon Library", "ICPR - Icon Project"}));
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].toStdString());
+        ASSERT_TRUE(ZipTypeAt(i));
+        EXPECT_EQ(ZipTypeAt(i)->Ext, items[i].section(u' ', 0, 0).toLower());
+        const TFileFormat* f = FileFormatZipping(ZipTypeAt(i)->Ext);
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(bool(f->ZipItem) != bool(f->ZipLibrary));
+    }
+    EXPECT_EQ(ZipTypeAt(int(items.size())), nullptr);
+}
+
 // The extensions files carry name one entry each.
 TEST(FormatLists, ExtensionsNameTheirEntry)
 {
