@@ -64,8 +64,6 @@ protected:
     {
         main.reset();
         UnregisterTool(kMode);
-        // The next window registers the commands again, without the made-up tool.
-        DocumentMakers = TDocumentMakers();
     }
     std::unique_ptr<test::MainWithEditors> main;
 };
