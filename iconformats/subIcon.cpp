@@ -466,6 +466,8 @@ int TSubIcon::UnpackedPngDepth() const {
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
     if (const int direct = UnpacksDirectlyTo(data_, entry_.wBitCount)) return direct;
     try {
+        // Pixels waiting in a holder are the data (an image waiting as read has none).
+        if (!deferred_ && pending_) WritePending();
         // Decoded beside this image, which stays as it is (waiting to be unpacked or not).
         TFileIconImage unpacked;
         TSubIcon& scratch = unpacked;
