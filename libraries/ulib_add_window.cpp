@@ -228,7 +228,8 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     const int before = items.Count();
     {
         const TShareLibraryBytes share(bytes, items);
-        // What is read ahead the library keeps anyway.
+        // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
+        // leaves unread stays unread.
         using TStep = std::vector<std::unique_ptr<TAdvancedIcon>>;
         TOrderedWork<TStep> ahead(
             (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
@@ -238,7 +239,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                     read.push_back(groups.Item(i));
                 return read;
             },
-            kAddReadAheadThreads, kKeptAddStepsAhead);
+            kAddReadAheadThreads);
         int shown = before;
         QElapsedTimer sinceShown;
         TStep step;
