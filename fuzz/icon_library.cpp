@@ -1,23 +1,37 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
 // stand-in and the raw scan, as the library windows do for a file; and the window's open of a
-// 32-bit module, its groups read from pieces of the bytes on two threads.
+// 32-bit module, its groups read from pieces of the bytes on two threads. The opens leave PNG
+// images undecoded: each image's depth is asked, as the grid does.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
+#include "iconformats/subIcon.h"
 #include "platform/OrderedWork.h"
 
 using namespace glint;
+
+namespace {
+
+// PNG data whose depth its header does not tell is decoded when the depth is asked.
+void AskDepths(const TAdvancedIcon& item) {
+    for (const auto& image : item.Images())
+        image->GetBitsPerPixel();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     TIconLibrary library;
     library.LoadFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
+    for (int i = 0; i < library.GetCount(); ++i)
+        AskDepths(*library.GetIcon(i));
     library.AppendFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
     TIconLibrary names;
     names.LoadNamesOnlyFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
     const TModuleGroups groups(std::make_shared<TModulePieces>(bytes));
     TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
     for (int i = 0; i < groups.Count(); ++i)
-        ahead.Take(i);
+        AskDepths(*ahead.Take(i));
     return 0;
 }

@@ -412,6 +412,39 @@ void TSubIconList::SortForIcns() {
 
 void TSubIconList::Reverse() { std::reverse(items_.begin(), items_.end()); }
 
+namespace {
+
+// The first image of the least size score, ties broken by the least depth score. Depths are asked
+// only of the images tied on size: a PNG image waiting as read may have to be decoded for its
+// depth.
+template <typename SizeScore, typename DepthScore>
+int FirstBest(const TSubIconList& list, SizeScore sizeScore, DepthScore depthScore) {
+    using TScore = decltype(sizeScore(*list.Get(0)));
+    std::vector<TScore> sizes(size_t(list.Count()));
+    for (int k = 0; k < list.Count(); ++k) sizes[size_t(k)] = sizeScore(*list.Get(k));
+    const TScore least = *std::min_element(sizes.begin(), sizes.end());
+    int best = -1;
+    decltype(depthScore(*list.Get(0))) bestDepth{};
+    for (int k = 0; k < list.Count(); ++k) {
+        if (!(sizes[size_t(k)] == least)) continue;
+        if (best < 0) {
+            best = k;
+            // A single image of that size needs no depth.
+            if (std::count(sizes.begin(), sizes.end(), least) == 1) return best;
+            bestDepth = depthScore(*list.Get(k));
+            continue;
+        }
+        const auto d = depthScore(*list.Get(k));
+        if (d < bestDepth) {
+            best = k;
+            bestDepth = d;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 int TSubIconList::IndexOfBest(int W, int H, int D) const {
     if (Count() < 2) return 0;
     auto side = [](int v, int want) -> int {
@@ -421,43 +454,24 @@ int TSubIconList::IndexOfBest(int W, int H, int D) const {
     };
     auto sizeDist = [&](const TSubIcon& i) { return side(i.GetWidth(), W) + side(i.GetHeight(), H); };
     auto depthDist = [&](const TSubIcon& i) {
-        const int bpp = i.GetBitsPerPixel();
         if (D == 0) return 0;
+        const int bpp = i.GetBitsPerPixel();
         return std::abs(bpp - D) + (D == 16 && bpp < 8 ? 8 : 0);
     };
-    int best = 0;
-    int bestSize = sizeDist(*Get(0)), bestDepth = depthDist(*Get(0));
-    for (int k = 1; k < Count(); ++k) {
-        const int s = sizeDist(*Get(k)), d = depthDist(*Get(k));
-        if (s < bestSize || (s == bestSize && d < bestDepth)) {
-            best = k;
-            bestSize = s;
-            bestDepth = d;
-        }
-    }
-    return best;
+    return FirstBest(*this, sizeDist, depthDist);
 }
 
 int TSubIconList::IndexOfBestByRatio(int W, int H, int D) const {
     if (Count() < 2) return 0;
     auto sizeScore = [&](const TSubIcon& i) { return Ratio(W + H, i.GetWidth() + i.GetHeight()); };
     auto depthScore = [&](const TSubIcon& i) {
+        if (D == 0) return 0.0;
         const int bpp = i.GetBitsPerPixel();
-        double s = D != 0 ? Ratio(D, bpp) : 0;
+        double s = Ratio(D, bpp);
         if (D == 16 && bpp < 8) s += 1;
         return s;
     };
-    int best = 0;
-    double bestSize = sizeScore(*Get(0)), bestDepth = depthScore(*Get(0));
-    for (int k = 1; k < Count(); ++k) {
-        const double s = sizeScore(*Get(k)), d = depthScore(*Get(k));
-        if (s < bestSize || (s == bestSize && d < bestDepth)) {
-            best = k;
-            bestSize = s;
-            bestDepth = d;
-        }
-    }
-    return best;
+    return FirstBest(*this, sizeScore, depthScore);
 }
 
 int TSubIconList::IndexOfImage(int width, int height, int depth) const {

@@ -373,8 +373,9 @@ bool TIconLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(
 bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFromBytes(path, ReadLibraryFile(path)); }
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
-    // Images are unpacked when first used.
+    // Images are unpacked (and PNG data past its header checked) when first used.
     const TSubIcon::TDeferUnpacking lazy;
+    const TSubIcon::TDeferChecking unchecked;
     FileName = path;
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);

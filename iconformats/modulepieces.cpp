@@ -191,6 +191,7 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
     if (OnBatchWorker())
         detail::KeepNoPixelBlocks();
     const TSubIcon::TDeferUnpacking lazy;
+    const TSubIcon::TDeferChecking unchecked;
     const TResourceDetails& group = *groups_.at(size_t(index));
     const QByteArray& directory = group.Data().Bytes();
     pieces_->NeedPart(directory);

@@ -56,6 +56,7 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
 // Scopes of TDeferUnpacking and of TKeepUnpacked open on this thread.
 thread_local int deferScopes = 0;
 thread_local int keepScopes = 0;
+thread_local int uncheckedScopes = 0;
 
 // Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
 // mask, and a zero side takes the other one.
@@ -75,10 +76,29 @@ TDibSides DibSides(const uint8_t* header) {
     return s;
 }
 
+// PNG data whose header chunk leads and holds a picture the format allows, of sides an image
+// may have: what an image waiting unchecked answers from.
+bool SaneHeader(const QByteArray& data) {
+    if (data.size() < 33 || std::memcmp(data.constData(), PngSignature, 8) != 0 ||
+        std::memcmp(data.constData() + 8, "\0\0\0\x0DIHDR", 8) != 0)
+        return false;
+    const uint8_t* h = BytesOf(data) + 16;
+    const uint32_t w = GetU32BE(h), hgt = GetU32BE(h + 4);
+    const int depth = h[8], type = h[9];
+    const bool depthFits = type == 0   ? depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16
+                           : type == 3 ? depth == 1 || depth == 2 || depth == 4 || depth == 8
+                           : type == 2 || type == 4 || type == 6 ? depth == 8 || depth == 16
+                                                                  : false;
+    return w > 0 && hgt > 0 && w <= uint32_t(TSubIcon::MaxSide) && hgt <= uint32_t(TSubIcon::MaxSide) && depthFits &&
+           h[10] == 0 && h[11] == 0 && h[12] <= 1;
+}
+
 } // namespace
 
 TSubIcon::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
 TSubIcon::TDeferUnpacking::~TDeferUnpacking() { --deferScopes; }
+TSubIcon::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
+TSubIcon::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
 TSubIcon::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
 TSubIcon::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
 
@@ -343,7 +363,7 @@ void TSubIcon::CheckImage() {
     Settle();
     if (!HasData()) return;
     if (IsPNG()) {
-        if (deferScopes > 0 && UnpacksDirectlyTo(data_, entry_.wBitCount)) {
+        if (deferScopes > 0 && (UnpacksDirectlyTo(data_, entry_.wBitCount) || (uncheckedScopes > 0 && SaneHeader(data_)))) {
             CheckPngSides(data_);
             KeepAsStored();
             deferred_ = true;
@@ -427,7 +447,9 @@ int TSubIcon::GetHeight() const {
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
     if (deferred_) {
-        if (depth_ == 0) depth_ = deferredDepth_ ? deferredDepth_ : UnpacksDirectlyTo(data_, entry_.wBitCount);
+        // Kinds whose depth the header does not tell are decoded once for it, and stay as read.
+        if (depth_ == 0 && deferredDepth_ == 0) deferredDepth_ = UnpackedPngDepth();
+        if (depth_ == 0) depth_ = deferredDepth_;
         return depth_;
     }
     if (IsPNG()) {
@@ -444,9 +466,15 @@ int TSubIcon::UnpackedPngDepth() const {
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
     if (const int direct = UnpacksDirectlyTo(data_, entry_.wBitCount)) return direct;
     try {
+        // Pixels waiting in a holder are the data (an image waiting as read has none).
+        if (!deferred_ && pending_) WritePending();
+        // Decoded beside this image, which stays as it is (waiting to be unpacked or not).
         TFileIconImage unpacked;
-        UnpackPNG(unpacked);
-        if (const int depth = unpacked.GetBitsPerPixel()) return depth;
+        TSubIcon& scratch = unpacked;
+        scratch.entry_ = entry_;
+        scratch.data_ = data_;
+        scratch.UnpackPNG(scratch);
+        if (const int depth = scratch.GetBitsPerPixel()) return depth;
     } catch (const Exception&) {
         // Damaged data: the header tells what there is to tell.
     }

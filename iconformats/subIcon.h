@@ -147,6 +147,18 @@ public:
         TDeferUnpacking(const TDeferUnpacking&) = delete;
         TDeferUnpacking& operator=(const TDeferUnpacking&) = delete;
     };
+    // While one lives (on this thread) inside a TDeferUnpacking, CheckImage keeps PNG data of the
+    // other kinds as read too when their header is whole and sane, without decoding them: a
+    // library opening a module draws only the images its grid shows. Their depth is worked out
+    // when first asked; data damaged past the header is found when unpacked and kept as read,
+    // as for the kinds above.
+    class TDeferChecking {
+    public:
+        TDeferChecking();
+        ~TDeferChecking();
+        TDeferChecking(const TDeferChecking&) = delete;
+        TDeferChecking& operator=(const TDeferChecking&) = delete;
+    };
     // While one lives (on this thread) inside a TDeferUnpacking, CheckImage keeps what it unpacks:
     // for readers that draw every image straight away and call HoldAsRead after.
     class TKeepUnpacked {
@@ -329,8 +341,9 @@ private:
     mutable TPendingPixels* pending_ = nullptr;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
-    // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: ask it).
-    int deferredDepth_ = 0;
+    // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: not known
+    // yet; worked out when asked).
+    mutable int deferredDepth_ = 0;
     TIconDirEntry entry_;
     QByteArray data_;
     // The PNG data and entry as read, while data_ is their unpacking: writers store these instead

@@ -187,8 +187,9 @@ TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : mod
     module_.index_.reserve(module_.GetResourceCount());
     for (int i = 0; i < module_.GetResourceCount(); ++i)
         if (TResourceDetails* item = module_.GetResourceDetails(i)) {
-            const auto key = LookupKey(item->ResourceType(), item->ResourceName());
-            if (!module_.index_.contains(key)) module_.index_.insert(key, item);
+            // The first of a type and name is found, as the walk without the index finds it.
+            TResourceDetails*& slot = module_.index_[LookupKey(item->ResourceType(), item->ResourceName())];
+            if (!slot) slot = item;
         }
 }
 

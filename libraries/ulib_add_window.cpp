@@ -35,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace glint {
 
@@ -42,6 +43,9 @@ namespace {
 
 // How often an open shows the items read so far.
 constexpr qint64 kOpenShowEveryMs = 50;
+// Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
+// handing each over alone costs a sleep and a wake of this thread and a reader.
+constexpr int kOpenGroupsPerStep = 32;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
 // 10 ms until the job is done; what the job raised is raised here. The waits are short and
@@ -224,13 +228,25 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     const int before = items.Count();
     {
         const TShareLibraryBytes share(bytes, items);
-        // What is read ahead the library keeps anyway.
-        TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(
-            count, [&](int i) { return groups.Item(i); }, kAddReadAheadThreads, kKeptAddStepsAhead);
+        // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
+        // leaves unread stays unread.
+        using TStep = std::vector<std::unique_ptr<TAdvancedIcon>>;
+        TOrderedWork<TStep> ahead(
+            (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
+            [&](int step) {
+                TStep read;
+                for (int i = step * kOpenGroupsPerStep; i < std::min(count, (step + 1) * kOpenGroupsPerStep); ++i)
+                    read.push_back(groups.Item(i));
+                return read;
+            },
+            kAddReadAheadThreads);
         int shown = before;
         QElapsedTimer sinceShown;
+        TStep step;
         for (int i = 0; i < count && !window_.StopRequested; ++i) {
-            items.AddIcon(groups.Name(i), ahead.Take(i));
+            if (i % kOpenGroupsPerStep == 0)
+                step = ahead.Take(i / kOpenGroupsPerStep);
+            items.AddIcon(groups.Name(i), std::move(step[size_t(i % kOpenGroupsPerStep)]));
             // The grid and the count a few times a second; between them the window answers.
             if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count)
                 continue;

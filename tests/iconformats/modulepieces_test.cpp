@@ -7,9 +7,12 @@
 #include "iconformats/subIcon.h"
 #include "pe_fixtures.h"
 #include "platform/OrderedWork.h"
+#include "platform/TBitmap.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +116,112 @@ TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
     for (int i = 0; i < groups.Count(); ++i)
         EXPECT_TRUE(groups.Item(i));
     EXPECT_EQ(pieces->Bytes().size(), gapEnd);
+}
+
+// PNG images of the kinds whose depth their pixels decide (palette with partial alpha, grey,
+// keyed colour), one of them damaged inside its image data, in one group of a module built by
+// windres; Pillow writes the PNGs.
+QString PngKindsModule(QTemporaryDir& dir, QList<QByteArray>& pngs)
+{
+    const QString d = dir.path() + u'/';
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from PIL import Image
+d = sys.argv[1]
+p = Image.new('P', (24, 24)); p.putpalette([i * 7 % 256 for i in range(768)])
+p.putdata([(x * 3 + y) % 16 for y in range(24) for x in range(24)])
+p.save(d + 'p.png', transparency=bytes([0, 128] + [255] * 14))
+g = Image.linear_gradient('L').resize((40, 40)); g.save(d + 'g.png')
+r = Image.radial_gradient('L').resize((32, 32)).convert('RGB'); r.save(d + 'r.png', transparency=(0, 0, 0))
+p.save(d + 'bad.png', transparency=bytes([0, 128] + [255] * 14))
+)"), d},
+                                "python3-pil"));
+    pngs.clear();
+    for (const char* name : {"p.png", "g.png", "r.png", "bad.png"})
+        pngs << test::ReadWholeFile(d + QLatin1String(name));
+    // A byte of the last one's compressed pixels changed: only decoding finds it.
+    QByteArray& bad = pngs.last();
+    const qsizetype idat = bad.indexOf("IDAT");
+    bad[idat + 8] = char(bad[idat + 8] ^ 0x55);
+    QByteArray ico("\0\0\1\0", 4);
+    ico += char(pngs.size()) + QByteArray(1, '\0');
+    qsizetype offset = 6 + 16 * pngs.size();
+    for (const QByteArray& png : pngs) {
+        const uint8_t w = uint8_t(png[19]), h = uint8_t(png[23]);
+        QByteArray entry(16, '\0');
+        entry[0] = char(w);
+        entry[1] = char(h);
+        entry[4] = 1;
+        entry[6] = 32;
+        for (int b = 0; b < 4; ++b) {
+            entry[8 + b] = char(png.size() >> (8 * b));
+            entry[12 + b] = char(offset >> (8 * b));
+        }
+        ico += entry;
+        offset += png.size();
+    }
+    for (const QByteArray& png : pngs)
+        ico += png;
+    test::WriteWholeFile(d + QStringLiteral("kinds.ico"), ico);
+    test::WriteWholeFile(d + QStringLiteral("kinds.rc"), "1 ICON \"kinds.ico\"\n");
+    test::WriteWholeFile(d + QStringLiteral("dll.c"), "int unused(void) { return 0; }\n");
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("i686-w64-mingw32-windres"),
+                                {QStringLiteral("-I"), d, d + QStringLiteral("kinds.rc"), QStringLiteral("-O"), QStringLiteral("coff"),
+                                 QStringLiteral("-o"), d + QStringLiteral("kinds.o")},
+                                "gcc-mingw-w64-i686-win32"));
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("i686-w64-mingw32-gcc"),
+                                {QStringLiteral("-shared"), d + QStringLiteral("dll.c"), d + QStringLiteral("kinds.o"),
+                                 QStringLiteral("-o"), d + QStringLiteral("kinds.dll")},
+                                "gcc-mingw-w64-i686-win32"));
+    return d + QStringLiteral("kinds.dll");
+}
+
+// Opening a module decodes no PNG image: each waits as read, with the depth a checked read of the
+// same icon file gives; damage inside the image data is found when the image is drawn, and the
+// bytes are kept and written back as they were instead of the image being left out.
+TEST(ModulePieces, GroupsKeepPngImagesOfEveryKindUndecodedWithTheirCheckedDepth)
+{
+    QTemporaryDir dir;
+    QList<QByteArray> pngs;
+    const QString path = PngKindsModule(dir, pngs);
+    TAdvancedIcon checked;
+    ASSERT_TRUE(checked.LoadFromFile(dir.filePath(QStringLiteral("kinds.ico"))));
+    // The checked read leaves the damaged image out.
+    ASSERT_EQ(checked.Images().Count(), pngs.size() - 1);
+    const auto pieces = std::make_shared<TModulePieces>(path);
+    ASSERT_TRUE(pieces->InPieces());
+    const TModuleGroups groups(pieces);
+    ASSERT_EQ(groups.Count(), 1);
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromFile(path));
+    for (const TAdvancedIcon* item : {groups.Item(0).release(), whole.GetIcon(0)}) {
+        const std::unique_ptr<const TAdvancedIcon> owned(item == whole.GetIcon(0) ? nullptr : item);
+        const TSubIconList& images = item->Images();
+        ASSERT_EQ(images.Count(), pngs.size());
+        for (int k = 0; k < images.Count(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(images[k]->UnpackDeferred());
+            const int expected = k < checked.Images().Count() ? checked.Images()[k]->GetBitsPerPixel() : 8;
+            EXPECT_EQ(images[k]->GetBitsPerPixel(), expected);
+            // Asking the depth leaves the image waiting as read.
+            EXPECT_TRUE(images[k]->UnpackDeferred());
+            TIconDirEntry entry;
+            EXPECT_EQ(images[k]->FileData(entry), pngs[k]);
+        }
+        EXPECT_EQ(checked.Images()[0]->GetBitsPerPixel(), 32);
+        TBitmap drawn;
+        EXPECT_THROW(images[images.Count() - 1]->Render(nullptr, &drawn, 0, nullptr), Exception);
+        for (int k = 0; k < checked.Images().Count(); ++k) {
+            TBitmap a, b;
+            images[k]->Render(nullptr, &a, 0, nullptr);
+            checked.Images()[k]->Render(nullptr, &b, 0, nullptr);
+            ASSERT_EQ(a.PixelFormat(), b.PixelFormat()) << k;
+            ASSERT_EQ(a.Width(), b.Width()) << k;
+            ASSERT_EQ(a.Height(), b.Height()) << k;
+            for (int y = 0; y < a.Height(); ++y)
+                EXPECT_EQ(std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.RowBytes())), 0) << k;
+        }
+    }
 }
 
 TEST(ModulePieces, OtherFilesAreNotReadByGroups)
