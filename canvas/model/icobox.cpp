@@ -47,7 +47,7 @@ TBitmap* TibDrawBox::CurrentImage() const
             return &layers_->GetLayer(currentLayer_)->Bitmap();
         return nullptr;
     }
-    return image_.get();
+    return Image();
 }
 
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
@@ -63,7 +63,8 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
         }
-        pending_.Settle();
+        if (subIcon_)
+            subIcon_->ReleasePixels();
         if (tools_)
             tools_->DropPress();
         subIcon_ = subIcon;
@@ -79,32 +80,12 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 
 void TibDrawBox::ReloadSubIcon()
 {
-    // What the canvas still owes the image goes in first: the image is read back from it.
-    pending_.Settle();
     // The bands of the history fit the bitmaps about to be replaced.
     if (history_)
         history_->List().MakeWhole();
     if (subIcon_) {
-        // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
-        // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
-        auto image = std::make_unique<TBitmap>();
-        if (image_)
-            image->Swap(*image_);
-        image_ = std::move(image);
-        if (!mask_)
-            mask_ = NewMonoBitmap();
-        try {
-            subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
-        } catch (...) {
-            image_->Clear();
-            throw;
-        }
-        if (!subIcon_->HasData())
-            image_->Clear();
-        selection_.SelectionImage.Assign(*image_);
-    } else {
-        image_.reset();
-        mask_.reset();
+        subIcon_->UnpackPixels();
+        selection_.SelectionImage.Assign(*Image());
     }
     RebuildView();
 }
@@ -156,7 +137,7 @@ void TibDrawBox::ComposeViewInto(TBitmap& view) const
         view.SetSize(current->Width(), current->Height());
         layers_->Render(view, viewport_.TransparencyColor);
     } else {
-        ComposeImageView(*current, mask_.get(), view);
+        ComposeImageView(*current, Mask(), view);
     }
 }
 
@@ -201,77 +182,13 @@ void TibDrawBox::ImageChanged()
         selection_.SelectionImage.SetColorTable(current->ColorTable());
     selection_.InkMask.reset();
     viewport_.UpdateLayout(nullptr, false);
-    if (!layers_ && subIcon_ && image_) {
-        // The image's size and depth are read without asking for its data, so a step that
-        // changes them is settled at once; any other waits until the data are read.
-        const bool now = image_->Width() != subIcon_->GetWidth() || image_->Height() != subIcon_->GetHeight() ||
-                         image_->BitsPerPixel() != subIcon_->GetBitsPerPixel() || !subIcon_->HasData();
-        pending_.Owe(*subIcon_);
-        if (now)
-            pending_.Settle();
-    }
+    if (!layers_ && subIcon_)
+        subIcon_->PixelsChanged();
     Notify(&TCanvasObserver::CanvasChanged);
-}
-
-void TibDrawBox::OweImage()
-{
-    if (!layers_ && subIcon_ && image_)
-        pending_.Owe(*subIcon_);
-}
-
-void TibDrawBox::SettleImage()
-{
-    pending_.Settle();
-}
-
-TCanvasPixels::~TCanvasPixels()
-{
-    try {
-        Settle();
-    } catch (...) {
-        // Nothing can be reported while the canvas goes; the image keeps what it last stored.
-        Forget();
-    }
-}
-
-void TCanvasPixels::Owe(TSubIcon& image)
-{
-    if (image_ != &image)
-        Forget();
-    image_ = &image;
-    image.SetPendingPixels(this);
-}
-
-void TCanvasPixels::Settle()
-{
-    if (image_)
-        image_->Data();
-}
-
-void TCanvasPixels::Forget()
-{
-    if (image_)
-        image_->SetPendingPixels(nullptr);
-    image_ = nullptr;
-}
-
-void TCanvasPixels::WriteBack(TSubIcon& image)
-{
-    if (&image == box_.SubIcon() && !box_.HasLayers() && box_.Image())
-        ReplaceImagePicture(image, *box_.Image(), box_.Mask(), 0);
-    // Owed until written: a write that failed leaves the image waiting as before.
-    image_ = nullptr;
-}
-
-void TCanvasPixels::Dropped(TSubIcon& image)
-{
-    if (&image == image_)
-        image_ = nullptr;
 }
 
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
-    pending_.Settle();
     // Undo never crosses the switch; what was changed before it still counts.
     if (history_)
         history_->List().Clear();
@@ -338,8 +255,8 @@ void TibDrawBox::ImageResized()
     const TBitmap* current = CurrentImage();
     if (current) {
         selection_.SelectionImage.Assign(*current);
-        if (mask_)
-            selection_.SelectionMask.Assign(*mask_);
+        if (Mask())
+            selection_.SelectionMask.Assign(*Mask());
     }
     ImageChanged();
     RebuildView();
