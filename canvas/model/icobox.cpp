@@ -43,8 +43,9 @@ TLiveImage LiveImageOf(const TibDrawBox& box)
 TBitmap* TibDrawBox::CurrentImage() const
 {
     if (layers_) {
-        if (currentLayer_ >= 0 && currentLayer_ < layers_->Count())
-            return &layers_->GetLayer(currentLayer_)->Bitmap();
+        const int current = layers_->Current();
+        if (current >= 0 && current < layers_->Count())
+            return &layers_->GetLayer(current)->Bitmap();
         return nullptr;
     }
     return Image();
@@ -194,7 +195,11 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
         history_->List().Clear();
     if (tools_ && list != layers_)
         tools_->DropPress();
-    currentLayer_ = 0;
+    // Each showing of a layer list starts at its first layer.
+    if (layers_)
+        layers_->SetCurrent(0);
+    if (list)
+        list->SetCurrent(0);
     if (list) {
         selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
@@ -216,22 +221,28 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 
 bool TibDrawBox::SetCurrentLayer(int index)
 {
-    if (layers_ && index != currentLayer_) {
+    if (layers_ && index != layers_->Current()) {
         index = std::min(index, layers_->Count() - 1);
         if (index >= 0) {
             selection_.CommitSelection();
             if (tools_)
                 tools_->DropPress();
-            currentLayer_ = index;
+            layers_->SetCurrent(index);
         }
     }
     return LayerHidden();
 }
 
+int TibDrawBox::CurrentLayer() const
+{
+    return layers_ ? layers_->Current() : 0;
+}
+
 bool TibDrawBox::LayerHidden() const
 {
     // Read from the layer each time: an undo, a redo or a dialog may change it behind the canvas.
-    return layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() && layers_->GetLayer(currentLayer_)->Hidden;
+    const int current = CurrentLayer();
+    return layers_ && current >= 0 && current < layers_->Count() && layers_->GetLayer(current)->Hidden;
 }
 
 void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
@@ -245,7 +256,7 @@ void TibDrawBox::UpdateView()
     // The options, the background settings and layer visibility come here: a moved or pasted
     // selection is written rather than dropped by the rebuild.
     selection_.CommitSelection();
-    SetCurrentLayer(currentLayer_);
+    SetCurrentLayer(CurrentLayer());
     RebuildView();
     Repaint();
 }

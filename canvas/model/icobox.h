@@ -110,7 +110,8 @@ public:
     TBitmap* Image() const { return subIcon_ ? subIcon_->EditImage() : nullptr; }
     TBitmap* Mask() const { return subIcon_ ? subIcon_->EditMask() : nullptr; }
     TIconLayersList* Layers() const { return layers_; }
-    int CurrentLayer() const { return currentLayer_; }
+    // The current layer is the layer list's; 0 without one.
+    int CurrentLayer() const;
     bool LayerHidden() const;
     bool HasLayers() const { return layers_ != nullptr; }
     // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
@@ -226,7 +227,7 @@ private:
     // The history's view of the canvas.
     TEditedBitmaps Edited() const override;
     void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;
-    void PutBackLayer(int index) override { currentLayer_ = index; }
+    void PutBackLayer(int index) override;
     void CheckEditable(TStepKind kind) const override;
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
@@ -254,7 +255,6 @@ private:
     TToolSettings settings_;
     TLivePreview preview_;
     std::vector<TCanvasObserver*> observers_;
-    int currentLayer_ = 0;
     TEditHistory* history_ = nullptr;
     TPlainRoad plainRoad_{*this};
     TCanvasViewport viewport_{*this};

@@ -2,6 +2,8 @@
 // follows a step put back.
 #include "canvas/model/icobox.h"
 
+#include "iconformats/iconproject.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,7 +13,13 @@ QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to mod
 
 TEditedBitmaps TibDrawBox::Edited() const
 {
-    return {Image(), Mask(), layers_, currentLayer_, CurrentImage()};
+    return {Image(), Mask(), layers_, CurrentLayer(), CurrentImage()};
+}
+
+void TibDrawBox::PutBackLayer(int index)
+{
+    if (layers_)
+        layers_->SetCurrent(index);
 }
 
 void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask)
