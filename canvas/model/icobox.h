@@ -1,9 +1,8 @@
 #pragma once
-// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon, whose
-// pixels in its own depth plus a 1-bit mask the image holds while edited, or one 32-bit layer of a
-// layer list), the two drawing
-// colours, the view buffer and the tool settings. Its edits are recorded by the TEditHistory
-// attached to it.
+// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon,
+// which holds its pixels in its own depth plus a 1-bit mask while edited, or one 32-bit layer of a
+// layer list), the two drawing colours, the view buffer and the tool settings. Its edits are
+// recorded by the TEditHistory attached to it.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
 // Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
