@@ -197,7 +197,6 @@ void OursOpenEditSave(const QString& path)
     box.SetSubIcon(project.Icon().Images()[EditedImage]);
     TCanvasTools tools(box);
     PlayToolScript(tools, StrokeScript(1, 256));
-    box.SettleImage();
     project.Icon().SaveToFile(path);
     box.SetSubIcon(nullptr);
 }

@@ -231,12 +231,8 @@ void TfmIconOrAni::SettleCanvas()
     // In layer view the layers shown are rendered into their image at the image's own depth, as
     // leaving layer view does; other images keep what they hold (their layer lists may be older
     // than edits made to them since).
-    if (LayerView()) {
-        if (box.Layers())
-            ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
-        return;
-    }
-    box.SettleImage();
+    if (LayerView() && box.Layers())
+        ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()

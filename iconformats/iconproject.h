@@ -84,6 +84,10 @@ public:
 
     int Count() const { return int(layers_.size()); }
     TIconLayer* GetLayer(int i) const { return layers_[size_t(i)].get(); }
+    // The layer edited while the list is shown (may lie outside the list after a deletion, until
+    // it is set again).
+    int Current() const { return current_; }
+    void SetCurrent(int index) { current_ = index; }
     void Clear() { layers_.clear(); }
     // Cleared, then one layer made from the image.
     void Assign(const TSubIcon& image);
@@ -128,6 +132,7 @@ private:
     QString TopName() const { return layers_.empty() ? QString() : layers_.front()->Name; }
 
     std::vector<std::unique_ptr<TIconLayer>> layers_;
+    int current_ = 0;
 };
 
 // An icon with a layer stack per image; the picture class of ICPR files.

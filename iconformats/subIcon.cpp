@@ -1,6 +1,7 @@
 // The icon image: its data, loading, checks, texts, comparisons and stream forms.
 #include "iconformats/subIcon.h"
 #include "graphics/agrutil.h"
+#include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"
@@ -129,29 +130,60 @@ std::atomic<uint64_t> lastSerial{0};
 }
 
 TSubIcon::TSubIcon() : serial_(++lastSerial) {}
-TSubIcon::~TSubIcon() { DropPending(); }
+TSubIcon::~TSubIcon() = default;
 
-void TSubIcon::WritePending() const {
-    // Images are never defined const; writing back changes what is stored, not what is seen.
-    TPendingPixels* holder = pending_;
-    pending_ = nullptr;
+void TSubIcon::EncodePixels() const {
+    // Images are never defined const; encoding changes what is stored, not what is seen.
+    auto& self = const_cast<TSubIcon&>(*this);
+    pixelsNewer_ = false;
+    if (!editImage_) return;
     try {
-        holder->WriteBack(const_cast<TSubIcon&>(*this));
+        ReplaceImagePicture(self, *editImage_, editMask_.get(), 0);
     } catch (...) {
-        pending_ = holder;
+        // Newer until written: a write that failed leaves the pixels waiting as before.
+        pixelsNewer_ = true;
         throw;
     }
 }
 
-void TSubIcon::DropPending() {
-    if (!pending_) return;
-    TPendingPixels* holder = pending_;
-    pending_ = nullptr;
-    holder->Dropped(*this);
+void TSubIcon::UnpackPixels() {
+    if (pixelsNewer_) EncodePixels();
+    // A new bitmap, decoded into the pixel block of the one it replaces; what Render does not
+    // overwrite (an image without data, a failed decode) is left as a new bitmap's.
+    auto image = std::make_unique<TBitmap>();
+    if (editImage_) image->Swap(*editImage_);
+    editImage_ = std::move(image);
+    if (!editMask_) editMask_ = NewMonoBitmap();
+    try {
+        Render(nullptr, editImage_.get(), ColorNone, editMask_.get());
+    } catch (...) {
+        editImage_->Clear();
+        throw;
+    }
+    if (!HasData()) editImage_->Clear();
+}
+
+void TSubIcon::PixelsChanged() {
+    if (!editImage_) return;
+    const bool now = editImage_->Width() != GetWidth() || editImage_->Height() != GetHeight() ||
+                     editImage_->BitsPerPixel() != GetBitsPerPixel() || !HasData();
+    pixelsNewer_ = true;
+    if (now) EncodePixels();
+}
+
+void TSubIcon::PutPixels(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) {
+    if (image) editImage_ = std::move(image);
+    if (mask) editMask_ = std::move(mask);
+}
+
+void TSubIcon::ReleasePixels() {
+    if (pixelsNewer_) EncodePixels();
+    editImage_.reset();
+    editMask_.reset();
 }
 
 std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
-    if (pending_) WritePending();
+    if (pixelsNewer_) EncodePixels();
     std::unique_ptr<TSubIcon> copy = NewSameClass();
     if (deferred_) {
         // Checking the unpacked copy would give this same image.
@@ -173,7 +205,7 @@ std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
 }
 
 void TSubIcon::ResetData() {
-    DropPending();
+    DropPixelEdits();
     data_.clear();
     stored_.clear();
     entry_.dwBytesInRes = 0;
@@ -183,7 +215,7 @@ void TSubIcon::ResetData() {
 }
 
 void TSubIcon::SetData(QByteArray data) {
-    DropPending();
+    DropPixelEdits();
     data_ = std::move(data);
     stored_.clear();
     entry_.dwBytesInRes = uint32_t(data_.size());
@@ -392,7 +424,7 @@ void TSubIcon::CheckImage() {
 }
 
 void TSubIcon::HoldAsRead() {
-    if (deferred_ || pending_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
+    if (deferred_ || pixelsNewer_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
         stored_.size() <= 8 || std::memcmp(stored_.constData(), PngSignature, 8) != 0)
         return;
     const int depth = GetBitsPerPixel();
@@ -531,8 +563,8 @@ void TSubIcon::SetIcns2xFlag(bool on) {
 
 void TSubIcon::MoveImageTo(TSubIcon& target) {
     if (&target == this) return;
-    if (pending_) WritePending();
-    target.DropPending();
+    if (pixelsNewer_) EncodePixels();
+    target.DropPixelEdits();
     target.entry_ = entry_;
     target.data_ = std::move(data_);
     target.stored_ = std::move(stored_);
@@ -547,8 +579,8 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
 
 void TSubIcon::AssignTo(TSubIcon& target) const {
     if (&target == this) return;
-    if (pending_) WritePending();
-    target.DropPending();
+    if (pixelsNewer_) EncodePixels();
+    target.DropPixelEdits();
     target.entry_ = entry_;
     target.data_ = data_;
     target.stored_ = stored_;
@@ -564,7 +596,7 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
 bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
 bool TSubIcon::IsSameImage(const TSubIcon& other) const {
-    if ((deferred_ || other.deferred_) && !pending_ && !other.pending_) {
+    if ((deferred_ || other.deferred_) && !pixelsNewer_ && !other.pixelsNewer_) {
         // The same PNG bytes as read give the same picture (an image unpacked in place keeps its
         // bytes as read until it changes); other bytes are compared through unpacked copies, so
         // that images held as read stay packed.
@@ -658,7 +690,7 @@ void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
 }
 
 void TSubIcon::WriteToStream(TStream& stream) const {
-    if (pending_) WritePending();
+    if (pixelsNewer_) EncodePixels();
     if (Packed && HasData() && !IsPNG()) {
         TIconDirEntry entry;
         const QByteArray bytes = FileData(entry);

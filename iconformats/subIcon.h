@@ -64,19 +64,6 @@ extern QString SPacked;
 
 inline constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-// Holds an image's pixels while they are edited (the canvas), so that an edit step does not
-// encode them: the image asks for them when its data are next read, and says so when its data
-// are replaced or it goes, after which nothing is owed.
-class TPendingPixels {
-public:
-    // Writes the pixels into image; image owes nothing any more when this is called.
-    virtual void WriteBack(TSubIcon& image) = 0;
-    virtual void Dropped(TSubIcon& image) = 0;
-
-protected:
-    ~TPendingPixels() = default;
-};
-
 class TSubIcon {
 public:
     // Sides above this are refused by CheckImage.
@@ -220,11 +207,25 @@ public:
     void SetEntry(const TIconDirEntry& entry);
     // Tells this image apart from every other made in this run, whatever list it moves to.
     uint64_t Serial() const { return serial_; }
-    // The image's data now wait in holder (null: the image owes nothing; the old holder is not
-    // told). Size and depth must not change while they wait: the size and depth queries answer
-    // from the data as they stand.
-    void SetPendingPixels(TPendingPixels* holder) { pending_ = holder; }
-    TPendingPixels* PendingPixels() const { return pending_; }
+
+    // ---- Pixels being edited ----
+    // While the image is edited it also holds its pixels unpacked: the colour rows in its depth
+    // and the 1-bit AND mask. Edits change them in place and mark them newer than the data, which
+    // are encoded from them only when next read (the one place edited pixels are encoded). Data
+    // set from elsewhere leave the held pixels as they are until they are unpacked again.
+    // Null while none are held.
+    TBitmap* EditImage() const { return editImage_.get(); }
+    TBitmap* EditMask() const { return editMask_.get(); }
+    // Decodes the data into the held pixels, made on first use (their pixel blocks are reused).
+    void UnpackPixels();
+    // The held pixels were changed: they are encoded when the data are next read, at once when
+    // the size or depth changed (the size and depth queries answer from the data).
+    void PixelsChanged();
+    // Bitmaps read back from a snapshot take the place of the held ones (null: kept).
+    void PutPixels(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask);
+    // Newer pixels are encoded, then the held ones let go.
+    void ReleasePixels();
+    bool PixelsNewer() const { return pixelsNewer_; }
 
     // Cursor hot spot, or the Mac marks of icon images.
     int16_t HotSpotX = 0;
@@ -305,14 +306,15 @@ protected:
 
 private:
     void ResetData();
-    // Writes pixels that wait in a holder, and unpacks PNG data whose unpacking CheckImage deferred.
+    // Encodes held pixels newer than the data, and unpacks PNG data whose unpacking CheckImage
+    // deferred.
     void Settle() const {
-        if (pending_) WritePending();
+        if (pixelsNewer_) EncodePixels();
         if (deferred_) SettleDeferred();
     }
-    void WritePending() const;
-    // The data are about to be replaced: what waits in a holder is no longer owed.
-    void DropPending();
+    void EncodePixels() const;
+    // The data are about to be replaced: the held pixels are no longer newer.
+    void DropPixelEdits() { pixelsNewer_ = false; }
     void SettleDeferred() const;
     bool RawIsPNG() const;
     // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
@@ -338,7 +340,9 @@ private:
     void ReadRecord(TStream& stream, bool withHotSpot);
 
     mutable int depth_ = 0;
-    mutable TPendingPixels* pending_ = nullptr;
+    std::unique_ptr<TBitmap> editImage_;
+    std::unique_ptr<TBitmap> editMask_;
+    mutable bool pixelsNewer_ = false;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
     // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: not known

@@ -234,7 +234,7 @@ void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TB
 }
 
 void TSubIcon::AssignTo(TBitmap& bitmap) const {
-    if (pending_) WritePending();
+    if (pixelsNewer_) EncodePixels();
     if (GetBitsPerPixel() == 32 || (IsPNG() && HasData())) {
         TBitmap colour, mask;
         Render(nullptr, &colour, 0, &mask);
@@ -278,7 +278,7 @@ void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIco
 void TSubIcon::AssignToPNG(TPNGImage& png) const { MakePng(png, false); }
 
 void TSubIcon::MakePng(TPNGImage& png, bool keepPalette) const {
-    if (pending_) WritePending();
+    if (pixelsNewer_) EncodePixels();
     if (IsPNG()) {
         TSubIcon unpacked;
         UnpackPNG(unpacked);
@@ -331,8 +331,8 @@ void TSubIcon::MakePng(TPNGImage& png, bool keepPalette) const {
 }
 
 void TSubIcon::PackPNG(TSubIcon& target) const {
-    if (pending_) WritePending();
-    if (&target != this) target.DropPending();
+    if (pixelsNewer_) EncodePixels();
+    if (&target != this) target.DropPixelEdits();
     if (IsPNG() && &target == this) {
         target.Packed = true;
         return;
@@ -357,7 +357,7 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
 }
 
 QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
-    if (pending_) WritePending();
+    if (pixelsNewer_) EncodePixels();
     if (Packed) {
         if (const QByteArray* kept = StoredPng(TStoredUse::InIcon)) {
             entry = deferred_ ? entry_ : storedEntry_;

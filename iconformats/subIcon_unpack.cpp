@@ -480,7 +480,7 @@ int TSubIcon::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
 }
 
 const QByteArray* TSubIcon::StoredPng(TStoredUse use, int depth) const {
-    if (pending_) return nullptr;
+    if (pixelsNewer_) return nullptr;
     // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
     // beside their unpacking until a change drops them.
     const QByteArray& bytes = deferred_ ? data_ : stored_;
@@ -546,7 +546,7 @@ bool TSubIcon::StoredPicture32(TBitmap& picture) const {
 }
 
 void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
-    target.DropPending();
+    target.DropPixelEdits();
     if (&target != this) {
         target.HotSpotX = HotSpotX;
         target.HotSpotY = HotSpotY;
@@ -562,7 +562,7 @@ void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
 }
 
 void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
-    if (&target != this) target.DropPending();
+    if (&target != this) target.DropPixelEdits();
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
     const int16_t hx = HotSpotX, hy = HotSpotY;

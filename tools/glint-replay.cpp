@@ -85,7 +85,6 @@ int main(int argc, char** argv)
         TCanvasTools tools(box);
         tools.CircleShapeFile = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/circles.shp");
         PlayToolScript(tools, QString::fromUtf8(scriptFile.readAll()));
-        box.SettleImage();
         if (!QDir().mkpath(outDir)) {
             std::fprintf(stderr, "glint-replay: cannot make %s\n", qPrintable(outDir));
             return 1;

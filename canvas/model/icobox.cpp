@@ -43,11 +43,12 @@ TLiveImage LiveImageOf(const TibDrawBox& box)
 TBitmap* TibDrawBox::CurrentImage() const
 {
     if (layers_) {
-        if (currentLayer_ >= 0 && currentLayer_ < layers_->Count())
-            return &layers_->GetLayer(currentLayer_)->Bitmap();
+        const int current = layers_->Current();
+        if (current >= 0 && current < layers_->Count())
+            return &layers_->GetLayer(current)->Bitmap();
         return nullptr;
     }
-    return image_.get();
+    return Image();
 }
 
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
@@ -63,7 +64,8 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
         }
-        pending_.Settle();
+        if (subIcon_)
+            subIcon_->ReleasePixels();
         if (tools_)
             tools_->DropPress();
         subIcon_ = subIcon;
@@ -79,32 +81,12 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 
 void TibDrawBox::ReloadSubIcon()
 {
-    // What the canvas still owes the image goes in first: the image is read back from it.
-    pending_.Settle();
     // The bands of the history fit the bitmaps about to be replaced.
     if (history_)
         history_->List().MakeWhole();
     if (subIcon_) {
-        // A new bitmap, decoded into the pixel block of the one it replaces; what Render does
-        // not overwrite (an image without data, a failed decode) is left as a new bitmap's.
-        auto image = std::make_unique<TBitmap>();
-        if (image_)
-            image->Swap(*image_);
-        image_ = std::move(image);
-        if (!mask_)
-            mask_ = NewMonoBitmap();
-        try {
-            subIcon_->Render(nullptr, image_.get(), ColorNone, mask_.get());
-        } catch (...) {
-            image_->Clear();
-            throw;
-        }
-        if (!subIcon_->HasData())
-            image_->Clear();
-        selection_.SelectionImage.Assign(*image_);
-    } else {
-        image_.reset();
-        mask_.reset();
+        subIcon_->UnpackPixels();
+        selection_.SelectionImage.Assign(*Image());
     }
     RebuildView();
 }
@@ -156,7 +138,7 @@ void TibDrawBox::ComposeViewInto(TBitmap& view) const
         view.SetSize(current->Width(), current->Height());
         layers_->Render(view, viewport_.TransparencyColor);
     } else {
-        ComposeImageView(*current, mask_.get(), view);
+        ComposeImageView(*current, Mask(), view);
     }
 }
 
@@ -201,83 +183,23 @@ void TibDrawBox::ImageChanged()
         selection_.SelectionImage.SetColorTable(current->ColorTable());
     selection_.InkMask.reset();
     viewport_.UpdateLayout(nullptr, false);
-    if (!layers_ && subIcon_ && image_) {
-        // The image's size and depth are read without asking for its data, so a step that
-        // changes them is settled at once; any other waits until the data are read.
-        const bool now = image_->Width() != subIcon_->GetWidth() || image_->Height() != subIcon_->GetHeight() ||
-                         image_->BitsPerPixel() != subIcon_->GetBitsPerPixel() || !subIcon_->HasData();
-        pending_.Owe(*subIcon_);
-        if (now)
-            pending_.Settle();
-    }
+    if (!layers_ && subIcon_)
+        subIcon_->PixelsChanged();
     Notify(&TCanvasObserver::CanvasChanged);
-}
-
-void TibDrawBox::OweImage()
-{
-    if (!layers_ && subIcon_ && image_)
-        pending_.Owe(*subIcon_);
-}
-
-void TibDrawBox::SettleImage()
-{
-    pending_.Settle();
-}
-
-TCanvasPixels::~TCanvasPixels()
-{
-    try {
-        Settle();
-    } catch (...) {
-        // Nothing can be reported while the canvas goes; the image keeps what it last stored.
-        Forget();
-    }
-}
-
-void TCanvasPixels::Owe(TSubIcon& image)
-{
-    if (image_ != &image)
-        Forget();
-    image_ = &image;
-    image.SetPendingPixels(this);
-}
-
-void TCanvasPixels::Settle()
-{
-    if (image_)
-        image_->Data();
-}
-
-void TCanvasPixels::Forget()
-{
-    if (image_)
-        image_->SetPendingPixels(nullptr);
-    image_ = nullptr;
-}
-
-void TCanvasPixels::WriteBack(TSubIcon& image)
-{
-    if (&image == box_.SubIcon() && !box_.HasLayers() && box_.Image())
-        ReplaceImagePicture(image, *box_.Image(), box_.Mask(), 0);
-    // Owed until written: a write that failed leaves the image waiting as before.
-    image_ = nullptr;
-}
-
-void TCanvasPixels::Dropped(TSubIcon& image)
-{
-    if (&image == image_)
-        image_ = nullptr;
 }
 
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
-    pending_.Settle();
     // Undo never crosses the switch; what was changed before it still counts.
     if (history_)
         history_->List().Clear();
     if (tools_ && list != layers_)
         tools_->DropPress();
-    currentLayer_ = 0;
+    // Each showing of a layer list starts at its first layer.
+    if (layers_)
+        layers_->SetCurrent(0);
+    if (list)
+        list->SetCurrent(0);
     if (list) {
         selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
@@ -299,22 +221,28 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 
 bool TibDrawBox::SetCurrentLayer(int index)
 {
-    if (layers_ && index != currentLayer_) {
+    if (layers_ && index != layers_->Current()) {
         index = std::min(index, layers_->Count() - 1);
         if (index >= 0) {
             selection_.CommitSelection();
             if (tools_)
                 tools_->DropPress();
-            currentLayer_ = index;
+            layers_->SetCurrent(index);
         }
     }
     return LayerHidden();
 }
 
+int TibDrawBox::CurrentLayer() const
+{
+    return layers_ ? layers_->Current() : 0;
+}
+
 bool TibDrawBox::LayerHidden() const
 {
     // Read from the layer each time: an undo, a redo or a dialog may change it behind the canvas.
-    return layers_ && currentLayer_ >= 0 && currentLayer_ < layers_->Count() && layers_->GetLayer(currentLayer_)->Hidden;
+    const int current = CurrentLayer();
+    return layers_ && current >= 0 && current < layers_->Count() && layers_->GetLayer(current)->Hidden;
 }
 
 void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
@@ -328,7 +256,7 @@ void TibDrawBox::UpdateView()
     // The options, the background settings and layer visibility come here: a moved or pasted
     // selection is written rather than dropped by the rebuild.
     selection_.CommitSelection();
-    SetCurrentLayer(currentLayer_);
+    SetCurrentLayer(CurrentLayer());
     RebuildView();
     Repaint();
 }
@@ -338,8 +266,8 @@ void TibDrawBox::ImageResized()
     const TBitmap* current = CurrentImage();
     if (current) {
         selection_.SelectionImage.Assign(*current);
-        if (mask_)
-            selection_.SelectionMask.Assign(*mask_);
+        if (Mask())
+            selection_.SelectionMask.Assign(*Mask());
     }
     ImageChanged();
     RebuildView();

@@ -1,8 +1,8 @@
 #pragma once
-// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon in
-// its own depth plus a 1-bit mask, or one 32-bit layer of a layer list), the two drawing
-// colours, the view buffer and the tool settings. Its edits are recorded by the TEditHistory
-// attached to it.
+// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon,
+// which holds its pixels in its own depth plus a 1-bit mask while edited, or one 32-bit layer of a
+// layer list), the two drawing colours, the view buffer and the tool settings. Its edits are
+// recorded by the TEditHistory attached to it.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
 // Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
@@ -78,30 +78,6 @@ extern QString SLayerIsHidden;
 // panel and clear it.
 extern bool PaletteChanged;
 
-// While an image is edited the canvas's bitmap and mask are its only up-to-date copy: an edit
-// step leaves the image owing its data to the canvas, which encodes them only when the image's
-// data are read (save, export, copy, a switch to another image) or the canvas lets it go.
-class TCanvasPixels final : public TPendingPixels {
-public:
-    explicit TCanvasPixels(TibDrawBox& box) : box_(box) {}
-    ~TCanvasPixels();
-    TCanvasPixels(const TCanvasPixels&) = delete;
-    TCanvasPixels& operator=(const TCanvasPixels&) = delete;
-    // image (the bound one) now takes its data from the canvas when they are read.
-    void Owe(TSubIcon& image);
-    // What is owed is written now; nothing happens when nothing is.
-    void Settle();
-    // Nothing is owed any more and nothing is written.
-    void Forget();
-    TSubIcon* Owing() const { return image_; }
-    void WriteBack(TSubIcon& image) override;
-    void Dropped(TSubIcon& image) override;
-
-private:
-    TibDrawBox& box_;
-    TSubIcon* image_ = nullptr;
-};
-
 // The editor's preview pane while it follows the canvas: the target bitmap (24-bit, the image's
 // size, maybe cut to its pane; null: none) and, while a target is set, two work bitmaps the editor
 // fills whenever it redraws its preview: what transparent pixels show there, and that with the
@@ -129,10 +105,12 @@ public:
 
     // ---- Binding ----
     TSubIcon* SubIcon() const { return subIcon_; }
-    TBitmap* Image() const { return image_.get(); }
-    TBitmap* Mask() const { return mask_.get(); }
+    // The bound image's pixels, which the image holds while it is edited.
+    TBitmap* Image() const { return subIcon_ ? subIcon_->EditImage() : nullptr; }
+    TBitmap* Mask() const { return subIcon_ ? subIcon_->EditMask() : nullptr; }
     TIconLayersList* Layers() const { return layers_; }
-    int CurrentLayer() const { return currentLayer_; }
+    // The current layer is the layer list's; 0 without one.
+    int CurrentLayer() const;
     bool LayerHidden() const;
     bool HasLayers() const { return layers_ != nullptr; }
     // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
@@ -141,11 +119,6 @@ public:
     void SetSubIcon(TSubIcon* subIcon);
     void ReloadSubIcon();
     void ImageChanged();
-    // The bound image takes its data from the canvas again, when they are next read (as after an
-    // edit step); nothing is encoded now. Not in layer view.
-    void OweImage();
-    // What the bound image owes the canvas is written into it now; nothing happens when nothing is.
-    void SettleImage();
     void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
     bool SetCurrentLayer(int index);
     void ComposeLayers(TBitmap& bitmap, TColor background) const;
@@ -253,7 +226,7 @@ private:
     // The history's view of the canvas.
     TEditedBitmaps Edited() const override;
     void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;
-    void PutBackLayer(int index) override { currentLayer_ = index; }
+    void PutBackLayer(int index) override;
     void CheckEditable(TStepKind kind) const override;
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
@@ -274,8 +247,6 @@ private:
     void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
 
     TSubIcon* subIcon_ = nullptr;
-    std::unique_ptr<TBitmap> image_;
-    std::unique_ptr<TBitmap> mask_;
     TIconLayersList* layers_ = nullptr;
     TCanvasTools* tools_ = nullptr;
     TToolMode mode_ = tmSelector;
@@ -283,11 +254,8 @@ private:
     TToolSettings settings_;
     TLivePreview preview_;
     std::vector<TCanvasObserver*> observers_;
-    int currentLayer_ = 0;
     TEditHistory* history_ = nullptr;
     TPlainRoad plainRoad_{*this};
-    // Declared behind image_ and mask_: it goes first and may still write them back.
-    TCanvasPixels pending_{*this};
     TCanvasViewport viewport_{*this};
     TFloatingSelection selection_{*this};
 

@@ -377,14 +377,14 @@ void TibDrawBox::Erase()
             if (current->PixelFormat() == pf32bit) {
                 const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
                 FillRect32(*current, b.Pixel, area);
-                if (!layers_ && mask_)
-                    FillBitmapRect(*mask_, b.Mask, area);
+                if (!layers_ && Mask())
+                    FillBitmapRect(*Mask(), b.Mask, area);
             } else {
                 TColor colour, maskValue;
                 SplitSpecialColor(colorB_, colour, maskValue);
                 FillBitmapRect(*current, colour, area);
-                if (mask_)
-                    FillBitmapRect(*mask_, maskValue, area);
+                if (Mask())
+                    FillBitmapRect(*Mask(), maskValue, area);
             }
         }
         selection_.HideFrame();

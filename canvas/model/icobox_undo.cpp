@@ -2,6 +2,8 @@
 // follows a step put back.
 #include "canvas/model/icobox.h"
 
+#include "iconformats/iconproject.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,15 +13,19 @@ QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to mod
 
 TEditedBitmaps TibDrawBox::Edited() const
 {
-    return {image_.get(), mask_.get(), layers_, currentLayer_, CurrentImage()};
+    return {Image(), Mask(), layers_, CurrentLayer(), CurrentImage()};
+}
+
+void TibDrawBox::PutBackLayer(int index)
+{
+    if (layers_)
+        layers_->SetCurrent(index);
 }
 
 void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask)
 {
-    if (image)
-        image_ = std::move(image);
-    if (mask)
-        mask_ = std::move(mask);
+    if (subIcon_)
+        subIcon_->PutPixels(std::move(image), std::move(mask));
 }
 
 void TibDrawBox::CheckEditable(TStepKind kind) const
@@ -41,8 +47,9 @@ void TibDrawBox::Restored()
     if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
         ImageChanged();
     } else {
-        // The reload reads the image: it settles what is owed first.
-        OweImage();
+        // The reload reads the image: the pixels put back are encoded first.
+        if (!layers_ && subIcon_)
+            subIcon_->PixelsChanged();
         if (layers_)
             RebuildView();
         else

@@ -262,8 +262,8 @@ bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool&
         pixel = SwapRB(v & 0xFFFFFF) | (v & 0xFF000000u);
         return true;
     }
-    const bool masked = mask_ && p.X < mask_->Width() && p.Y < mask_->Height() &&
-                        (ReadColor(*mask_, p.X, p.Y) & 0xFFFFFF) != 0;
+    const bool masked = Mask() && p.X < Mask()->Width() && p.Y < Mask()->Height() &&
+                        (ReadColor(*Mask(), p.X, p.Y) & 0xFFFFFF) != 0;
     const TColor colour = ReadColor(*current, p.X, p.Y) & 0xFFFFFF;
     if (masked)
         inverted = colour == 0xFFFFFF;

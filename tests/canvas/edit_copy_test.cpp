@@ -1,7 +1,8 @@
-// While an image is edited its pixels live in the canvas alone: an edit step encodes nothing, and
-// whatever reads the image afterwards (a render, a copy, a save, another image bound) gets the
-// edited pixels. An image whose data are replaced meanwhile keeps the new data; an image or a
-// canvas that goes first leaves nothing behind that points at it.
+// While an image is edited it holds its pixels unpacked and the canvas draws on them: an edit step
+// encodes nothing, and whatever reads the image afterwards (a render, a copy, a save, another
+// image bound) gets the edited pixels. An image whose data are replaced meanwhile keeps the new
+// data; a canvas that goes first leaves the edits with the image, an image that goes first leaves
+// the canvas nothing to write.
 #include "canvas/model/icobox.h"
 
 #include "graphics/agrutil.h"
@@ -63,10 +64,10 @@ TEST_P(EditedImageReaders, GetTheCanvasPixels)
     box.SetSubIcon(&two.A());
     const QByteArray before = two.A().Data();
     PaintPixel(box, 0, Stroke);
-    // The step left the image owing its data to the canvas: nothing was encoded yet.
-    EXPECT_NE(two.A().PendingPixels(), nullptr);
+    // The step left the image's pixels newer than its data: nothing was encoded yet.
+    EXPECT_TRUE(two.A().PixelsNewer());
     EXPECT_EQ(GetParam().firstPixel(two.icon), Stroke);
-    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_FALSE(two.A().PixelsNewer());
     EXPECT_NE(two.A().Data(), before);
 }
 
@@ -114,7 +115,8 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
     box.SetSubIcon(&two.A());
     PaintPixel(box, 0, Stroke);
     box.SetSubIcon(&two.B());
-    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_FALSE(two.A().PixelsNewer());
+    EXPECT_EQ(two.A().EditImage(), nullptr);
     EXPECT_EQ(FirstPixel(two.A()), Stroke);
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Green);
     // Back again: the canvas shows what was written, and the history came back with it.
@@ -135,8 +137,8 @@ TEST(EditedImage, DataReplacedMeanwhileAreKept)
     two.B().AssignTo(two.A());
     EXPECT_EQ(FirstPixel(two.A()), Green);
     // A later read of the canvas does not write the older pixels over them.
-    box.OweImage();
-    box.SettleImage();
+    box.SubIcon()->PixelsChanged();
+    box.SubIcon()->Data();
     box.ReloadSubIcon();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
     EXPECT_EQ(FirstPixel(two.A()), Stroke);
@@ -147,7 +149,7 @@ TEST(EditedImage, DataReplacedMeanwhileAreKept)
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 1, 0), Green);
 }
 
-TEST(EditedImage, CanvasGoingFirstWritesTheImage)
+TEST(EditedImage, CanvasGoingFirstLeavesTheEditsWithTheImage)
 {
     TwoImages two;
     {
@@ -156,8 +158,9 @@ TEST(EditedImage, CanvasGoingFirstWritesTheImage)
         box.SetSubIcon(&two.A());
         PaintPixel(box, 0, Stroke);
     }
-    EXPECT_EQ(two.A().PendingPixels(), nullptr);
+    EXPECT_TRUE(two.A().PixelsNewer());
     EXPECT_EQ(FirstPixel(two.A()), Stroke);
+    EXPECT_FALSE(two.A().PixelsNewer());
 }
 
 TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)

@@ -261,8 +261,7 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
         w.Settle();
     }
     // Both images are still all white and opaque.
-    box.OweImage();
-    box.SettleImage();
+    box.SubIcon()->PixelsChanged();
     for (int i = 0; i < editor->Icon().Images().Count(); ++i) {
         TBitmap image;
         editor->Icon().Images()[i]->AssignTo(image);
