@@ -499,7 +499,7 @@ int TSubIcon::UnpackedPngDepth() const {
     if (const int direct = UnpacksDirectlyTo(data_, entry_.wBitCount)) return direct;
     try {
         // Pixels waiting in a holder are the data (an image waiting as read has none).
-        if (!deferred_ && pending_) WritePending();
+        if (!deferred_ && pixelsNewer_) EncodePixels();
         // Decoded beside this image, which stays as it is (waiting to be unpacked or not).
         TFileIconImage unpacked;
         TSubIcon& scratch = unpacked;
