@@ -99,8 +99,7 @@ void TIconProject::AppendProject(const TIconProject& source) {
     savedOrder_.reset();
 }
 
-template <typename Picture>
-void TIconProject::SetPictureLayerFrom(int index, const Picture& picture, const QString& name) {
+void TIconProject::SetPictureLayer(int index, const TSubIcon& picture, const QString& name) {
     if (index < 0 || index >= StackCount()) return;
     TIconLayersList& stack = *stacks_[size_t(index)];
     int found = -1;
@@ -119,14 +118,6 @@ void TIconProject::SetPictureLayerFrom(int index, const Picture& picture, const 
     layer->Hidden = false;
     layer->PictureLayer = true;
     if (!name.isEmpty()) layer->Name = name;
-}
-
-void TIconProject::SetPictureLayer(int index, const TSubIcon& picture, const QString& name) {
-    SetPictureLayerFrom(index, picture, name);
-}
-
-void TIconProject::SetPictureLayer(int index, const TIconLayer& picture, const QString& name) {
-    SetPictureLayerFrom(index, picture, name);
 }
 
 bool TIconProject::HasLayers() const {

@@ -183,7 +183,6 @@ public:
     // Shows the picture layer of image index (made from picture when there is none) and hides
     // the others; a non-empty name renames it.
     virtual void SetPictureLayer(int index, const TSubIcon& picture, const QString& name);
-    void SetPictureLayer(int index, const TIconLayer& picture, const QString& name);
 
     bool HasLayers() const;
     void FlattenLayers(bool all);
@@ -200,8 +199,6 @@ protected:
     int ReadProject(TStream& stream, bool (*acceptedFlag)(int));
     // The project stream up to and without the extension.
     void WriteProject(TStream& stream, int flag) const;
-    template <typename Picture>
-    void SetPictureLayerFrom(int index, const Picture& picture, const QString& name);
 
     std::vector<std::unique_ptr<TIconLayersList>> stacks_;
     std::unique_ptr<TAdvancedIcon> icon_;
