@@ -96,11 +96,6 @@ QStringList TDocumentCommands::Names() const
     return names;
 }
 
-bool TDocumentCommands::IsEmpty() const
-{
-    return Names().isEmpty();
-}
-
 TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
 {
     setData(DocumentDragMimeType(), DocumentDragData(source));
