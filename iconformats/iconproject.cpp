@@ -9,7 +9,6 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_replace.h"
 #include "platform/Streams.h"
-#include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>
 
@@ -214,25 +213,6 @@ void TIconProject::AssignTo(TIconProject& target) const {
         copy->Assign(*stack);
         target.stacks_.push_back(std::move(copy));
     }
-}
-
-void TIconProject::Draw(TCanvas& canvas, const TRect& rect) const {
-    const TSubIcon* image = icon_->GetBestImage(32, 32, 255);
-    if (!image || !image->HasData()) return;
-    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    TBitmap colour, mask;
-    if (image->Entry().wBitCount == 32) {
-        image->Render(nullptr, &colour, 0, nullptr);
-        DrawBitmap32ToDC(colour, canvas.Bitmap(), rect.Left, rect.Top, w, h, ColorNone);
-        return;
-    }
-    image->Render(nullptr, &colour, 0, &mask);
-    const TCopyMode old = canvas.CopyMode;
-    canvas.CopyMode = cmSrcAnd;
-    canvas.CopyRect(rect, mask, TRect{0, 0, mask.Width(), mask.Height()});
-    canvas.CopyMode = cmSrcInvert;
-    canvas.CopyRect(rect, colour, TRect{0, 0, colour.Width(), colour.Height()});
-    canvas.CopyMode = old;
 }
 
 // ---- the project stream --------------------------------------------------------------------

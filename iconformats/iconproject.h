@@ -14,7 +14,6 @@
 
 namespace glint {
 
-class TCanvas;
 class TRusClipboard;
 class TStream;
 
@@ -159,8 +158,6 @@ public:
     void AssignTo(TAdvancedIcon& target);
     // The target becomes a copy: icon and stacks.
     virtual void AssignTo(TIconProject& target) const;
-    // The best image for 32 x 32 stretched onto rect.
-    void Draw(TCanvas& canvas, const TRect& rect) const;
 
     TAdvancedIcon& Icon() { return *icon_; }
     const TAdvancedIcon& Icon() const { return *icon_; }
