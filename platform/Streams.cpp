@@ -184,7 +184,6 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     pos_ = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(data_.constData(), data_.size()); }
 
 void TMemoryStream::LoadFromFile(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);

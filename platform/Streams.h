@@ -88,7 +88,6 @@ public:
     void UseBuffer(QByteArray buffer);
     void Clear();
     void LoadFromStream(TStream& source);
-    void SaveToStream(TStream& dest) const;
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName) const;
 
