@@ -99,11 +99,6 @@ QStringList TCommandRegistry::Names() const
     return names;
 }
 
-bool TCommandRegistry::IsEmpty() const
-{
-    return Names().isEmpty();
-}
-
 TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
 {
     setData(DocumentDragMimeType(), DocumentDragData(source));

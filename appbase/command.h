@@ -129,7 +129,6 @@ public:
     bool Allows(TfmChildAbstract& document, const QString& name) const;
     // Every name some kind registers an entry under, in order.
     QStringList Names() const;
-    bool IsEmpty() const;
     // The texts the records give, in the order registered.
     const std::vector<TActionDef>& Texts() const { return texts_; }
     // The rules by name, in the order given.

@@ -158,12 +158,6 @@ TColor TOpenPalDialog::PanelColor() const
     return FromQColor(c);
 }
 
-QString TOpenPalDialog::FileName() const
-{
-    const QStringList files = selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
-}
-
 bool TOpenPalDialog::Execute(const TDialogRunner& runner)
 {
     if (!InitialDir.isEmpty())

@@ -25,7 +25,6 @@ public:
     // Runs the dialog; afterwards the preview is cleared and InitialDir emptied. True when a
     // file was chosen.
     virtual bool Execute(const TDialogRunner& runner = {});
-    QString FileName() const;
 
     QString InitialDir;
 

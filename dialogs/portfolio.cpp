@@ -1,11 +1,11 @@
 #include "dialogs/portfolio.h"
 
 #include "foundation/afilesys.h"
-#include "foundation/aregistry.h"
 #include "iconformats/picturewriters.h"
 #include "platform/TBitmap.h"
 #include "widgets/avcl.h"
 #include "appbase/dmu.h"
+#include "appbase/model/Settings.h"
 #include "appbase/mainhost.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/model/expSingle_model.h"
@@ -45,7 +45,7 @@ void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& pa
         const QFileInfo current(dialog->FileName);
         dialog->FileName = current.path() + u'/' + current.completeBaseName();
     }
-    QString label = ReadExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), QString());
+    QString label = ReadCopyrightText();
     if (!dialog->Execute())
         return;
     const QString ext = GetFilterExt(*dialog).toLower();
@@ -57,7 +57,7 @@ void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& pa
     ask.setTextValue(label);
     if (ExecDialog(ask, main->DialogRunner()) == QDialog::Accepted) {
         label = ask.textValue();
-        WriteExeIniString(QStringLiteral("Cfg"), QStringLiteral("Copyright"), label);
+        WriteCopyrightText(label);
     }
     TBitmap picture;
     paint(picture);

@@ -118,11 +118,6 @@ void TEditorEffects::RotateCanvas()
     });
 }
 
-void TEditorEffects::Smooth()
-{
-    glint::Smooth(editor_.Canvas().Box());
-}
-
 void TEditorEffects::SmoothSharp()
 {
     TibDrawBox& box = editor_.Canvas().Box();

@@ -16,7 +16,6 @@ public:
     // By 90, 180 or 270 degrees counter-clockwise; RotateCanvas asks for any angle.
     void Rotate(int angle);
     void RotateCanvas();
-    void Smooth();
     void SmoothSharp();
     void DropShadow();
     void Negative();

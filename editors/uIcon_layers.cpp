@@ -90,12 +90,6 @@ void TEditorLayers::ShowLayers(bool on)
     editor_.Canvas().viewport()->update();
 }
 
-void TEditorLayers::ConvertImageToDepth(int bits)
-{
-    glint::ConvertImageToDepth(editor_.Canvas().Box(), bits);
-    editor_.Modified = true;
-}
-
 // ---- The list in layer view ----
 
 void TEditorLayers::FillLayerList(int select)

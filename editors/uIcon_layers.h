@@ -28,8 +28,6 @@ public:
     void NewEmptyLayer();
     // byBox: toggled through the row's visibility box (marks the document modified).
     void ToggleLayerVisible(int row, bool byBox);
-    // The canvas's 32-bit image converted to bits, into the same image object.
-    void ConvertImageToDepth(int bits);
     void LayerProperties();
     // The current layer as a one-image icon (uIcon_export.cpp).
     void ExportLayer();

@@ -108,6 +108,5 @@ void ShowTest(const QByteArray& data, const TDialogRunner& runner)
 
 void TestCursor(const TAdvancedIcon& icon, const TDialogRunner& runner) { ShowTest(WriteTestCursor(icon), runner); }
 void TestCursor(const TAniProject& project, const TDialogRunner& runner) { ShowTest(WriteTestCursor(project), runner); }
-void TestCursor(TAnimatedCursor& cursor, const TDialogRunner& runner) { ShowTest(WriteTestCursor(cursor), runner); }
 
 } // namespace glint

@@ -52,6 +52,5 @@ inline constexpr int TestCursorSide = 32;
 // writer error passes on before any window opens.
 void TestCursor(const TAdvancedIcon& icon, const TDialogRunner& runner = {});
 void TestCursor(const TAniProject& project, const TDialogRunner& runner = {});
-void TestCursor(TAnimatedCursor& cursor, const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -208,7 +208,6 @@ private:
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found
 // there, as icons named "Icon n".
 void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
-void ScanRawFile(TIconLibrary& library, const QString& path);
 // The index of the first icon of the name (exact) in a library file's names, or -1.
 int IndexOfIconInLibraryFile(const QString& path, const QString& name);
 // A copy of the best image (size x size, depth) of icon index of a library file, or nullptr.

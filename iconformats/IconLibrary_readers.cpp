@@ -236,8 +236,6 @@ bool Matches(const TAdvancedIcon* icon, const GroupEntry& e) {
 
 } // namespace
 
-void ScanRawFile(TIconLibrary& library, const QString& path) { ScanRawFile(library, ReadLibraryFile(path)); }
-
 void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
     TIconList& list = library.Icons;
     library.RawScanFirst = list.Count();

@@ -9,7 +9,6 @@
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
-#include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>
 
@@ -156,29 +155,6 @@ void THiResIcon::SetWidth(int) { throw EInvalidGraphic(QStringLiteral("Cannot ch
 void THiResIcon::SetHeight(int) { throw EInvalidGraphic(QStringLiteral("Cannot change the size of an icon")); }
 void THiResIcon::LoadFromStream(TStream&) { throw EInvalidOperation(QStringLiteral("Icon pictures are not read alone")); }
 void THiResIcon::SaveToStream(TStream&) { throw EInvalidOperation(QStringLiteral("Icon pictures are not written alone")); }
-
-void THiResIcon::Draw(TCanvas& canvas, const TRect& rect) const {
-    UpdateSize();
-    if (!image_ || image_->Empty()) return;
-    TBitmap& target = canvas.Bitmap();
-    const int w = std::min(width_, image_->Width()), h = std::min(height_, image_->Height());
-    const bool alpha = image_->PixelFormat() == pf32bit;
-    for (int y = 0; y < h; ++y) {
-        const int ty = rect.Top + y;
-        if (ty < 0 || ty >= target.Height()) continue;
-        for (int x = 0; x < w; ++x) {
-            const int tx = rect.Left + x;
-            if (tx < 0 || tx >= target.Width()) continue;
-            const uint32_t src = alpha ? GetPixel32(*image_, x, y) : (SwapRB(ReadColor(*image_, x, y)) | 0xFF000000u);
-            if (target.PixelFormat() == pf32bit) {
-                SetPixel32(target, tx, ty, BlendPixelOver(src, GetPixel32(target, tx, ty)));
-            } else {
-                const uint32_t under = SwapRB(ReadColor(target, tx, ty)) | 0xFF000000u;
-                WriteColor(target, tx, ty, SwapRB(BlendPixelOver(src, under) & 0xFFFFFF));
-            }
-        }
-    }
-}
 
 void RegisterBmpPictures() {
     RegisterPictureClass(QStringLiteral("Windows bitmap"), QStringLiteral("BMP"), QStringLiteral("Bitmap"),

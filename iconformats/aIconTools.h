@@ -10,9 +10,6 @@
 
 namespace glint {
 
-class TCanvas;
-struct TRect;
-
 inline constexpr uint32_t BI_JPEG = 4;
 inline constexpr uint32_t BI_PNG = 5;
 
@@ -72,8 +69,6 @@ public:
 
     void SetImage(std::unique_ptr<TBitmap> image);
     const TBitmap* Image() const { return image_.get(); }
-    // Composites the image over the canvas at rect's top-left corner at its own size.
-    void Draw(TCanvas& canvas, const TRect& rect) const;
 
 private:
     void UpdateSize() const;

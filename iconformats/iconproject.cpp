@@ -9,7 +9,6 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_replace.h"
 #include "platform/Streams.h"
-#include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>
 
@@ -99,8 +98,7 @@ void TIconProject::AppendProject(const TIconProject& source) {
     savedOrder_.reset();
 }
 
-template <typename Picture>
-void TIconProject::SetPictureLayerFrom(int index, const Picture& picture, const QString& name) {
+void TIconProject::SetPictureLayer(int index, const TSubIcon& picture, const QString& name) {
     if (index < 0 || index >= StackCount()) return;
     TIconLayersList& stack = *stacks_[size_t(index)];
     int found = -1;
@@ -119,14 +117,6 @@ void TIconProject::SetPictureLayerFrom(int index, const Picture& picture, const 
     layer->Hidden = false;
     layer->PictureLayer = true;
     if (!name.isEmpty()) layer->Name = name;
-}
-
-void TIconProject::SetPictureLayer(int index, const TSubIcon& picture, const QString& name) {
-    SetPictureLayerFrom(index, picture, name);
-}
-
-void TIconProject::SetPictureLayer(int index, const TIconLayer& picture, const QString& name) {
-    SetPictureLayerFrom(index, picture, name);
 }
 
 bool TIconProject::HasLayers() const {
@@ -223,25 +213,6 @@ void TIconProject::AssignTo(TIconProject& target) const {
         copy->Assign(*stack);
         target.stacks_.push_back(std::move(copy));
     }
-}
-
-void TIconProject::Draw(TCanvas& canvas, const TRect& rect) const {
-    const TSubIcon* image = icon_->GetBestImage(32, 32, 255);
-    if (!image || !image->HasData()) return;
-    const int w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    TBitmap colour, mask;
-    if (image->Entry().wBitCount == 32) {
-        image->Render(nullptr, &colour, 0, nullptr);
-        DrawBitmap32ToDC(colour, canvas.Bitmap(), rect.Left, rect.Top, w, h, ColorNone);
-        return;
-    }
-    image->Render(nullptr, &colour, 0, &mask);
-    const TCopyMode old = canvas.CopyMode;
-    canvas.CopyMode = cmSrcAnd;
-    canvas.CopyRect(rect, mask, TRect{0, 0, mask.Width(), mask.Height()});
-    canvas.CopyMode = cmSrcInvert;
-    canvas.CopyRect(rect, colour, TRect{0, 0, colour.Width(), colour.Height()});
-    canvas.CopyMode = old;
 }
 
 // ---- the project stream --------------------------------------------------------------------

@@ -14,7 +14,6 @@
 
 namespace glint {
 
-class TCanvas;
 class TRusClipboard;
 class TStream;
 
@@ -164,8 +163,6 @@ public:
     void AssignTo(TAdvancedIcon& target);
     // The target becomes a copy: icon and stacks.
     virtual void AssignTo(TIconProject& target) const;
-    // The best image for 32 x 32 stretched onto rect.
-    void Draw(TCanvas& canvas, const TRect& rect) const;
 
     TAdvancedIcon& Icon() { return *icon_; }
     const TAdvancedIcon& Icon() const { return *icon_; }
@@ -188,7 +185,6 @@ public:
     // Shows the picture layer of image index (made from picture when there is none) and hides
     // the others; a non-empty name renames it.
     virtual void SetPictureLayer(int index, const TSubIcon& picture, const QString& name);
-    void SetPictureLayer(int index, const TIconLayer& picture, const QString& name);
 
     bool HasLayers() const;
     void FlattenLayers(bool all);
@@ -205,8 +201,6 @@ protected:
     int ReadProject(TStream& stream, bool (*acceptedFlag)(int));
     // The project stream up to and without the extension.
     void WriteProject(TStream& stream, int flag) const;
-    template <typename Picture>
-    void SetPictureLayerFrom(int index, const Picture& picture, const QString& name);
 
     std::vector<std::unique_ptr<TIconLayersList>> stacks_;
     std::unique_ptr<TAdvancedIcon> icon_;

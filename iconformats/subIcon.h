@@ -263,8 +263,6 @@ public:
     void AssignTo(TBitmap& bitmap) const;
     // A deep copy: entry, data, hot spot and packed flag.
     void AssignTo(TSubIcon& target) const;
-    // Draws the image at its own size (as DrawSubIcon with the background ColorNone).
-    void Draw(TCanvas& canvas, int x, int y) const;
 
     // The pictures are equal: see the .cpp. Neither image is changed.
     bool IsSameImage(const TSubIcon& other) const;

@@ -251,7 +251,6 @@ void TSubIcon::AssignTo(TBitmap& bitmap) const {
     DrawSubIconOnBitmap(this, &bitmap, 0, 0);
 }
 
-void TSubIcon::Draw(TCanvas& canvas, int x, int y) const { DrawSubIcon(canvas, x, y, ColorNone, *this); }
 
 void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y) {
     if (!image || !bitmap || !image->HasData()) return;

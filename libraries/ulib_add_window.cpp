@@ -160,11 +160,6 @@ void TLibraryFiles::AddFile(const QString& file, QStringList* errors, int depth,
     WithAdder(window_, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
 }
 
-int TLibraryFiles::ImportImageFile(const QString& file, TAdvancedIcon& icon)
-{
-    return WithAdder(window_, [&](TLibraryAdder& a) { return a.ImportImageFile(file, icon); });
-}
-
 void TLibraryFiles::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
 {
     WithAdder(window_, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });

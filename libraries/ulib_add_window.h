@@ -9,7 +9,6 @@
 
 namespace glint {
 
-class TAdvancedIcon;
 class TBitmap;
 class TfmLibBase;
 
@@ -22,7 +21,6 @@ public:
     void AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth, TBitmap& bitmapA,
                                   TBitmap& bitmapB, std::vector<uint32_t>& hashes, QStringList* errors);
     void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
-    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
     void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB);
     // Files added one by one through AddFile as one batch (the loop of "Add File(s)..." and of
     // dropped files); the messages are appended to errors for the caller to show.

@@ -184,7 +184,6 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     pos_ = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& dest) const { dest.WriteBuffer(data_.constData(), data_.size()); }
 
 void TMemoryStream::LoadFromFile(const QString& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -359,15 +358,8 @@ const uint8_t* TByteReader::Take(size_t n) {
     return p;
 }
 
-TByteReader TByteReader::Sub(size_t n) {
-    const uint8_t* p = Take(n);
-    return TByteReader(p, n);
-}
-
-uint8_t TByteReader::U8() { return *Take(1); }
 uint16_t TByteReader::U16LE() { return GetU16LE(Take(2)); }
 uint32_t TByteReader::U32LE() { return GetU32LE(Take(4)); }
 uint16_t TByteReader::U16BE() { return GetU16BE(Take(2)); }
-uint32_t TByteReader::U32BE() { return GetU32BE(Take(4)); }
 
 } // namespace glint

@@ -88,7 +88,6 @@ public:
     void UseBuffer(QByteArray buffer);
     void Clear();
     void LoadFromStream(TStream& source);
-    void SaveToStream(TStream& dest) const;
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName) const;
 
@@ -190,18 +189,12 @@ public:
     void Skip(size_t n);
     // Pointer to the next n bytes, which are consumed.
     const uint8_t* Take(size_t n);
-    // A reader over the next n bytes, which are consumed.
-    TByteReader Sub(size_t n);
 
-    uint8_t U8();
     uint16_t U16LE();
     uint32_t U32LE();
     int16_t I16LE() { return int16_t(U16LE()); }
     int32_t I32LE() { return int32_t(U32LE()); }
     uint16_t U16BE();
-    uint32_t U32BE();
-    int16_t I16BE() { return int16_t(U16BE()); }
-    int32_t I32BE() { return int32_t(U32BE()); }
 
 private:
     [[noreturn]] static void Fail();

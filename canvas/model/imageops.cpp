@@ -121,14 +121,6 @@ void DropShadow(TibDrawBox& box, int size, int shiftX, TColor color, int opacity
     });
 }
 
-void Smooth(TibDrawBox& box)
-{
-    box.Operate(QStringLiteral("Smooth"), [](TBitmap& image, TBitmap* mask) {
-        SmoothBitmap(image, mask);
-        MaskFromAlpha(image, mask);
-    });
-}
-
 void CircleShape(TibDrawBox& box)
 {
     box.Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {

@@ -16,7 +16,6 @@ void Rotate(TibDrawBox& box, int angle);
 void DropShadow(TibDrawBox& box, int size, int shiftX, TColor color, int opacity, int shiftY);
 // The image's alpha becomes a filled anti-aliased circle (32-bit images).
 void CircleShape(TibDrawBox& box);
-void Smooth(TibDrawBox& box);
 void Grayscale(TibDrawBox& box);
 // The outline in colour A (with alpha A on 32-bit images).
 void Stroke(TibDrawBox& box);

@@ -371,15 +371,6 @@ TEST_F(WinCustom, ShellSettings) {
     EXPECT_EQ(services.log, QStringList({QStringLiteral("metrics 90 75"), QStringLiteral("broadcast")}));
 }
 
-TEST_F(WinCustom, RestoreAllTouchesOneTab) {
-    auto m = Open();
-    m->ChangeIcon(*Find(*m, "#34"), QStringLiteral("/d.ico"), 0);
-    m->RestoreAll(QStringLiteral("Dr"));
-    EXPECT_EQ(Find(*m, "#34")->NewLocation, QStringLiteral("/d.ico,0"));
-    EXPECT_EQ(Find(*m, "#8")->NewLocation, DefaultMarker);
-    EXPECT_TRUE(Find(*m, "#3")->NewLocation.isEmpty());
-}
-
 TEST_F(WinCustom, CountStart) {
     const QString ini = root + QStringLiteral("/config.ini");
     auto m = Open();

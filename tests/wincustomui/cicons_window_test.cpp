@@ -134,6 +134,32 @@ TEST_F(CIconsWindow, F5DropsPendingAndCancelWritesNothing) {
     EXPECT_EQ(ReadWholeFile(store), before);
 }
 
+TEST_F(CIconsWindow, RestoreAllDefaultsTheActiveTabOnly) {
+    TfmCIcons w(services, store, config);
+    w.Form()->lvDeskTop->setCurrentRow(0);
+    TCustomIconFileInfo* desktop = w.SelectedItem();
+    ASSERT_TRUE(desktop);
+    w.SelectIcon = [](QString& file, int& index) {
+        file = QStringLiteral("/d.ico");
+        index = 0;
+        return true;
+    };
+    QTest::mouseClick(w.Form()->btChangeIcon, Qt::LeftButton);
+    SelectDrive(w);
+    QTest::mouseClick(w.Form()->btRestoreAllIcons, Qt::LeftButton);
+    QListWidget* drives = w.Form()->lvDrives;
+    ASSERT_GT(drives->count(), 1);
+    for (int row = 0; row < drives->count(); ++row) {
+        drives->setCurrentRow(row);
+        EXPECT_EQ(w.SelectedItem()->NewLocation, DefaultMarker) << row;
+    }
+    EXPECT_EQ(desktop->NewLocation, QStringLiteral("/d.ico,0"));
+    w.Form()->pc->setCurrentWidget(w.Form()->tsMiscIcons);
+    w.Form()->lvMiscIcons->setCurrentRow(0);
+    EXPECT_TRUE(w.SelectedItem()->NewLocation.isEmpty());
+    EXPECT_TRUE(w.Form()->btApply->isEnabled());
+}
+
 TEST_F(CIconsWindow, SettingsTabAndOtherTabsHideTheIconCommands) {
     TfmCIcons w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsParams);

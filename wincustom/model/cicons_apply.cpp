@@ -130,11 +130,6 @@ void TCustomIconsModel::DefaultIcon(TCustomIconFileInfo& item) {
     IconsChanged = true;
 }
 
-void TCustomIconsModel::RestoreAll(const QString& tab) {
-    for (const auto& item : IconItems)
-        if (QLatin1String(item->Row->Tab) == tab) DefaultIcon(*item);
-}
-
 bool TCustomIconsModel::ColorizeItem(TCustomIconFileInfo& item, TColor color) {
     TWaitGuard wait(services_);
     std::unique_ptr<TAdvancedIcon> icon = LoadStartIcon(item);

@@ -167,8 +167,6 @@ public:
 
     void ChangeIcon(TCustomIconFileInfo& item, const QString& file, int index);
     void DefaultIcon(TCustomIconFileInfo& item);
-    // Default for every item of one tab ("D", "M", "Dr", "S").
-    void RestoreAll(const QString& tab);
     // False (nothing changed) when no icon can be read from the start location.
     bool ColorizeItem(TCustomIconFileInfo& item, TColor color);
     // The icon of the start location (a pending colorized one first); null when none.
