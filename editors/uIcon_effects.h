@@ -8,11 +8,17 @@ class QString;
 namespace glint {
 
 class TBitmap;
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPalette;
+class TEditorPanes;
+class TibDrawBox;
 
 class TEditorEffects {
 public:
-    explicit TEditorEffects(TfmIconOrAni& editor);
+    TEditorEffects(TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes);
     // By 90, 180 or 270 degrees counter-clockwise; RotateCanvas asks for any angle.
     void Rotate(int angle);
     void RotateCanvas();
@@ -43,7 +49,13 @@ public:
 private:
     // The routine on the selection or image, then the palette and the list.
     void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
-    TfmIconOrAni& editor_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

@@ -8,11 +8,21 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TEditorLibraryLink;
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageCommands;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPanes;
+class TIconDocument;
+class TfmChildAbstract;
+class TibDrawBox;
 
 class TEditorFiles {
 public:
-    explicit TEditorFiles(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorFiles(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageCommands& imageCommands, TEditorPanes& panes)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), imageCommands_(imageCommands), panes_(panes)
+    {
+    }
     // The document holds one image of colour (all transparent), stored packed when asked; an
     // icon shows its preview as asked on the New Image window's iOS page.
     void NewDocument(const TBitmap& colour, bool packed, bool iosPreview);
@@ -31,7 +41,14 @@ private:
     // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
     // entry's extension and the typed name.
     bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TIconDocument& document_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageCommands& imageCommands_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

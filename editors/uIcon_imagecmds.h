@@ -10,7 +10,15 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorLayers;
+class TEditorPanes;
+class TIconDocument;
+class TfmChildAbstract;
+class TibDrawBoxWidget;
 
 // The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
 // order); empty when the icon keeps its own.
@@ -18,7 +26,10 @@ std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
 
 class TEditorImageCommands {
 public:
-    explicit TEditorImageCommands(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorImageCommands(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorLayers& layers, TEditorPanes& panes)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), layers_(layers), panes_(panes)
+    {
+    }
     // Next and previous wrap around the list.
     void NextImage();
     void PrevImage();
@@ -45,7 +56,15 @@ public:
 private:
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TIconDocument& document_;
+    TibDrawBoxWidget& canvas_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageList& list_;
+    TEditorLayers& layers_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

@@ -6,11 +6,22 @@ class QString;
 namespace glint {
 
 class TIconLayer;
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPalette;
+class TEditorPanes;
+class TIconDocument;
+class TfmChildAbstract;
+class TibDrawBoxWidget;
 
 class TEditorLayers {
 public:
-    explicit TEditorLayers(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorLayers(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), palette_(palette), panes_(panes)
+    {
+    }
 
     // The image whose layers the list shows (-1 outside), and whether the last press in the
     // list toggled a layer's visibility.
@@ -43,7 +54,15 @@ public:
 private:
     // Layer view of an image that was not 32-bit is written back at this depth.
     int layerViewBits_ = 32;
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TIconDocument& document_;
+    TibDrawBoxWidget& canvas_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

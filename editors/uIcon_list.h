@@ -12,14 +12,27 @@ class QString;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageCommands;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorLayers;
+class TEditorPalette;
+class TIconDocument;
+class TfmChildAbstract;
+class TibDrawBox;
 
 class TEditorImageList {
 public:
-    explicit TEditorImageList(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorImageList(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorLayers& layers, TEditorImageCommands& imageCommands, TEditorPalette& palette)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), layers_(layers), imageCommands_(imageCommands), palette_(palette)
+    {
+    }
 
     // The list widget with its row painter, drags and drops.
     QListWidget* MakeImageList();
+    // The widget MakeImageList made.
+    QListWidget& Widget() const { return *widget_; }
     // Rebuilds the rows of the document's images (of the layers in layer view).
     void FillImageList();
     // Image from moves to row to (the frame's time with it); the document is modified.
@@ -41,7 +54,16 @@ public:
     int ListTextHeight = 13;
 
 private:
-    TfmIconOrAni& editor_;
+    QListWidget* widget_ = nullptr;
+    TfmChildAbstract& window_;
+    TIconDocument& document_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorLayers& layers_;
+    TEditorImageCommands& imageCommands_;
+    TEditorPalette& palette_;
 };
 
 } // namespace glint

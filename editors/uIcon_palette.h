@@ -10,16 +10,28 @@
 #include <vector>
 
 class QBoxLayout;
+class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TCanvasView;
+class TEditorDrawing;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorToolPanel;
+class TIconDocument;
+class TibDrawBox;
 class TPalPanel;
 class TSubIcon;
 
 class TEditorPalette {
 public:
-    explicit TEditorPalette(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorPalette(QWidget& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorImageList& list, TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView), list_(list), drawing_(drawing), toolPanel_(toolPanel)
+    {
+    }
 
     TPalPanel* PalPanel = nullptr;
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
@@ -46,7 +58,16 @@ public:
     std::function<void()> OnPaletteRefreshed;
 
 private:
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TIconDocument& document_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TCanvasView& canvasView_;
+    TEditorImageList& list_;
+    TEditorDrawing& drawing_;
+    TEditorToolPanel& toolPanel_;
     // Colours the panel shows for images above 8 bits, by the image's identity.
     struct TPaletteMemory {
         const TSubIcon* Image;

@@ -23,14 +23,20 @@ class TAniProject;
 class TBitmap;
 class TAdvancedIcon;
 class TSubIcon;
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPalette;
+class TIconDocument;
+class TibDrawBoxWidget;
 class TfmNewImage;
 struct TPreviewImage;
 
 class TEditorPanes : public QObject {
     Q_OBJECT
 public:
-    explicit TEditorPanes(TfmIconOrAni& editor);
+    TEditorPanes(QWidget& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette);
     ~TEditorPanes() override;
 
     // The column right of the canvas: the list above the preview pane.
@@ -116,7 +122,14 @@ private:
     void ReplacePlayingFrame();
     void AfterFrameTimes();
     TColor PanelColor() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TIconDocument& document_;
+    TibDrawBoxWidget& canvas_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
     std::unique_ptr<TBitmap> previewBitmap_;
     bool previewLinked_ = false; // the preview follows the canvas's redraws (connected once)
     std::vector<TPreviewFrame> frames_;

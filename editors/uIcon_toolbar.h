@@ -9,12 +9,24 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorEffects;
+class TEditorEnvironment;
+class TEditorImageList;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPanes;
+class TEditorToolOptions;
+class TIconDocument;
+class TfmChildAbstract;
+class TibDrawBoxWidget;
 class TImageButton;
 
 class TEditorLocalToolbar {
 public:
-    explicit TEditorLocalToolbar(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorLocalToolbar(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPanes& panes, TEditorEffects& effects, TEditorToolOptions& toolOptions)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), panes_(panes), effects_(effects), toolOptions_(toolOptions)
+    {
+    }
 
     // Shown while the main window's "&Local Toolbar" is checked; its switches follow the canvas.
     QWidget* pnBar = nullptr;
@@ -47,7 +59,16 @@ private:
     void AttachCanvasPopup();
     // The main window's action of that name; null without a main window.
     QAction* MainAction(const char* name) const;
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TIconDocument& document_;
+    TibDrawBoxWidget& canvas_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorImageList& list_;
+    TEditorPanes& panes_;
+    TEditorEffects& effects_;
+    TEditorToolOptions& toolOptions_;
 };
 
 } // namespace glint

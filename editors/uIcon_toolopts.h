@@ -13,13 +13,21 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TCanvasView;
+class TEditorDrawing;
+class TEditorEnvironment;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorToolPanel;
 class TibDrawBox;
 class TImageButton;
 
 class TEditorToolOptions {
 public:
-    explicit TEditorToolOptions(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorToolOptions(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
+        : window_(window), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView), drawing_(drawing), toolPanel_(toolPanel)
+    {
+    }
 
     TImageButton* btPixelAll = nullptr;
     TImageButton* btPixelStyle = nullptr;
@@ -48,7 +56,14 @@ public:
 
 private:
     TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TCanvasView& canvasView_;
+    TEditorDrawing& drawing_;
+    TEditorToolPanel& toolPanel_;
 };
 
 } // namespace glint

@@ -18,13 +18,22 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorDrawing;
+class TEditorEnvironment;
+class TEditorImageView;
+struct TEditorKindInfo;
+class TEditorPalette;
+class TEditorToolOptions;
+class TibDrawBoxWidget;
 class TibDrawBox;
 class TImageButton;
 
 class TEditorToolPanel : private TCanvasObserver {
 public:
-    explicit TEditorToolPanel(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorToolPanel(QWidget& window, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorPalette& palette, TEditorDrawing& drawing, TEditorToolOptions& toolOptions)
+        : window_(window), canvas_(canvas), environment_(environment), view_(view), info_(info), palette_(palette), drawing_(drawing), toolOptions_(toolOptions)
+    {
+    }
     ~TEditorToolPanel();
 
     // The button of each canvas tool mode, if any.
@@ -50,7 +59,14 @@ private:
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
     TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TibDrawBoxWidget& canvas_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    const TEditorKindInfo& info_;
+    TEditorPalette& palette_;
+    TEditorDrawing& drawing_;
+    TEditorToolOptions& toolOptions_;
     // The canvas watched since Build (null: none yet).
     TibDrawBox* observed_ = nullptr;
     TImageButton* btColorF_ = nullptr;

@@ -3,6 +3,8 @@
 // the large grid's spacing.
 #include "editors/uIcon_tools.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/addtxt.h"
@@ -30,7 +32,7 @@ namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
 } // namespace
 
-TibDrawBox& TEditorDrawing::Box() const { return editor_.Canvas().Box(); }
+TibDrawBox& TEditorDrawing::Box() const { return box_; }
 
 void TEditorDrawing::SetBrushShape(int index)
 {
@@ -41,7 +43,7 @@ void TEditorDrawing::SetBrushShape(int index)
     if (file >= 0) {
         box.ToolSettings().BrushShape.Clear();
         box.ToolSettings().SoftBrush.Clear();
-        const Tdm* module = editor_.DataModule();
+        const Tdm* module = environment_.DataModule();
         if (module && file < int(module->Brushes.size()))
             for (char coverage : module->Brushes[size_t(file)])
                 box.ToolSettings().SoftBrush.Add(uint8_t(coverage));
@@ -85,17 +87,17 @@ void TEditorDrawing::AskOpacity(bool forA)
 {
     const TibDrawBox& box = Box();
     int value = forA ? box.AlphaA() : box.AlphaB();
-    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, editor_.DialogRunner))
+    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, environment_.DialogRunner()))
         SetOpacity(value, forA);
 }
 
 bool TEditorDrawing::RunColorDialog(TColor& color)
 {
-    if (Tdm* module = editor_.DataModule(); !editor_.DialogRunner && module)
+    if (Tdm* module = environment_.DataModule(); !environment_.DialogRunner() && module)
         return module->PickColor(color);
-    QColorDialog dialog(ToQColor(color), &editor_);
+    QColorDialog dialog(ToQColor(color), &window_);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if ((editor_.DialogRunner ? editor_.DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+    if ((environment_.DialogRunner() ? environment_.DialogRunner()(dialog) : dialog.exec()) != QDialog::Accepted)
         return false;
     color = FromQColor(dialog.currentColor());
     return true;
@@ -130,7 +132,7 @@ void TEditorDrawing::SelectWhiteAndTransparent()
     box.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box.SetAlphaB(0);
-    editor_.Palette().RefreshPalette();
+    palette_.RefreshPalette();
 }
 
 void TEditorDrawing::FlipColors()
@@ -142,7 +144,7 @@ void TEditorDrawing::FlipColors()
     box.SetColorA(b);
     box.SetAlphaA(alphaB);
     box.SetAlphaB(alphaA);
-    editor_.Palette().RefreshPalette();
+    palette_.RefreshPalette();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
@@ -162,7 +164,7 @@ void TEditorDrawing::CopyColorValue(bool forA)
 void TEditorDrawing::PasteColorValue(bool forA)
 {
     const QString text = QGuiApplication::clipboard()->text();
-    const TColorPaste paste = ParseColorPaste(text, editor_.CurrentImageIs32Bit());
+    const TColorPaste paste = ParseColorPaste(text, view_.CurrentImageIs32Bit());
     if (!paste.Valid)
         return;
     TibDrawBox& box = Box();
@@ -176,15 +178,15 @@ void TEditorDrawing::PasteColorValue(bool forA)
         else
             box.SetAlphaB(paste.Alpha);
     }
-    editor_.Palette().RefreshPalette();
-    editor_.Environment().ShowStatusColor(text.trimmed());
+    palette_.RefreshPalette();
+    environment_.ShowStatusColor(text.trimmed());
 }
 
 void TEditorDrawing::SetCustomGridSize()
 {
     TibDrawBox& box = Box();
     int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
-    if (!AskCustomGridSize(width, height, editor_.DialogRunner))
+    if (!AskCustomGridSize(width, height, environment_.DialogRunner()))
         return;
     box.Viewport().LargeGridWidth = width;
     box.Viewport().LargeGridHeight = height;
@@ -214,7 +216,7 @@ void TEditorDrawing::AddText()
     TFont font;
     QString text;
     bool transparent = box.Selection().ImageTransparency, semiTrans = box.Selection().BlendImages;
-    if (!ExecuteAddText(text, &font, transparent, semiTrans, editor_.CurrentImageIs32Bit(), editor_.DialogRunner))
+    if (!ExecuteAddText(text, &font, transparent, semiTrans, view_.CurrentImageIs32Bit(), environment_.DialogRunner()))
         return;
     // Each switch clears the other when set.
     box.Selection().SetImageTransparency(transparent);
@@ -225,7 +227,7 @@ void TEditorDrawing::AddText()
 void TEditorDrawing::ChooseGradient()
 {
     TibDrawBox& box = Box();
-    const bool is32 = editor_.CurrentImageIs32Bit();
+    const bool is32 = view_.CurrentImageIs32Bit();
     // Stops must be colours that can be drawn: transparent is black, inverted white.
     auto stop = [is32](TColor color, uint8_t alpha) {
         const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
@@ -236,7 +238,7 @@ void TEditorDrawing::ChooseGradient()
         gradient.Colors.SetCount(2);
     gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
     gradient.Colors.SetItem(1, stop(box.ColorB(), box.AlphaB()));
-    if (editor_.AskGradient && editor_.AskGradient(gradient, is32)) {
+    if (environment_.AskGradient(gradient, is32)) {
         const uint32_t a = uint32_t(gradient.Colors.GetItem(0)), b = uint32_t(gradient.Colors.GetItem(1));
         box.SetColorA(a & 0xFFFFFF);
         box.SetColorB(b & 0xFFFFFF);
@@ -244,9 +246,9 @@ void TEditorDrawing::ChooseGradient()
         box.SetAlphaB(uint8_t(b >> 24));
         box.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        editor_.Palette().RefreshPalette();
+        palette_.RefreshPalette();
     }
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 void TEditorDrawing::ToggleGradientFill()
@@ -257,7 +259,7 @@ void TEditorDrawing::ToggleGradientFill()
         box.ToolSettings().Gradient.GradientKind = 0;
     else
         ChooseGradient();
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 } // namespace glint

@@ -5,14 +5,21 @@
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
 
+class QWidget;
+
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorEnvironment;
+class TEditorImageView;
+class TEditorPalette;
 class TibDrawBox;
 
 class TEditorDrawing {
 public:
-    explicit TEditorDrawing(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorDrawing(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, TEditorPalette& palette)
+        : window_(window), box_(box), environment_(environment), view_(view), palette_(palette)
+    {
+    }
 
     int BrushShapeIndex = 6;
     int EraserShapeIndex = 6;
@@ -41,7 +48,11 @@ public:
 
 private:
     TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TibDrawBox& box_;
+    TEditorEnvironment& environment_;
+    TEditorImageView& view_;
+    TEditorPalette& palette_;
 };
 
 } // namespace glint
