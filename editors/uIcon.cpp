@@ -174,7 +174,8 @@ TCanvasTools& TfmIconOrAni::Tools()
 TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
     : Environment(window), CanvasView(canvas),
       Palette(window, document, canvas.Box(), Environment, window, window.Info(), CanvasView, List, Drawing, ToolPanel),
-      Panes(std::make_unique<TEditorPanes>(window, document, canvas, Environment, window, window.Info(), List, Palette)),
+      Panes(std::make_unique<TEditorPanes>(window, document, canvas, Environment, window, window.Info(), List,
+                                           Palette)),
       List(window, document, canvas.Box(), Environment, window, window.Info(), Layers, ImageCommands, Palette),
       Layers(window, document, canvas, Environment, window, window.Info(), List, Palette, *Panes),
       Drawing(window, canvas.Box(), Environment, window, Palette),

@@ -2,7 +2,8 @@
 // the floating selection or the edited image, then the palette panel and the image list follow.
 #include "editors/uIcon_effects.h"
 
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 
@@ -141,8 +142,8 @@ void TEditorEffects::DropShadow()
     int size = 0, shiftX = 0, shiftY = 0, opacity = 0;
     TColor color = clBlack;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, environment_.DialogRunner(),
-                           pane.Picture()))
+    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color,
+                           environment_.DialogRunner(), pane.Picture()))
         return;
     glint::DropShadow(box, size, shiftX, color, opacity, shiftY);
 }
@@ -179,7 +180,8 @@ void TEditorEffects::RoundCorners()
     int radius = 0;
     TPaneShowsDialog pane(panes_);
     if (!ExecuteRoundCorners(selection ? &box.Selection().SelectionImage : box.CurrentImage(),
-                             selection ? &box.Selection().SelectionMask : box.Mask(), radius, environment_.DialogRunner(), pane.Picture()))
+                             selection ? &box.Selection().SelectionMask : box.Mask(), radius,
+                             environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);
@@ -245,7 +247,8 @@ void TEditorEffects::BrightnessContrast()
     TibDrawBox& box = box_;
     int brightness = 0, contrast = 0;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, environment_.DialogRunner(), pane.Picture()))
+    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, environment_.DialogRunner(),
+                         pane.Picture()))
         return;
     // The step's name is the one users' undo lists have always shown.
     RunEffect(QStringLiteral("Brighness/Contrast"), [=](TBitmap& image, TBitmap* mask) {

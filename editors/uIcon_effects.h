@@ -18,7 +18,8 @@ class TibDrawBox;
 
 class TEditorEffects {
 public:
-    TEditorEffects(TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes);
+    TEditorEffects(TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
+                   const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes);
     // By 90, 180 or 270 degrees counter-clockwise; RotateCanvas asks for any angle.
     void Rotate(int angle);
     void RotateCanvas();

@@ -120,8 +120,8 @@ void TEditorFiles::UpdateLibraryCaption(int index)
     document_.LibraryItemName = document_.LibraryLink->LibraryItems().Name(index);
     const QString file = document_.LibraryLink->LibraryFileName();
     window_.SetCaption(document_.LibraryItemName + QStringLiteral(", ") +
-               (file.isEmpty() ? document_.LibraryLink->LibraryCaption()
-                               : QStringLiteral("library ") + QFileInfo(file).fileName()));
+                       (file.isEmpty() ? document_.LibraryLink->LibraryCaption()
+                                       : QStringLiteral("library ") + QFileInfo(file).fileName()));
 }
 
 QString TfmIconOrAni::PrintTitle() const
@@ -294,7 +294,7 @@ void TEditorFiles::AddToRecent()
         !QFileInfo(window_.FileName).isFile())
         return;
     RecentFiles->AddFile(document_.Imported ? window_.FileName + QString::fromLatin1(info_.ImportSuffix)
-                                          : window_.FileName);
+                                            : window_.FileName);
 }
 
 int TfmIconOrAni::AskSaveChanges()

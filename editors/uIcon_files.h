@@ -19,8 +19,11 @@ class TibDrawBox;
 
 class TEditorFiles {
 public:
-    TEditorFiles(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageCommands& imageCommands, TEditorPanes& panes)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), imageCommands_(imageCommands), panes_(panes)
+    TEditorFiles(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment,
+                 TEditorImageView& view, const TEditorKindInfo& info, TEditorImageCommands& imageCommands,
+                 TEditorPanes& panes)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
+          imageCommands_(imageCommands), panes_(panes)
     {
     }
     // The document holds one image of colour (all transparent), stored packed when asked; an

@@ -2,7 +2,8 @@
 // work on layers in layer view.
 #include "editors/uIcon_imagecmds.h"
 
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_layout.h"

@@ -26,8 +26,11 @@ std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
 
 class TEditorImageCommands {
 public:
-    TEditorImageCommands(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorLayers& layers, TEditorPanes& panes)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), layers_(layers), panes_(panes)
+    TEditorImageCommands(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
+                         TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
+                         TEditorImageList& list, TEditorLayers& layers, TEditorPanes& panes)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
+          list_(list), layers_(layers), panes_(panes)
     {
     }
     // Next and previous wrap around the list.

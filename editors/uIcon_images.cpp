@@ -7,7 +7,8 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "canvas/ucanvassize.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/unewframe.h"
@@ -114,7 +115,8 @@ void TEditorPanes::NewImage(int)
         return;
     TfmNewImage& form = *shown;
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(), QStringLiteral("New Image Format"), false))
+    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(), QStringLiteral("New Image Format"),
+                        false))
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
@@ -241,7 +243,8 @@ void TEditorPanes::ConvertImageFormat()
     TfmNewImage& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(), QStringLiteral("Convert Image Format"), true))
+    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(),
+                        QStringLiteral("Convert Image Format"), true))
         return;
     TWaitCursor wait;
     TibDrawBox& box = canvas_.Box();

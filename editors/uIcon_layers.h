@@ -18,8 +18,11 @@ class TibDrawBoxWidget;
 
 class TEditorLayers {
 public:
-    TEditorLayers(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), palette_(palette), panes_(panes)
+    TEditorLayers(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
+                  TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
+                  TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
+          list_(list), palette_(palette), panes_(panes)
     {
     }
 

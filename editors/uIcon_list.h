@@ -24,8 +24,11 @@ class TibDrawBox;
 
 class TEditorImageList {
 public:
-    TEditorImageList(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorLayers& layers, TEditorImageCommands& imageCommands, TEditorPalette& palette)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), layers_(layers), imageCommands_(imageCommands), palette_(palette)
+    TEditorImageList(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box,
+                     TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
+                     TEditorLayers& layers, TEditorImageCommands& imageCommands, TEditorPalette& palette)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
+          layers_(layers), imageCommands_(imageCommands), palette_(palette)
     {
     }
 

@@ -2,7 +2,8 @@
 // step with it, its mouse actions, palette edits of images up to 8 bits (one undo step each) and
 // the colours it keeps for deeper images.
 #include "editors/uIcon_palette.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 

@@ -28,8 +28,11 @@ class TSubIcon;
 
 class TEditorPalette {
 public:
-    TEditorPalette(QWidget& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorImageList& list, TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView), list_(list), drawing_(drawing), toolPanel_(toolPanel)
+    TEditorPalette(QWidget& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment,
+                   TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorImageList& list,
+                   TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
+        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
+          canvasView_(canvasView), list_(list), drawing_(drawing), toolPanel_(toolPanel)
     {
     }
 

@@ -36,7 +36,8 @@ struct TPreviewImage;
 class TEditorPanes : public QObject {
     Q_OBJECT
 public:
-    TEditorPanes(QWidget& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette);
+    TEditorPanes(QWidget& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
+                 TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette);
     ~TEditorPanes() override;
 
     // The column right of the canvas: the list above the preview pane.

@@ -76,8 +76,8 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
         TBitmap& mask = box.Selection().SelectionMask;
         TColor transparent = ColorNone;
         bool stretch = false, hasMask = false;
-        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, environment_.DialogRunner(),
-                           environment_.DataModule())) {
+        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask,
+                           environment_.DialogRunner(), environment_.DataModule())) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             // Screen-sized pictures meet icon-sized images: a quarter is closer to what is wanted.
             if ((W + H) * 8 < picture.Width() + picture.Height()) {

@@ -434,7 +434,7 @@ QAction* TEditorLocalToolbar::MainAction(const char* name) const
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
     canvas_.setContextMenuPolicy(canvas_.Box().Mode() == tmSelector ? Qt::CustomContextMenu
-                                                                                      : Qt::PreventContextMenu);
+                                                                     : Qt::PreventContextMenu);
 }
 
 void TEditorLocalToolbar::pmBoxPopup()

@@ -23,8 +23,12 @@ class TImageButton;
 
 class TEditorLocalToolbar {
 public:
-    TEditorLocalToolbar(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPanes& panes, TEditorEffects& effects, TEditorToolOptions& toolOptions)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info), list_(list), panes_(panes), effects_(effects), toolOptions_(toolOptions)
+    TEditorLocalToolbar(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
+                        TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
+                        TEditorImageList& list, TEditorPanes& panes, TEditorEffects& effects,
+                        TEditorToolOptions& toolOptions)
+        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
+          list_(list), panes_(panes), effects_(effects), toolOptions_(toolOptions)
     {
     }
 

@@ -286,7 +286,8 @@ void TEditorToolOptions::Build(QBoxLayout* column)
                 return;
             CloseLineWidthMenu(*windows);
             ShowLineWidthMenu(*windows, pbWidth, Box().ToolSettings().LineWidth,
-                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, environment_.DialogRunner());
+                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); },
+                              environment_.DialogRunner());
         },
         [this](QSize size) { return LineWidthPicture(size); });
     pbWidth->setObjectName(QStringLiteral("pbWidth"));

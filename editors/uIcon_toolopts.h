@@ -24,8 +24,11 @@ class TImageButton;
 
 class TEditorToolOptions {
 public:
-    TEditorToolOptions(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
-        : window_(window), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView), drawing_(drawing), toolPanel_(toolPanel)
+    TEditorToolOptions(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
+                       const TEditorKindInfo& info, TCanvasView& canvasView, TEditorDrawing& drawing,
+                       TEditorToolPanel& toolPanel)
+        : window_(window), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView),
+          drawing_(drawing), toolPanel_(toolPanel)
     {
     }
 

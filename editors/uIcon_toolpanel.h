@@ -30,8 +30,11 @@ class TImageButton;
 
 class TEditorToolPanel : private TCanvasObserver {
 public:
-    TEditorToolPanel(QWidget& window, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info, TEditorPalette& palette, TEditorDrawing& drawing, TEditorToolOptions& toolOptions)
-        : window_(window), canvas_(canvas), environment_(environment), view_(view), info_(info), palette_(palette), drawing_(drawing), toolOptions_(toolOptions)
+    TEditorToolPanel(QWidget& window, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view,
+                     const TEditorKindInfo& info, TEditorPalette& palette, TEditorDrawing& drawing,
+                     TEditorToolOptions& toolOptions)
+        : window_(window), canvas_(canvas), environment_(environment), view_(view), info_(info), palette_(palette),
+          drawing_(drawing), toolOptions_(toolOptions)
     {
     }
     ~TEditorToolPanel();

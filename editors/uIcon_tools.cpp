@@ -2,7 +2,8 @@
 // colour replacer, spray size, opacity, the colour dialog, colour values as clipboard text and
 // the large grid's spacing.
 #include "editors/uIcon_tools.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_pens.h"

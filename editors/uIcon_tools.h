@@ -16,7 +16,8 @@ class TibDrawBox;
 
 class TEditorDrawing {
 public:
-    TEditorDrawing(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view, TEditorPalette& palette)
+    TEditorDrawing(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
+                   TEditorPalette& palette)
         : window_(window), box_(box), environment_(environment), view_(view), palette_(palette)
     {
     }
