@@ -171,20 +171,25 @@ TCanvasTools& TfmIconOrAni::Tools()
     return canvas_->Tools();
 }
 
+TEditorPartBase::TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
+                                 TEditorImageView& view, const TEditorKindInfo& info)
+    : document_(document), canvas_(canvas), box_(canvas.Box()), environment_(environment), view_(view), info_(info)
+{
+}
+
 TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
-    : Environment(window), CanvasView(canvas),
-      Palette(window, document, canvas.Box(), Environment, window, window.Info(), CanvasView, List, Drawing, ToolPanel),
-      Panes(std::make_unique<TEditorPanes>(window, document, canvas, Environment, window, window.Info(), List,
-                                           Palette)),
-      List(window, document, canvas.Box(), Environment, window, window.Info(), Layers, ImageCommands, Palette),
-      Layers(window, document, canvas, Environment, window, window.Info(), List, Palette, *Panes),
-      Drawing(window, canvas.Box(), Environment, window, Palette),
-      ToolOptions(window, canvas.Box(), Environment, window, window.Info(), CanvasView, Drawing, ToolPanel),
-      ToolPanel(window, canvas, Environment, window, window.Info(), Palette, Drawing, ToolOptions),
-      Effects(canvas.Box(), Environment, window, window.Info(), List, Palette, *Panes),
-      ImageCommands(window, document, canvas, Environment, window, window.Info(), List, Layers, *Panes),
-      Files(window, document, canvas.Box(), Environment, window, window.Info(), ImageCommands, *Panes),
-      LocalToolbar(window, document, canvas, Environment, window, window.Info(), List, *Panes, Effects, ToolOptions)
+    : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info()),
+      Palette(Base, window, CanvasView, List, Drawing, ToolPanel),
+      Panes(std::make_unique<TEditorPanes>(Base, window, List, Palette)),
+      List(Base, window, Layers, ImageCommands, Palette),
+      Layers(Base, window, List, Palette, *Panes),
+      Drawing(Base, window, Palette),
+      ToolOptions(Base, window, CanvasView, Drawing, ToolPanel),
+      ToolPanel(Base, window, Palette, Drawing, ToolOptions),
+      Effects(Base, List, Palette, *Panes),
+      ImageCommands(Base, window, List, Layers, *Panes),
+      Files(Base, window, ImageCommands, *Panes),
+      LocalToolbar(Base, window, List, *Panes, Effects, ToolOptions)
 {
 }
 

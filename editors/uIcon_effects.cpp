@@ -72,10 +72,9 @@ private:
 
 } // namespace
 
-TEditorEffects::TEditorEffects(TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
-                               const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette,
+TEditorEffects::TEditorEffects(const TEditorPartBase& base, TEditorImageList& list, TEditorPalette& palette,
                                TEditorPanes& panes)
-    : box_(box), environment_(environment), view_(view), info_(info), list_(list), palette_(palette), panes_(panes)
+    : TEditorPartBase(base), list_(list), palette_(palette), panes_(panes)
 {
 }
 

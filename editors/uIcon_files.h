@@ -1,6 +1,8 @@
 #pragma once
 // The editor's document files: save and save as through the data module's dialogs, the file
 // written in the chosen format, library items taken and written back, the recent files.
+#include "editors/uIcon_part.h"
+
 class QString;
 
 namespace glint {
@@ -8,22 +10,15 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TEditorLibraryLink;
-class TEditorEnvironment;
 class TEditorImageCommands;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorPanes;
-class TIconDocument;
 class TfmChildAbstract;
-class TibDrawBox;
 
-class TEditorFiles {
+class TEditorFiles : private TEditorPartBase {
 public:
-    TEditorFiles(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment,
-                 TEditorImageView& view, const TEditorKindInfo& info, TEditorImageCommands& imageCommands,
+    TEditorFiles(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageCommands& imageCommands,
                  TEditorPanes& panes)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
-          imageCommands_(imageCommands), panes_(panes)
+        : TEditorPartBase(base), window_(window), imageCommands_(imageCommands), panes_(panes)
     {
     }
     // The document holds one image of colour (all transparent), stored packed when asked; an
@@ -45,11 +40,6 @@ private:
     // entry's extension and the typed name.
     bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
     TfmChildAbstract& window_;
-    TIconDocument& document_;
-    TibDrawBox& box_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorImageCommands& imageCommands_;
     TEditorPanes& panes_;
 };

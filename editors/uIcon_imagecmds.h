@@ -2,6 +2,8 @@
 // The editor's image commands: moving through the images, their order, new, delete, duplicate,
 // convert and canvas size (layers in layer view), pictures and files brought in, and the current
 // image or the portfolio picture written out.
+#include "editors/uIcon_part.h"
+
 #include <vector>
 
 class QString;
@@ -10,27 +12,20 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
-class TEditorEnvironment;
 class TEditorImageList;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorLayers;
 class TEditorPanes;
-class TIconDocument;
 class TfmChildAbstract;
-class TibDrawBoxWidget;
 
 // The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
 // order); empty when the icon keeps its own.
 std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
 
-class TEditorImageCommands {
+class TEditorImageCommands : private TEditorPartBase {
 public:
-    TEditorImageCommands(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
-                         TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
-                         TEditorImageList& list, TEditorLayers& layers, TEditorPanes& panes)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
-          list_(list), layers_(layers), panes_(panes)
+    TEditorImageCommands(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                         TEditorLayers& layers, TEditorPanes& panes)
+        : TEditorPartBase(base), window_(window), list_(list), layers_(layers), panes_(panes)
     {
     }
     // Next and previous wrap around the list.
@@ -60,11 +55,6 @@ private:
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
     TfmChildAbstract& window_;
-    TIconDocument& document_;
-    TibDrawBoxWidget& canvas_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorImageList& list_;
     TEditorLayers& layers_;
     TEditorPanes& panes_;

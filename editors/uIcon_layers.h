@@ -1,28 +1,23 @@
 #pragma once
 // Layer view of an editor: the list shows the current image's layers and the canvas edits one
 // 32-bit layer; the layer commands. Owned by the editor window, reached through its Layers().
+#include "editors/uIcon_part.h"
+
 class QString;
 
 namespace glint {
 
 class TIconLayer;
-class TEditorEnvironment;
 class TEditorImageList;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorPalette;
 class TEditorPanes;
-class TIconDocument;
 class TfmChildAbstract;
-class TibDrawBoxWidget;
 
-class TEditorLayers {
+class TEditorLayers : private TEditorPartBase {
 public:
-    TEditorLayers(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
-                  TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
-                  TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
-          list_(list), palette_(palette), panes_(panes)
+    TEditorLayers(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                  TEditorPalette& palette, TEditorPanes& panes)
+        : TEditorPartBase(base), window_(window), list_(list), palette_(palette), panes_(panes)
     {
     }
 
@@ -58,11 +53,6 @@ private:
     // Layer view of an image that was not 32-bit is written back at this depth.
     int layerViewBits_ = 32;
     TfmChildAbstract& window_;
-    TIconDocument& document_;
-    TibDrawBoxWidget& canvas_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorImageList& list_;
     TEditorPalette& palette_;
     TEditorPanes& panes_;

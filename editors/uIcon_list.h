@@ -2,6 +2,8 @@
 // The image list beside an editor's canvas: its rows (images, or layers in layer view), the
 // measures they were laid out with, the mouse on them, reordering and dragging images out, and the
 // two popup menus. Owned by the editor window, reached through its List().
+#include "editors/uIcon_part.h"
+
 #include <Qt>
 
 class QListWidget;
@@ -12,23 +14,16 @@ class QString;
 
 namespace glint {
 
-class TEditorEnvironment;
 class TEditorImageCommands;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorLayers;
 class TEditorPalette;
-class TIconDocument;
 class TfmChildAbstract;
-class TibDrawBox;
 
-class TEditorImageList {
+class TEditorImageList : private TEditorPartBase {
 public:
-    TEditorImageList(TfmChildAbstract& window, TIconDocument& document, TibDrawBox& box,
-                     TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
-                     TEditorLayers& layers, TEditorImageCommands& imageCommands, TEditorPalette& palette)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
-          layers_(layers), imageCommands_(imageCommands), palette_(palette)
+    TEditorImageList(const TEditorPartBase& base, TfmChildAbstract& window, TEditorLayers& layers,
+                     TEditorImageCommands& imageCommands, TEditorPalette& palette)
+        : TEditorPartBase(base), window_(window), layers_(layers), imageCommands_(imageCommands), palette_(palette)
     {
     }
 
@@ -59,11 +54,6 @@ public:
 private:
     QListWidget* widget_ = nullptr;
     TfmChildAbstract& window_;
-    TIconDocument& document_;
-    TibDrawBox& box_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorLayers& layers_;
     TEditorImageCommands& imageCommands_;
     TEditorPalette& palette_;

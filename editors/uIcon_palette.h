@@ -3,6 +3,7 @@
 // its mouse actions and palette edits, and the colours it keeps for images above 8 bits. Owned by
 // the editor window, reached through its Palette().
 #include "foundation/alist.h"
+#include "editors/uIcon_part.h"
 
 #include <Qt>
 
@@ -16,23 +17,17 @@ namespace glint {
 
 class TCanvasView;
 class TEditorDrawing;
-class TEditorEnvironment;
 class TEditorImageList;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorToolPanel;
-class TIconDocument;
-class TibDrawBox;
 class TPalPanel;
 class TSubIcon;
 
-class TEditorPalette {
+class TEditorPalette : private TEditorPartBase {
 public:
-    TEditorPalette(QWidget& window, TIconDocument& document, TibDrawBox& box, TEditorEnvironment& environment,
-                   TEditorImageView& view, const TEditorKindInfo& info, TCanvasView& canvasView, TEditorImageList& list,
+    TEditorPalette(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorImageList& list,
                    TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
-        : window_(window), document_(document), box_(box), environment_(environment), view_(view), info_(info),
-          canvasView_(canvasView), list_(list), drawing_(drawing), toolPanel_(toolPanel)
+        : TEditorPartBase(base), window_(window), canvasView_(canvasView), list_(list), drawing_(drawing),
+          toolPanel_(toolPanel)
     {
     }
 
@@ -62,11 +57,6 @@ public:
 
 private:
     QWidget& window_;
-    TIconDocument& document_;
-    TibDrawBox& box_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TCanvasView& canvasView_;
     TEditorImageList& list_;
     TEditorDrawing& drawing_;

@@ -72,11 +72,9 @@ private:
 
 } // namespace
 
-TEditorPanes::TEditorPanes(QWidget& window, TIconDocument& document, TibDrawBoxWidget& canvas,
-                           TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
-                           TEditorImageList& list, TEditorPalette& palette)
-    : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
-      list_(list), palette_(palette), previewBitmap_(std::make_unique<TBitmap>())
+TEditorPanes::TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditorImageList& list,
+                           TEditorPalette& palette)
+    : TEditorPartBase(base), window_(window), list_(list), palette_(palette), previewBitmap_(std::make_unique<TBitmap>())
 {
     player_ = new QTimer(this);
     player_->setSingleShot(true);

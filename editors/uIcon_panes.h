@@ -4,6 +4,7 @@
 // test, and the image commands the editor's image operations hand on.
 #include "editors/model/uIcon_preview.h"
 #include "appbase/Childwin.h"
+#include "editors/uIcon_part.h"
 
 #include <QObject>
 
@@ -23,21 +24,15 @@ class TAniProject;
 class TBitmap;
 class TAdvancedIcon;
 class TSubIcon;
-class TEditorEnvironment;
 class TEditorImageList;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorPalette;
-class TIconDocument;
-class TibDrawBoxWidget;
 class TfmNewImage;
 struct TPreviewImage;
 
-class TEditorPanes : public QObject {
+class TEditorPanes : public QObject, private TEditorPartBase {
     Q_OBJECT
 public:
-    TEditorPanes(QWidget& window, TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
-                 TEditorImageView& view, const TEditorKindInfo& info, TEditorImageList& list, TEditorPalette& palette);
+    TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditorImageList& list, TEditorPalette& palette);
     ~TEditorPanes() override;
 
     // The column right of the canvas: the list above the preview pane.
@@ -124,11 +119,6 @@ private:
     void AfterFrameTimes();
     TColor PanelColor() const;
     QWidget& window_;
-    TIconDocument& document_;
-    TibDrawBoxWidget& canvas_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorImageList& list_;
     TEditorPalette& palette_;
     std::unique_ptr<TBitmap> previewBitmap_;

@@ -1,7 +1,8 @@
 #pragma once
 // The parts of an editor window, made by the window once its canvas is there. Each part is handed
-// what it uses: the document, the canvas, the environment, the window's image view and the sibling
-// parts it calls; none is handed the window.
+// what it works on (TEditorPartBase: the document, the canvas, the environment, the window's image
+// view, the kind's table), the window as a widget parent and the sibling parts it calls; none is
+// handed the window itself.
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_environment.h"
@@ -32,6 +33,8 @@ struct TEditorParts {
 
     TEditorWindowEnvironment Environment;
     TEditorCanvasView CanvasView;
+    // What every part works on.
+    TEditorPartBase Base;
     TEditorPalette Palette;
     std::unique_ptr<TEditorPanes> Panes;
     TEditorImageList List;

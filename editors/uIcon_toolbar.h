@@ -2,6 +2,8 @@
 // The editor's local toolbar along its top and the canvas's popup menu, with the flips, rolls and
 // selection switches they and the main window's commands run. Owned by the editor window, reached
 // through its LocalToolbar().
+#include "editors/uIcon_part.h"
+
 class QBoxLayout;
 class QMenu;
 class QAction;
@@ -10,25 +12,18 @@ class QWidget;
 namespace glint {
 
 class TEditorEffects;
-class TEditorEnvironment;
 class TEditorImageList;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorPanes;
 class TEditorToolOptions;
-class TIconDocument;
 class TfmChildAbstract;
-class TibDrawBoxWidget;
 class TImageButton;
 
-class TEditorLocalToolbar {
+class TEditorLocalToolbar : private TEditorPartBase {
 public:
-    TEditorLocalToolbar(TfmChildAbstract& window, TIconDocument& document, TibDrawBoxWidget& canvas,
-                        TEditorEnvironment& environment, TEditorImageView& view, const TEditorKindInfo& info,
-                        TEditorImageList& list, TEditorPanes& panes, TEditorEffects& effects,
-                        TEditorToolOptions& toolOptions)
-        : window_(window), document_(document), canvas_(canvas), environment_(environment), view_(view), info_(info),
-          list_(list), panes_(panes), effects_(effects), toolOptions_(toolOptions)
+    TEditorLocalToolbar(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                        TEditorPanes& panes, TEditorEffects& effects, TEditorToolOptions& toolOptions)
+        : TEditorPartBase(base), window_(window), list_(list), panes_(panes), effects_(effects),
+          toolOptions_(toolOptions)
     {
     }
 
@@ -64,11 +59,6 @@ private:
     // The main window's action of that name; null without a main window.
     QAction* MainAction(const char* name) const;
     TfmChildAbstract& window_;
-    TIconDocument& document_;
-    TibDrawBoxWidget& canvas_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorImageList& list_;
     TEditorPanes& panes_;
     TEditorEffects& effects_;

@@ -2,6 +2,8 @@
 // The drawing options under the editor's tool buttons: pixel style, paint over, smooth lines,
 // gradient fill, the large grid and the line-width sample. Owned by the editor window, reached
 // through its ToolOptions(); kept in step with the canvas by the idle pass.
+#include "editors/uIcon_part.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -15,20 +17,15 @@ namespace glint {
 
 class TCanvasView;
 class TEditorDrawing;
-class TEditorEnvironment;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorToolPanel;
 class TibDrawBox;
 class TImageButton;
 
-class TEditorToolOptions {
+class TEditorToolOptions : private TEditorPartBase {
 public:
-    TEditorToolOptions(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
-                       const TEditorKindInfo& info, TCanvasView& canvasView, TEditorDrawing& drawing,
+    TEditorToolOptions(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorDrawing& drawing,
                        TEditorToolPanel& toolPanel)
-        : window_(window), box_(box), environment_(environment), view_(view), info_(info), canvasView_(canvasView),
-          drawing_(drawing), toolPanel_(toolPanel)
+        : TEditorPartBase(base), window_(window), canvasView_(canvasView), drawing_(drawing), toolPanel_(toolPanel)
     {
     }
 
@@ -60,10 +57,6 @@ public:
 private:
     TibDrawBox& Box() const;
     QWidget& window_;
-    TibDrawBox& box_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TCanvasView& canvasView_;
     TEditorDrawing& drawing_;
     TEditorToolPanel& toolPanel_;

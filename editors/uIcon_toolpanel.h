@@ -6,6 +6,7 @@
 #include "canvas/model/canvasobserver.h"
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
+#include "editors/uIcon_part.h"
 
 #include <array>
 #include <cstdint>
@@ -19,22 +20,16 @@ class QWidget;
 namespace glint {
 
 class TEditorDrawing;
-class TEditorEnvironment;
-class TEditorImageView;
-struct TEditorKindInfo;
 class TEditorPalette;
 class TEditorToolOptions;
-class TibDrawBoxWidget;
 class TibDrawBox;
 class TImageButton;
 
-class TEditorToolPanel : private TCanvasObserver {
+class TEditorToolPanel : private TCanvasObserver, private TEditorPartBase {
 public:
-    TEditorToolPanel(QWidget& window, TibDrawBoxWidget& canvas, TEditorEnvironment& environment, TEditorImageView& view,
-                     const TEditorKindInfo& info, TEditorPalette& palette, TEditorDrawing& drawing,
+    TEditorToolPanel(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette, TEditorDrawing& drawing,
                      TEditorToolOptions& toolOptions)
-        : window_(window), canvas_(canvas), environment_(environment), view_(view), info_(info), palette_(palette),
-          drawing_(drawing), toolOptions_(toolOptions)
+        : TEditorPartBase(base), window_(window), palette_(palette), drawing_(drawing), toolOptions_(toolOptions)
     {
     }
     ~TEditorToolPanel();
@@ -63,10 +58,6 @@ private:
     void ShapePickerDropDown(TImageButton* sender);
     TibDrawBox& Box() const;
     QWidget& window_;
-    TibDrawBoxWidget& canvas_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
-    const TEditorKindInfo& info_;
     TEditorPalette& palette_;
     TEditorDrawing& drawing_;
     TEditorToolOptions& toolOptions_;

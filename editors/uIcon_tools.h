@@ -4,21 +4,19 @@
 // fill and the large grid's spacing. Owned by the editor window, reached through its Drawing().
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
+#include "editors/uIcon_part.h"
 
 class QWidget;
 
 namespace glint {
 
-class TEditorEnvironment;
-class TEditorImageView;
 class TEditorPalette;
 class TibDrawBox;
 
-class TEditorDrawing {
+class TEditorDrawing : private TEditorPartBase {
 public:
-    TEditorDrawing(QWidget& window, TibDrawBox& box, TEditorEnvironment& environment, TEditorImageView& view,
-                   TEditorPalette& palette)
-        : window_(window), box_(box), environment_(environment), view_(view), palette_(palette)
+    TEditorDrawing(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette)
+        : TEditorPartBase(base), window_(window), palette_(palette)
     {
     }
 
@@ -50,9 +48,6 @@ public:
 private:
     TibDrawBox& Box() const;
     QWidget& window_;
-    TibDrawBox& box_;
-    TEditorEnvironment& environment_;
-    TEditorImageView& view_;
     TEditorPalette& palette_;
 };
 
