@@ -199,7 +199,6 @@ bool TfmIconOrAni::LayerView() const { return document_->LayerView(); }
 bool TfmIconOrAni::EditsLibraryItem() { return document_->EditsLibraryItem(); }
 void TfmIconOrAni::SetItemName(const QString& name) { document_->LibraryItemName = name; }
 TCanvasView* TfmIconOrAni::CanvasView() { return &parts_->CanvasView; }
-TEditorCanvasView& TfmIconOrAni::CanvasViewPart() const { return parts_->CanvasView; }
 TEditorEnvironment& TfmIconOrAni::Environment() { return parts_->Environment; }
 TEditorLayers& TfmIconOrAni::Layers() { return parts_->Layers; }
 TEditorImageList& TfmIconOrAni::List() { return parts_->List; }
@@ -336,7 +335,7 @@ bool TfmIconOrAni::CanRedo() { return document_->CanRedo(); }
 
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {
-    return CanvasViewPart().CurrentImageIs32Bit();
+    return parts_->CanvasView.CurrentImageIs32Bit();
 }
 
 namespace {

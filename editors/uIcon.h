@@ -19,7 +19,6 @@ class TAdvancedIcon;
 class TAniProject;
 class TAppWindows;
 class TCanvasTools;
-class TEditorCanvasView;
 class TEditorDrawing;
 class TEditorEffects;
 class TEditorEnvironment;
@@ -175,8 +174,6 @@ public:
 private:
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
-    // What the main window reads of the canvas (uIcon_canvasview.cpp).
-    TEditorCanvasView& CanvasViewPart() const;
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.
     int AskSaveChanges();
     // The document is made first: the window base names its file state.
