@@ -36,7 +36,7 @@ QString WithoutExt(const QString& path)
 
 void TEditorImageCommands::ExportImage()
 {
-    TSubIcon* image = canvas_.Box().SubIcon();
+    TSubIcon* image = box_.SubIcon();
     if (!image)
         return;
     view_.SettleCanvas();
@@ -55,7 +55,7 @@ void TEditorImageCommands::ExportImage()
 
 void TEditorLayers::ExportLayer()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (!document_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
         box.CurrentLayer() >= box.Layers()->Count())
         return;
@@ -75,7 +75,7 @@ void TEditorLayers::ExportLayer()
 
 void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
-    if (!canvas_.Box().SubIcon())
+    if (!box_.SubIcon())
         return;
     view_.SettleCanvas();
     bitmap.SetPixelFormat(pf32bit);

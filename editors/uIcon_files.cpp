@@ -65,7 +65,7 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
     view_.SettleCanvas();
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
         document_.Edit(TStepKind::NewLayer, [&] {

@@ -83,7 +83,7 @@ void TEditorPanes::KeepColorsValid(int bits)
 {
     if (bits != 32)
         return;
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (box.ColorA() == ColorInverted)
         box.SetColorA(ColorTransparent);
     if (box.ColorB() == ColorInverted)
@@ -115,12 +115,12 @@ void TEditorPanes::NewImage(int)
         return;
     TfmNewImage& form = *shown;
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(), QStringLiteral("New Image Format"),
+    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(), QStringLiteral("New Image Format"),
                         false))
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     std::unique_ptr<TSubIcon> made;
     if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
         box.Selection().CommitSelection();
@@ -243,11 +243,11 @@ void TEditorPanes::ConvertImageFormat()
     TfmNewImage& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(form, environment_, document_, canvas_.Box().SubIcon(),
+    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(),
                         QStringLiteral("Convert Image Format"), true))
         return;
     TWaitCursor wait;
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     const bool palette = kind == TDocumentKind::Icon;
     if (kind != TDocumentKind::Animation) {
         // The image is read back into the canvas afterwards, which brings the views up to date.
@@ -333,7 +333,7 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
 
 void TEditorPanes::CanvasSize()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     TSubIcon* image = CurrentImage();
     if (!image || !box.CurrentImage())
         return;
@@ -376,12 +376,12 @@ void TEditorPanes::CanvasSize()
 bool TEditorPanes::CanCrop() const
 {
     return info_.Kind != TDocumentKind::Animation && !document_.LayerView() &&
-           canvas_.Box().Selection().FrameActive;
+           box_.Selection().FrameActive;
 }
 
 void TEditorPanes::Crop()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (!CanCrop() || !box.CurrentImage())
         return;
     document_.Edit(QStringLiteral("Crop"), [&] {

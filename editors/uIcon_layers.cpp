@@ -54,9 +54,9 @@ void TEditorLayers::ShowLayers(bool on)
         return;
     // The views follow the switch once it is whole.
     TIconDocument::TBatch batch(document_);
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (on) {
-        TSubIcon* image = canvas_.Box().SubIcon();
+        TSubIcon* image = box_.SubIcon();
         if (!image || document_.CurrentIndex() < 0)
             return;
         view_.SettleCanvas();
@@ -94,7 +94,7 @@ void TEditorLayers::ShowLayers(bool on)
 
 void TEditorLayers::ConvertImageToDepth(int bits)
 {
-    glint::ConvertImageToDepth(canvas_.Box(), bits);
+    glint::ConvertImageToDepth(box_, bits);
     document_.MarkModified();
 }
 
@@ -102,7 +102,7 @@ void TEditorLayers::ConvertImageToDepth(int bits)
 
 void TEditorLayers::FillLayerList(int select)
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     TIconLayersList* layers = box.Layers();
     QSignalBlocker block(&list_.Widget());
     list_.Widget().clear();
@@ -165,7 +165,7 @@ void TfmIconOrAni::SelectImageAndUpdateView(int index)
 
 void TEditorLayers::ShowLayer(int index)
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (!document_.LayerView() || !box.Layers() || index < 0 || index >= box.Layers()->Count())
         return;
     if (index != box.CurrentLayer())
@@ -179,7 +179,7 @@ void TEditorLayers::ShowLayer(int index)
 
 TIconLayer* TEditorLayers::SelectedLayer()
 {
-    TIconLayersList* layers = canvas_.Box().Layers();
+    TIconLayersList* layers = box_.Layers();
     const int row = list_.Widget().currentRow();
     if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
         return nullptr;
@@ -214,7 +214,7 @@ void TEditorLayers::NewLayer()
 
 void TEditorLayers::NewEmptyLayer()
 {
-    TIconLayersList* layers = canvas_.Box().Layers();
+    TIconLayersList* layers = box_.Layers();
     const int row = list_.Widget().currentRow();
     if (!layers || row < 0)
         return;
@@ -223,7 +223,7 @@ void TEditorLayers::NewEmptyLayer()
 
 void TEditorLayers::DuplicateLayer()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     const int row = list_.Widget().currentRow();
     if (!document_.LayerView() || !box.Layers() || row < 0 || row >= box.Layers()->Count())
         return;
@@ -233,7 +233,7 @@ void TEditorLayers::DuplicateLayer()
 
 void TEditorLayers::DeleteLayer()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     TIconLayer* layer = SelectedLayer();
     if (!layer || box.Layers()->Count() <= 1)
         return;
@@ -258,7 +258,7 @@ void TEditorLayers::DeleteLayer()
 
 void TEditorLayers::ToggleLayerVisible(int row, bool byBox)
 {
-    TIconLayersList* layers = canvas_.Box().Layers();
+    TIconLayersList* layers = box_.Layers();
     if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
         return;
     TIconLayer& layer = *layers->GetLayer(row);

@@ -213,7 +213,7 @@ void TEditorPanes::RenderPreview()
 {
     if (!pnPreView || !PreviewAreaShown)
         return;
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     const TBitmap* image = box.CurrentImage();
     if (!image || image->Empty()) {
         UnlinkLivePreview();
@@ -258,7 +258,7 @@ void TEditorPanes::RenderPreview()
 
 void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     const int w = previewBitmap_->Width(), h = previewBitmap_->Height();
     if (w <= 0 || h <= 0) {
         UnlinkLivePreview();
@@ -274,7 +274,7 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
         previewLinked_ = true;
         // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
         connect(&canvas_, &TibDrawBoxWidget::PreviewChanged, this, [this] {
-            if (impreview && canvas_.Box().LivePreview().Target() == previewBitmap_.get())
+            if (impreview && box_.LivePreview().Target() == previewBitmap_.get())
                 impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
         });
     }
@@ -283,7 +283,7 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
 
 void TEditorPanes::UnlinkLivePreview()
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     if (!box.LivePreview().Target())
         return;
     box.LivePreview().SetTarget(nullptr);
@@ -336,7 +336,7 @@ void TEditorPanes::ReplacePlayingFrame()
     const int index = AnimateFrames ? document_.CurrentIndex() : 0;
     if (index < 0 || index >= int(frames_.size()))
         return;
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     QImage picture = PreviewFramePicture(*box.CurrentImage(), box.Mask(), PanelColor());
     QImage& target = frames_[size_t(index)].Picture;
     if (picture.size() == target.size()) {
@@ -438,7 +438,7 @@ void TEditorPanes::HotSpotChanged()
 
 void TEditorPanes::ShowHotSpot()
 {
-    const TSubIcon* image = canvas_.Box().SubIcon();
+    const TSubIcon* image = box_.SubIcon();
     if (!lbHotSpot || !image)
         return;
     lbHotSpot->setText(QString::asprintf("%d, %d", int(image->HotSpotX), int(image->HotSpotY)));
@@ -515,7 +515,7 @@ void TEditorPanes::TestCursor()
 
 // ---- The editor's operations handed on ----
 
-TSubIcon* TEditorPanes::CurrentImage() { return canvas_.Box().SubIcon(); }
+TSubIcon* TEditorPanes::CurrentImage() { return box_.SubIcon(); }
 
 void TfmIconOrAni::RefreshPreview() { Panes().RefreshPreview(); }
 

@@ -68,7 +68,7 @@ void ShrinkToQuarter(TBitmap& picture)
 
 void TEditorImageCommands::ImportImage(const QString& fileName)
 {
-    TibDrawBox& box = canvas_.Box();
+    TibDrawBox& box = box_;
     const TBitmap* current = box.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
@@ -184,7 +184,7 @@ void TEditorImageCommands::AddImageFromFile()
                 if (document_.LayerView()) {
                     // The rows followed the step that put the new layers on top; the cursor
                     // editors select the last row instead.
-                    const TIconLayersList* layers = canvas_.Box().Layers();
+                    const TIconLayersList* layers = box_.Layers();
                     if (layers && info_.Kind != TDocumentKind::Icon)
                         view_.SelectImageAndUpdateView(layers->Count() - 1);
                 } else {

@@ -353,7 +353,7 @@ void TEditorLocalToolbar::UpdateLocalToolbar()
 {
     if (!pnBar)
         return;
-    const TibDrawBox& box = canvas_.Box();
+    const TibDrawBox& box = box_;
     // The switches show the canvas's state, whatever the main window's items show.
     btDrawTrBlend->SetDown(box.Selection().BlendImages);
     btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
@@ -433,13 +433,13 @@ QAction* TEditorLocalToolbar::MainAction(const char* name) const
 
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    canvas_.setContextMenuPolicy(canvas_.Box().Mode() == tmSelector ? Qt::CustomContextMenu
+    canvas_.setContextMenuPolicy(box_.Mode() == tmSelector ? Qt::CustomContextMenu
                                                                      : Qt::PreventContextMenu);
 }
 
 void TEditorLocalToolbar::pmBoxPopup()
 {
-    const TibDrawBox& box = canvas_.Box();
+    const TibDrawBox& box = box_;
     const bool editing = box.CurrentImage() != nullptr;
     for (QAction* item : pmBox->actions())
         if (!item->isSeparator())
@@ -452,37 +452,37 @@ void TEditorLocalToolbar::pmBoxPopup()
 
 void TEditorLocalToolbar::FlipHorizontal()
 {
-    glint::FlipHorizontal(canvas_.Box());
+    glint::FlipHorizontal(box_);
     effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::FlipVertical()
 {
-    glint::FlipVertical(canvas_.Box());
+    glint::FlipVertical(box_);
     effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::Roll(int dx, int dy)
 {
-    glint::Roll(canvas_.Box(), dx, dy);
+    glint::Roll(box_, dx, dy);
     effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::SetImageTransparency(bool on)
 {
-    canvas_.Box().Selection().SetImageTransparency(on);
+    box_.Selection().SetImageTransparency(on);
     view_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetBlendImages(bool on)
 {
-    canvas_.Box().Selection().SetBlendImages(on);
+    box_.Selection().SetBlendImages(on);
     view_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetResampleFilter(int filter)
 {
-    canvas_.Box().Selection().SetResampleFilter(filter);
+    box_.Selection().SetResampleFilter(filter);
     view_.UpdateControls();
 }
 

@@ -138,12 +138,10 @@ private:
 
 } // namespace
 
-TibDrawBox& TEditorToolOptions::Box() const { return box_; }
-
 QImage TEditorToolOptions::LineWidthPicture(QSize size) const
 {
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     QImage work(w, h, QImage::Format_RGB32);
     const QWidget* panel = toolPanel_.Panel();
     work.fill(panel ? panel->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
@@ -220,11 +218,11 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btPaintOverOn->SetGroupIndex(3);
     btPaintOverOff->SetGroupIndex(3);
     btPaintOverOn->OnClick = [this] { SetPaintOver(true); };
-    btPaintOverOff->OnClick = [this] { SetPaintOver(!Box().ToolSettings().PaintOver); };
+    btPaintOverOff->OnClick = [this] { SetPaintOver(!box_.ToolSettings().PaintOver); };
     btPaintAntiAlias = button("btPaintAntiAlias", kGlyphSmooth, QStringLiteral("Smooth lines|Anti-aliased lines and shapes"));
     btPaintAntiAlias->SetGroupIndex(4);
     btPaintAntiAlias->SetAllowAllUp(true);
-    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!Box().ToolSettings().AntiAlias); };
+    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!box_.ToolSettings().AntiAlias); };
     grid->addWidget(btPaintOverOn, 1, 0);
     grid->addWidget(btPaintOverOff, 1, 1);
     grid->addWidget(btPaintAntiAlias, 2, 0);
@@ -241,7 +239,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     off->setObjectName(QStringLiteral("pmGradOff"));
     QObject::connect(select, &QAction::triggered, &window_, Guard([this] { drawing_.ChooseGradient(); }));
     QObject::connect(off, &QAction::triggered, &window_, Guard([this] {
-        TibDrawBox& b = Box();
+        TibDrawBox& b = box_;
         b.ToolSettings().UseGradient = false;
         b.ToolSettings().Gradient.GradientKind = 0;
         view_.UpdateControls();
@@ -263,7 +261,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
         if (action && main->IsActiveCanvas(&canvasView_)) {
             action->trigger();
         } else {
-            Settings.View.GridL = !Box().Viewport().LargeGrid;
+            Settings.View.GridL = !box_.Viewport().LargeGrid;
             SetLargeGrid(Settings.View.GridL);
         }
     };
@@ -285,7 +283,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
             if (!windows)
                 return;
             CloseLineWidthMenu(*windows);
-            ShowLineWidthMenu(*windows, pbWidth, Box().ToolSettings().LineWidth,
+            ShowLineWidthMenu(*windows, pbWidth, box_.ToolSettings().LineWidth,
                               [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); },
                               environment_.DialogRunner());
         },
@@ -321,7 +319,7 @@ void TEditorToolOptions::Update()
 {
     if (!btPixelAll)
         return;
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     btPaintOverOn->SetDown(box.ToolSettings().PaintOver);
     btPaintOverOff->SetDown(!box.ToolSettings().PaintOver);
     btPaintOverOff->setEnabled(view_.CurrentImageIs32Bit());
@@ -339,7 +337,7 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
 {
     if (pattern < 0 || pattern > 5)
         return;
-    Box().ToolSettings().PixelPattern = uint8_t(pattern);
+    box_.ToolSettings().PixelPattern = uint8_t(pattern);
     if (!btPixelStyle)
         return;
     // The style button shows the chosen style, or every other pixel while all pixels are painted.
@@ -352,13 +350,13 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
 
 void TEditorToolOptions::SetPaintOver(bool on)
 {
-    Box().ToolSettings().PaintOver = on;
+    box_.ToolSettings().PaintOver = on;
     view_.UpdateControls();
 }
 
 void TEditorToolOptions::SetAntiAlias(bool on)
 {
-    Box().ToolSettings().AntiAlias = on;
+    box_.ToolSettings().AntiAlias = on;
     view_.UpdateControls();
     if (pbWidth)
         pbWidth->update();
@@ -366,14 +364,14 @@ void TEditorToolOptions::SetAntiAlias(bool on)
 
 void TEditorToolOptions::SetLineWidth(double width)
 {
-    Box().ToolSettings().LineWidth = width;
+    box_.ToolSettings().LineWidth = width;
     if (pbWidth)
         pbWidth->update();
 }
 
 void TEditorToolOptions::SetLargeGrid(bool on)
 {
-    Box().Viewport().SetLargeGrid(on);
+    box_.Viewport().SetLargeGrid(on);
     view_.UpdateControls();
 }
 

@@ -18,7 +18,6 @@ namespace glint {
 class TCanvasView;
 class TEditorDrawing;
 class TEditorToolPanel;
-class TibDrawBox;
 class TImageButton;
 
 class TEditorToolOptions : private TEditorPartBase {
@@ -55,7 +54,6 @@ public:
     void SetLargeGrid(bool on);
 
 private:
-    TibDrawBox& Box() const;
     QWidget& window_;
     TCanvasView& canvasView_;
     TEditorDrawing& drawing_;

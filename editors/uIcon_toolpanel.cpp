@@ -120,8 +120,6 @@ TGlyphList& DrawnToolGlyphs()
 
 } // namespace
 
-TibDrawBox& TEditorToolPanel::Box() const { return canvas_.Box(); }
-
 TEditorToolPanel::~TEditorToolPanel()
 {
     if (observed_)
@@ -161,7 +159,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
             button->OnClick = [this] {
                 drawing_.AddText();
                 // Cancelled, the button of the mode kept shows again.
-                Box().Notify(&TCanvasObserver::CanvasModeChanged);
+                box_.Notify(&TCanvasObserver::CanvasModeChanged);
             };
         else
             button->OnClick = [this, mode] { drawing_.SelectTool(mode); };
@@ -232,7 +230,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     column->addStretch(1);
     row.insertWidget(0, panel_);
 
-    observed_ = &Box();
+    observed_ = &box_;
     observed_->AddObserver(this);
     // The mode's button follows the canvas, and the status bar the mouse over it.
     TibDrawBoxWidget& canvas = canvas_;
@@ -246,13 +244,13 @@ void TEditorToolPanel::Build(QBoxLayout& row)
 
 void TEditorToolPanel::ShowModeButton()
 {
-    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(Box().Mode()), 0, ToolModeCount - 1))])
+    if (TImageButton* button = ToolButtons[size_t(std::clamp(int(box_.Mode()), 0, ToolModeCount - 1))])
         button->SetDown(true);
 }
 
 void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 {
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     const bool is32 = view_.CurrentImageIs32Bit();
     QString text;
     if (shift & (ssLeft | ssRight)) {
@@ -275,7 +273,7 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 
 void TEditorToolPanel::ColorChanged(bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
                       forA ? box.AlphaA() : box.AlphaB());
     palette_.PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
@@ -343,7 +341,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(*windows, sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, box_.ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
             drawing_.SetSpraySize(picker->ItemIndex);
         }, environment_.DialogRunner());
     } else {

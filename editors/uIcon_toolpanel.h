@@ -56,7 +56,6 @@ private:
     void ShowModeButton();
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
-    TibDrawBox& Box() const;
     QWidget& window_;
     TEditorPalette& palette_;
     TEditorDrawing& drawing_;

@@ -33,13 +33,11 @@ namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
 } // namespace
 
-TibDrawBox& TEditorDrawing::Box() const { return box_; }
-
 void TEditorDrawing::SetBrushShape(int index)
 {
     if (index >= 0)
         BrushShapeIndex = index;
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const int file = BrushShapeIndex - kFirstFileBrush;
     if (file >= 0) {
         box.ToolSettings().BrushShape.Clear();
@@ -59,18 +57,18 @@ void TEditorDrawing::SetEraserShape(int index)
     if (index >= 0)
         EraserShapeIndex = index;
     // The brush's file shape stays for the brush to use again.
-    Box().ToolSettings().BrushShape = EraserShapeOffsets(EraserShapeIndex);
+    box_.ToolSettings().BrushShape = EraserShapeOffsets(EraserShapeIndex);
 }
 
 void TEditorDrawing::SetSpraySize(int index)
 {
     if (index >= 0)
-        Box().ToolSettings().SpraySize = index;
+        box_.ToolSettings().SpraySize = index;
 }
 
 void TEditorDrawing::SetOpacity(int value, bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const uint8_t alpha = ClampOpacity(value);
     // The colour first: a special colour would take the alpha back to 0.
     if (forA) {
@@ -86,7 +84,7 @@ void TEditorDrawing::SetOpacity(int value, bool forA)
 
 void TEditorDrawing::AskOpacity(bool forA)
 {
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     int value = forA ? box.AlphaA() : box.AlphaB();
     if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, environment_.DialogRunner()))
         SetOpacity(value, forA);
@@ -106,7 +104,7 @@ bool TEditorDrawing::RunColorDialog(TColor& color)
 
 void TEditorDrawing::AskColorFromDialog(bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const TBitmap* image = box.CurrentImage();
     if (!image || image->PixelFormat() == pf1bit)
         return;
@@ -127,7 +125,7 @@ void TEditorDrawing::AskColorFromDialog(bool forA)
 
 void TEditorDrawing::SelectWhiteAndTransparent()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     box.SetColorA(clWhite);
     box.SetAlphaA(255);
     box.SetColorB(clBlack);
@@ -138,7 +136,7 @@ void TEditorDrawing::SelectWhiteAndTransparent()
 
 void TEditorDrawing::FlipColors()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const TColor a = box.ColorA(), b = box.ColorB();
     const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
     box.SetColorB(a);
@@ -150,7 +148,7 @@ void TEditorDrawing::FlipColors()
 
 void TEditorDrawing::CopyColorValue(bool forA)
 {
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     uint32_t pixel = 0;
     bool inverted = false;
     if (forA)
@@ -168,7 +166,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
     const TColorPaste paste = ParseColorPaste(text, view_.CurrentImageIs32Bit());
     if (!paste.Valid)
         return;
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     if (forA)
         box.SetColorA(paste.Color);
     else
@@ -185,7 +183,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
 
 void TEditorDrawing::SetCustomGridSize()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
     if (!AskCustomGridSize(width, height, environment_.DialogRunner()))
         return;
@@ -198,7 +196,7 @@ void TEditorDrawing::SetCustomGridSize()
 
 void TEditorDrawing::SelectTool(TToolMode mode)
 {
-    Box().SetMode(mode);
+    box_.SetMode(mode);
     // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.
     const TToolRow* tool = FindTool(mode);
     switch (tool ? tool->Options : TToolOptions::None) {
@@ -211,7 +209,7 @@ void TEditorDrawing::SelectTool(TToolMode mode)
 
 void TEditorDrawing::AddText()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     if (!box.CurrentImage())
         return;
     TFont font;
@@ -227,7 +225,7 @@ void TEditorDrawing::AddText()
 
 void TEditorDrawing::ChooseGradient()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const bool is32 = view_.CurrentImageIs32Bit();
     // Stops must be colours that can be drawn: transparent is black, inverted white.
     auto stop = [is32](TColor color, uint8_t alpha) {
@@ -254,7 +252,7 @@ void TEditorDrawing::ChooseGradient()
 
 void TEditorDrawing::ToggleGradientFill()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     box.ToolSettings().UseGradient = !box.ToolSettings().UseGradient;
     if (!box.ToolSettings().UseGradient)
         box.ToolSettings().Gradient.GradientKind = 0;

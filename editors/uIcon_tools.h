@@ -11,7 +11,6 @@ class QWidget;
 namespace glint {
 
 class TEditorPalette;
-class TibDrawBox;
 
 class TEditorDrawing : private TEditorPartBase {
 public:
@@ -46,7 +45,6 @@ public:
     void SetCustomGridSize();
 
 private:
-    TibDrawBox& Box() const;
     QWidget& window_;
     TEditorPalette& palette_;
 };
