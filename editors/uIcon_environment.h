@@ -1,7 +1,8 @@
 #pragma once
 // What the editor's parts (commands, panes, lists, tool panel) need of the window they sit in,
-// apart from its document and its canvas: status texts, messages, questions and the export file
-// dialog, and the main window's services when there is a main window.
+// apart from its document and its canvas: status texts, messages, questions, the dialogs the
+// window answers (the export file dialog, gradients, colour replacement), its dialog runner, and
+// the main window's services, data module and kept windows when there is a main window.
 #include "editors/model/uIcon_import.h"
 #include "platform/Colors.h"
 #include "widgets/avcl.h"
