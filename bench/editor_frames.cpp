@@ -6,6 +6,8 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/ucanvassize.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_panes.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,6 +1,8 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/uIcon.h"
 #include "appbase/appwindows.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_images_model.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/uIcon_effects.h"
@@ -79,7 +81,8 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     canvas_ = new TibDrawBoxWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
-    palette_.BuildPaletteColumn(row);
+    parts_ = std::make_unique<TEditorParts>(*this, *document_, *canvas_);
+    Palette().BuildPaletteColumn(row);
     // The dialogs behind Replace Color and the gradient choice; tests answer them through
     // DialogRunner or replace the hooks.
     AskReplaceColor = [this](TColor& from, TColor& to, bool& exchange) {
@@ -89,12 +92,11 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     AskGradient = [this](TGradient& gradient, bool withAlpha) {
         return glint::AskGradient(&gradient, withAlpha, DialogRunner, DataModule());
     };
-    lbIcon_ = list_.MakeImageList();
+    lbIcon_ = List().MakeImageList();
     lbIcon_->setObjectName(QStringLiteral("lbIcon"));
     lbIcon_->setIconSize(QSize(48, 48));
     lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
-    panes_ = std::make_unique<TEditorPanes>(*this);
-    row->addWidget(panes_->BuildRightColumn(lbIcon_));
+    row->addWidget(Panes().BuildRightColumn(lbIcon_));
     // The canvas widget hands drawing modes to its own tools; editors start with the selector.
     canvas_->Box().SetMode(tmSelector);
     ConnectCanvasView();
@@ -105,7 +107,7 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     box.ToolSettings().AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
     connect(canvas_, &TibDrawBoxWidget::ScaleChanged, this, [this] {
-        if (TMainHost* main = environment_.Main())
+        if (TMainHost* main = Environment().Main())
             main->RequestStatusRefresh();
     });
     // Entering layer view shows the layer rows on the canvas's layer; leaving it brings the list,
@@ -115,12 +117,12 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         if (LayerView()) {
             SelectImage(canvas_->Box().CurrentLayer());
         } else {
-            list_.FillImageList();
-            palette_.RefreshPalette();
-            panes_->ShowHotSpot();
-            panes_->RefreshPreview();
+            List().FillImageList();
+            Palette().RefreshPalette();
+            Panes().ShowHotSpot();
+            Panes().RefreshPreview();
         }
-        if (TMainHost* main = environment_.Main()) {
+        if (TMainHost* main = Environment().Main()) {
             main->UpdateImageActionCaptions();
             main->RequestStatusRefresh();
         }
@@ -136,20 +138,20 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     connect(document_.get(), &TIconDocument::StepRestored, this, [this] {
         if (LayerView())
             SelectImage(canvas_->Box().CurrentLayer());
-        palette_.RefreshAfterUndo();
-        panes_->RefreshPreview();
+        Palette().RefreshAfterUndo();
+        Panes().RefreshPreview();
     });
     connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
-            layers_.ShowLayer(row);
+            Layers().ShowLayer(row);
         else if (row >= 0 && row != CurrentIndex())
             ShowSubIcon(row);
     });
-    list_.BuildListPopups();
-    palette_.ConnectPalPanel();
-    toolPanel_.Build(*row);
-    localToolbar_.BuildLocalToolbar(column);
-    localToolbar_.BuildCanvasPopup();
+    List().BuildListPopups();
+    Palette().ConnectPalPanel();
+    ToolPanel().Build(*row);
+    LocalToolbar().BuildLocalToolbar(column);
+    LocalToolbar().BuildCanvasPopup();
     QString name;
     DefaultName(name);
     SetCaption(name);
@@ -170,12 +172,53 @@ TCanvasTools& TfmIconOrAni::Tools()
     return canvas_->Tools();
 }
 
+TEditorPartBase::TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
+                                 TEditorImageView& view, const TEditorKindInfo& info)
+    : document_(document), canvas_(canvas), box_(canvas.Box()), environment_(environment), view_(view), info_(info)
+{
+}
+
+TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
+    : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info()),
+      Palette(Base, window, CanvasView, List, Drawing, ToolPanel),
+      Panes(std::make_unique<TEditorPanes>(Base, window, List, Palette)),
+      List(Base, window, Layers, ImageCommands, Palette),
+      Layers(Base, window, List, Palette, *Panes),
+      Drawing(Base, window, Palette),
+      ToolOptions(Base, window, CanvasView, Drawing, ToolPanel),
+      ToolPanel(Base, window, Palette, Drawing, ToolOptions),
+      Effects(Base, List, Palette, *Panes),
+      ImageCommands(Base, window, List, Layers, *Panes),
+      Files(Base, window, ImageCommands, *Panes),
+      LocalToolbar(Base, window, List, *Panes, Effects, ToolOptions)
+{
+}
+
+TIconProject& TfmIconOrAni::Project() { return document_->Project(); }
+int TfmIconOrAni::CurrentIndex() const { return document_->CurrentIndex(); }
+bool TfmIconOrAni::LayerView() const { return document_->LayerView(); }
+bool TfmIconOrAni::EditsLibraryItem() { return document_->EditsLibraryItem(); }
+void TfmIconOrAni::SetItemName(const QString& name) { document_->LibraryItemName = name; }
+TCanvasView* TfmIconOrAni::CanvasView() { return &parts_->CanvasView; }
+TEditorEnvironment& TfmIconOrAni::Environment() { return parts_->Environment; }
+TEditorLayers& TfmIconOrAni::Layers() { return parts_->Layers; }
+TEditorImageList& TfmIconOrAni::List() { return parts_->List; }
+TEditorFiles& TfmIconOrAni::Files() { return parts_->Files; }
+TEditorImageCommands& TfmIconOrAni::ImageCommands() { return parts_->ImageCommands; }
+TEditorPanes& TfmIconOrAni::Panes() { return *parts_->Panes; }
+TEditorLocalToolbar& TfmIconOrAni::LocalToolbar() { return parts_->LocalToolbar; }
+TEditorEffects& TfmIconOrAni::Effects() { return parts_->Effects; }
+TEditorPalette& TfmIconOrAni::Palette() { return parts_->Palette; }
+TEditorDrawing& TfmIconOrAni::Drawing() { return parts_->Drawing; }
+TEditorToolOptions& TfmIconOrAni::ToolOptions() { return parts_->ToolOptions; }
+TEditorToolPanel& TfmIconOrAni::ToolPanel() { return parts_->ToolPanel; }
+
 TfmIconOrAni::~TfmIconOrAni()
 {
     // The panel outlives this part of the window: a leave event while the tab goes must not
     // reach the handlers.
-    palette_.PalPanel->disconnect(this);
-    panes_.reset();
+    Palette().PalPanel->disconnect(this);
+    parts_->Panes.reset();
     // The canvas points into the document (its layer list too): let go before the document goes.
     if (canvas_->Box().HasLayers())
         canvas_->Box().SetLayers(nullptr, nullptr);
@@ -206,19 +249,19 @@ void TfmIconOrAni::ShowSubIcon(int index)
         return;
     TibDrawBox& box = canvas_->Box();
     if (CurrentIndex() >= 0) {
-        palette_.RememberPanelColors();
+        Palette().RememberPanelColors();
         SettleCanvas();
     }
     document_->SetCurrentIndex(index);
     box.SetSubIcon(Icon().Images().Get(index));
-    palette_.RefreshPalette();
+    Palette().RefreshPalette();
     {
         QSignalBlocker block(lbIcon_);
         lbIcon_->setCurrentRow(index);
     }
     canvas_->viewport()->update();
-    panes_->ShowHotSpot();
-    panes_->RefreshPreview();
+    Panes().ShowHotSpot();
+    Panes().RefreshPreview();
 }
 
 void TfmIconOrAni::SettleCanvas()
@@ -232,7 +275,7 @@ void TfmIconOrAni::SettleCanvas()
     // leaving layer view does; other images keep what they hold (their layer lists may be older
     // than edits made to them since).
     if (LayerView() && box.Layers())
-        ComposeLayersInto(*box.Layers(), *image, layers_.ViewBits());
+        ComposeLayersInto(*box.Layers(), *image, Layers().ViewBits());
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()
@@ -289,8 +332,7 @@ bool TfmIconOrAni::CanRedo() { return document_->CanRedo(); }
 
 bool TfmIconOrAni::CurrentImageIs32Bit() const
 {
-    const TBitmap* image = canvas_->Box().CurrentImage();
-    return image && image->PixelFormat() == pf32bit;
+    return parts_->CanvasView.CurrentImageIs32Bit();
 }
 
 namespace {
@@ -337,17 +379,17 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed, bool iosPrevi
     TBitmap mask(colour.Width(), colour.Height(), pf1bit);
     for (int y = 0; y < mask.Height(); ++y)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
-    editor_.Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
-    editor_.Icon().Images().Get(0)->Packed = packed;
-    editor_.Project().EnsureLayerLists();
-    if (TAniProject* ani = editor_.AniProject())
+    document_.Icon().Images().AddBitmapKeepDepth(colour, &mask, 255);
+    document_.Icon().Images().Get(0)->Packed = packed;
+    document_.Project().EnsureLayerLists();
+    if (TAniProject* ani = document_.AniProject())
         ani->EnsureRates();
-    editor_.Document().SetCurrentIndex(-1);
-    editor_.Document().ImagesReplaced();
-    editor_.ShowSubIcon(0);
-    editor_.SetModified(false);
-    if (editor_.Info().Kind == TDocumentKind::Icon && iosPreview)
-        editor_.Panes().SetPreviewMode(1);
+    document_.SetCurrentIndex(-1);
+    document_.ImagesReplaced();
+    view_.ShowSubIcon(0);
+    document_.ClearModified();
+    if (info_.Kind == TDocumentKind::Icon && iosPreview)
+        panes_.SetPreviewMode(1);
 }
 
 TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner, Tdm* module,

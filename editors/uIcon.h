@@ -2,32 +2,16 @@
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
 // differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
-#include "foundation/alist.h"
-#include "editors/uIcon_canvasview.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_environment.h"
-#include "editors/model/uIcon_import.h"
-#include "editors/uIcon_palette.h"
-#include "editors/uIcon_toolbar.h"
-#include "editors/uIcon_layers.h"
-#include "editors/uIcon_list.h"
-#include "editors/uIcon_toolopts.h"
-#include "editors/uIcon_toolpanel.h"
-#include "editors/uIcon_tools.h"
-#include "widgets/avcl.h"
 #include "appbase/Childwin.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "platform/Colors.h"
+#include "widgets/avcl.h"
 
-#include <array>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class QListWidget;
-class QBoxLayout;
-class QImage;
-class QMenu;
-class QPoint;
-class QSize;
-class QMimeData;
 
 namespace glint {
 
@@ -36,70 +20,67 @@ class TAniProject;
 class TAppWindows;
 struct TDocumentMakers;
 class TCanvasTools;
+class TEditorDrawing;
 class TEditorEffects;
+class TEditorEnvironment;
 class TEditorFiles;
 class TEditorImageCommands;
+class TEditorImageList;
+class TEditorLayers;
+class TEditorLocalToolbar;
+class TEditorPalette;
 class TEditorPanes;
+class TEditorToolOptions;
+class TEditorToolPanel;
 class TGradient;
-class TImageButton;
-class TIconLayer;
-class TIconList;
+class TIconDocument;
 class TIconProject;
-class TPalPanel;
 class TSubIcon;
 class TibDrawBoxWidget;
+struct TEditorParts;
 
-// What differs between the three editors.
-struct TEditorKindInfo {
-    TDocumentKind Kind;
-    const char* DefaultName; // caption of an untitled document
-    const char* Extension;   // the native file type, without the dot
-    const char* ImportSuffix; // of recent-files entries of documents made from an image strip
-    const char* SaveQuestion; // the close question, %1 the caption
-    bool HasHotSpot;
-    bool PackBigImages; // new 256 px images are stored as PNG
-};
-const TEditorKindInfo& EditorKindInfo(TDocumentKind kind);
-
-class TfmIconOrAni : public TfmChildAbstract, public TEditorImages, public TDocumentDropTarget {
+class TfmIconOrAni : public TfmChildAbstract,
+                     public TEditorImages,
+                     public TDocumentDropTarget,
+                     public TEditorImageView {
     Q_OBJECT
 public:
     explicit TfmIconOrAni(TDocumentKind kind);
     ~TfmIconOrAni() override;
 
     TDocumentKind Kind() const override { return info_.Kind; }
-    TCanvasView* CanvasView() override { return &canvasView_; }
+    TCanvasView* CanvasView() override;
     TEditorImages* EditorImages() override { return this; }
     TDocumentDropTarget* DropTarget() override { return this; }
 
     // The project, its file and library item, the current image and the layer view, with their
     // signals.
     TIconDocument& Document() { return *document_; }
-    TIconProject& Project() { return document_->Project(); }
+    TIconProject& Project();
     TAdvancedIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
     const TEditorKindInfo& Info() const { return info_; }
     // Status texts, messages, questions and the main window's services, for the parts.
-    TEditorEnvironment& Environment() { return environment_; }
+    TEditorEnvironment& Environment();
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
     QListWidget& ImageList() { return *lbIcon_; }
-    int CurrentIndex() const { return document_->CurrentIndex(); }
+    int CurrentIndex() const;
     // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
-    TEditorLayers& Layers() { return layers_; }
+    TEditorLayers& Layers();
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
-    void SelectImage(int index);
-    void SelectImageAndUpdateView(int index);
+    void SelectImage(int index) override;
+    void SelectImageAndUpdateView(int index) override;
     // The image list (uIcon_list.cpp): its rows and measures, mouse, drags and popups.
-    TEditorImageList& List() { return list_; }
+    TEditorImageList& List();
 
     // Answers the window's questions and dialogs (tests).
     TDialogRunner DialogRunner;
 
     // File > Save reads "&Update" while the editor holds a library's item (the document's).
-    bool EditsLibraryItem() override { return document_->EditsLibraryItem(); }
-    void SetItemName(const QString& name) override { document_->LibraryItemName = name; }
+    bool EditsLibraryItem() override;
+    void SetItemName(const QString& name) override;
     QString PrintTitle() const override;
     // New documents, save and save as, library items, recent files (uIcon_files.cpp).
     TEditorFiles& Files();
@@ -111,15 +92,15 @@ public:
                                  TAppWindows* windows = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
-    void ShowSubIcon(int index);
+    void ShowSubIcon(int index) override;
     // Before the document is read whole: a floating selection is written into the image and, in
     // layer view, the layers composed into it; what the canvas owes the image is written now.
-    void SettleCanvas();
+    void SettleCanvas() override;
 
     // TEditorImages
     int ImageListCount() const override;
     // Layer view: the list shows the current image's layers.
-    bool LayerView() const override { return document_->LayerView(); }
+    bool LayerView() const override;
     bool CanNext() const override;
     bool CanPrev() const override;
     TSubIcon* CurrentImage() override;
@@ -128,7 +109,7 @@ public:
     // The preview pane (uIcon_panes.cpp); its look and colour, frames, hot spot and cursor test
     // are the panes'.
     void RefreshPreview() override;
-    TEditorPanes& Panes() { return *panes_; }
+    TEditorPanes& Panes();
 
     // TfmChildAbstract
     bool GetModified() override;
@@ -155,7 +136,7 @@ public:
     // The drawing-option buttons follow the canvas (the idle pass).
     void UpdateControls() override;
     // The local toolbar along the top and the canvas's popup (uIcon_toolbar.cpp).
-    TEditorLocalToolbar& LocalToolbar() { return localToolbar_; }
+    TEditorLocalToolbar& LocalToolbar();
     void SetLocalToolbarVisible(bool visible) override;
     // The colours handed over on activation shown; the list and the preview drawn again.
     void Activated() override;
@@ -170,28 +151,22 @@ public:
     void Properties() override;
     bool CloseQuery() override;
 
-    bool CurrentImageIs32Bit() const;
-
-private:
-    // What the main window reads of the canvas (uIcon_canvasview.cpp).
-    TEditorCanvasView canvasView_{*this};
-
-public:
+    bool CurrentImageIs32Bit() const override;
 
     // The Effects menu (uIcon_effects.cpp); registered in uIcon_menu.cpp.
     TEditorEffects& Effects();
 
     // The palette panel (uIcon_palette.cpp).
-    TEditorPalette& Palette() { return palette_; }
+    TEditorPalette& Palette();
 
     // The drawing tools and colours (uIcon_tools.cpp).
-    TEditorDrawing& Drawing() { return drawing_; }
+    TEditorDrawing& Drawing();
     // The drawing options of the tool panel (uIcon_toolopts.cpp).
-    TEditorToolOptions& ToolOptions() { return toolOptions_; }
+    TEditorToolOptions& ToolOptions();
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     std::function<bool(TGradient& gradient, bool withAlpha)> AskGradient;
     // The tool panel (uIcon_toolpanel.cpp).
-    TEditorToolPanel& ToolPanel() { return toolPanel_; }
+    TEditorToolPanel& ToolPanel();
     // Where status texts go (panels 1 to 3 of the main window's status bar); tests read them.
     std::function<void(int panel, const QString& text)> OnStatusText;
     // The colour-replacement dialog: the old and new colours (the editor's offered in), the
@@ -200,27 +175,17 @@ public:
 private:
     // The canvas takes the program's dotted grid lines and circle shapes, and zooms on Ctrl + wheel.
     void ConnectCanvasView();
-    std::unique_ptr<TEditorImageCommands> imageCommands_;
-    std::unique_ptr<TEditorFiles> files_;
-    TEditorImageList list_{*this};
-    TEditorLayers layers_{*this};
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.
     int AskSaveChanges();
     // The document is made first: the window base names its file state.
     explicit TfmIconOrAni(std::unique_ptr<TIconDocument> document);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     const TEditorKindInfo& info_;
     std::unique_ptr<TIconDocument> document_;
-    TEditorWindowEnvironment environment_{*this};
-    QListWidget* lbIcon_ = nullptr;
     TibDrawBoxWidget* canvas_ = nullptr;
-    std::unique_ptr<TEditorPanes> panes_;
-    std::unique_ptr<TEditorEffects> effects_;
-    TEditorLocalToolbar localToolbar_{*this};
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    TEditorDrawing drawing_{*this};
-    TEditorToolOptions toolOptions_{*this};
-    TEditorToolPanel toolPanel_{*this};
-    TEditorPalette palette_{*this};
+    // The parts, made once the canvas is there, each handed what it uses (uIcon_parts.h).
+    std::unique_ptr<TEditorParts> parts_;
+    QListWidget* lbIcon_ = nullptr;
 };
 
 class TfmIcon : public TfmIconOrAni {

@@ -1,6 +1,5 @@
 // The editor's canvas as the main window reads it.
 #include "editors/uIcon_canvasview.h"
-#include "editors/uIcon.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/model/icotools.h"
@@ -9,7 +8,7 @@
 
 namespace glint {
 
-TibDrawBox& TEditorCanvasView::Box() const { return editor_.Canvas().Box(); }
+TibDrawBox& TEditorCanvasView::Box() const { return canvas_.Box(); }
 
 TColor TEditorCanvasView::ColorA() const { return Box().ColorA(); }
 TColor TEditorCanvasView::ColorB() const { return Box().ColorB(); }
@@ -25,7 +24,11 @@ void TEditorCanvasView::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t al
     box.SetAlphaB(alphaB);
 }
 
-bool TEditorCanvasView::CurrentImageIs32Bit() const { return editor_.CurrentImageIs32Bit(); }
+bool TEditorCanvasView::CurrentImageIs32Bit() const
+{
+    const TBitmap* image = Box().CurrentImage();
+    return image && image->PixelFormat() == pf32bit;
+}
 
 int TEditorCanvasView::ImageBits() const
 {
@@ -34,7 +37,7 @@ int TEditorCanvasView::ImageBits() const
 }
 
 int TEditorCanvasView::ZoomFactor() const { return Box().Viewport().Scale; }
-QString TEditorCanvasView::GetSizeText() const { return editor_.Tools().GetSizeText(); }
+QString TEditorCanvasView::GetSizeText() const { return canvas_.Tools().GetSizeText(); }
 QString TEditorCanvasView::ToolCommand() const
 {
     const TToolRow* tool = FindTool(Box().Mode());

@@ -5,12 +5,12 @@
 
 namespace glint {
 
-class TfmIconOrAni;
 class TibDrawBox;
+class TibDrawBoxWidget;
 
 class TEditorCanvasView : public TCanvasView {
 public:
-    explicit TEditorCanvasView(TfmIconOrAni& editor) : editor_(editor) {}
+    explicit TEditorCanvasView(TibDrawBoxWidget& canvas) : canvas_(canvas) {}
 
     TColor ColorA() const override;
     TColor ColorB() const override;
@@ -36,7 +36,7 @@ public:
 
 private:
     TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    TibDrawBoxWidget& canvas_;
 };
 
 } // namespace glint

@@ -2,7 +2,10 @@
 // the floating selection or the edited image, then the palette panel and the image list follow.
 #include "editors/uIcon_effects.h"
 
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/model/imageops.h"
@@ -69,37 +72,34 @@ private:
 
 } // namespace
 
-TEditorEffects& TfmIconOrAni::Effects()
+TEditorEffects::TEditorEffects(const TEditorPartBase& base, TEditorImageList& list, TEditorPalette& palette,
+                               TEditorPanes& panes)
+    : TEditorPartBase(base), list_(list), palette_(palette), panes_(panes)
 {
-    if (!effects_)
-        effects_ = std::make_unique<TEditorEffects>(*this);
-    return *effects_;
 }
-
-TEditorEffects::TEditorEffects(TfmIconOrAni& editor) : editor_(editor) {}
 
 void TEditorEffects::AfterEffect()
 {
-    editor_.Palette().RefreshPalette();
-    editor_.List().FillImageList();
+    palette_.RefreshPalette();
+    list_.FillImageList();
 }
 
 void TEditorEffects::RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
-    editor_.Canvas().Box().Operate(name, work);
+    box_.Operate(name, work);
     AfterEffect();
 }
 
 void TEditorEffects::Rotate(int angle)
 {
-    glint::Rotate(editor_.Canvas().Box(), angle);
+    glint::Rotate(box_, angle);
     // The size may have changed: the list shows it.
     AfterEffect();
 }
 
 void TEditorEffects::RotateCanvas()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const TBitmap* current = box.CurrentImage();
     if (!current)
         return;
@@ -111,7 +111,7 @@ void TEditorEffects::RotateCanvas()
         fill = PixelOf(b, current->PixelFormat() == pf32bit ? box.AlphaB() : 255);
     double angle = 0;
     bool smooth = false;
-    if (!ExecuteRotate(current, box.Mask(), fill, angle, smooth, editor_.DialogRunner))
+    if (!ExecuteRotate(current, box.Mask(), fill, angle, smooth, environment_.DialogRunner()))
         return;
     RunEffect(QStringLiteral("Rotate"), [&](TBitmap& image, TBitmap* mask) {
         RotateBitmapArbitrary(image, mask, fill, kMaskThreshold, angle, smooth);
@@ -120,10 +120,10 @@ void TEditorEffects::RotateCanvas()
 
 void TEditorEffects::SmoothSharp()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int smooth = 0, sharp = 0;
-    TPaneShowsDialog pane(editor_.Panes());
-    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, editor_.DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(panes_);
+    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("Smooth/Sharp"), [=](TBitmap& image, TBitmap* mask) {
         SmoothSharpenBitmap(image, mask, smooth, sharp, kMaskThreshold);
@@ -132,12 +132,12 @@ void TEditorEffects::SmoothSharp()
 
 void TEditorEffects::DropShadow()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int size = 0, shiftX = 0, shiftY = 0, opacity = 0;
     TColor color = clBlack;
-    TPaneShowsDialog pane(editor_.Panes());
-    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color, editor_.DialogRunner,
-                           pane.Picture()))
+    TPaneShowsDialog pane(panes_);
+    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color,
+                           environment_.DialogRunner(), pane.Picture()))
         return;
     glint::DropShadow(box, size, shiftX, color, opacity, shiftY);
 }
@@ -145,19 +145,19 @@ void TEditorEffects::DropShadow()
 void TEditorEffects::Negative()
 {
     bool red = true, green = true, blue = true;
-    if (!ExecuteNegative(red, green, blue, editor_.DialogRunner))
+    if (!ExecuteNegative(red, green, blue, environment_.DialogRunner()))
         return;
-    glint::Negative(editor_.Canvas().Box(), red, green, blue);
-    editor_.Palette().RefreshPalette();
+    glint::Negative(box_, red, green, blue);
+    palette_.RefreshPalette();
 }
 
 void TEditorEffects::Opacity()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int amount = 0;
     bool preserve = false;
-    TPaneShowsDialog pane(editor_.Panes());
-    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, editor_.DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(panes_);
+    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("Opacity"), [=](TBitmap& image, TBitmap* mask) {
         AdjustOpacity(image, image, mask, amount, preserve);
@@ -166,15 +166,16 @@ void TEditorEffects::Opacity()
 
 void TEditorEffects::RoundCorners()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     // A sliver of a selection is no shape to round: the whole image is meant.
     if (box.Selection().FrameActive && (box.Selection().DestRect.Right - box.Selection().DestRect.Left < 5 || box.Selection().DestRect.Bottom - box.Selection().DestRect.Top < 5))
         box.Selection().CommitSelection();
     const bool selection = box.Selection().FrameActive;
     int radius = 0;
-    TPaneShowsDialog pane(editor_.Panes());
+    TPaneShowsDialog pane(panes_);
     if (!ExecuteRoundCorners(selection ? &box.Selection().SelectionImage : box.CurrentImage(),
-                             selection ? &box.Selection().SelectionMask : box.Mask(), radius, editor_.DialogRunner, pane.Picture()))
+                             selection ? &box.Selection().SelectionMask : box.Mask(), radius,
+                             environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);
@@ -189,7 +190,7 @@ void TEditorEffects::InvertOpacity()
 
 void TEditorEffects::Grayscale()
 {
-    glint::Grayscale(editor_.Canvas().Box());
+    glint::Grayscale(box_);
     AfterEffect();
 }
 
@@ -201,14 +202,14 @@ void TEditorEffects::DisabledImage()
 
 void TEditorEffects::Stroke()
 {
-    glint::Stroke(editor_.Canvas().Box());
+    glint::Stroke(box_);
     AfterEffect();
 }
 
 void TEditorEffects::Colorize()
 {
     TColor color = kEffectGrey;
-    if (!AskColor(color, ColorNone, editor_.DialogRunner))
+    if (!AskColor(color, ColorNone, environment_.DialogRunner()))
         return;
     RunEffect(QStringLiteral("Colorize"), [=](TBitmap& image, TBitmap*) { ColorizeBitmap(image, color); });
 }
@@ -216,7 +217,7 @@ void TEditorEffects::Colorize()
 void TEditorEffects::Monochrome()
 {
     TColor color = kEffectGrey;
-    if (!AskColor(color, ColorNone, editor_.DialogRunner))
+    if (!AskColor(color, ColorNone, environment_.DialogRunner()))
         return;
     RunEffect(QStringLiteral("Monochrome"),
               [=](TBitmap& image, TBitmap*) { MakeMonochrome32(image, ColorToPixel(color & 0xFFFFFF)); });
@@ -224,10 +225,10 @@ void TEditorEffects::Monochrome()
 
 void TEditorEffects::HueSaturation()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int hue = 0, saturation = 0, lightness = 0;
-    TPaneShowsDialog pane(editor_.Panes());
-    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, editor_.DialogRunner,
+    TPaneShowsDialog pane(panes_);
+    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, environment_.DialogRunner(),
                               pane.Picture()))
         return;
     RunEffect(QStringLiteral("Hue/Saturation"), [=](TBitmap& image, TBitmap* mask) {
@@ -237,10 +238,11 @@ void TEditorEffects::HueSaturation()
 
 void TEditorEffects::BrightnessContrast()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int brightness = 0, contrast = 0;
-    TPaneShowsDialog pane(editor_.Panes());
-    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, editor_.DialogRunner, pane.Picture()))
+    TPaneShowsDialog pane(panes_);
+    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, environment_.DialogRunner(),
+                         pane.Picture()))
         return;
     // The step's name is the one users' undo lists have always shown.
     RunEffect(QStringLiteral("Brighness/Contrast"), [=](TBitmap& image, TBitmap* mask) {
@@ -250,7 +252,7 @@ void TEditorEffects::BrightnessContrast()
 
 void TEditorEffects::MergeWithBackgroundColor()
 {
-    const TibDrawBox& box = editor_.Canvas().Box();
+    const TibDrawBox& box = box_;
     const TColor b = box.ColorB();
     const uint8_t alphaB = box.AlphaB();
     RunEffect(QStringLiteral("MergeBC"), [=](TBitmap& image, TBitmap* mask) {
@@ -266,7 +268,7 @@ void TEditorEffects::MergeWithBackgroundColor()
 
 void TEditorEffects::CircleShape()
 {
-    glint::CircleShape(editor_.Canvas().Box());
+    glint::CircleShape(box_);
     AfterEffect();
 }
 
@@ -280,12 +282,12 @@ void TEditorEffects::Hot()
 
 void TEditorEffects::Aqua()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     int highlightIntensity = 0, highlightSize = 0, reflectionIntensity = 0, darknessIntensity = 0;
     TColor light = clWhite;
-    TPaneShowsDialog pane(editor_.Panes());
+    TPaneShowsDialog pane(panes_);
     if (!ExecuteAqua(box.CurrentImage(), box.Mask(), highlightIntensity, highlightSize, reflectionIntensity,
-                     darknessIntensity, light, editor_.DialogRunner, pane.Picture()))
+                     darknessIntensity, light, environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("Aqua"), [=](TBitmap& image, TBitmap* mask) {
         ApplyAquaEffect(image, mask, highlightIntensity, highlightSize, reflectionIntensity, darknessIntensity, light);
@@ -295,7 +297,7 @@ void TEditorEffects::Aqua()
 void TEditorEffects::ClearMask()
 {
     // The icon editor makes every pixel opaque; the cursor editors empty the mask to white.
-    const TColor fill = editor_.Kind() == TDocumentKind::Icon ? clBlack : clWhite;
+    const TColor fill = info_.Kind == TDocumentKind::Icon ? clBlack : clWhite;
     RunEffect(QStringLiteral("Clear Mask"), [fill](TBitmap&, TBitmap* mask) {
         if (!mask)
             return;
@@ -307,13 +309,13 @@ void TEditorEffects::ClearMask()
 
 void TEditorEffects::ReplaceColor()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
-    const bool is32 = editor_.CurrentImageIs32Bit();
+    TibDrawBox& box = box_;
+    const bool is32 = view_.CurrentImageIs32Bit();
     // The editor's colours as the dialog offers them: no alpha is the transparent colour.
     auto offered = [is32](TColor c, uint8_t alpha) { return is32 && alpha == 0 ? ColorTransparent : c; };
     TColor from = offered(box.ColorA(), box.AlphaA()), to = offered(box.ColorB(), box.AlphaB());
     bool exchange = false;
-    if (!editor_.AskReplaceColor || !editor_.AskReplaceColor(from, to, exchange))
+    if (!environment_.AskReplaceColor(from, to, exchange))
         return;
     RunEffect(QStringLiteral("Replace Color"), [=](TBitmap& image, TBitmap* mask) {
         TBitmap scratch;

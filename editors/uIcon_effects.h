@@ -1,6 +1,8 @@
 #pragma once
 // The Effects menu of an editor: a dialog where the effect has one, then one undo step on the
 // floating selection, else on the image; the palette panel and the image list follow.
+#include "editors/uIcon_part.h"
+
 #include <functional>
 
 class QString;
@@ -8,11 +10,13 @@ class QString;
 namespace glint {
 
 class TBitmap;
-class TfmIconOrAni;
+class TEditorImageList;
+class TEditorPalette;
+class TEditorPanes;
 
-class TEditorEffects {
+class TEditorEffects : private TEditorPartBase {
 public:
-    explicit TEditorEffects(TfmIconOrAni& editor);
+    TEditorEffects(const TEditorPartBase& base, TEditorImageList& list, TEditorPalette& palette, TEditorPanes& panes);
     // By 90, 180 or 270 degrees counter-clockwise; RotateCanvas asks for any angle.
     void Rotate(int angle);
     void RotateCanvas();
@@ -42,7 +46,9 @@ public:
 private:
     // The routine on the selection or image, then the palette and the list.
     void RunEffect(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work);
-    TfmIconOrAni& editor_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

@@ -1,5 +1,7 @@
 #include "editors/uIcon_environment.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
@@ -28,6 +30,14 @@ bool TEditorWindowEnvironment::ShowStatusText(int panel, const QString& text)
         return false;
     label->setText(text);
     return true;
+}
+
+void TEditorWindowEnvironment::PaintStatusIcons(bool resized)
+{
+    // Texts a test takes over never reach the main window's panels.
+    TMainHost* main = Main();
+    if (main && !editor_.OnStatusText)
+        main->PaintStatusIcons(resized);
 }
 
 void TEditorWindowEnvironment::ShowMessage(const QString& text, const char* name)
@@ -79,6 +89,31 @@ bool TEditorWindowEnvironment::RunExportDialog(QString& fileName, QString& ext)
 TMainHost* TEditorWindowEnvironment::Main()
 {
     return MainHost();
+}
+
+const TDialogRunner& TEditorWindowEnvironment::DialogRunner()
+{
+    return editor_.DialogRunner;
+}
+
+Tdm* TEditorWindowEnvironment::DataModule()
+{
+    return editor_.DataModule();
+}
+
+TAppWindows* TEditorWindowEnvironment::KeptWindows()
+{
+    return editor_.KeptWindows();
+}
+
+bool TEditorWindowEnvironment::AskGradient(TGradient& gradient, bool withAlpha)
+{
+    return editor_.AskGradient && editor_.AskGradient(gradient, withAlpha);
+}
+
+bool TEditorWindowEnvironment::AskReplaceColor(TColor& from, TColor& to, bool& exchange)
+{
+    return editor_.AskReplaceColor && editor_.AskReplaceColor(from, to, exchange);
 }
 
 } // namespace glint

@@ -1,6 +1,8 @@
 // What leaves an editor besides the document: the current image, the current layer, the
 // portfolio picture, and the document's properties.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
@@ -34,57 +36,57 @@ QString WithoutExt(const QString& path)
 
 void TEditorImageCommands::ExportImage()
 {
-    TSubIcon* image = editor_.CurrentImage();
+    TSubIcon* image = box_.SubIcon();
     if (!image)
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     QString name, ext;
-    if (!editor_.Environment().RunExportDialog(name, ext))
+    if (!environment_.RunExportDialog(name, ext))
         return;
-    const QString base = WithoutExt(editor_.Caption());
+    const QString base = WithoutExt(window_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
-    SaveIconAsFormat(nullptr, image, ext, base, editor_.Info().Kind == TDocumentKind::Icon, name);
+    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name);
     if (name.isEmpty())
         return;
-    editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
+    environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
     // Tabs holding the file are told, as after a save.
-    editor_.FileWritten(name);
+    window_.FileWritten(name);
 }
 
 void TEditorLayers::ExportLayer()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
-    if (!editor_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
+    TibDrawBox& box = box_;
+    if (!document_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
         box.CurrentLayer() >= box.Layers()->Count())
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     QString name, ext;
-    if (!editor_.Environment().RunExportDialog(name, ext))
+    if (!environment_.RunExportDialog(name, ext))
         return;
     TAdvancedIcon single;
     single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
-    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(editor_.Caption()), true, name);
+    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name);
     if (name.isEmpty())
         return;
-    editor_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
+    environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
     // Tabs holding the file are told, as after a save.
-    editor_.FileWritten(name);
+    window_.FileWritten(name);
 }
 
 void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
-    if (!editor_.CurrentImage())
+    if (!box_.SubIcon())
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     bitmap.SetPixelFormat(pf32bit);
-    DrawPortfolioImage(editor_.Icon(), bitmap);
+    DrawPortfolioImage(document_.Icon(), bitmap);
     bitmap.SetPixelFormat(pf24bit);
 }
 
 void TfmIconOrAni::Properties()
 {
     if (info_.Kind == TDocumentKind::Animation) {
-        panes_->EditProperties(); // title and artist in the animation's own window
+        Panes().EditProperties(); // title and artist in the animation's own window
         return;
     }
     SettleCanvas();

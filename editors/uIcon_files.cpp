@@ -1,6 +1,8 @@
 // The editor's files: open and import, save and save as through the data module's dialogs,
 // library items, the close question and the recent files.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "iconformats/fileformats.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
@@ -51,40 +53,40 @@ QStringList FilterExts(const QString& filter)
 
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(editor_.Project(), editor_.Kind(), caption, fileName, index,
-                                                     editor_.Environment().Questions());
+    const TImportOutcome outcome = glint::ImportFile(document_.Project(), info_.Kind, caption, fileName, index,
+                                                     environment_.Questions());
     if (outcome.Modified)
-        editor_.Modified = true;
+        document_.MarkModified();
     if (outcome.Stop)
-        editor_.StopRequested = true;
+        window_.StopRequested = true;
     return outcome.Result;
 }
 
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    editor_.SettleCanvas();
-    TibDrawBox& box = editor_.Canvas().Box();
+    view_.SettleCanvas();
+    TibDrawBox& box = box_;
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
-        editor_.Document().Edit(TStepKind::NewLayer, [&] {
+        document_.Edit(TStepKind::NewLayer, [&] {
             add();
             box.SetCurrentLayer(0);
         }, false);
     };
     // The layers go to the image the canvas edits, wherever its row is now.
-    int row = editor_.CurrentIndex();
-    for (int i = 0; i < editor_.Icon().Images().Count(); ++i)
-        if (editor_.Icon().Images().Get(i) == box.SubIcon())
+    int row = document_.CurrentIndex();
+    for (int i = 0; i < document_.Icon().Images().Count(); ++i)
+        if (document_.Icon().Images().Get(i) == box.SubIcon())
             row = i;
-    const TImportOutcome outcome = glint::ImportFileAsLayers(editor_.Project(), editor_.Kind(), row, caption, fileName,
-                                                             index, editor_.Environment().Questions(), adding);
+    const TImportOutcome outcome = glint::ImportFileAsLayers(document_.Project(), info_.Kind, row, caption, fileName,
+                                                             index, environment_.Questions(), adding);
     return outcome.Result;
 }
 
 void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subKind)
 {
     result = ImportNothing; // stays when a reader raises
-    result = OpenEditorFile(Project(), Kind(), fileName, kind, subKind, environment_.Questions());
+    result = OpenEditorFile(Project(), Kind(), fileName, kind, subKind, Environment().Questions());
     SetCaption(QFileInfo(fileName).fileName());
     FileName = fileName;
     document_->SetCurrentIndex(-1);
@@ -93,40 +95,33 @@ void TfmIconOrAni::Open(const QString& fileName, int kind, int& result, int subK
         ShowSubIcon(0);
     }
     SetModified(false);
-    if (TMainHost* main = environment_.Main())
+    if (TMainHost* main = Environment().Main())
         main->RequestStatusRefresh();
 }
 
 void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
-    editor_.Document().LibraryLink = link;
-    editor_.Document().LibraryItem = link->LibraryItems().GetIcon(index);
-    editor_.Canvas().Box().SetSubIcon(nullptr);
-    editor_.Document().SetCurrentIndex(-1);
-    editor_.Project().Assign(*editor_.Document().LibraryItem);
+    document_.LibraryLink = link;
+    document_.LibraryItem = link->LibraryItems().GetIcon(index);
+    box_.SetSubIcon(nullptr);
+    document_.SetCurrentIndex(-1);
+    document_.Project().Assign(*document_.LibraryItem);
     UpdateLibraryCaption(index);
-    editor_.ReturnWindow = link->LibraryWindow();
-    editor_.Document().ImagesReplaced();
-    editor_.ShowSubIcon(0);
-    editor_.SetModified(false);
+    window_.ReturnWindow = link->LibraryWindow();
+    document_.ImagesReplaced();
+    view_.ShowSubIcon(0);
+    document_.ClearModified();
 }
 
 void TEditorFiles::UpdateLibraryCaption(int index)
 {
-    if (!editor_.Document().LibraryLink)
+    if (!document_.LibraryLink)
         return;
-    editor_.Document().LibraryItemName = editor_.Document().LibraryLink->LibraryItems().Name(index);
-    const QString file = editor_.Document().LibraryLink->LibraryFileName();
-    editor_.SetCaption(editor_.Document().LibraryItemName + QStringLiteral(", ") +
-               (file.isEmpty() ? editor_.Document().LibraryLink->LibraryCaption()
-                               : QStringLiteral("library ") + QFileInfo(file).fileName()));
-}
-
-TEditorFiles& TfmIconOrAni::Files()
-{
-    if (!files_)
-        files_ = std::make_unique<TEditorFiles>(*this);
-    return *files_;
+    document_.LibraryItemName = document_.LibraryLink->LibraryItems().Name(index);
+    const QString file = document_.LibraryLink->LibraryFileName();
+    window_.SetCaption(document_.LibraryItemName + QStringLiteral(", ") +
+                       (file.isEmpty() ? document_.LibraryLink->LibraryCaption()
+                                       : QStringLiteral("library ") + QFileInfo(file).fileName()));
 }
 
 QString TfmIconOrAni::PrintTitle() const
@@ -141,30 +136,30 @@ QString TfmIconOrAni::PrintTitle() const
 bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 {
     QString name = path;
-    const QString native = QString::fromLatin1(editor_.Info().Extension);
+    const QString native = QString::fromLatin1(info_.Extension);
     const TFileFormat* format = FileFormatWriting(ext);
     if (format && format->SavesProject) {
-        editor_.Project().SaveToFile(path);
-    } else if (editor_.Info().Kind == TDocumentKind::Animation) {
+        document_.Project().SaveToFile(path);
+    } else if (info_.Kind == TDocumentKind::Animation) {
         if (ext == native)
-            editor_.AniProject()->SaveToAniFile(path);
+            document_.AniProject()->SaveToAniFile(path);
         else
-            SaveAnimationAsFormat(*editor_.AniProject(), ext, name);
-    } else if (editor_.Info().Kind == TDocumentKind::Icon && ext == native) {
+            SaveAnimationAsFormat(*document_.AniProject(), ext, name);
+    } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
         if (Settings.Images.SortSubIcons)
-            editor_.ImageCommands().SortImages(5);
-        editor_.Icon().SaveToFile(path);
-    } else if (editor_.Info().Kind == TDocumentKind::Cursor &&
+            imageCommands_.SortImages(5);
+        document_.Icon().SaveToFile(path);
+    } else if (info_.Kind == TDocumentKind::Cursor &&
                ext == QLatin1String(EditorKindInfo(TDocumentKind::Icon).Extension)) {
         // Written in the order the icon window gives the file when it is opened and saved, so a
         // second save writes the same; the cursor keeps its own order.
         const std::vector<int> order =
-            Settings.Images.SortSubIcons ? SavedIconOrder(editor_.Icon()) : std::vector<int>();
+            Settings.Images.SortSubIcons ? SavedIconOrder(document_.Icon()) : std::vector<int>();
         if (order.empty()) {
-            editor_.Icon().SaveToFile(path);
+            document_.Icon().SaveToFile(path);
         } else {
-            const std::unique_ptr<TAdvancedIcon> sorted = editor_.Icon().CreateNew();
-            sorted->Assign(&editor_.Icon());
+            const std::unique_ptr<TAdvancedIcon> sorted = document_.Icon().CreateNew();
+            sorted->Assign(&document_.Icon());
             std::vector<std::unique_ptr<TSubIcon>> images;
             while (sorted->Images().Count() > 0)
                 images.push_back(sorted->Images().DeleteAt(0, false));
@@ -172,10 +167,10 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
                 sorted->Images().Add(std::move(images[size_t(old)]));
             sorted->SaveToFile(path);
         }
-    } else if (editor_.Info().Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&editor_.Icon(), editor_.Canvas().Box().SubIcon(), ext, WithoutFolderAndExt(path), name);
+    } else if (info_.Kind == TDocumentKind::Cursor) {
+        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name);
     } else {
-        SaveIconAsFormat(&editor_.Icon(), editor_.Canvas().Box().SubIcon(), ext, WithoutFolderAndExt(path), true, name);
+        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();
@@ -183,10 +178,10 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 
 bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 {
-    Tdm* module = editor_.DataModule();
+    Tdm* module = environment_.DataModule();
     if (!module)
         return false;
-    TFileDialogBase& dialog = editor_.Info().Kind == TDocumentKind::Animation
+    TFileDialogBase& dialog = info_.Kind == TDocumentKind::Animation
                                   ? static_cast<TFileDialogBase&>(*module->SaveAnimationDialog)
                                   : static_cast<TFileDialogBase&>(*module->SaveIconDialog);
     dialog.FilterIndex = std::max(1, entry);
@@ -201,28 +196,28 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 
 bool TEditorFiles::SaveFile(bool saveAs)
 {
-    editor_.SettleCanvas();
-    const bool animation = editor_.Info().Kind == TDocumentKind::Animation;
+    view_.SettleCanvas();
+    const bool animation = info_.Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
     s.SaveAs = saveAs;
-    s.LibraryItem = editor_.Document().LibraryLink != nullptr;
-    s.Imported = editor_.Document().Imported;
-    s.NameProposed = editor_.FileNameProposed;
-    s.FileName = editor_.FileName;
+    s.LibraryItem = document_.LibraryLink != nullptr;
+    s.Imported = document_.Imported;
+    s.NameProposed = window_.FileNameProposed;
+    s.FileName = window_.FileName;
     s.Entries = entries;
-    s.NativeExt = QString::fromLatin1(editor_.Info().Extension);
+    s.NativeExt = QString::fromLatin1(info_.Extension);
     s.Animation = animation;
     int* remembered = nullptr;
-    Tdm* module = editor_.DataModule();
+    Tdm* module = environment_.DataModule();
     if (module && !animation)
-        remembered = editor_.Info().Kind == TDocumentKind::Icon ? &module->IcoFilterIndex : &module->CurFilterIndex;
+        remembered = info_.Kind == TDocumentKind::Icon ? &module->IcoFilterIndex : &module->CurFilterIndex;
     s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);
     s.DialogEntry = !module     ? EntryOfExt(entries, s.NativeExt)
                     : animation ? module->SaveAnimationDialog->FilterIndex
                                 : module->SaveIconDialog->FilterIndex;
     s.StoreSaveFileExt = Settings.Images.StoreSaveFileExt;
-    s.ImageCount = editor_.Icon().Images().Count();
+    s.ImageCount = document_.Icon().Images().Count();
     TSaveProposal p = ProposeSave(s);
 
     QString name = p.FileName;
@@ -233,50 +228,50 @@ bool TEditorFiles::SaveFile(bool saveAs)
     if (remembered && Settings.Images.StoreSaveFileExt)
         *remembered = entry;
     name = EnsureExt(name, ext);
-    if (!editor_.MayWriteFile(name, editor_.DialogRunner) || !WriteFile(name, ext))
+    if (!window_.MayWriteFile(name, environment_.DialogRunner()) || !WriteFile(name, ext))
         return false;
-    if (editor_.Document().LibraryLink) {
+    if (document_.LibraryLink) {
         // A copy written by Save As: the item stays linked and keeps its state.
         if (RecentFiles)
             RecentFiles->AddFile(name);
-        editor_.FileWritten(name);
+        window_.FileWritten(name);
         return true;
     }
-    if (name != editor_.FileName)
+    if (name != window_.FileName)
         AddToRecent();
-    editor_.FileName = name;
-    editor_.SetCaption(QFileInfo(name).fileName());
-    editor_.SetModified(false);
-    editor_.Document().Imported = false;
-    editor_.FileNameProposed = false;
-    editor_.FileWritten(name);
+    window_.FileName = name;
+    window_.SetCaption(QFileInfo(name).fileName());
+    document_.ClearModified();
+    document_.Imported = false;
+    window_.FileNameProposed = false;
+    window_.FileWritten(name);
     return true;
 }
 
 bool TEditorFiles::SaveLibraryItem()
 {
-    editor_.SettleCanvas();
-    if (!editor_.GetModified())
+    view_.SettleCanvas();
+    if (!window_.GetModified())
         return true;
-    TIconList& items = editor_.Document().LibraryLink->LibraryItems();
+    TIconList& items = document_.LibraryLink->LibraryItems();
     bool present = false;
     for (int i = 0; i < items.Count() && !present; ++i)
-        present = items.GetIcon(i) == editor_.Document().LibraryItem;
+        present = items.GetIcon(i) == document_.LibraryItem;
     if (!present) {
         QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(),
-                        editor_.Info().Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
+                        info_.Kind == TDocumentKind::Cursor ? QStringLiteral("Cursor was removed from library")
                                                             : QStringLiteral("Icon was removed from library"),
-                        QMessageBox::Ok, &editor_);
+                        QMessageBox::Ok, &window_);
         box.setObjectName(QStringLiteral("ItemRemovedMessage"));
-        ExecDialog(box, editor_.DialogRunner);
+        ExecDialog(box, environment_.DialogRunner());
         // Nothing was written: the edits must not count as saved.
         return false;
     }
-    if (editor_.Info().Kind == TDocumentKind::Icon && Settings.Images.SortSubIcons)
-        editor_.ImageCommands().SortImages(5);
-    editor_.Document().LibraryItem->Assign(&editor_.Icon());
-    editor_.SetModified(false);
-    editor_.Document().LibraryLink->ItemWrittenBack();
+    if (info_.Kind == TDocumentKind::Icon && Settings.Images.SortSubIcons)
+        imageCommands_.SortImages(5);
+    document_.LibraryItem->Assign(&document_.Icon());
+    document_.ClearModified();
+    document_.LibraryLink->ItemWrittenBack();
     return true;
 }
 
@@ -296,11 +291,11 @@ void TEditorFiles::AddToRecent()
 {
     // A name the document was only given (made from pictures, never saved) is no file to reopen,
     // even where a file of that name exists.
-    if (editor_.Document().LibraryLink || editor_.FileName.isEmpty() || editor_.FileNameProposed || !RecentFiles ||
-        !QFileInfo(editor_.FileName).isFile())
+    if (document_.LibraryLink || window_.FileName.isEmpty() || window_.FileNameProposed || !RecentFiles ||
+        !QFileInfo(window_.FileName).isFile())
         return;
-    RecentFiles->AddFile(editor_.Document().Imported ? editor_.FileName + QString::fromLatin1(editor_.Info().ImportSuffix)
-                                          : editor_.FileName);
+    RecentFiles->AddFile(document_.Imported ? window_.FileName + QString::fromLatin1(info_.ImportSuffix)
+                                            : window_.FileName);
 }
 
 int TfmIconOrAni::AskSaveChanges()
@@ -333,7 +328,7 @@ bool TfmIconOrAni::CloseQuery()
     }
     // The layers shown go back into their image before the window goes.
     if (accepted)
-        layers_.ShowLayers(false);
+        Layers().ShowLayers(false);
     CloseAllowed = accepted;
     if (!document_->LibraryLink)
         Files().AddToRecent();

@@ -1,6 +1,8 @@
 #pragma once
 // The editor's document files: save and save as through the data module's dialogs, the file
 // written in the chosen format, library items taken and written back, the recent files.
+#include "editors/uIcon_part.h"
+
 class QString;
 
 namespace glint {
@@ -8,11 +10,17 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TEditorLibraryLink;
-class TfmIconOrAni;
+class TEditorImageCommands;
+class TEditorPanes;
+class TfmChildAbstract;
 
-class TEditorFiles {
+class TEditorFiles : private TEditorPartBase {
 public:
-    explicit TEditorFiles(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorFiles(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageCommands& imageCommands,
+                 TEditorPanes& panes)
+        : TEditorPartBase(base), window_(window), imageCommands_(imageCommands), panes_(panes)
+    {
+    }
     // The document holds one image of colour (all transparent), stored packed when asked; an
     // icon shows its preview as asked on the New Image window's iOS page.
     void NewDocument(const TBitmap& colour, bool packed, bool iosPreview);
@@ -31,7 +39,9 @@ private:
     // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
     // entry's extension and the typed name.
     bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TEditorImageCommands& imageCommands_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

@@ -2,7 +2,10 @@
 // work on layers in layer view.
 #include "editors/uIcon_imagecmds.h"
 
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 #include "editors/model/uIcon_sort.h"
@@ -38,40 +41,33 @@ std::vector<int> SavedIconOrder(const TAdvancedIcon& icon)
     return order;
 }
 
-TEditorImageCommands& TfmIconOrAni::ImageCommands()
-{
-    if (!imageCommands_)
-        imageCommands_ = std::make_unique<TEditorImageCommands>(*this);
-    return *imageCommands_;
-}
-
 void TEditorImageCommands::NextImage()
 {
-    if (editor_.LayerView())
-        editor_.Layers().ShowLayer(NextRow(editor_.ImageList().currentRow(), editor_.ImageList().count()));
+    if (document_.LayerView())
+        layers_.ShowLayer(NextRow(list_.Widget().currentRow(), list_.Widget().count()));
     else
-        editor_.ShowSubIcon(NextRow(editor_.CurrentIndex(), editor_.Icon().Images().Count()));
+        view_.ShowSubIcon(NextRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::PrevImage()
 {
-    if (editor_.LayerView())
-        editor_.Layers().ShowLayer(PrevRow(editor_.ImageList().currentRow(), editor_.ImageList().count()));
+    if (document_.LayerView())
+        layers_.ShowLayer(PrevRow(list_.Widget().currentRow(), list_.Widget().count()));
     else
-        editor_.ShowSubIcon(PrevRow(editor_.CurrentIndex(), editor_.Icon().Images().Count()));
+        view_.ShowSubIcon(PrevRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
 {
-    editor_.SettleCanvas();
-    editor_.Document().ApplyImageOrder(order);
+    view_.SettleCanvas();
+    document_.ApplyImageOrder(order);
 }
 
 void TEditorImageCommands::SortImages(int kind)
 {
-    if (editor_.Info().Kind == TDocumentKind::Animation)
+    if (info_.Kind == TDocumentKind::Animation)
         return;
-    const std::vector<TSortKey> keys = SortKeys(editor_.Icon());
+    const std::vector<TSortKey> keys = SortKeys(document_.Icon());
     const int n = int(keys.size());
     std::vector<int> order;
     bool changed = true;
@@ -80,9 +76,9 @@ void TEditorImageCommands::SortImages(int kind)
     case 1: order = OrderBySize(keys); break;
     case 2: order = OrderByDepth(keys); break;
     case 3: order = ReversedOrder(n); break;
-    case 4: order = OrderForXP(keys, editor_.Info().Kind == TDocumentKind::Cursor, message); break;
+    case 4: order = OrderForXP(keys, info_.Kind == TDocumentKind::Cursor, message); break;
     case 5:
-        if (editor_.Info().Kind == TDocumentKind::Icon)
+        if (info_.Kind == TDocumentKind::Icon)
             order = OrderForVista(keys, changed);
         break;
     default: break;
@@ -90,22 +86,22 @@ void TEditorImageCommands::SortImages(int kind)
     if (!changed)
         return;
     if (order.size() != size_t(n))
-        editor_.List().FillImageList(); // a kind this window has no order for: only the list is rebuilt
+        list_.FillImageList(); // a kind this window has no order for: only the list is rebuilt
     else
         ApplyImageOrder(order);
-    editor_.Modified = true; // also for a kind without an order, as ever
+    document_.MarkModified(); // also for a kind without an order, as ever
     if (!message.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, &editor_);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), message, QMessageBox::Ok, &window_);
         box.setObjectName(QStringLiteral("SortMessage"));
-        ExecDialog(box, editor_.DialogRunner);
+        ExecDialog(box, environment_.DialogRunner());
     }
 }
 
 void TEditorImageCommands::ReverseImages()
 {
-    if (editor_.AniProject()) {
-        editor_.SettleCanvas();
-        editor_.Document().ReverseFrames();
+    if (document_.AniProject()) {
+        view_.SettleCanvas();
+        document_.ReverseFrames();
         return;
     }
     SortImages(3);
@@ -115,39 +111,39 @@ void TEditorImageCommands::ReverseImages()
 
 void TEditorImageCommands::NewImage(int kind)
 {
-    if (editor_.LayerView())
-        editor_.Layers().NewLayer();
+    if (document_.LayerView())
+        layers_.NewLayer();
     else
-        editor_.Panes().NewImage(kind);
+        panes_.NewImage(kind);
 }
 
 void TEditorImageCommands::DeleteImage()
 {
-    if (editor_.LayerView())
-        editor_.Layers().DeleteLayer();
+    if (document_.LayerView())
+        layers_.DeleteLayer();
     else
-        editor_.Panes().DeleteImage();
+        panes_.DeleteImage();
 }
 
 void TEditorImageCommands::DuplicateImage()
 {
-    if (editor_.LayerView())
-        editor_.Layers().DuplicateLayer();
+    if (document_.LayerView())
+        layers_.DuplicateLayer();
     else
-        editor_.Panes().DuplicateImage();
+        panes_.DuplicateImage();
 }
 
 // Converting and resizing are image-view commands (their menu items are hidden in layer view).
 void TEditorImageCommands::ConvertImageFormat()
 {
-    if (!editor_.LayerView())
-        editor_.Panes().ConvertImageFormat();
+    if (!document_.LayerView())
+        panes_.ConvertImageFormat();
 }
 
 void TEditorImageCommands::CanvasSize()
 {
-    if (!editor_.LayerView())
-        editor_.Panes().CanvasSize();
+    if (!document_.LayerView())
+        panes_.CanvasSize();
 }
 
 } // namespace glint

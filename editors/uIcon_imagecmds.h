@@ -2,6 +2,8 @@
 // The editor's image commands: moving through the images, their order, new, delete, duplicate,
 // convert and canvas size (layers in layer view), pictures and files brought in, and the current
 // image or the portfolio picture written out.
+#include "editors/uIcon_part.h"
+
 #include <vector>
 
 class QString;
@@ -10,15 +12,22 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
-class TfmIconOrAni;
+class TEditorImageList;
+class TEditorLayers;
+class TEditorPanes;
+class TfmChildAbstract;
 
 // The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
 // order); empty when the icon keeps its own.
 std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
 
-class TEditorImageCommands {
+class TEditorImageCommands : private TEditorPartBase {
 public:
-    explicit TEditorImageCommands(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorImageCommands(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                         TEditorLayers& layers, TEditorPanes& panes)
+        : TEditorPartBase(base), window_(window), list_(list), layers_(layers), panes_(panes)
+    {
+    }
     // Next and previous wrap around the list.
     void NextImage();
     void PrevImage();
@@ -45,7 +54,10 @@ public:
 private:
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TEditorImageList& list_;
+    TEditorLayers& layers_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

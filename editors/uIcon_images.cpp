@@ -7,7 +7,10 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/palview.h"
 #include "canvas/ucanvassize.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/unewframe.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
@@ -37,28 +40,28 @@ struct TWaitCursor {
     ~TWaitCursor() { EndWait(); }
 };
 
-TSubIconList& Images(TfmIconOrAni& editor) { return editor.Icon().Images(); }
+TSubIconList& Images(TIconDocument& document) { return document.Icon().Images(); }
 
 // The main window's New Image window; an editor outside one has none.
-TfmNewImage* ImageForm(const TfmIconOrAni& editor)
+TfmNewImage* ImageForm(TEditorEnvironment& environment)
 {
-    TAppWindows* windows = editor.KeptWindows();
+    TAppWindows* windows = environment.KeptWindows();
     return windows ? &NewImageForm(*windows) : nullptr;
 }
 
 // Runs the shared New Image window form for a command: centred, given the document and the
 // current image, its "Do not prompt" box hidden.
-bool RunImageDialog(TfmNewImage& form, TfmIconOrAni& editor, const QString& caption, bool convert,
-                    const TDialogRunner& runner)
+bool RunImageDialog(TfmNewImage& form, TEditorEnvironment& environment, TIconDocument& document, TSubIcon* image,
+                    const QString& caption, bool convert)
 {
-    form.Module = editor.DataModule();
+    form.Module = environment.DataModule();
     form.setWindowTitle(caption);
     form.CenterOnMainForm();
-    form.SourceIcon = &editor.Icon();
-    form.SourceImage = editor.Canvas().Box().SubIcon();
+    form.SourceIcon = &document.Icon();
+    form.SourceImage = image;
     form.ConvertMode = convert;
     form.cbFuture->hide();
-    const bool ok = ExecDialog(form, runner) == QDialog::Accepted;
+    const bool ok = ExecDialog(form, environment.DialogRunner()) == QDialog::Accepted;
     form.ConvertMode = false;
     return ok;
 }
@@ -80,14 +83,14 @@ void TEditorPanes::KeepColorsValid(int bits)
 {
     if (bits != 32)
         return;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     if (box.ColorA() == ColorInverted)
         box.SetColorA(ColorTransparent);
     if (box.ColorB() == ColorInverted)
         box.SetColorB(ColorTransparent);
-    if (editor_.Palette().PalPanel->SelectedIndex == -3) {
-        editor_.Palette().PalPanel->SetSelectedIndex(-2);
-        editor_.Palette().PalPanel->update();
+    if (palette_.PalPanel->SelectedIndex == -3) {
+        palette_.PalPanel->SetSelectedIndex(-2);
+        palette_.PalPanel->update();
     }
 }
 
@@ -102,21 +105,22 @@ void TEditorPanes::ConvertInto(TfmNewImage& form, const TBitmap& source, const T
 
 void TEditorPanes::NewImage(int)
 {
-    if (editor_.Kind() == TDocumentKind::Animation) {
+    if (info_.Kind == TDocumentKind::Animation) {
         NewFrames();
         return;
     }
-    const bool iconEditor = editor_.Kind() == TDocumentKind::Icon;
-    TfmNewImage* shown = ImageForm(editor_);
+    const bool iconEditor = info_.Kind == TDocumentKind::Icon;
+    TfmNewImage* shown = ImageForm(environment_);
     if (!shown)
         return;
     TfmNewImage& form = *shown;
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(form, editor_, QStringLiteral("New Image Format"), false, editor_.DialogRunner))
+    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(), QStringLiteral("New Image Format"),
+                        false))
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     std::unique_ptr<TSubIcon> made;
     if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
         box.Selection().CommitSelection();
@@ -133,27 +137,27 @@ void TEditorPanes::NewImage(int)
     }
     if (iconEditor)
         made->Packed = form.cbPack->isChecked();
-    editor_.Document().AddImage(std::move(made));
-    const int last = Images(editor_).Count() - 1;
-    editor_.ShowSubIcon(last);
+    document_.AddImage(std::move(made));
+    const int last = Images(document_).Count() - 1;
+    view_.ShowSubIcon(last);
     if (iconEditor && form.IOSPage)
         SetPreviewMode(1);
-    editor_.SetModified(true);
+    document_.MarkModified();
 }
 
 void TEditorPanes::NewFrames()
 {
-    TAniProject* ani = editor_.AniProject();
+    TAniProject* ani = document_.AniProject();
     const int row = FrameRow();
     if (!ani || row < 0)
         return;
     int count = 1;
     bool before = false, useCurrent = true;
-    if (!AskNewFrames(count, before, useCurrent, editor_.DialogRunner))
+    if (!AskNewFrames(count, before, useCurrent, environment_.DialogRunner()))
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     ani->EnsureRates();
-    const TSubIcon& frame = *Images(editor_).Get(row);
+    const TSubIcon& frame = *Images(document_).Get(row);
     const int rate = ani->Rates.GetItem(row);
     const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
     const TIconDirEntry& entry = frame.Entry();
@@ -163,90 +167,91 @@ void TEditorPanes::NewFrames()
     std::unique_ptr<TSubIcon> copy = useCurrent ? frame.CreateCopy() : nullptr;
     const int at = InsertFramesRow(row, before);
     {
-        TIconDocument::TBatch batch(editor_.Document());
+        TIconDocument::TBatch batch(document_);
         for (int i = 0; i < count; ++i) {
             std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
             made->HotSpotX = useCurrent ? hx : 0;
             made->HotSpotY = useCurrent ? hy : 0;
             // A blank frame keeps the time the project gives it: that of the frame at its place.
-            editor_.Document().InsertImage(at, std::move(made), useCurrent ? std::optional<int>(rate) : std::nullopt);
+            document_.InsertImage(at, std::move(made), useCurrent ? std::optional<int>(rate) : std::nullopt);
         }
     }
-    editor_.ShowSubIcon(std::min(at, Images(editor_).Count() - 1));
-    editor_.SetModified(true);
+    view_.ShowSubIcon(std::min(at, Images(document_).Count() - 1));
+    document_.MarkModified();
 }
 
 void TEditorPanes::DeleteImage()
 {
-    if (Images(editor_).Count() <= 1) {
+    if (Images(document_).Count() <= 1) {
         ShowMessage(QStringLiteral("Cannot remove the only image in the icon. You must add another image format "
                                    "before removing the current one"));
         return;
     }
-    const int row = editor_.CurrentIndex();
+    const int row = document_.CurrentIndex();
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
     if (Settings.Confirm.ConfirmDIFI) {
-        const QString text = editor_.Kind() == TDocumentKind::Icon
+        const QString text = info_.Kind == TDocumentKind::Icon
                                  ? QStringLiteral("Remove the %1 image from the current icon?")
                                  : QStringLiteral("Remove the %1 image from the current cursor?");
         bool again = Settings.Confirm.ConfirmDIFI;
         const bool ok = AskConfirmation(text.arg(image->GetShortDescription()) +
                                             QStringLiteral("\n\nWarning: You can't undo this operation"),
-                                        again, editor_.DialogRunner);
+                                        again, environment_.DialogRunner());
         Settings.Confirm.ConfirmDIFI = again;
         if (!ok)
             return;
     }
     const TDeleteRows rows = DeleteRows(row);
-    editor_.ShowSubIcon(rows.Shown);
-    editor_.Palette().ForgetPaletteMemory(image);
-    editor_.Document().DeleteImage(row);
+    view_.ShowSubIcon(rows.Shown);
+    palette_.ForgetPaletteMemory(image);
+    document_.DeleteImage(row);
     // The image shown stays in the canvas; only its row changed.
-    editor_.ShowSubIcon(rows.Selected);
-    editor_.SetModified(true);
+    view_.ShowSubIcon(rows.Selected);
+    document_.MarkModified();
 }
 
 void TEditorPanes::DuplicateImage()
 {
-    const int row = editor_.CurrentIndex();
+    const int row = document_.CurrentIndex();
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     std::unique_ptr<TSubIcon> copy = image->CreateCopy();
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
     copy->Packed = image->Packed;
-    TAniProject* ani = editor_.AniProject();
+    TAniProject* ani = document_.AniProject();
     const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
-    editor_.Document().InsertImage(row + 1, std::move(copy), rate);
-    editor_.ShowSubIcon(row + 1);
-    editor_.SetModified(true);
+    document_.InsertImage(row + 1, std::move(copy), rate);
+    view_.ShowSubIcon(row + 1);
+    document_.MarkModified();
 }
 
 void TEditorPanes::ConvertImageFormat()
 {
     TSubIcon* image = CurrentImage();
-    const int row = editor_.CurrentIndex();
+    const int row = document_.CurrentIndex();
     if (!image || row < 0)
         return;
-    const TDocumentKind kind = editor_.Kind();
-    TfmNewImage* shown = ImageForm(editor_);
+    const TDocumentKind kind = info_.Kind;
+    TfmNewImage* shown = ImageForm(environment_);
     if (!shown)
         return;
     TfmNewImage& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(form, editor_, QStringLiteral("Convert Image Format"), true, editor_.DialogRunner))
+    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(),
+                        QStringLiteral("Convert Image Format"), true))
         return;
     TWaitCursor wait;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const bool palette = kind == TDocumentKind::Icon;
     if (kind != TDocumentKind::Animation) {
         // The image is read back into the canvas afterwards, which brings the views up to date.
-        editor_.Document().Edit(QStringLiteral("Format"), [&] {
+        document_.Edit(QStringLiteral("Format"), [&] {
             box.Selection().CommitSelection();
             TBitmap target, mask(1, 1, pf1bit);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
@@ -254,7 +259,7 @@ void TEditorPanes::ConvertImageFormat()
             KeepColorsValid(form.ChosenDepth);
             const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
             const bool packed = image->Packed;
-            editor_.Palette().ForgetPaletteMemory(image);
+            palette_.ForgetPaletteMemory(image);
             ImageFrom(target, &mask, 0)->AssignTo(*image);
             image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
             image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
@@ -262,9 +267,9 @@ void TEditorPanes::ConvertImageFormat()
             box.ReloadSubIcon();
         }, false);
     } else {
-        editor_.SettleCanvas();
-        for (int i = 0; i < Images(editor_).Count(); ++i) {
-            TSubIcon& frame = *Images(editor_).Get(i);
+        view_.SettleCanvas();
+        for (int i = 0; i < Images(document_).Count(); ++i) {
+            TSubIcon& frame = *Images(document_).Get(i);
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
             frame.Render(nullptr, &colour, ColorNone, &mask);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, false);
@@ -277,11 +282,11 @@ void TEditorPanes::ConvertImageFormat()
         KeepColorsValid(form.ChosenDepth);
         box.ReloadSubIcon();
     }
-    editor_.Document().ImagesReplaced();
+    document_.ImagesReplaced();
     // The image stays in the canvas with its undo history, "Format" included.
-    editor_.Palette().PalPanel->SetImage(box.Image(), nullptr);
+    palette_.PalPanel->SetImage(box.Image(), nullptr);
     ShowHotSpot();
-    editor_.SetModified(true);
+    document_.MarkModified();
     RefreshPreview();
 }
 
@@ -313,43 +318,43 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
         images.push_back(std::move(one));
     if (images.empty())
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     {
-        TIconDocument::TBatch batch(editor_.Document());
+        TIconDocument::TBatch batch(document_);
         // Frames of an animation come with the project's default time.
         for (auto& image : images)
-            editor_.Document().AddImage(std::move(image));
+            document_.AddImage(std::move(image));
     }
-    editor_.SetModified(true);
-    editor_.ShowSubIcon(Images(editor_).Count() - 1);
+    document_.MarkModified();
+    view_.ShowSubIcon(Images(document_).Count() - 1);
 }
 
 // ---- Canvas size, crop, rotation ----
 
 void TEditorPanes::CanvasSize()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     TSubIcon* image = CurrentImage();
     if (!image || !box.CurrentImage())
         return;
     int width = box.CurrentImage()->Width(), height = box.CurrentImage()->Height();
     QChar h = u'C', v = u'C';
     int dx = 0, dy = 0, mode = 0;
-    if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, editor_.DialogRunner))
+    if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, environment_.DialogRunner()))
         return;
     const char hc = char(h.toLatin1()), vc = char(v.toLatin1());
-    if (editor_.Kind() != TDocumentKind::Animation) {
-        editor_.Document().Edit(QStringLiteral("Canvas Size"), [&] {
+    if (info_.Kind != TDocumentKind::Animation) {
+        document_.Edit(QStringLiteral("Canvas Size"), [&] {
             std::unique_ptr<TBitmap> source = box.CurrentImage()->Clone();
             std::unique_ptr<TBitmap> mask = box.Mask() ? box.Mask()->Clone() : nullptr;
             ResizeImageCanvasOf(*source, mask.get(), *box.CurrentImage(), box.Mask(), width, height, hc, vc, dx, dy, mode);
         });
         box.ImageResized();
     } else {
-        editor_.SettleCanvas();
-        const int row = editor_.CurrentIndex();
-        for (int i = 0; i < Images(editor_).Count(); ++i) {
-            TSubIcon& frame = *Images(editor_).Get(i);
+        view_.SettleCanvas();
+        const int row = document_.CurrentIndex();
+        for (int i = 0; i < Images(document_).Count(); ++i) {
+            TSubIcon& frame = *Images(document_).Get(i);
             TBitmap colour, mask, target, targetMask;
             frame.Render(nullptr, &colour, ColorNone, &mask);
             ResizeImageCanvasOf(colour, &mask, target, &targetMask, width, height, hc, vc, dx, dy, mode);
@@ -359,10 +364,10 @@ void TEditorPanes::CanvasSize()
             frame.HotSpotY = hy;
         }
         box.ReloadSubIcon();
-        editor_.ShowSubIcon(row);
+        view_.ShowSubIcon(row);
     }
-    editor_.SetModified(true);
-    editor_.Document().ImagesReplaced();
+    document_.MarkModified();
+    document_.ImagesReplaced();
     RefreshPreview();
 }
 
@@ -370,16 +375,16 @@ void TEditorPanes::CanvasSize()
 // image it belongs to (its hot spot left outside): crop is for a whole icon or cursor image.
 bool TEditorPanes::CanCrop() const
 {
-    return editor_.Kind() != TDocumentKind::Animation && !editor_.LayerView() &&
-           editor_.Canvas().Box().Selection().FrameActive;
+    return info_.Kind != TDocumentKind::Animation && !document_.LayerView() &&
+           box_.Selection().FrameActive;
 }
 
 void TEditorPanes::Crop()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     if (!CanCrop() || !box.CurrentImage())
         return;
-    editor_.Document().Edit(QStringLiteral("Crop"), [&] {
+    document_.Edit(QStringLiteral("Crop"), [&] {
         // The selection as shown, stretched to its rectangle, becomes the whole image.
         TBitmap image, mask;
         box.Selection().GetSelectionBitmaps(image, mask);
@@ -389,8 +394,8 @@ void TEditorPanes::Crop()
             box.Mask()->Assign(mask);
     });
     box.ImageResized();
-    editor_.SetModified(true);
-    editor_.Document().ImagesReplaced();
+    document_.MarkModified();
+    document_.ImagesReplaced();
     RefreshPreview();
 }
 

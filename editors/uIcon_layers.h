@@ -1,16 +1,25 @@
 #pragma once
 // Layer view of an editor: the list shows the current image's layers and the canvas edits one
 // 32-bit layer; the layer commands. Owned by the editor window, reached through its Layers().
+#include "editors/uIcon_part.h"
+
 class QString;
 
 namespace glint {
 
 class TIconLayer;
-class TfmIconOrAni;
+class TEditorImageList;
+class TEditorPalette;
+class TEditorPanes;
+class TfmChildAbstract;
 
-class TEditorLayers {
+class TEditorLayers : private TEditorPartBase {
 public:
-    explicit TEditorLayers(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorLayers(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                  TEditorPalette& palette, TEditorPanes& panes)
+        : TEditorPartBase(base), window_(window), list_(list), palette_(palette), panes_(panes)
+    {
+    }
 
     // The image whose layers the list shows (-1 outside), and whether the last press in the
     // list toggled a layer's visibility.
@@ -41,7 +50,10 @@ public:
 private:
     // Layer view of an image that was not 32-bit is written back at this depth.
     int layerViewBits_ = 32;
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
+    TEditorPanes& panes_;
 };
 
 } // namespace glint

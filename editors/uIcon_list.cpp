@@ -2,6 +2,8 @@
 // list, dragging an image out onto another document's tab, the two popup menus, and the sort and
 // reverse commands.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/model/uIcon_layout.h"
@@ -85,7 +87,11 @@ QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
 // colours, the size and depth texts (or the frame's text) beside it.
 class TImageRowDelegate : public QStyledItemDelegate {
 public:
-    explicit TImageRowDelegate(TfmIconOrAni* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+    TImageRowDelegate(QListWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box,
+                      TDocumentKind kind)
+        : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind)
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -94,21 +100,20 @@ public:
             return;
         TBitmap row(r.width(), r.height(), pf24bit);
         TCanvas canvas(row);
-        canvas.Font.Color = owner_->Kind() == TDocumentKind::Icon ? TColor(0xCCCCCC) : TColor(0xFFFFFF);
+        canvas.Font.Color = kind_ == TDocumentKind::Icon ? TColor(0xCCCCCC) : TColor(0xFFFFFF);
         const bool selected = option.state & QStyle::State_Selected;
         TListRow listRow{canvas, selected ? FromQColor(option.palette.highlight().color()) : TColor(0x232323),
                          index.data(Qt::UserRole).toString(), selected};
-        TibDrawBox& box = owner_->Canvas().Box();
-        const TLiveImage live{box.SubIcon(), box.Image(), box.Mask(), box.Layers()};
-        if (owner_->LayerView()) {
-            DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, owner_->List().ThumbColumnWidth,
-                              owner_->List().ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
+        const TLiveImage live{box_.SubIcon(), box_.Image(), box_.Mask(), box_.Layers()};
+        if (document_.LayerView()) {
+            DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, list_.ThumbColumnWidth,
+                              list_.ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
                               Settings.Colors.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
-        DrawImageListItem(owner_->Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          owner_->List().ThumbColumnWidth, owner_->List().ListTextHeight, Settings.Colors.List,
+        DrawImageListItem(document_.Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
+                          list_.ThumbColumnWidth, list_.ListTextHeight, Settings.Colors.List,
                           Settings.Colors.List2, Settings.Colors.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
@@ -116,29 +121,33 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         // Rows span the list; their heights come from the images.
-        return QSize(owner_->ImageList().viewport()->width(), index.data(Qt::SizeHintRole).toSize().height());
+        return QSize(list_.Widget().viewport()->width(), index.data(Qt::SizeHintRole).toSize().height());
     }
 
 private:
-    TfmIconOrAni* owner_;
+    TEditorImageList& list_;
+    TIconDocument& document_;
+    TibDrawBox& box_;
+    TDocumentKind kind_;
 };
 
 class TImageListBox : public QListWidget {
 public:
-    explicit TImageListBox(TfmIconOrAni* owner) : QListWidget(owner), owner_(owner)
+    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind)
+        : QListWidget(parent), list_(list), document_(document)
     {
         setDragEnabled(true);
         setAcceptDrops(true);
         setDropIndicatorShown(false);
         setDragDropMode(QAbstractItemView::DragDrop);
         setSelectionMode(QAbstractItemView::SingleSelection);
-        setItemDelegate(new TImageRowDelegate(owner));
+        setItemDelegate(new TImageRowDelegate(this, list, document, box, kind));
     }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (owner_->List().ListMouseDown(event->button(), event->position().toPoint())) {
+        if (list_.ListMouseDown(event->button(), event->position().toPoint())) {
             event->accept();
             return;
         }
@@ -147,7 +156,7 @@ protected:
             // keeps its current layer.
             const int row = indexAt(event->position().toPoint()).row();
             if (row >= 0 && row != currentRow()) {
-                QSignalBlocker block(owner_->LayerView() ? this : nullptr);
+                QSignalBlocker block(document_.LayerView() ? this : nullptr);
                 setCurrentRow(row);
             }
             event->accept();
@@ -158,21 +167,21 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (!owner_->LayerView()) {
+        if (!document_.LayerView()) {
             QListWidget::mouseDoubleClickEvent(event);
             return;
         }
         // The second press of a double click toggles a visibility box again.
-        if (!owner_->List().ListMouseDown(event->button(), event->position().toPoint()) &&
+        if (!list_.ListMouseDown(event->button(), event->position().toPoint()) &&
             event->button() == Qt::LeftButton)
-            owner_->List().ListDblClick();
+            list_.ListDblClick();
         event->accept();
     }
 
     void startDrag(Qt::DropActions) override
     {
         // Receivers read the image back from the drag's bytes.
-        QMimeData* data = owner_->List().MakeImageDragData();
+        QMimeData* data = list_.MakeImageDragData();
         if (!data)
             return;
         auto* drag = new QDrag(this);
@@ -212,11 +221,12 @@ protected:
             to = count(); // below the last row
         to = std::clamp(to, 0, count() - 1);
         if (to != from)
-            owner_->List().MoveImageRow(from, to);
+            list_.MoveImageRow(from, to);
     }
 
 private:
-    TfmIconOrAni* owner_;
+    TEditorImageList& list_;
+    TIconDocument& document_;
 };
 
 TImageSize SizeOf(const TSubIcon& image)
@@ -233,24 +243,25 @@ QString TEditorImageList::ImageDragMimeType()
 
 QMimeData* TEditorImageList::MakeImageDragData()
 {
-    TSubIcon* image = editor_.CurrentImage();
+    TSubIcon* image = box_.SubIcon();
     if (!image)
         return nullptr;
-    editor_.SettleCanvas();
-    const bool cursor = editor_.Info().Kind != TDocumentKind::Icon;
-    auto* data = new TDocumentDrag(TDragSource::EditorImageList, &editor_);
+    view_.SettleCanvas();
+    const bool cursor = info_.Kind != TDocumentKind::Icon;
+    auto* data = new TDocumentDrag(TDragSource::EditorImageList, &window_);
     data->SetImageBytes(OneImageIcoBytes(*image, cursor), cursor);
     return data;
 }
 
 QListWidget* TEditorImageList::MakeImageList()
 {
-    auto* list = new TImageListBox(&editor_);
+    auto* list = new TImageListBox(&window_, *this, document_, box_, info_.Kind);
+    widget_ = list;
     // The row of the edited image follows each edit step.
-    QObject::connect(&editor_.Document(), &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
+    QObject::connect(&document_, &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
     // The rows follow every image added, removed, moved or replaced. (After a layer step the
     // command picks the layer row to show and fills the list with it.)
-    QObject::connect(&editor_.Document(), &TIconDocument::ImagesChanged, list, [this] { FillImageList(); });
+    QObject::connect(&document_, &TIconDocument::ImagesChanged, list, [this] { FillImageList(); });
     return list;
 }
 
@@ -276,46 +287,46 @@ TSubIcon* TfmIconOrAni::CurrentImage()
 
 void TEditorImageList::MoveImageRow(int from, int to)
 {
-    if (editor_.LayerView()) {
-        TIconLayersList* layers = editor_.Canvas().Box().Layers();
+    if (document_.LayerView()) {
+        TIconLayersList* layers = box_.Layers();
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
         // A step of its own: the steps before it name layers by where they were then.
-        TibDrawBox& box = editor_.Canvas().Box();
-        editor_.Document().Edit(QStringLiteral("Move layer"), [&] {
+        TibDrawBox& box = box_;
+        document_.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
             box.SetCurrentLayer(to);
         }, false);
-        editor_.SelectImageAndUpdateView(to);
+        view_.SelectImageAndUpdateView(to);
         return;
     }
-    const int n = editor_.Icon().Images().Count();
+    const int n = document_.Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    editor_.SettleCanvas();
-    editor_.Document().MoveImage(from, to);
+    view_.SettleCanvas();
+    document_.MoveImage(from, to);
 }
 
 // ---- Rows ----
 
 void TEditorImageList::FillImageList()
 {
-    if (editor_.LayerView()) {
-        editor_.Layers().FillLayerList(editor_.Canvas().Box().CurrentLayer());
+    if (document_.LayerView()) {
+        layers_.FillLayerList(box_.CurrentLayer());
         return;
     }
-    QSignalBlocker block(&editor_.ImageList());
-    editor_.ImageList().clear();
+    QSignalBlocker block(&Widget());
+    Widget().clear();
     std::vector<TImageSize> sizes;
-    for (const auto& image : editor_.Icon().Images())
+    for (const auto& image : document_.Icon().Images())
         sizes.push_back(SizeOf(*image));
     const TImageListMetrics metrics = MeasureImageList(sizes);
     ThumbColumnWidth = metrics.ThumbColumnWidth;
     // The texts are measured with the font the rows are drawn with.
     TBitmap scratch(1, 1, pf24bit);
     TCanvas measure(scratch);
-    TAniProject* ani = editor_.AniProject();
-    const int frames = editor_.Icon().Images().Count();
+    TAniProject* ani = document_.AniProject();
+    const int frames = document_.Icon().Images().Count();
     int textWidth = 40;
     ListTextHeight = 0;
     auto measureText = [&](const QString& text) {
@@ -333,46 +344,46 @@ void TEditorImageList::FillImageList()
             measureText(text.section(QLatin1Char('\n'), 1));
         }
     }
-    const int scrollBar = editor_.ImageList().verticalScrollBar()->sizeHint().width();
-    editor_.ImageList().setFixedWidth(
-        RightPanelWidth(metrics, 0, textWidth, scrollBar, editor_.Info().Kind == TDocumentKind::Icon) -
-        (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : editor_.Palette().PalPanel->width()));
+    const int scrollBar = Widget().verticalScrollBar()->sizeHint().width();
+    Widget().setFixedWidth(
+        RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
+        (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : palette_.PalPanel->width()));
     for (int i = 0; i < frames; ++i) {
-        const TSubIcon& image = *editor_.Icon().Images().Get(i);
+        const TSubIcon& image = *document_.Icon().Images().Get(i);
         auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
         if (ani)
             item->setData(Qt::UserRole, QStringLiteral("Frame %1=%2 jifs")
                                             .arg(i + 1)
                                             .arg(i < ani->Rates.Count() ? ani->Rates.GetItem(i) : ani->DefaultRate));
         item->setSizeHint(QSize(0, ImageRowHeight(image.GetHeight(), metrics.ThumbColumnWidth)));
-        editor_.ImageList().addItem(item);
+        Widget().addItem(item);
     }
-    if (editor_.CurrentIndex() >= 0 && editor_.CurrentIndex() < editor_.ImageList().count())
-        editor_.ImageList().setCurrentRow(editor_.CurrentIndex());
+    if (document_.CurrentIndex() >= 0 && document_.CurrentIndex() < Widget().count())
+        Widget().setCurrentRow(document_.CurrentIndex());
 }
 
 // ---- Mouse ----
 
 bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    editor_.Layers().LayerGlyphClicked = false;
-    if (!editor_.LayerView() || button != Qt::LeftButton)
+    layers_.LayerGlyphClicked = false;
+    if (!document_.LayerView() || button != Qt::LeftButton)
         return false;
-    QListWidgetItem* item = editor_.ImageList().itemAt(pos);
+    QListWidgetItem* item = Widget().itemAt(pos);
     if (!item)
         return false;
-    const QRect r = editor_.ImageList().visualItemRect(item);
+    const QRect r = Widget().visualItemRect(item);
     if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
         return false;
-    editor_.Layers().ToggleLayerVisible(editor_.ImageList().row(item), true);
-    editor_.Layers().LayerGlyphClicked = true;
+    layers_.ToggleLayerVisible(Widget().row(item), true);
+    layers_.LayerGlyphClicked = true;
     return true;
 }
 
 void TEditorImageList::ListDblClick()
 {
-    if (editor_.LayerView() && !editor_.Layers().LayerGlyphClicked)
-        editor_.Layers().LayerProperties();
+    if (document_.LayerView() && !layers_.LayerGlyphClicked)
+        layers_.LayerProperties();
 }
 
 // ---- Popup menus ----
@@ -381,38 +392,38 @@ void TEditorImageList::AskListColor()
 {
     int pattern = Settings.Colors.ListBGStyle;
     TColor c1 = Settings.Colors.List, c2 = Settings.Colors.List2;
-    if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
+    if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, environment_.DialogRunner()))
         return;
     Settings.Colors.ListBGStyle = pattern;
     Settings.Colors.List = c1;
     Settings.Colors.List2 = c2;
-    editor_.ImageList().viewport()->update();
+    Widget().viewport()->update();
 }
 
 void TEditorImageList::BuildListPopups()
 {
-    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
-    const bool iconWindow = editor_.Info().Kind == TDocumentKind::Icon;
+    const bool ani = info_.Kind == TDocumentKind::Animation;
+    const bool iconWindow = info_.Kind == TDocumentKind::Icon;
     auto item = [this](QMenu* menu, const QString& text, const char* name, std::function<void()> run) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
-        QObject::connect(action, &QAction::triggered, &editor_, Guard(std::move(run)));
+        QObject::connect(action, &QAction::triggered, &window_, Guard(std::move(run)));
         return action;
     };
-    pmList = new QMenu(&editor_);
+    pmList = new QMenu(&window_);
     pmList->setObjectName(QStringLiteral("pmList"));
     item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
-         [this] { editor_.ImageCommands().NewImage(0); });
+         [this] { imageCommands_.NewImage(0); });
     QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
-                               "pmListDelete", [this] { editor_.ImageCommands().DeleteImage(); });
+                               "pmListDelete", [this] { imageCommands_.DeleteImage(); });
     item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
-         [this] { editor_.ImageCommands().DuplicateImage(); });
+         [this] { imageCommands_.DuplicateImage(); });
     item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
-         "pmListConvert", [this] { editor_.ImageCommands().ConvertImageFormat(); });
+         "pmListConvert", [this] { imageCommands_.ConvertImageFormat(); });
     if (!ani)
-        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { editor_.ImageCommands().ExportImage(); });
+        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { imageCommands_.ExportImage(); });
     // The frame times: the main window's commands themselves.
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     if (ani && main) {
         pmList->addSeparator();
         for (const char* name : {"aAniTime", "aAniTimeInc", "aAniTimeDec"})
@@ -421,37 +432,37 @@ void TEditorImageList::BuildListPopups()
     }
     pmList->addSeparator();
     item(pmList, QStringLiteral("List Color..."), "pmListColor", [this] { AskListColor(); });
-    QObject::connect(pmList, &QMenu::aboutToShow, &editor_,
-                     [this, listDelete] { listDelete->setEnabled(editor_.Icon().Images().Count() > 1); });
+    QObject::connect(pmList, &QMenu::aboutToShow, &window_,
+                     [this, listDelete] { listDelete->setEnabled(document_.Icon().Images().Count() > 1); });
 
-    pmLayer = new QMenu(&editor_);
+    pmLayer = new QMenu(&window_);
     pmLayer->setObjectName(QStringLiteral("pmLayer"));
     // The cursor editors word these as the main window's actions do.
     item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
-         [this] { editor_.ImageCommands().NewImage(0); });
+         [this] { imageCommands_.NewImage(0); });
     item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
-         [this] { editor_.ImageCommands().DuplicateImage(); });
+         [this] { imageCommands_.DuplicateImage(); });
     QAction* layerDelete =
-        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { editor_.ImageCommands().DeleteImage(); });
+        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { imageCommands_.DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { editor_.Layers().ToggleLayerVisible(editor_.ImageList().currentRow(), false); });
+                            [this] { layers_.ToggleLayerVisible(Widget().currentRow(), false); });
     visible->setCheckable(true);
     item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps",
-         [this] { editor_.Layers().LayerProperties(); });
+         [this] { layers_.LayerProperties(); });
     if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { editor_.Layers().ExportLayer(); });
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { layers_.ExportLayer(); });
     pmLayer->addSeparator();
     item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
-    QObject::connect(pmLayer, &QMenu::aboutToShow, &editor_, [this, layerDelete, visible] {
-        const TIconLayersList* layers = editor_.Canvas().Box().Layers();
+    QObject::connect(pmLayer, &QMenu::aboutToShow, &window_, [this, layerDelete, visible] {
+        const TIconLayersList* layers = box_.Layers();
         layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = editor_.Layers().SelectedLayer();
+        const TIconLayer* layer = layers_.SelectedLayer();
         visible->setChecked(layer && !layer->Hidden);
     });
-    editor_.ImageList().setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&editor_.ImageList(), &QWidget::customContextMenuRequested, &editor_, [this](const QPoint& at) {
-        (editor_.LayerView() ? pmLayer : pmList)->popup(editor_.ImageList().viewport()->mapToGlobal(at));
+    Widget().setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&Widget(), &QWidget::customContextMenuRequested, &window_, [this](const QPoint& at) {
+        (document_.LayerView() ? pmLayer : pmList)->popup(Widget().viewport()->mapToGlobal(at));
     });
 }
 

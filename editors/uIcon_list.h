@@ -2,6 +2,8 @@
 // The image list beside an editor's canvas: its rows (images, or layers in layer view), the
 // measures they were laid out with, the mouse on them, reordering and dragging images out, and the
 // two popup menus. Owned by the editor window, reached through its List().
+#include "editors/uIcon_part.h"
+
 #include <Qt>
 
 class QListWidget;
@@ -12,14 +14,23 @@ class QString;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorImageCommands;
+class TEditorLayers;
+class TEditorPalette;
+class TfmChildAbstract;
 
-class TEditorImageList {
+class TEditorImageList : private TEditorPartBase {
 public:
-    explicit TEditorImageList(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorImageList(const TEditorPartBase& base, TfmChildAbstract& window, TEditorLayers& layers,
+                     TEditorImageCommands& imageCommands, TEditorPalette& palette)
+        : TEditorPartBase(base), window_(window), layers_(layers), imageCommands_(imageCommands), palette_(palette)
+    {
+    }
 
     // The list widget with its row painter, drags and drops.
     QListWidget* MakeImageList();
+    // The widget MakeImageList made.
+    QListWidget& Widget() const { return *widget_; }
     // Rebuilds the rows of the document's images (of the layers in layer view).
     void FillImageList();
     // Image from moves to row to (the frame's time with it); the document is modified.
@@ -41,7 +52,11 @@ public:
     int ListTextHeight = 13;
 
 private:
-    TfmIconOrAni& editor_;
+    QListWidget* widget_ = nullptr;
+    TfmChildAbstract& window_;
+    TEditorLayers& layers_;
+    TEditorImageCommands& imageCommands_;
+    TEditorPalette& palette_;
 };
 
 } // namespace glint

@@ -3,6 +3,8 @@
 // effects too, whose text is the shell's, with the rules that say whether an effect suits the
 // image; Clear Mask and Save palette are the editors' own records.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_effects.h"
 
 #include "canvas/palview.h"

@@ -4,6 +4,8 @@
 // shell's). Each record's rules read the active editor's canvas (zoom limits, image depth, tool
 // mode, drawing switches); a check item runs with the mark the user's pick left.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_panes.h"
 
 #include "canvas/model/icobox.h"

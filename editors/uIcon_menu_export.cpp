@@ -2,6 +2,8 @@
 // picture (its text the shell's, the libraries carrying it too), on the icon, cursor and
 // animation editors alike.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 
 #include "appbase/command.h"

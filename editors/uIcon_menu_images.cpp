@@ -4,6 +4,8 @@
 // active editor's image list (more than one image, layer view, next and previous) and word the
 // commands for layers, frames or image formats.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
 

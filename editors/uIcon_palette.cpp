@@ -2,7 +2,10 @@
 // step with it, its mouse actions, palette edits of images up to 8 bits (one undo step each) and
 // the colours it keeps for deeper images.
 #include "editors/uIcon_palette.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/icobox_widget.h"
 #include "graphics/agrutil.h"
@@ -103,7 +106,7 @@ void KeepMaskedPixels(TBitmap& image, const TBitmap* mask, const std::vector<TCo
 
 void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
 {
-    auto* column = new QWidget(&editor_);
+    auto* column = new QWidget(&window_);
     column->setObjectName(QStringLiteral("pnPalette"));
     column->setFixedWidth(kPaletteColumnWidth);
     // Placed by hand: the panel's height is its own (its cells), not the layout's.
@@ -116,7 +119,7 @@ void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
 
 void TEditorPalette::pnPaletteResize()
 {
-    const TBitmap* image = editor_.Canvas().Box().CurrentImage();
+    const TBitmap* image = box_.CurrentImage();
     if (!image || image->BitsPerPixel() == 1)
         return;
     PalPanel->FitHeight(PalPanel->y());
@@ -129,21 +132,21 @@ void TEditorPalette::ConnectPalPanel()
     PalPanel->TrueColorView = true;
     PalPanel->ShowSpecialCells = true;
     PalPanel->LargeCells = true;
-    PalPanel->WhiteMarkers = editor_.Info().Kind != TDocumentKind::Animation;
-    if (TMainHost* main = editor_.Environment().Main()) {
+    PalPanel->WhiteMarkers = info_.Kind != TDocumentKind::Animation;
+    if (TMainHost* main = environment_.Main()) {
         PalPanel->Images = &main->ToolbarGlyphs();
         PalPanel->TransparentImageIndex = kGlyphTransparent;
         PalPanel->InvertedImageIndex = kGlyphInverted;
     }
     PalPanel->setMouseTracking(true);
-    QObject::connect(PalPanel, &TPalPanel::MouseDown, &editor_,
+    QObject::connect(PalPanel, &TPalPanel::MouseDown, &window_,
                      [this](Qt::MouseButton button, unsigned shift, int x, int y) { PalPanelMouseDown(button, shift, x, y); });
-    QObject::connect(PalPanel, &TPalPanel::MouseMoved, &editor_,
+    QObject::connect(PalPanel, &TPalPanel::MouseMoved, &window_,
                      [this](unsigned shift, int x, int y) { PalPanelMouseMove(shift, x, y); });
-    QObject::connect(PalPanel, &TPalPanel::MouseUp, &editor_, [this] { PalPanelMouseUp(); });
-    QObject::connect(PalPanel, &TPalPanel::MouseLeft, &editor_, [this] { PalPanelMouseLeave(); });
-    QObject::connect(PalPanel, &TPalPanel::DoubleClicked, &editor_, [this] { PalPanelDblClick(); });
-    QObject::connect(PalPanel, &TPalPanel::PaletteChanged, &editor_, [this] { PalPanelPaletteChanged(); });
+    QObject::connect(PalPanel, &TPalPanel::MouseUp, &window_, [this] { PalPanelMouseUp(); });
+    QObject::connect(PalPanel, &TPalPanel::MouseLeft, &window_, [this] { PalPanelMouseLeave(); });
+    QObject::connect(PalPanel, &TPalPanel::DoubleClicked, &window_, [this] { PalPanelDblClick(); });
+    QObject::connect(PalPanel, &TPalPanel::PaletteChanged, &window_, [this] { PalPanelPaletteChanged(); });
 }
 
 const TListLongint* TEditorPalette::PaletteMemoryOf(const TSubIcon* image) const
@@ -164,12 +167,12 @@ void TEditorPalette::RememberPanelColors()
     // Entries of images the document no longer holds go first: a new image may come at the old
     // one's address and must not inherit its colours.
     std::erase_if(paletteMemory_, [this](const TPaletteMemory& entry) {
-        for (const auto& held : editor_.Icon().Images())
+        for (const auto& held : document_.Icon().Images())
             if (held.get() == entry.Image)
                 return false;
         return true;
     });
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const TSubIcon* image = box.SubIcon();
     if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
@@ -178,7 +181,7 @@ void TEditorPalette::RememberPanelColors()
 
 void TEditorPalette::RefreshPalette()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     TBitmap* image = box.CurrentImage();
     const int depth = DepthOf(image);
     const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box.SubIcon()) : nullptr;
@@ -217,32 +220,32 @@ void TEditorPalette::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    editor_.ToolPanel().ShowColorOnButton(editor_.ToolPanel().ColorButton(true), box.ColorA(), box.AlphaA());
-    editor_.ToolPanel().ShowColorOnButton(editor_.ToolPanel().ColorButton(false), box.ColorB(), box.AlphaB());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
 
 void TEditorPalette::RefreshAfterUndo()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     if (DepthOf(box.CurrentImage()) > 8) {
         // A deep image's colours are the user's, not the snapshot's.
         const TColor a = box.ColorA(), b = box.ColorB();
         const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
         RefreshPalette();
-        editor_.CanvasView()->SetColors(a, b, alphaA, alphaB);
+        canvasView_.SetColors(a, b, alphaA, alphaB);
     } else {
         RefreshPalette();
     }
-    editor_.List().FillImageList();
+    list_.FillImageList();
 }
 
 void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
 {
     if (PalPanelBusy)
         return;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const bool forA = button == Qt::LeftButton;
     if (PalPanel->IsTrueColorView()) {
         PalPanel->CurrentColor = forA ? box.GetColorA32() : box.GetColorB32();
@@ -253,7 +256,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
             box.SetColorAFromARGB(color, true);
         else
             box.SetColorBFromARGB(color, true);
-        if (!editor_.CurrentImageIs32Bit() && (color >> 24) == 0)
+        if (!view_.CurrentImageIs32Bit() && (color >> 24) == 0)
             PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
         return;
     }
@@ -271,7 +274,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const int format = Settings.Images.ColorFormatType;
     QString text;
     bool over = false;
@@ -279,7 +282,7 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
         uint32_t color = 0;
         over = PalPanel->PickColorAt(x, y, color, false, TShiftState(shift));
         if (over) {
-            const bool inverted = !editor_.CurrentImageIs32Bit() && color == 0x00FFFFFF;
+            const bool inverted = !view_.CurrentImageIs32Bit() && color == 0x00FFFFFF;
             ColorToDisplayText(color, inverted, format, text);
             const Qt::MouseButtons held = QApplication::mouseButtons();
             if (held & Qt::LeftButton)
@@ -300,40 +303,40 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
             ColorToDisplayText((PalPanel->GetCellColor(cell) & 0xFFFFFF) | 0xFF000000u, false, format, text);
     }
     PalPanel->setCursor(over ? ToolCursor(tmPicker) : QCursor(Qt::ArrowCursor));
-    editor_.Environment().ShowStatusColor(text);
+    environment_.ShowStatusColor(text);
 }
 
 void TEditorPalette::PalPanelMouseUp()
 {
-    editor_.Canvas().Box().FlushPendingRepaint();
+    box_.FlushPendingRepaint();
 }
 
 void TEditorPalette::PalPanelMouseLeave()
 {
-    editor_.Environment().ShowStatusColor(QString());
+    environment_.ShowStatusColor(QString());
 }
 
 void TEditorPalette::PalPanelDblClick()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     PalPanelBusy = true;
     const int a = PalPanel->HitTest(PalPanel->LastUpX, PalPanel->LastUpY);
     const int f = PalPanel->FixedCount;
     const bool colourArea = PalPanel->UpInWheel || PalPanel->UpInLightness || PalPanel->UpInRed ||
                             PalPanel->UpInGreen || PalPanel->UpInBlue;
-    if ((a < f && f > 0) || a < 0 || (PalPanel->InvertedPicked && editor_.CurrentImageIs32Bit())) {
+    if ((a < f && f > 0) || a < 0 || (PalPanel->InvertedPicked && view_.CurrentImageIs32Bit())) {
         if (PalPanel->IsTrueColorView() && colourArea) {
             TColor c = PalPanel->CurrentColor & 0xFFFFFF;
             const TColor before = c;
-            if (editor_.Drawing().RunColorDialog(c) && (c & 0xFFFFFF) != before)
+            if (drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
                 box.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
         } else if (PalPanel->UpInAlphaArea) {
-            editor_.Drawing().AskOpacity(true);
+            drawing_.AskOpacity(true);
         }
         return;
     }
     if (PalPanel->UpInAlphaArea) {
-        editor_.Drawing().AskOpacity(true);
+        drawing_.AskOpacity(true);
         return;
     }
     const TColor c = PalPanel->GetCellColor(a) & 0xFFFFFF;
@@ -343,15 +346,15 @@ void TEditorPalette::PalPanelDblClick()
                             QStringLiteral("This is the last %1 entry in the color palette. An icon requires at least "
                                            "one entry of this color. Please select another entry to edit")
                                 .arg(c == clWhite ? QStringLiteral("White") : QStringLiteral("Black")),
-                            QMessageBox::Ok, &editor_);
-        if (editor_.DialogRunner)
-            editor_.DialogRunner(message);
+                            QMessageBox::Ok, &window_);
+        if (environment_.DialogRunner())
+            environment_.DialogRunner()(message);
         else
             message.exec();
         return;
     }
     TColor chosen = c;
-    if (!editor_.Drawing().RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
+    if (!drawing_.RunColorDialog(chosen) || (chosen & 0xFFFFFF) == c)
         return;
     PalPanel->Colors.SetItem(a, int32_t(chosen & 0xFFFFFF));
     PalPanel->update();
@@ -360,17 +363,17 @@ void TEditorPalette::PalPanelDblClick()
         PalPanel->Changed();
         return;
     }
-    editor_.Document().Edit(QStringLiteral("Palette entry"), [&] {
+    document_.Edit(QStringLiteral("Palette entry"), [&] {
         const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
         SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF);
         KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
     });
-    editor_.List().FillImageList();
+    list_.FillImageList();
 }
 
 void TEditorPalette::PalPanelPaletteChanged()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     TBitmap* image = box.CurrentImage();
     if (!image)
         return;
@@ -380,12 +383,12 @@ void TEditorPalette::PalPanelPaletteChanged()
             colors.push_back(TColor(PalPanel->Colors.GetItem(i)) & 0xFFFFFF);
         // Every pixel keeps its index and shows the new colour there, but for transparent and
         // inverted ones.
-        editor_.Document().Edit(QStringLiteral("Palette"), [&] {
+        document_.Edit(QStringLiteral("Palette"), [&] {
             const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
             box.CurrentImage()->SetPaletteColors(colors);
             KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
         });
-        editor_.List().FillImageList();
+        list_.FillImageList();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

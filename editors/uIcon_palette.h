@@ -3,6 +3,7 @@
 // its mouse actions and palette edits, and the colours it keeps for images above 8 bits. Owned by
 // the editor window, reached through its Palette().
 #include "foundation/alist.h"
+#include "editors/uIcon_part.h"
 
 #include <Qt>
 
@@ -10,16 +11,25 @@
 #include <vector>
 
 class QBoxLayout;
+class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TCanvasView;
+class TEditorDrawing;
+class TEditorImageList;
+class TEditorToolPanel;
 class TPalPanel;
 class TSubIcon;
 
-class TEditorPalette {
+class TEditorPalette : private TEditorPartBase {
 public:
-    explicit TEditorPalette(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorPalette(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorImageList& list,
+                   TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
+        : TEditorPartBase(base), window_(window), canvasView_(canvasView), list_(list), drawing_(drawing),
+          toolPanel_(toolPanel)
+    {
+    }
 
     TPalPanel* PalPanel = nullptr;
     // The column of the palette panel, whose height follows the column's (pnPaletteResize).
@@ -46,7 +56,11 @@ public:
     std::function<void()> OnPaletteRefreshed;
 
 private:
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TCanvasView& canvasView_;
+    TEditorImageList& list_;
+    TEditorDrawing& drawing_;
+    TEditorToolPanel& toolPanel_;
     // Colours the panel shows for images above 8 bits, by the image's identity.
     struct TPaletteMemory {
         const TSubIcon* Image;

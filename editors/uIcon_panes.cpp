@@ -5,6 +5,8 @@
 #include "canvas/icobox_widget.h"
 #include "canvas/ueffectbase.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uTestCursor.h"
 #include "editors/uaskframetime.h"
 #include "editors/upropsani.h"
@@ -70,7 +72,9 @@ private:
 
 } // namespace
 
-TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitmap_(std::make_unique<TBitmap>())
+TEditorPanes::TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditorImageList& list,
+                           TEditorPalette& palette)
+    : TEditorPartBase(base), window_(window), list_(list), palette_(palette), previewBitmap_(std::make_unique<TBitmap>())
 {
     player_ = new QTimer(this);
     player_->setSingleShot(true);
@@ -78,26 +82,26 @@ TEditorPanes::TEditorPanes(TfmIconOrAni& editor) : editor_(editor), previewBitma
         if (!frames_.empty())
             ShowPlayerFrame((shown_ + 1) % int(frames_.size()));
     }));
-    editor_.installEventFilter(new THideWatch(*this));
+    window_.installEventFilter(new THideWatch(*this));
     // The pane follows the canvas while a tool draws and after each edit.
-    connect(&editor_.Document(), &TIconDocument::Changed, this, [this] { RenderPreview(); });
-    connect(&editor_.Canvas(), &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
-    connect(&editor_.Document(), &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
+    connect(&document_, &TIconDocument::Changed, this, [this] { RenderPreview(); });
+    connect(&canvas_, &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
+    connect(&document_, &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
     // The frames' rows and the played animation follow their times.
-    connect(&editor_.Document(), &TIconDocument::FrameTimesChanged, this, [this] { AfterFrameTimes(); });
+    connect(&document_, &TIconDocument::FrameTimesChanged, this, [this] { AfterFrameTimes(); });
     // The label follows every palette refresh, as each new current image brings one.
-    editor_.Palette().OnPaletteRefreshed = [this] { ShowHotSpot(); };
+    palette_.OnPaletteRefreshed = [this] { ShowHotSpot(); };
 }
 
 TEditorPanes::~TEditorPanes()
 {
     UnlinkLivePreview();
-    editor_.Palette().OnPaletteRefreshed = nullptr;
+    palette_.OnPaletteRefreshed = nullptr;
 }
 
 QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
 {
-    auto* column = new QWidget(&editor_);
+    auto* column = new QWidget(&window_);
     column->setObjectName(QStringLiteral("pnRight"));
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,9 +123,9 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     spPreview->setStretchFactor(0, 1);
     spPreview->setStretchFactor(1, 0);
     layout->addWidget(spPreview, 1);
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     const bool saveWinSize = main && main->SaveWinSizeOn();
-    paneHeight_ = editor_.Kind() == TDocumentKind::Icon && saveWinSize && Settings.View.PreviewAreaHeight > 10
+    paneHeight_ = info_.Kind == TDocumentKind::Icon && saveWinSize && Settings.View.PreviewAreaHeight > 10
                       ? Settings.View.PreviewAreaHeight
                       : kDesignPreviewHeight;
     spPreview->setSizes({10000, paneHeight_});
@@ -199,7 +203,7 @@ void TEditorPanes::RefreshPreview()
         UnlinkLivePreview();
         return;
     }
-    if (editor_.Kind() == TDocumentKind::Animation)
+    if (info_.Kind == TDocumentKind::Animation)
         AnimatePreview();
     else
         RenderPreview();
@@ -209,7 +213,7 @@ void TEditorPanes::RenderPreview()
 {
     if (!pnPreView || !PreviewAreaShown)
         return;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const TBitmap* image = box.CurrentImage();
     if (!image || image->Empty()) {
         UnlinkLivePreview();
@@ -223,15 +227,15 @@ void TEditorPanes::RenderPreview()
     TPreviewSource source;
     source.Image = image;
     source.Mask = box.Mask();
-    source.TabBar = editor_.Kind() == TDocumentKind::Icon &&
+    source.TabBar = info_.Kind == TDocumentKind::Icon &&
                     IsTabBarImage(PreviewMode, image->Width(), image->Height(), image->BitsPerPixel());
     TBitmap layers;
-    if (editor_.LayerView() && box.HasLayers()) {
+    if (document_.LayerView() && box.HasLayers()) {
         layers.SetPixelFormat(pf32bit);
         layers.SetSize(image->Width(), image->Height());
         box.ComposeLayers(layers, ColorNone);
         source.Layers = &layers;
-        if (editor_.Kind() == TDocumentKind::Cursor)
+        if (info_.Kind == TDocumentKind::Cursor)
             source.LayerFill = Settings.Colors.Preview;
     }
     const TColorSettings& colors = Settings.Colors;
@@ -254,7 +258,7 @@ void TEditorPanes::RenderPreview()
 
 void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const int w = previewBitmap_->Width(), h = previewBitmap_->Height();
     if (w <= 0 || h <= 0) {
         UnlinkLivePreview();
@@ -269,21 +273,21 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
     if (!previewLinked_) {
         previewLinked_ = true;
         // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
-        connect(&editor_.Canvas(), &TibDrawBoxWidget::PreviewChanged, this, [this] {
-            if (impreview && editor_.Canvas().Box().LivePreview().Target() == previewBitmap_.get())
+        connect(&canvas_, &TibDrawBoxWidget::PreviewChanged, this, [this] {
+            if (impreview && box_.LivePreview().Target() == previewBitmap_.get())
                 impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
         });
     }
-    editor_.Canvas().SetPreviewScreenRect(impreview);
+    canvas_.SetPreviewScreenRect(impreview);
 }
 
 void TEditorPanes::UnlinkLivePreview()
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     if (!box.LivePreview().Target())
         return;
     box.LivePreview().SetTarget(nullptr);
-    editor_.Canvas().SetPreviewScreenRect(nullptr);
+    canvas_.SetPreviewScreenRect(nullptr);
 }
 
 TPreviewImage TEditorPanes::EffectPreview()
@@ -304,15 +308,15 @@ TPreviewImage TEditorPanes::EffectPreview()
 
 void TEditorPanes::AnimatePreview()
 {
-    editor_.SettleCanvas();
-    const bool play = AnimateFrames && editor_.Icon().Images().Count() > 1;
+    view_.SettleCanvas();
+    const bool play = AnimateFrames && document_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();
         RenderPreview();
         return;
     }
     UnlinkLivePreview();
-    frames_ = BuildPreviewFrames(*editor_.AniProject(), PanelColor());
+    frames_ = BuildPreviewFrames(*document_.AniProject(), PanelColor());
     if (frames_.empty())
         return;
     ShowPlayerFrame(std::clamp(shown_, 0, int(frames_.size()) - 1));
@@ -329,10 +333,10 @@ void TEditorPanes::ShowPlayerFrame(int index)
 
 void TEditorPanes::ReplacePlayingFrame()
 {
-    const int index = AnimateFrames ? editor_.CurrentIndex() : 0;
+    const int index = AnimateFrames ? document_.CurrentIndex() : 0;
     if (index < 0 || index >= int(frames_.size()))
         return;
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     QImage picture = PreviewFramePicture(*box.CurrentImage(), box.Mask(), PanelColor());
     QImage& target = frames_[size_t(index)].Picture;
     if (picture.size() == target.size()) {
@@ -364,19 +368,19 @@ void TEditorPanes::AskPreviewColor()
 {
     int pattern = Settings.Colors.PreviewBGStyle;
     TColor c1 = Settings.Colors.Preview, c2 = Settings.Colors.Preview2;
-    if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, editor_.DialogRunner))
+    if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, environment_.DialogRunner()))
         return;
     Settings.Colors.PreviewBGStyle = pattern;
     Settings.Colors.Preview = c1;
     Settings.Colors.Preview2 = c2;
-    if (editor_.Kind() == TDocumentKind::Animation)
+    if (info_.Kind == TDocumentKind::Animation)
         StopPlayer();
     RefreshPreview();
 }
 
 void TEditorPanes::pmPreviewAreaFitClick()
 {
-    const TSubIcon* best = editor_.Icon().GetBestImage(256, 256, 32);
+    const TSubIcon* best = document_.Icon().GetBestImage(256, 256, 32);
     const int side = best ? std::max(best->GetWidth(), best->GetHeight()) : 0;
     if (!ResizePreview(FitPreviewHeight(side, RightHeight())))
         ShowMessage(QStringLiteral("Can not set preview area height. Try to enlarge window."));
@@ -385,7 +389,7 @@ void TEditorPanes::pmPreviewAreaFitClick()
 void TEditorPanes::pmPreviewAreaHideClick()
 {
     // The main window's "&Preview Area" item hides the pane of every editor and unchecks itself.
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     if (QAction* item = main ? main->Action(QStringLiteral("mnViewPreviewArea")) : nullptr) {
         if (item->isChecked())
             item->trigger();
@@ -419,22 +423,22 @@ void TEditorPanes::HotSpotDialog()
     if (!image)
         return;
     uint32_t hotSpot = MakeHotSpot(image->HotSpotX, image->HotSpotY);
-    if (!AskCursorHotSpot(hotSpot, editor_.DialogRunner))
+    if (!AskCursorHotSpot(hotSpot, environment_.DialogRunner()))
         return;
-    editor_.Document().SetHotSpot(*image, HotSpotX(hotSpot), HotSpotY(hotSpot));
+    document_.SetHotSpot(*image, HotSpotX(hotSpot), HotSpotY(hotSpot));
 }
 
 void TEditorPanes::HotSpotChanged()
 {
     // The hot spot is no undo step, but it is a new change: what was undone before stays undone.
-    editor_.Document().DropRedo();
-    editor_.SetModified(true);
+    document_.DropRedo();
+    document_.MarkModified();
     ShowHotSpot();
 }
 
 void TEditorPanes::ShowHotSpot()
 {
-    const TSubIcon* image = editor_.Canvas().Box().SubIcon();
+    const TSubIcon* image = box_.SubIcon();
     if (!lbHotSpot || !image)
         return;
     lbHotSpot->setText(QString::asprintf("%d, %d", int(image->HotSpotX), int(image->HotSpotY)));
@@ -445,74 +449,74 @@ void TEditorPanes::ShowHotSpot()
 int TEditorPanes::FrameRow() const
 {
     // The editor's current index is a frame index also when its list shows layers.
-    const int row = editor_.CurrentIndex();
-    return row >= 0 && row < editor_.Icon().Images().Count() ? row : -1;
+    const int row = document_.CurrentIndex();
+    return row >= 0 && row < document_.Icon().Images().Count() ? row : -1;
 }
 
 void TEditorPanes::SetFrameTime()
 {
-    TAniProject* ani = editor_.AniProject();
+    TAniProject* ani = document_.AniProject();
     const int row = FrameRow();
     if (!ani || row < 0)
         return;
     ani->EnsureRates();
     int time = ani->Rates.GetItem(row);
     bool all = false;
-    if (!AskFrameTime(time, all, editor_.DialogRunner))
+    if (!AskFrameTime(time, all, environment_.DialogRunner()))
         return;
     time = std::clamp(time, MinFrameTime, MaxFrameTime);
-    TIconDocument::TBatch batch(editor_.Document());
-    editor_.Document().SetFrameTime(row, time);
+    TIconDocument::TBatch batch(document_);
+    document_.SetFrameTime(row, time);
     if (all)
         for (int i = 0; i < ani->Rates.Count(); ++i)
-            editor_.Document().SetFrameTime(i, time);
+            document_.SetFrameTime(i, time);
 }
 
 void TEditorPanes::ChangeFrameTime(int step)
 {
-    TAniProject* ani = editor_.AniProject();
+    TAniProject* ani = document_.AniProject();
     const int row = FrameRow();
     if (!ani || row < 0)
         return;
     ani->EnsureRates();
-    editor_.Document().SetFrameTime(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
+    document_.SetFrameTime(row, SteppedFrameTime(ani->Rates.GetItem(row), step));
 }
 
 void TEditorPanes::AfterFrameTimes()
 {
-    editor_.List().FillImageList();
+    list_.FillImageList();
     RefreshPreview();
 }
 
 void TEditorPanes::EditProperties()
 {
-    TAniProject* ani = editor_.AniProject();
+    TAniProject* ani = document_.AniProject();
     if (!ani)
         return;
-    editor_.SettleCanvas();
+    view_.SettleCanvas();
     TAnimatedCursor cursor;
     ani->AssignTo(cursor);
     cursor.UpdateHeader();
-    if (!EditAniProperties(cursor, editor_.DialogRunner))
+    if (!EditAniProperties(cursor, environment_.DialogRunner()))
         return;
     ani->Title = cursor.Title;
     ani->Artist = cursor.Artist;
-    editor_.SetModified(true);
+    document_.MarkModified();
 }
 
 void TEditorPanes::TestCursor()
 {
-    editor_.SettleCanvas();
-    if (TAniProject* ani = editor_.AniProject())
-        glint::TestCursor(*ani, editor_.DialogRunner);
-    else if (editor_.Kind() == TDocumentKind::Cursor)
-        glint::TestCursor(editor_.Icon(), editor_.DialogRunner);
+    view_.SettleCanvas();
+    if (TAniProject* ani = document_.AniProject())
+        glint::TestCursor(*ani, environment_.DialogRunner());
+    else if (info_.Kind == TDocumentKind::Cursor)
+        glint::TestCursor(document_.Icon(), environment_.DialogRunner());
 }
 
 // ---- The editor's operations handed on ----
 
-TSubIcon* TEditorPanes::CurrentImage() { return editor_.Canvas().Box().SubIcon(); }
+TSubIcon* TEditorPanes::CurrentImage() { return box_.SubIcon(); }
 
-void TfmIconOrAni::RefreshPreview() { panes_->RefreshPreview(); }
+void TfmIconOrAni::RefreshPreview() { Panes().RefreshPreview(); }
 
 } // namespace glint

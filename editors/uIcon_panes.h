@@ -4,6 +4,7 @@
 // test, and the image commands the editor's image operations hand on.
 #include "editors/model/uIcon_preview.h"
 #include "appbase/Childwin.h"
+#include "editors/uIcon_part.h"
 
 #include <QObject>
 
@@ -23,14 +24,15 @@ class TAniProject;
 class TBitmap;
 class TAdvancedIcon;
 class TSubIcon;
-class TfmIconOrAni;
+class TEditorImageList;
+class TEditorPalette;
 class TfmNewImage;
 struct TPreviewImage;
 
-class TEditorPanes : public QObject {
+class TEditorPanes : public QObject, private TEditorPartBase {
     Q_OBJECT
 public:
-    explicit TEditorPanes(TfmIconOrAni& editor);
+    TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditorImageList& list, TEditorPalette& palette);
     ~TEditorPanes() override;
 
     // The column right of the canvas: the list above the preview pane.
@@ -116,7 +118,9 @@ private:
     void ReplacePlayingFrame();
     void AfterFrameTimes();
     TColor PanelColor() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TEditorImageList& list_;
+    TEditorPalette& palette_;
     std::unique_ptr<TBitmap> previewBitmap_;
     bool previewLinked_ = false; // the preview follows the canvas's redraws (connected once)
     std::vector<TPreviewFrame> frames_;

@@ -1,6 +1,8 @@
 // Pictures from outside into an editor: the images of chosen files, one picture (a file, the
 // screen or a large clipboard picture) as a floating selection, and image strips cut into images.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 
 #include "canvas/icobox_widget.h"
@@ -66,7 +68,7 @@ void ShrinkToQuarter(TBitmap& picture)
 
 void TEditorImageCommands::ImportImage(const QString& fileName)
 {
-    TibDrawBox& box = editor_.Canvas().Box();
+    TibDrawBox& box = box_;
     const TBitmap* current = box.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
@@ -74,8 +76,8 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
         TBitmap& mask = box.Selection().SelectionMask;
         TColor transparent = ColorNone;
         bool stretch = false, hasMask = false;
-        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask, editor_.DialogRunner,
-                           editor_.DataModule())) {
+        if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask,
+                           environment_.DialogRunner(), environment_.DataModule())) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             // Screen-sized pictures meet icon-sized images: a quarter is closer to what is wanted.
             if ((W + H) * 8 < picture.Width() + picture.Height()) {
@@ -102,8 +104,8 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
             QApplication::restoreOverrideCursor();
         }
     }
-    editor_.List().FillImageList();
-    editor_.Canvas().viewport()->update();
+    list_.FillImageList();
+    canvas_.viewport()->update();
 }
 
 bool TfmIconOrAni::CanPaste()
@@ -157,7 +159,7 @@ void TfmIconOrAni::Paste()
 
 void TEditorImageCommands::AddImageFromFile()
 {
-    Tdm* module = editor_.DataModule();
+    Tdm* module = environment_.DataModule();
     if (!module)
         return;
     TOpenIcoDialog& dialog = *module->OpenImageDialog;
@@ -167,36 +169,36 @@ void TEditorImageCommands::AddImageFromFile()
         TDialogState keep(dialog);
         dialog.MultiSelect = true;
         KeepNewImageSizeAnswer = false;
-        editor_.StopRequested = false;
+        window_.StopRequested = false;
         if (dialog.Execute()) {
-            editor_.SettleCanvas();
+            view_.SettleCanvas();
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
-                const int result = editor_.LayerView() ? editor_.Layers().ImportFileAsLayers(QString(), file, index)
+                const int result = document_.LayerView() ? layers_.ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)
-                    editor_.Environment().ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
-                else if (!editor_.LayerView()) // new layers are an undo step, which counts
-                    editor_.Modified = true;
-                if (editor_.LayerView()) {
+                    environment_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+                else if (!document_.LayerView()) // new layers are an undo step, which counts
+                    document_.MarkModified();
+                if (document_.LayerView()) {
                     // The rows followed the step that put the new layers on top; the cursor
                     // editors select the last row instead.
-                    const TIconLayersList* layers = editor_.Canvas().Box().Layers();
-                    if (layers && editor_.Info().Kind != TDocumentKind::Icon)
-                        editor_.SelectImageAndUpdateView(layers->Count() - 1);
+                    const TIconLayersList* layers = box_.Layers();
+                    if (layers && info_.Kind != TDocumentKind::Icon)
+                        view_.SelectImageAndUpdateView(layers->Count() - 1);
                 } else {
-                    editor_.Document().SetCurrentIndex(-1);
-                    editor_.Document().ImagesReplaced();
-                    editor_.ShowSubIcon(editor_.Icon().Images().Count() - 1);
+                    document_.SetCurrentIndex(-1);
+                    document_.ImagesReplaced();
+                    view_.ShowSubIcon(document_.Icon().Images().Count() - 1);
                 }
-                if (editor_.StopRequested)
+                if (window_.StopRequested)
                     break;
             }
         }
     }
     KeepNewImageSizeAnswer = false;
-    if (TMainHost* main = editor_.Environment().Main())
+    if (TMainHost* main = environment_.Main())
         main->RequestStatusRefresh();
 }
 
@@ -233,7 +235,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
             return false;
         TBitmap strip;
         if (!LoadImageStrip(path, strip)) {
-            environment_.ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
+            Environment().ShowMessage(QStringLiteral("Images not found"), "NotFoundMessage");
             return false;
         }
         int w = 0, h = 0;
@@ -251,7 +253,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
     document_->ImagesReplaced();
     if (Icon().Images().Count() > 0)
         ShowSubIcon(0);
-    if (TMainHost* main = environment_.Main())
+    if (TMainHost* main = Environment().Main())
         main->RequestStatusRefresh();
     return imported;
 }

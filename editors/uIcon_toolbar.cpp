@@ -3,6 +3,8 @@
 // part of its activation.
 #include "editors/uIcon_toolbar.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_panes.h"
 
@@ -234,7 +236,7 @@ TGlyphList& BarGlyphs()
 
 void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
 {
-    pnBar = new QWidget(&editor_);
+    pnBar = new QWidget(&window_);
     pnBar->setObjectName(QStringLiteral("pnBar"));
     pnBar->setFixedHeight(kBarHeight);
     pnBar->setAutoFillBackground(true);
@@ -244,7 +246,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     auto* row = new QHBoxLayout(pnBar);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(1);
-    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
+    const bool ani = info_.Kind == TDocumentKind::Animation;
     // Each button runs the main window's command of the same job, and is enabled as it is.
     auto button = [&](const char* name, const char* action, int glyph, bool repeat = false) {
         auto* b = new TImageButton(pnBar);
@@ -277,13 +279,13 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     gap();
     btGrid = switchButton(button("btGrid", "aDisplayGrid", bgGrid));
     // The large-grid button of the tool panel moves here, with its spacing question.
-    if (TImageButton* btLargeGrid = editor_.ToolOptions().btLargeGrid) {
+    if (TImageButton* btLargeGrid = toolOptions_.btLargeGrid) {
         btLargeGrid->setParent(pnBar);
         btLargeGrid->setFixedSize(26, 26);
         btLargeGrid->show();
         row->addWidget(btLargeGrid);
     }
-    if (editor_.Info().Kind == TDocumentKind::Icon)
+    if (info_.Kind == TDocumentKind::Icon)
         btGridP = switchButton(button("btGridP", "aDisplayGridP", bgGridP));
     gap();
     button("btZoomIn", "aDisplayZoomIn", bgZoomIn, true);
@@ -301,7 +303,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     button("btRollU", "aRollU", bgRollU);
     button("btRollD", "aRollD", bgRollD);
     button("btRollR", "aRollR", bgRollR);
-    if (editor_.Info().HasHotSpot) {
+    if (info_.HasHotSpot) {
         gap();
         // The hot spot of the current image: a click on the button or the label asks for it.
         auto* hotSpot = new QToolButton(pnBar);
@@ -311,17 +313,17 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
         hotSpot->setIcon(QIcon(QPixmap::fromImage(BarGlyphs().Cells[bgHotSpot])));
         hotSpot->setToolTip(QStringLiteral("Set hot spot"));
         hotSpot->setStatusTip(QStringLiteral("Sets the cursor hot spot"));
-        QObject::connect(hotSpot, &QToolButton::clicked, &editor_.Panes(),
-                         Guard([this] { editor_.Panes().HotSpotDialog(); }));
+        QObject::connect(hotSpot, &QToolButton::clicked, &panes_,
+                         Guard([this] { panes_.HotSpotDialog(); }));
         row->addWidget(hotSpot);
-        editor_.Panes().btHotSpot2 = hotSpot;
-        editor_.Panes().lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
-        editor_.Panes().lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
-        editor_.Panes().lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
-        editor_.Panes().lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
-        editor_.Panes().lbHotSpot->installEventFilter(&editor_.Panes());
-        row->addWidget(editor_.Panes().lbHotSpot);
-        editor_.Panes().ShowHotSpot();
+        panes_.btHotSpot2 = hotSpot;
+        panes_.lbHotSpot = new QLabel(QStringLiteral("00, 00"), pnBar);
+        panes_.lbHotSpot->setObjectName(QStringLiteral("lbHotSpot"));
+        panes_.lbHotSpot->setToolTip(QStringLiteral("Hot spot"));
+        panes_.lbHotSpot->setStyleSheet(QStringLiteral("color: white;"));
+        panes_.lbHotSpot->installEventFilter(&panes_);
+        row->addWidget(panes_.lbHotSpot);
+        panes_.ShowHotSpot();
     }
     if (ani) {
         gap();
@@ -343,15 +345,15 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
 
 void TfmIconOrAni::SetLocalToolbarVisible(bool visible)
 {
-    if (localToolbar_.pnBar)
-        localToolbar_.pnBar->setVisible(visible);
+    if (LocalToolbar().pnBar)
+        LocalToolbar().pnBar->setVisible(visible);
 }
 
 void TEditorLocalToolbar::UpdateLocalToolbar()
 {
     if (!pnBar)
         return;
-    const TibDrawBox& box = editor_.Canvas().Box();
+    const TibDrawBox& box = box_;
     // The switches show the canvas's state, whatever the main window's items show.
     btDrawTrBlend->SetDown(box.Selection().BlendImages);
     btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
@@ -363,16 +365,16 @@ void TEditorLocalToolbar::UpdateLocalToolbar()
     btZoomAuto->SetDown(box.Viewport().AutoScale());
     if (btPlay)
         btPlay->SetDown(AnimateFrames);
-    if (editor_.Info().Kind != TDocumentKind::Animation)
-        btLayers->SetDown(editor_.LayerView());
+    if (info_.Kind != TDocumentKind::Animation)
+        btLayers->SetDown(document_.LayerView());
     // Each button repaints itself when its state changes: no repaint here, or every idle pass
     // would bring the next one.
-    btDelete->setEnabled(editor_.ImageList().count() > 1);
+    btDelete->setEnabled(list_.Widget().count() > 1);
 }
 
 void TEditorLocalToolbar::BuildCanvasPopup()
 {
-    pmBox = new QMenu(&editor_);
+    pmBox = new QMenu(&window_);
     pmBox->setObjectName(QStringLiteral("pmBox"));
     auto main = [this](const char* name) { return MainAction(name); };
     // An item of the window's own with the caption and key of the main window's record; without
@@ -380,23 +382,23 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     auto own = [this](const char* record, const char* name, std::function<void()> work) {
         QAction* item = pmBox->addAction(QString());
         item->setObjectName(QLatin1String(name));
-        TMainHost* host = editor_.Environment().Main();
+        TMainHost* host = environment_.Main();
         if (std::optional<TActionDef> text = host ? host->CommandText(QLatin1String(record)) : std::nullopt) {
             text->Hint = u"";
             ApplyActionText(*item, *text);
         }
         item->setShortcutContext(Qt::WidgetShortcut);
-        QObject::connect(item, &QAction::triggered, &editor_, Guard(std::move(work)));
+        QObject::connect(item, &QAction::triggered, &window_, Guard(std::move(work)));
         return item;
     };
-    if (editor_.Info().Kind == TDocumentKind::Animation) {
+    if (info_.Kind == TDocumentKind::Animation) {
         // The animation editor's own items, on the window itself.
-        own("aEditCut", "pmBoxCut", [this] { editor_.Cut(); });
-        own("aEditCopy", "pmBoxCopy", [this] { editor_.Copy(); });
-        own("aEditPaste", "pmBoxPaste", [this] { editor_.Paste(); });
+        own("aEditCut", "pmBoxCut", [this] { window_.Cut(); });
+        own("aEditCopy", "pmBoxCopy", [this] { window_.Copy(); });
+        own("aEditPaste", "pmBoxPaste", [this] { window_.Paste(); });
         if (QAction* clear = main("aEditErase"))
             pmBox->addAction(clear);
-        own("aEditSelectAll", "pmBoxSelectAll", [this] { editor_.SelectAll(); });
+        own("aEditSelectAll", "pmBoxSelectAll", [this] { window_.SelectAll(); });
     } else {
         for (const char* name : {"aEditCut", "aEditCopy", "aEditPaste", "aEditErase", "aEditSelectAll"})
             if (QAction* a = main(name))
@@ -405,7 +407,7 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     pmBox->addSeparator();
     QMenu* rotate = pmBox->addMenu(QStringLiteral("&Rotate"));
     rotate->setObjectName(QStringLiteral("pmBoxRotate"));
-    const bool ani = editor_.Info().Kind == TDocumentKind::Animation;
+    const bool ani = info_.Kind == TDocumentKind::Animation;
     for (const char* name : {"aRotate90", ani ? "aRotate180" : "aRotate270", ani ? "aRotate270" : "aRotate180"})
         if (QAction* a = main(name))
             rotate->addAction(a);
@@ -414,30 +416,30 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     for (const char* name : {"aFlipH", "aFlipV"})
         if (QAction* a = main(name))
             flip->addAction(a);
-    QObject::connect(pmBox, &QMenu::aboutToShow, &editor_, Guard([this] { pmBoxPopup(); }));
+    QObject::connect(pmBox, &QMenu::aboutToShow, &window_, Guard([this] { pmBoxPopup(); }));
     // The scroll area answers its viewport's context menu events, in viewport pixels.
-    QObject::connect(&editor_.Canvas(), &QWidget::customContextMenuRequested, &editor_,
-                     [this](const QPoint& at) { pmBox->popup(editor_.Canvas().viewport()->mapToGlobal(at)); });
+    QObject::connect(&canvas_, &QWidget::customContextMenuRequested, &window_,
+                     [this](const QPoint& at) { pmBox->popup(canvas_.viewport()->mapToGlobal(at)); });
     // The popup belongs to the selector: the other tools paint with the right button.
-    QObject::connect(&editor_.Canvas(), &TibDrawBoxWidget::ModeChanged, &editor_, [this] { AttachCanvasPopup(); });
+    QObject::connect(&canvas_, &TibDrawBoxWidget::ModeChanged, &window_, [this] { AttachCanvasPopup(); });
     AttachCanvasPopup();
 }
 
 QAction* TEditorLocalToolbar::MainAction(const char* name) const
 {
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     return main ? main->Action(QLatin1String(name)) : nullptr;
 }
 
 void TEditorLocalToolbar::AttachCanvasPopup()
 {
-    editor_.Canvas().setContextMenuPolicy(editor_.Canvas().Box().Mode() == tmSelector ? Qt::CustomContextMenu
-                                                                                      : Qt::PreventContextMenu);
+    canvas_.setContextMenuPolicy(box_.Mode() == tmSelector ? Qt::CustomContextMenu
+                                                                     : Qt::PreventContextMenu);
 }
 
 void TEditorLocalToolbar::pmBoxPopup()
 {
-    const TibDrawBox& box = editor_.Canvas().Box();
+    const TibDrawBox& box = box_;
     const bool editing = box.CurrentImage() != nullptr;
     for (QAction* item : pmBox->actions())
         if (!item->isSeparator())
@@ -450,49 +452,49 @@ void TEditorLocalToolbar::pmBoxPopup()
 
 void TEditorLocalToolbar::FlipHorizontal()
 {
-    glint::FlipHorizontal(editor_.Canvas().Box());
-    editor_.Effects().AfterEffect();
+    glint::FlipHorizontal(box_);
+    effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::FlipVertical()
 {
-    glint::FlipVertical(editor_.Canvas().Box());
-    editor_.Effects().AfterEffect();
+    glint::FlipVertical(box_);
+    effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::Roll(int dx, int dy)
 {
-    glint::Roll(editor_.Canvas().Box(), dx, dy);
-    editor_.Effects().AfterEffect();
+    glint::Roll(box_, dx, dy);
+    effects_.AfterEffect();
 }
 
 void TEditorLocalToolbar::SetImageTransparency(bool on)
 {
-    editor_.Canvas().Box().Selection().SetImageTransparency(on);
-    editor_.UpdateControls();
+    box_.Selection().SetImageTransparency(on);
+    view_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetBlendImages(bool on)
 {
-    editor_.Canvas().Box().Selection().SetBlendImages(on);
-    editor_.UpdateControls();
+    box_.Selection().SetBlendImages(on);
+    view_.UpdateControls();
 }
 
 void TEditorLocalToolbar::SetResampleFilter(int filter)
 {
-    editor_.Canvas().Box().Selection().SetResampleFilter(filter);
-    editor_.UpdateControls();
+    box_.Selection().SetResampleFilter(filter);
+    view_.UpdateControls();
 }
 
 void TfmIconOrAni::Activated()
 {
     // The palette panel and the colour buttons show the colours handed over; the list and the
     // preview are drawn again.
-    palette_.RefreshPalette();
-    toolPanel_.ColorChanged(true);
-    toolPanel_.ColorChanged(false);
-    list_.FillImageList();
-    panes_->RefreshPreview();
+    Palette().RefreshPalette();
+    ToolPanel().ColorChanged(true);
+    ToolPanel().ColorChanged(false);
+    List().FillImageList();
+    Panes().RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom. Only a canvas laid out
     // on screen knows: before that every image reads as actual size.
     TibDrawBox& box = canvas_->Box();

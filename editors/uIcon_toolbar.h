@@ -2,6 +2,8 @@
 // The editor's local toolbar along its top and the canvas's popup menu, with the flips, rolls and
 // selection switches they and the main window's commands run. Owned by the editor window, reached
 // through its LocalToolbar().
+#include "editors/uIcon_part.h"
+
 class QBoxLayout;
 class QMenu;
 class QAction;
@@ -9,12 +11,21 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorEffects;
+class TEditorImageList;
+class TEditorPanes;
+class TEditorToolOptions;
+class TfmChildAbstract;
 class TImageButton;
 
-class TEditorLocalToolbar {
+class TEditorLocalToolbar : private TEditorPartBase {
 public:
-    explicit TEditorLocalToolbar(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorLocalToolbar(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+                        TEditorPanes& panes, TEditorEffects& effects, TEditorToolOptions& toolOptions)
+        : TEditorPartBase(base), window_(window), list_(list), panes_(panes), effects_(effects),
+          toolOptions_(toolOptions)
+    {
+    }
 
     // Shown while the main window's "&Local Toolbar" is checked; its switches follow the canvas.
     QWidget* pnBar = nullptr;
@@ -47,7 +58,11 @@ private:
     void AttachCanvasPopup();
     // The main window's action of that name; null without a main window.
     QAction* MainAction(const char* name) const;
-    TfmIconOrAni& editor_;
+    TfmChildAbstract& window_;
+    TEditorImageList& list_;
+    TEditorPanes& panes_;
+    TEditorEffects& effects_;
+    TEditorToolOptions& toolOptions_;
 };
 
 } // namespace glint

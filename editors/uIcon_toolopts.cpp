@@ -3,6 +3,8 @@
 // by the idle pass.
 #include "editors/uIcon_toolopts.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
 #include "canvas/icobox_widget.h"
@@ -136,19 +138,17 @@ private:
 
 } // namespace
 
-TibDrawBox& TEditorToolOptions::Box() const { return editor_.Canvas().Box(); }
-
 QImage TEditorToolOptions::LineWidthPicture(QSize size) const
 {
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     QImage work(w, h, QImage::Format_RGB32);
-    const QWidget* panel = editor_.ToolPanel().Panel();
+    const QWidget* panel = toolPanel_.Panel();
     work.fill(panel ? panel->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
-        p.setRenderHint(QPainter::Antialiasing, box.ToolSettings().AntiAlias && editor_.CurrentImageIs32Bit());
-        const QColor ink = editor_.Kind() == TDocumentKind::Animation ? Qt::black : Qt::white;
+        p.setRenderHint(QPainter::Antialiasing, box.ToolSettings().AntiAlias && view_.CurrentImageIs32Bit());
+        const QColor ink = info_.Kind == TDocumentKind::Animation ? Qt::black : Qt::white;
         p.setPen(QPen(ink, box.ToolSettings().LineWidth, Qt::SolidLine, Qt::RoundCap));
         if (h / 2 > box.ToolSettings().LineWidth)
             p.drawLine(QPointF(7, h / 2), QPointF(w - 7, h / 2));
@@ -177,7 +177,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     grid->setSpacing(1);
     column->addLayout(grid);
     auto button = [this](const char* name, int glyph, const QString& hint) {
-        auto* b = new TImageButton(editor_.ToolPanel().Panel());
+        auto* b = new TImageButton(toolPanel_.Panel());
         b->setObjectName(QLatin1String(name));
         b->SetImages(&OptionGlyphs());
         b->SetImageIndex(glyph);
@@ -192,15 +192,15 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btPixelAll->SetGroupIndex(2);
     btPixelStyle = button("btPixelStyle", 1, QString());
     btPixelStyle->SetGroupIndex(2);
-    pmPixelStyle = new QMenu(&editor_);
+    pmPixelStyle = new QMenu(&window_);
     pmPixelStyle->setObjectName(QStringLiteral("pmPixelStyle"));
-    const bool ani = editor_.Kind() == TDocumentKind::Animation;
+    const bool ani = info_.Kind == TDocumentKind::Animation;
     for (int i = 0; i <= 5; ++i) {
         const TPixelStyle& style = kPixelStyles[i];
         QAction* item = pmPixelStyle->addAction(QIcon(QPixmap::fromImage(OptionGlyphs().Cells[i])),
                                                 QLatin1String(ani ? style.AniCaption : style.Caption));
         item->setObjectName(QLatin1String(style.Name));
-        QObject::connect(item, &QAction::triggered, &editor_, Guard([this, i] { SetPixelPattern(i); }));
+        QObject::connect(item, &QAction::triggered, &window_, Guard([this, i] { SetPixelPattern(i); }));
     }
     btPixelAll->OnClick = [this] { SetPixelPattern(0); };
     btPixelStyle->OnClick = [this] { SetPixelPattern(std::max(1, btPixelStyle->ImageIndex)); };
@@ -218,11 +218,11 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btPaintOverOn->SetGroupIndex(3);
     btPaintOverOff->SetGroupIndex(3);
     btPaintOverOn->OnClick = [this] { SetPaintOver(true); };
-    btPaintOverOff->OnClick = [this] { SetPaintOver(!Box().ToolSettings().PaintOver); };
+    btPaintOverOff->OnClick = [this] { SetPaintOver(!box_.ToolSettings().PaintOver); };
     btPaintAntiAlias = button("btPaintAntiAlias", kGlyphSmooth, QStringLiteral("Smooth lines|Anti-aliased lines and shapes"));
     btPaintAntiAlias->SetGroupIndex(4);
     btPaintAntiAlias->SetAllowAllUp(true);
-    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!Box().ToolSettings().AntiAlias); };
+    btPaintAntiAlias->OnClick = [this] { SetAntiAlias(!box_.ToolSettings().AntiAlias); };
     grid->addWidget(btPaintOverOn, 1, 0);
     grid->addWidget(btPaintOverOff, 1, 1);
     grid->addWidget(btPaintAntiAlias, 2, 0);
@@ -231,22 +231,22 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btGrad = button("btGrad", kGlyphGradient, QStringLiteral("Gradient|Select gradient"));
     btGrad->SetGroupIndex(5);
     btGrad->SetAllowAllUp(true);
-    pmGrad = new QMenu(&editor_);
+    pmGrad = new QMenu(&window_);
     pmGrad->setObjectName(QStringLiteral("pmGrad"));
     QAction* select = pmGrad->addAction(QStringLiteral("Select Gradient..."));
     select->setObjectName(QStringLiteral("pmGradSelect"));
     QAction* off = pmGrad->addAction(QStringLiteral("Turn Gradient Off"));
     off->setObjectName(QStringLiteral("pmGradOff"));
-    QObject::connect(select, &QAction::triggered, &editor_, Guard([this] { editor_.Drawing().ChooseGradient(); }));
-    QObject::connect(off, &QAction::triggered, &editor_, Guard([this] {
-        TibDrawBox& b = Box();
+    QObject::connect(select, &QAction::triggered, &window_, Guard([this] { drawing_.ChooseGradient(); }));
+    QObject::connect(off, &QAction::triggered, &window_, Guard([this] {
+        TibDrawBox& b = box_;
         b.ToolSettings().UseGradient = false;
         b.ToolSettings().Gradient.GradientKind = 0;
-        editor_.UpdateControls();
+        view_.UpdateControls();
     }));
-    btGrad->OnClick = [this] { editor_.Drawing().ChooseGradient(); };
+    btGrad->OnClick = [this] { drawing_.ChooseGradient(); };
     btGrad->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(btGrad, &QWidget::customContextMenuRequested, &editor_,
+    QObject::connect(btGrad, &QWidget::customContextMenuRequested, &window_,
                      [this](const QPoint& at) { pmGrad->popup(btGrad->mapToGlobal(at)); });
     grid->addWidget(btGrad, 2, 1);
 
@@ -256,49 +256,50 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     btLargeGrid->SetGroupIndex(6);
     btLargeGrid->SetAllowAllUp(true);
     btLargeGrid->OnClick = [this] {
-        TMainHost* main = editor_.Environment().Main();
+        TMainHost* main = environment_.Main();
         QAction* action = main ? main->Action(QStringLiteral("aDisplayLargeGrid")) : nullptr;
-        if (action && main->IsActiveCanvas(editor_.CanvasView())) {
+        if (action && main->IsActiveCanvas(&canvasView_)) {
             action->trigger();
         } else {
-            Settings.View.GridL = !Box().Viewport().LargeGrid;
+            Settings.View.GridL = !box_.Viewport().LargeGrid;
             SetLargeGrid(Settings.View.GridL);
         }
     };
-    btLargeGrid->installEventFilter(&editor_);
+    btLargeGrid->installEventFilter(&window_);
     grid->addWidget(btLargeGrid, 3, 0);
 
     // The line width sample; any press opens the width picker.
     pbWidth = new TLineWidthBox(
-        editor_.ToolPanel().Panel(),
+        toolPanel_.Panel(),
         [this] {
-            TMainHost* main = editor_.Environment().Main();
+            TMainHost* main = environment_.Main();
             if (QAction* action = main ? main->Action(QStringLiteral("aLineWidth")) : nullptr;
-                action && main->IsActiveCanvas(editor_.CanvasView())) {
+                action && main->IsActiveCanvas(&canvasView_)) {
                 action->trigger();
                 return;
             }
             // The picker is the main window's: an editor outside one has none.
-            TAppWindows* windows = editor_.KeptWindows();
+            TAppWindows* windows = environment_.KeptWindows();
             if (!windows)
                 return;
             CloseLineWidthMenu(*windows);
-            ShowLineWidthMenu(*windows, pbWidth, Box().ToolSettings().LineWidth,
-                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); }, editor_.DialogRunner);
+            ShowLineWidthMenu(*windows, pbWidth, box_.ToolSettings().LineWidth,
+                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); },
+                              environment_.DialogRunner());
         },
         [this](QSize size) { return LineWidthPicture(size); });
     pbWidth->setObjectName(QStringLiteral("pbWidth"));
     pbWidth->setFixedSize(48, 22);
     pbWidth->setToolTip(QStringLiteral("Line width"));
     column->addWidget(pbWidth);
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 bool TEditorToolOptions::Event(QObject* watched, QEvent* event)
 {
     if (watched == btLargeGrid && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        Guard([this] { editor_.Drawing().SetCustomGridSize(); })();
+        Guard([this] { drawing_.SetCustomGridSize(); })();
         return true;
     }
     return false;
@@ -306,22 +307,22 @@ bool TEditorToolOptions::Event(QObject* watched, QEvent* event)
 
 void TfmIconOrAni::UpdateControls()
 {
-    if (!toolOptions_.btPixelAll)
+    if (!ToolOptions().btPixelAll)
         return;
-    toolOptions_.Update();
+    ToolOptions().Update();
     // Each button repaints itself when its state changes: this runs on every idle pass, and a
     // repaint here would wake the loop for the next pass, and so on.
-    localToolbar_.UpdateLocalToolbar();
+    LocalToolbar().UpdateLocalToolbar();
 }
 
 void TEditorToolOptions::Update()
 {
     if (!btPixelAll)
         return;
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     btPaintOverOn->SetDown(box.ToolSettings().PaintOver);
     btPaintOverOff->SetDown(!box.ToolSettings().PaintOver);
-    btPaintOverOff->setEnabled(editor_.CurrentImageIs32Bit());
+    btPaintOverOff->setEnabled(view_.CurrentImageIs32Bit());
     btPaintAntiAlias->SetDown(box.ToolSettings().AntiAlias);
     btPixelAll->SetDown(box.ToolSettings().PixelPattern == 0);
     btPixelStyle->SetDown(box.ToolSettings().PixelPattern != 0);
@@ -336,7 +337,7 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
 {
     if (pattern < 0 || pattern > 5)
         return;
-    Box().ToolSettings().PixelPattern = uint8_t(pattern);
+    box_.ToolSettings().PixelPattern = uint8_t(pattern);
     if (!btPixelStyle)
         return;
     // The style button shows the chosen style, or every other pixel while all pixels are painted.
@@ -344,34 +345,34 @@ void TEditorToolOptions::SetPixelPattern(int pattern)
     btPixelStyle->SetImageIndex(shown);
     const QString caption = pmPixelStyle->actions().at(shown)->text();
     btPixelStyle->setToolTip(CapitalizeWord(QString(caption).remove(QLatin1Char('&'))));
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 void TEditorToolOptions::SetPaintOver(bool on)
 {
-    Box().ToolSettings().PaintOver = on;
-    editor_.UpdateControls();
+    box_.ToolSettings().PaintOver = on;
+    view_.UpdateControls();
 }
 
 void TEditorToolOptions::SetAntiAlias(bool on)
 {
-    Box().ToolSettings().AntiAlias = on;
-    editor_.UpdateControls();
+    box_.ToolSettings().AntiAlias = on;
+    view_.UpdateControls();
     if (pbWidth)
         pbWidth->update();
 }
 
 void TEditorToolOptions::SetLineWidth(double width)
 {
-    Box().ToolSettings().LineWidth = width;
+    box_.ToolSettings().LineWidth = width;
     if (pbWidth)
         pbWidth->update();
 }
 
 void TEditorToolOptions::SetLargeGrid(bool on)
 {
-    Box().Viewport().SetLargeGrid(on);
-    editor_.UpdateControls();
+    box_.Viewport().SetLargeGrid(on);
+    view_.UpdateControls();
 }
 
 } // namespace glint

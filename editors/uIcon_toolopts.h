@@ -2,6 +2,8 @@
 // The drawing options under the editor's tool buttons: pixel style, paint over, smooth lines,
 // gradient fill, the large grid and the line-width sample. Owned by the editor window, reached
 // through its ToolOptions(); kept in step with the canvas by the idle pass.
+#include "editors/uIcon_part.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -13,13 +15,18 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
-class TibDrawBox;
+class TCanvasView;
+class TEditorDrawing;
+class TEditorToolPanel;
 class TImageButton;
 
-class TEditorToolOptions {
+class TEditorToolOptions : private TEditorPartBase {
 public:
-    explicit TEditorToolOptions(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorToolOptions(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorDrawing& drawing,
+                       TEditorToolPanel& toolPanel)
+        : TEditorPartBase(base), window_(window), canvasView_(canvasView), drawing_(drawing), toolPanel_(toolPanel)
+    {
+    }
 
     TImageButton* btPixelAll = nullptr;
     TImageButton* btPixelStyle = nullptr;
@@ -47,8 +54,10 @@ public:
     void SetLargeGrid(bool on);
 
 private:
-    TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TCanvasView& canvasView_;
+    TEditorDrawing& drawing_;
+    TEditorToolPanel& toolPanel_;
 };
 
 } // namespace glint

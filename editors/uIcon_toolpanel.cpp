@@ -5,6 +5,8 @@
 #include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/icobox_widget.h"
@@ -120,8 +122,6 @@ TGlyphList& DrawnToolGlyphs()
 
 } // namespace
 
-TibDrawBox& TEditorToolPanel::Box() const { return editor_.Canvas().Box(); }
-
 TEditorToolPanel::~TEditorToolPanel()
 {
     if (observed_)
@@ -130,14 +130,14 @@ TEditorToolPanel::~TEditorToolPanel()
 
 void TEditorToolPanel::Build(QBoxLayout& row)
 {
-    panel_ = new QWidget(&editor_);
+    panel_ = new QWidget(&window_);
     panel_->setObjectName(QStringLiteral("pnTool"));
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(2, 2, 2, 2);
     auto* grid = new QGridLayout;
     grid->setSpacing(1);
     column->addLayout(grid);
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     int place = 0;
     // One button per tool that has a command, in the order of the modes.
@@ -147,7 +147,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     std::ranges::sort(byMode, {}, &TToolRow::Mode);
     for (const TToolRow* row : byMode) {
         const TToolRow& tool = *row;
-        if (!*tool.Action || (tool.CursorsOnly && !editor_.Info().HasHotSpot))
+        if (!*tool.Action || (tool.CursorsOnly && !info_.HasHotSpot))
             continue;
         auto* button = new TImageButton(panel_);
         button->setObjectName(QStringLiteral("bt") + QLatin1String(tool.Action).mid(5));
@@ -164,24 +164,24 @@ void TEditorToolPanel::Build(QBoxLayout& row)
         // The text button runs the text command, as the main window's Text does.
         if (tool.AsksText)
             button->OnClick = [this] {
-                editor_.Drawing().AddText();
+                drawing_.AddText();
                 // Cancelled, the button of the mode kept shows again.
-                Box().Notify(&TCanvasObserver::CanvasModeChanged);
+                box_.Notify(&TCanvasObserver::CanvasModeChanged);
             };
         else
-            button->OnClick = [this, mode] { editor_.Drawing().SelectTool(mode); };
+            button->OnClick = [this, mode] { drawing_.SelectTool(mode); };
         if (tool.Options != TToolOptions::None) {
             button->Model.HasOnDropDown = true;
             button->SetDropDownDelay(kHoldMs);
             button->OnDropDown = [this, button] { ShapePickerDropDown(button); };
             button->OnDblClick = [this, button] { ShapePickerDropDown(button); };
-            button->installEventFilter(&editor_);
+            button->installEventFilter(&window_);
         }
         ToolButtons[int(mode)] = button;
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
-    editor_.ToolOptions().Build(column);
+    toolOptions_.Build(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
         auto* button = new TImageButton(panel_);
@@ -200,33 +200,33 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     bw->SetImageIndex(kDrawnWhiteTransparent);
     flip->SetImages(&DrawnToolGlyphs());
     flip->SetImageIndex(kDrawnExchange);
-    pmColor_ = new QMenu(&editor_);
+    pmColor_ = new QMenu(&window_);
     pmColor_->setObjectName(QStringLiteral("pmColor"));
     QAction* select = pmColor_->addAction(QStringLiteral("Select Color..."));
     QAction* opacity = pmColor_->addAction(QStringLiteral("Select Opacity..."));
     QAction* copy = pmColor_->addAction(QStringLiteral("Copy Color Value to the Clipboard"));
     QAction* paste = pmColor_->addAction(QStringLiteral("Paste Color Value from the Clipboard"));
-    QObject::connect(select, &QAction::triggered, &editor_, [this] { editor_.Drawing().AskColorFromDialog(colorPopupForA_); });
-    QObject::connect(opacity, &QAction::triggered, &editor_, [this] { editor_.Drawing().AskOpacity(colorPopupForA_); });
-    QObject::connect(copy, &QAction::triggered, &editor_, [this] { editor_.Drawing().CopyColorValue(colorPopupForA_); });
-    QObject::connect(paste, &QAction::triggered, &editor_, [this] { editor_.Drawing().PasteColorValue(colorPopupForA_); });
+    QObject::connect(select, &QAction::triggered, &window_, [this] { drawing_.AskColorFromDialog(colorPopupForA_); });
+    QObject::connect(opacity, &QAction::triggered, &window_, [this] { drawing_.AskOpacity(colorPopupForA_); });
+    QObject::connect(copy, &QAction::triggered, &window_, [this] { drawing_.CopyColorValue(colorPopupForA_); });
+    QObject::connect(paste, &QAction::triggered, &window_, [this] { drawing_.PasteColorValue(colorPopupForA_); });
     // Only the icon editor limits the popup's items to what can be done.
-    if (editor_.Info().Kind == TDocumentKind::Icon)
-        QObject::connect(pmColor_, &QMenu::aboutToShow, &editor_, [this, paste, opacity] {
+    if (info_.Kind == TDocumentKind::Icon)
+        QObject::connect(pmColor_, &QMenu::aboutToShow, &window_, [this, paste, opacity] {
             paste->setEnabled(ClipboardHasColor());
-            opacity->setEnabled(editor_.CurrentImageIs32Bit());
+            opacity->setEnabled(view_.CurrentImageIs32Bit());
         });
     for (TImageButton* button : {btColorF_, btColorB_}) {
         const bool forA = button == btColorF_;
-        button->OnClick = [this, forA] { editor_.Drawing().AskColorFromDialog(forA); };
+        button->OnClick = [this, forA] { drawing_.AskColorFromDialog(forA); };
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(button, &QWidget::customContextMenuRequested, &editor_, [this, button, forA](const QPoint& at) {
+        QObject::connect(button, &QWidget::customContextMenuRequested, &window_, [this, button, forA](const QPoint& at) {
             colorPopupForA_ = forA;
             pmColor_->popup(button->mapToGlobal(at));
         });
     }
-    bw->OnClick = [this] { editor_.Drawing().SelectWhiteAndTransparent(); };
-    flip->OnClick = [this] { editor_.Drawing().FlipColors(); };
+    bw->OnClick = [this] { drawing_.SelectWhiteAndTransparent(); };
+    flip->OnClick = [this] { drawing_.FlipColors(); };
     auto* colours = new QGridLayout;
     colours->setSpacing(1);
     colours->addWidget(btColorF_, 0, 0);
@@ -237,28 +237,28 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     column->addStretch(1);
     row.insertWidget(0, panel_);
 
-    observed_ = &Box();
+    observed_ = &box_;
     observed_->AddObserver(this);
     // The mode's button follows the canvas, and the status bar the mouse over it.
-    TibDrawBoxWidget& canvas = editor_.Canvas();
-    QObject::connect(&canvas, &TibDrawBoxWidget::ModeChanged, &editor_, [this] { ShowModeButton(); });
+    TibDrawBoxWidget& canvas = canvas_;
+    QObject::connect(&canvas, &TibDrawBoxWidget::ModeChanged, &window_, [this] { ShowModeButton(); });
     ShowModeButton();
-    QObject::connect(&canvas, &TibDrawBoxWidget::MouseMoved, &editor_,
+    QObject::connect(&canvas, &TibDrawBoxWidget::MouseMoved, &window_,
                      [this](TShiftState shift, int x, int y) { CanvasMouseMoved(shift, x, y); });
-    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &editor_,
-                     [this] { editor_.Environment().ShowStatusColor(QString()); });
+    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &window_,
+                     [this] { environment_.ShowStatusColor(QString()); });
 }
 
 void TEditorToolPanel::ShowModeButton()
 {
-    if (const auto button = ToolButtons.find(int(Box().Mode())); button != ToolButtons.end())
+    if (const auto button = ToolButtons.find(int(box_.Mode())); button != ToolButtons.end())
         button->second->SetDown(true);
 }
 
 void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 {
-    const TibDrawBox& box = Box();
-    const bool is32 = editor_.CurrentImageIs32Bit();
+    const TibDrawBox& box = box_;
+    const bool is32 = view_.CurrentImageIs32Bit();
     QString text;
     if (shift & (ssLeft | ssRight)) {
         const bool left = shift & ssLeft;
@@ -270,31 +270,31 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
         if (box.PixelAt(x, y, shift, pixel, inverted))
             ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     }
-    editor_.Environment().ShowStatusColor(text);
+    environment_.ShowStatusColor(text);
     // After the spacer, so that the status glyph at the panel's left leaves the text whole.
-    const bool moved = editor_.Environment().ShowStatusText(2, StatusGlyphSpacer + editor_.Tools().GetPositionText());
-    const bool resized = editor_.Environment().ShowStatusText(3, StatusGlyphSpacer + editor_.Tools().GetSizeText());
-    if (TMainHost* main = editor_.Environment().Main(); (moved || resized) && main && !editor_.OnStatusText)
-        main->PaintStatusIcons(resized);
+    const bool moved = environment_.ShowStatusText(2, StatusGlyphSpacer + canvas_.Tools().GetPositionText());
+    const bool resized = environment_.ShowStatusText(3, StatusGlyphSpacer + canvas_.Tools().GetSizeText());
+    if (moved || resized)
+        environment_.PaintStatusIcons(resized);
 }
 
 void TEditorToolPanel::ColorChanged(bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
                       forA ? box.AlphaA() : box.AlphaB());
-    editor_.Palette().PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
-    editor_.Palette().PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
+    palette_.PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
+    palette_.PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
 }
 
 void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)
 {
     if (!button)
         return;
-    const bool is32 = editor_.CurrentImageIs32Bit();
+    const bool is32 = view_.CurrentImageIs32Bit();
     if (is32 && alpha == 0)
         color = ColorTransparent;
-    TMainHost* main = editor_.Environment().Main();
+    TMainHost* main = environment_.Main();
     TGlyphList* glyphs = main ? &main->ToolbarGlyphs() : nullptr;
     if (color == ColorTransparent || color == ColorInverted) {
         button->SetImages(glyphs);
@@ -325,34 +325,34 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         tool = nullptr;
     if (!tool)
         return;
-    TAppWindows* windows = editor_.KeptWindows();
+    TAppWindows* windows = environment_.KeptWindows();
     if (windows && windows->GridMenu && windows->GridMenu->isVisible())
         windows->GridMenu->close();
-    editor_.Drawing().SelectTool(tool->Mode);
+    drawing_.SelectTool(tool->Mode);
     // The picker is the main window's: an editor outside one selects the tool alone.
     if (!windows)
         return;
     TGlyphList images;
     if (tool->Options == TToolOptions::BrushShapes) {
         // The animation editor shows the shapes at their own size, without the brush file.
-        const bool small = editor_.Info().Kind == TDocumentKind::Animation;
+        const bool small = info_.Kind == TDocumentKind::Animation;
         images.Width = images.Height = small ? 7 : 11;
         for (int i = 0; i < kBuiltInPenShapeCount; ++i)
             images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);
-        const Tdm* module = editor_.DataModule();
-        if (!small && editor_.CurrentImageIs32Bit() && module)
+        const Tdm* module = environment_.DataModule();
+        if (!small && view_.CurrentImageIs32Bit() && module)
             for (const QByteArray& brush : module->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
-        ShowGridMenu(*windows, sender, editor_.Drawing().BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            editor_.Drawing().SetBrushShape(picker->ItemIndex);
-        }, editor_.DialogRunner);
+        ShowGridMenu(*windows, sender, drawing_.BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            drawing_.SetBrushShape(picker->ItemIndex);
+        }, environment_.DialogRunner());
     } else if (tool->Options == TToolOptions::SpraySizes) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(*windows, sender, Box().ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
-            editor_.Drawing().SetSpraySize(picker->ItemIndex);
-        }, editor_.DialogRunner);
+        ShowGridMenu(*windows, sender, box_.ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+            drawing_.SetSpraySize(picker->ItemIndex);
+        }, environment_.DialogRunner());
     } else {
         images.Width = images.Height = 20;
         for (int i = 0; i <= 8; ++i)
@@ -366,15 +366,15 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
                     cell.setPixel(x, y, qRgb(0, 0, 0));
             images.Cells << cell;
         }
-        ShowGridMenu(*windows, sender, editor_.Drawing().EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
-            editor_.Drawing().SetEraserShape(picker->ItemIndex);
-        }, editor_.DialogRunner);
+        ShowGridMenu(*windows, sender, drawing_.EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+            drawing_.SetEraserShape(picker->ItemIndex);
+        }, environment_.DialogRunner());
     }
 }
 
 bool TfmIconOrAni::eventFilter(QObject* watched, QEvent* event)
 {
-    if (toolOptions_.Event(watched, event) || toolPanel_.Event(watched, event))
+    if (ToolOptions().Event(watched, event) || ToolPanel().Event(watched, event))
         return true;
     return TfmChildAbstract::eventFilter(watched, event);
 }

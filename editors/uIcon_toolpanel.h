@@ -6,6 +6,7 @@
 #include "canvas/model/canvasobserver.h"
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
+#include "editors/uIcon_part.h"
 
 #include <cstdint>
 #include <map>
@@ -18,13 +19,19 @@ class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
+class TEditorDrawing;
+class TEditorPalette;
+class TEditorToolOptions;
 class TibDrawBox;
 class TImageButton;
 
-class TEditorToolPanel : private TCanvasObserver {
+class TEditorToolPanel : private TCanvasObserver, private TEditorPartBase {
 public:
-    explicit TEditorToolPanel(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorToolPanel(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette, TEditorDrawing& drawing,
+                     TEditorToolOptions& toolOptions)
+        : TEditorPartBase(base), window_(window), palette_(palette), drawing_(drawing), toolOptions_(toolOptions)
+    {
+    }
     ~TEditorToolPanel();
 
     // The button of each canvas tool mode that has one, by mode number.
@@ -49,8 +56,10 @@ private:
     void ShowModeButton();
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
-    TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TEditorPalette& palette_;
+    TEditorDrawing& drawing_;
+    TEditorToolOptions& toolOptions_;
     // The canvas watched since Build (null: none yet).
     TibDrawBox* observed_ = nullptr;
     TImageButton* btColorF_ = nullptr;

@@ -2,7 +2,10 @@
 // colour replacer, spray size, opacity, the colour dialog, colour values as clipboard text and
 // the large grid's spacing.
 #include "editors/uIcon_tools.h"
-#include "editors/uIcon.h"
+#include "editors/uIcon_imageview.h"
+#include "editors/uIcon_kind.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/addtxt.h"
@@ -30,18 +33,16 @@ namespace {
 constexpr int kFirstFileBrush = kBuiltInPenShapeCount;
 } // namespace
 
-TibDrawBox& TEditorDrawing::Box() const { return editor_.Canvas().Box(); }
-
 void TEditorDrawing::SetBrushShape(int index)
 {
     if (index >= 0)
         BrushShapeIndex = index;
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const int file = BrushShapeIndex - kFirstFileBrush;
     if (file >= 0) {
         box.ToolSettings().BrushShape.Clear();
         box.ToolSettings().SoftBrush.Clear();
-        const Tdm* module = editor_.DataModule();
+        const Tdm* module = environment_.DataModule();
         if (module && file < int(module->Brushes.size()))
             for (char coverage : module->Brushes[size_t(file)])
                 box.ToolSettings().SoftBrush.Add(uint8_t(coverage));
@@ -56,18 +57,18 @@ void TEditorDrawing::SetEraserShape(int index)
     if (index >= 0)
         EraserShapeIndex = index;
     // The brush's file shape stays for the brush to use again.
-    Box().ToolSettings().BrushShape = EraserShapeOffsets(EraserShapeIndex);
+    box_.ToolSettings().BrushShape = EraserShapeOffsets(EraserShapeIndex);
 }
 
 void TEditorDrawing::SetSpraySize(int index)
 {
     if (index >= 0)
-        Box().ToolSettings().SpraySize = index;
+        box_.ToolSettings().SpraySize = index;
 }
 
 void TEditorDrawing::SetOpacity(int value, bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const uint8_t alpha = ClampOpacity(value);
     // The colour first: a special colour would take the alpha back to 0.
     if (forA) {
@@ -83,19 +84,19 @@ void TEditorDrawing::SetOpacity(int value, bool forA)
 
 void TEditorDrawing::AskOpacity(bool forA)
 {
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     int value = forA ? box.AlphaA() : box.AlphaB();
-    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, editor_.DialogRunner))
+    if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, environment_.DialogRunner()))
         SetOpacity(value, forA);
 }
 
 bool TEditorDrawing::RunColorDialog(TColor& color)
 {
-    if (Tdm* module = editor_.DataModule(); !editor_.DialogRunner && module)
+    if (Tdm* module = environment_.DataModule(); !environment_.DialogRunner() && module)
         return module->PickColor(color);
-    QColorDialog dialog(ToQColor(color), &editor_);
+    QColorDialog dialog(ToQColor(color), &window_);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if ((editor_.DialogRunner ? editor_.DialogRunner(dialog) : dialog.exec()) != QDialog::Accepted)
+    if ((environment_.DialogRunner() ? environment_.DialogRunner()(dialog) : dialog.exec()) != QDialog::Accepted)
         return false;
     color = FromQColor(dialog.currentColor());
     return true;
@@ -103,7 +104,7 @@ bool TEditorDrawing::RunColorDialog(TColor& color)
 
 void TEditorDrawing::AskColorFromDialog(bool forA)
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const TBitmap* image = box.CurrentImage();
     if (!image || image->PixelFormat() == pf1bit)
         return;
@@ -124,30 +125,30 @@ void TEditorDrawing::AskColorFromDialog(bool forA)
 
 void TEditorDrawing::SelectWhiteAndTransparent()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     box.SetColorA(clWhite);
     box.SetAlphaA(255);
     box.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box.SetAlphaB(0);
-    editor_.Palette().RefreshPalette();
+    palette_.RefreshPalette();
 }
 
 void TEditorDrawing::FlipColors()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     const TColor a = box.ColorA(), b = box.ColorB();
     const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
     box.SetColorB(a);
     box.SetColorA(b);
     box.SetAlphaA(alphaB);
     box.SetAlphaB(alphaA);
-    editor_.Palette().RefreshPalette();
+    palette_.RefreshPalette();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
 {
-    const TibDrawBox& box = Box();
+    const TibDrawBox& box = box_;
     uint32_t pixel = 0;
     bool inverted = false;
     if (forA)
@@ -162,10 +163,10 @@ void TEditorDrawing::CopyColorValue(bool forA)
 void TEditorDrawing::PasteColorValue(bool forA)
 {
     const QString text = QGuiApplication::clipboard()->text();
-    const TColorPaste paste = ParseColorPaste(text, editor_.CurrentImageIs32Bit());
+    const TColorPaste paste = ParseColorPaste(text, view_.CurrentImageIs32Bit());
     if (!paste.Valid)
         return;
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     if (forA)
         box.SetColorA(paste.Color);
     else
@@ -176,15 +177,15 @@ void TEditorDrawing::PasteColorValue(bool forA)
         else
             box.SetAlphaB(paste.Alpha);
     }
-    editor_.Palette().RefreshPalette();
-    editor_.Environment().ShowStatusColor(text.trimmed());
+    palette_.RefreshPalette();
+    environment_.ShowStatusColor(text.trimmed());
 }
 
 void TEditorDrawing::SetCustomGridSize()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
-    if (!AskCustomGridSize(width, height, editor_.DialogRunner))
+    if (!AskCustomGridSize(width, height, environment_.DialogRunner()))
         return;
     box.Viewport().LargeGridWidth = width;
     box.Viewport().LargeGridHeight = height;
@@ -195,7 +196,7 @@ void TEditorDrawing::SetCustomGridSize()
 
 void TEditorDrawing::SelectTool(TToolMode mode)
 {
-    Box().SetMode(mode);
+    box_.SetMode(mode);
     // The brush, eraser and replacer share the canvas's pen: each takes its own shape back.
     const TToolRow* tool = FindTool(mode);
     switch (tool ? tool->Options : TToolOptions::None) {
@@ -208,13 +209,13 @@ void TEditorDrawing::SelectTool(TToolMode mode)
 
 void TEditorDrawing::AddText()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     if (!box.CurrentImage())
         return;
     TFont font;
     QString text;
     bool transparent = box.Selection().ImageTransparency, semiTrans = box.Selection().BlendImages;
-    if (!ExecuteAddText(text, &font, transparent, semiTrans, editor_.CurrentImageIs32Bit(), editor_.DialogRunner))
+    if (!ExecuteAddText(text, &font, transparent, semiTrans, view_.CurrentImageIs32Bit(), environment_.DialogRunner()))
         return;
     // Each switch clears the other when set.
     box.Selection().SetImageTransparency(transparent);
@@ -224,8 +225,8 @@ void TEditorDrawing::AddText()
 
 void TEditorDrawing::ChooseGradient()
 {
-    TibDrawBox& box = Box();
-    const bool is32 = editor_.CurrentImageIs32Bit();
+    TibDrawBox& box = box_;
+    const bool is32 = view_.CurrentImageIs32Bit();
     // Stops must be colours that can be drawn: transparent is black, inverted white.
     auto stop = [is32](TColor color, uint8_t alpha) {
         const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
@@ -236,7 +237,7 @@ void TEditorDrawing::ChooseGradient()
         gradient.Colors.SetCount(2);
     gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
     gradient.Colors.SetItem(1, stop(box.ColorB(), box.AlphaB()));
-    if (editor_.AskGradient && editor_.AskGradient(gradient, is32)) {
+    if (environment_.AskGradient(gradient, is32)) {
         const uint32_t a = uint32_t(gradient.Colors.GetItem(0)), b = uint32_t(gradient.Colors.GetItem(1));
         box.SetColorA(a & 0xFFFFFF);
         box.SetColorB(b & 0xFFFFFF);
@@ -244,20 +245,20 @@ void TEditorDrawing::ChooseGradient()
         box.SetAlphaB(uint8_t(b >> 24));
         box.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        editor_.Palette().RefreshPalette();
+        palette_.RefreshPalette();
     }
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 void TEditorDrawing::ToggleGradientFill()
 {
-    TibDrawBox& box = Box();
+    TibDrawBox& box = box_;
     box.ToolSettings().UseGradient = !box.ToolSettings().UseGradient;
     if (!box.ToolSettings().UseGradient)
         box.ToolSettings().Gradient.GradientKind = 0;
     else
         ChooseGradient();
-    editor_.UpdateControls();
+    view_.UpdateControls();
 }
 
 } // namespace glint

@@ -4,15 +4,20 @@
 // fill and the large grid's spacing. Owned by the editor window, reached through its Drawing().
 #include "canvas/model/toolmode.h"
 #include "platform/Colors.h"
+#include "editors/uIcon_part.h"
+
+class QWidget;
 
 namespace glint {
 
-class TfmIconOrAni;
-class TibDrawBox;
+class TEditorPalette;
 
-class TEditorDrawing {
+class TEditorDrawing : private TEditorPartBase {
 public:
-    explicit TEditorDrawing(TfmIconOrAni& editor) : editor_(editor) {}
+    TEditorDrawing(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette)
+        : TEditorPartBase(base), window_(window), palette_(palette)
+    {
+    }
 
     int BrushShapeIndex = 6;
     int EraserShapeIndex = 6;
@@ -40,8 +45,8 @@ public:
     void SetCustomGridSize();
 
 private:
-    TibDrawBox& Box() const;
-    TfmIconOrAni& editor_;
+    QWidget& window_;
+    TEditorPalette& palette_;
 };
 
 } // namespace glint

@@ -1,6 +1,8 @@
 // The editor's view of its canvas: zoom and grids, as the main window's View commands, the local
 // toolbar and Ctrl + mouse wheel reach them.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/model/icotools.h"

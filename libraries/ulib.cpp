@@ -5,6 +5,8 @@
 #include "editors/uIcon.h"
 #include "appbase/mainhost.h"
 #include "appbase/services.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"

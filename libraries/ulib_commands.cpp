@@ -9,6 +9,8 @@
 
 #include "foundation/afilesys.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_files.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"

@@ -6,6 +6,8 @@
 #include "libraries/ulib_operations.h"
 
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"

@@ -1,6 +1,8 @@
 // The program: start-up alone.
 #include "canvas/icobox_widget.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "iconformats/AdvancedIcon.h"
 #include "libraries/startup.h"
 #include "libraries/ulib.h"

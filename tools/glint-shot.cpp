@@ -12,7 +12,6 @@
 // drag in progress can be shot.
 // After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
 // cancelled.
-#include "editors/uIcon.h"
 #include "iconformats/pictureclasses.h"
 #include "libraries/startup.h"
 #include "appbase/AppException.h"

@@ -3,6 +3,8 @@
 // and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
 #include "canvas/model/icobox.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
 #include "libraries/startup.h"

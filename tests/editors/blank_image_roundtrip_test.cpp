@@ -3,6 +3,8 @@
 // it comes back transparent rather than opaque black.
 #include "editors/EditorHarness.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"

@@ -2,6 +2,8 @@
 // the editor's canvas, the drawing switches are stored as the settings new editors start with,
 // and the line width, the hidden zoom keys and Ctrl + arrows do what their items say.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/model/icobox.h"

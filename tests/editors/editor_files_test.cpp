@@ -1,6 +1,8 @@
 // The editor's save questions, dialogs and lists on real windows: the close question, formats
 // that keep one image, the recent files, library items, reordering and dragging images out.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"

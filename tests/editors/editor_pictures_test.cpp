@@ -2,6 +2,8 @@
 // recent entries), files added through the open dialog, single pictures as floating selections,
 // and large clipboard pictures that go through the Import Image window.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"

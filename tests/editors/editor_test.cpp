@@ -1,6 +1,8 @@
 // The editor's main road on real files made by outside tools: open, pick an image in the list,
 // draw with the pencil on the canvas, undo, redo, save; the outside tools read the change back.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"

@@ -2,6 +2,8 @@
 // the text tool, the local toolbar, the canvas's popup, the tab strip's popup, the colours handed
 // from editor to editor and the paste command's enabling.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_files.h"
 #include "editors/EditorHarness.h"
 #include "canvas/addtxt.h"

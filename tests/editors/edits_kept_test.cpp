@@ -4,6 +4,8 @@
 // started on, a palette opened over a 16-colour image keeping its transparent pixels, a press on a
 // hidden layer answered with a message, and a canvas with no image drawing its background.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_list.h"
 

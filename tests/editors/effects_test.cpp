@@ -2,6 +2,8 @@
 // tools: each effect works on the floating selection alone and undoes in one step; rotations and
 // negatives match ImageMagick; palette edits of an 8-bit image are one undo step each.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_effects.h"
 #include "editors/EditorHarness.h"
 

@@ -2,6 +2,8 @@
 // images), and animated cursors saved with a hot spot per frame, all driven through the main
 // window's actions and the canvas's mouse.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 

@@ -2,6 +2,8 @@
 // duplicate, convert, new frames, drops, canvas size and crop; the results read back by
 // icotool, ImageMagick and Pillow.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon_list.h"
 #include "editors/uIcon_panes.h"

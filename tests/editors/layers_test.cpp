@@ -2,6 +2,8 @@
 // the mouse, the layer commands with their dialogs, and files that come back from a visit read by
 // icotool and ImageMagick.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/EditorHarness.h"
 

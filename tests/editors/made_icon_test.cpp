@@ -2,6 +2,8 @@
 // their pictures but own no file until saved, so only files that exist reach the recent files.
 #include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 

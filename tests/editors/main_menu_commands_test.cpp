@@ -2,6 +2,8 @@
 // triggered as the user triggers them, checked by what the image, the palette panel and the
 // pane show afterwards.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 

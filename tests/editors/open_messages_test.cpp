@@ -2,6 +2,8 @@
 // the cause the reader found; while a reader asks a question the new tab names the file being
 // opened and shows no other document.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
 #include "iconformats/AdvancedIcon.h"

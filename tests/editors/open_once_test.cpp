@@ -2,6 +2,8 @@
 // the same bytes, for every kind an editor opens. The opens are counted by the kernel (inotify), and the document's images are
 // compared with what icoutils and ImageMagick read from the same files.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
 #include "iconformats/AdvancedIcon.h"

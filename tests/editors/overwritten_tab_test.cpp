@@ -2,6 +2,8 @@
 // without changes closes; one with changes stays, and its next save asks before it writes over
 // the other save.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "dialogs/icodlg.h"

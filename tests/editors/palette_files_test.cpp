@@ -2,6 +2,8 @@
 // a saved palette written in the chosen type's format under a name that carries its extension.
 #include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/apalopd.h"

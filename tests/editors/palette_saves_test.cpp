@@ -4,6 +4,8 @@
 // alpha in an icon opens as a 32-bit image and keeps that alpha. Fixtures are made by Pillow,
 // the files written are read back by Pillow.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "appbase/AppException.h"

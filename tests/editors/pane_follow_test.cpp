@@ -3,6 +3,8 @@
 // paint their result into the pane and give it back on Cancel, the list's row repaints after each
 // drawing step, and the animation plays again when its tab comes back.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 

@@ -1,6 +1,8 @@
 // The editors' preview pane, hot spot, frame times, properties and cursor test in real windows
 // on files made by outside tools.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon_panes.h"
 #include "editors/uTestCursor.h"

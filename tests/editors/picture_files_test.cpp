@@ -1,6 +1,8 @@
 // Picture files with layouts real files have, through the ways a user brings them in (File >
 // Open and Add File(s) on the main window), each checked against an independent decoder.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "iconformats/AdvancedIcon.h"

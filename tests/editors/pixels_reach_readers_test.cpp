@@ -3,6 +3,8 @@
 // the file saved on closing, and the image in layer view. Driven through the main window's keys, actions and the canvas's
 // mouse; what was written read back by icotool and Pillow.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 #include "editors/uIcon_list.h"
 

@@ -2,6 +2,8 @@
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
 #include "appbase/model/Settings.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/icobox_widget.h"

@@ -2,6 +2,8 @@
 // export holds every image whole, an image keeps its depth through a project, and a GIF with a
 // full palette keeps every pixel's colour. Written files are read back by Pillow and ImageMagick.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "iconformats/AdvancedIcon.h"

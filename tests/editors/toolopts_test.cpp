@@ -2,6 +2,8 @@
 // paint over, smooth lines, the line-width sample and picker, gradient and large grid; and the
 // shape pickers pinned as golden pictures.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "appbase/appwindows.h"
 
 #include "canvas/icobox_widget.h"

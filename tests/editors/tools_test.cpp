@@ -5,6 +5,8 @@
 #include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 
 #include "canvas/icobox_widget.h"
 #include "graphics/agrutil.h"

@@ -4,6 +4,8 @@
 // through the main window's keys, actions and the canvas's mouse; files read back by icotool and
 // Pillow.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/icobox_widget.h"

@@ -4,6 +4,8 @@
 // preview pane's height, the circle shapes the ellipse tools read, and an idle pass that leaves a
 // quiet program asleep.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/model/icobox.h"

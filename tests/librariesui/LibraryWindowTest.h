@@ -2,6 +2,8 @@
 // The real main window in a fresh per-user folder with everything the program registers at start;
 // errors and messages the program reports are collected instead of shown.
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "libraries/startup.h"
 #include "libraries/ulib.h"
 #include "appbase/AppException.h"

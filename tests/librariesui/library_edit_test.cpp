@@ -7,6 +7,8 @@
 #include "libraries/ulocalgrid.h"
 
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_list.h"
 #include "foundation/RusClipbrd.h"

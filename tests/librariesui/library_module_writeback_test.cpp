@@ -9,6 +9,8 @@
 #include "canvas/icobox_widget.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"

@@ -10,6 +10,8 @@
 
 #include "canvas/icobox_widget.h"
 #include "editors/uIcon.h"
+#include "editors/uIcon_parts.h"
+#include "editors/model/uIcon_document.h"
 #include "editors/uIcon_files.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"

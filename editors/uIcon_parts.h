@@ -1,0 +1,51 @@
+#pragma once
+// The parts of an editor window, made by the window once its canvas is there. Each part is handed
+// what it works on (TEditorPartBase: the document, the canvas, the environment, the window's image
+// view, the kind's table), the window as a widget parent and the sibling parts it calls; none is
+// handed the window itself.
+#include "editors/uIcon_canvasview.h"
+#include "editors/uIcon_effects.h"
+#include "editors/uIcon_environment.h"
+#include "editors/uIcon_files.h"
+#include "editors/uIcon_imagecmds.h"
+#include "editors/uIcon_layers.h"
+#include "editors/uIcon_list.h"
+#include "editors/uIcon_palette.h"
+#include "editors/uIcon_panes.h"
+#include "editors/uIcon_toolbar.h"
+#include "editors/uIcon_toolopts.h"
+#include "editors/uIcon_toolpanel.h"
+#include "editors/uIcon_tools.h"
+
+#include <memory>
+
+namespace glint {
+
+class TfmIconOrAni;
+class TIconDocument;
+class TibDrawBoxWidget;
+
+// Declared in the order they are made: a part may be handed a sibling made after it, which it
+// does not call before the window is built. The panes go first when the window goes (before the
+// canvas lets go of the document), so they are held apart.
+struct TEditorParts {
+    TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas);
+
+    TEditorWindowEnvironment Environment;
+    TEditorCanvasView CanvasView;
+    // What every part works on.
+    TEditorPartBase Base;
+    TEditorPalette Palette;
+    std::unique_ptr<TEditorPanes> Panes;
+    TEditorImageList List;
+    TEditorLayers Layers;
+    TEditorDrawing Drawing;
+    TEditorToolOptions ToolOptions;
+    TEditorToolPanel ToolPanel;
+    TEditorEffects Effects;
+    TEditorImageCommands ImageCommands;
+    TEditorFiles Files;
+    TEditorLocalToolbar LocalToolbar;
+};
+
+} // namespace glint
