@@ -23,6 +23,8 @@ class QWidget;
 
 namespace glint {
 
+class TCommandRegistry;
+struct TDocumentMakers;
 class TCursorLibrary;
 class TIconLibrary;
 class TIconList;
