@@ -4,7 +4,6 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_images_model.h"
-#include "editors/model/uIcon_layers_model.h"
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_files.h"
 #include "editors/uIcon_imagecmds.h"
@@ -103,6 +102,8 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     ApplyDisplaySettings();
     TibDrawBox& box = canvas_->Box();
     document_->Observe(box);
+    // A floating selection is written in before the document is read whole.
+    document_->SetPendingEdit(&box.Selection());
     box.ToolSettings().PaintOver = true;
     box.ToolSettings().AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
@@ -250,7 +251,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
     TibDrawBox& box = canvas_->Box();
     if (CurrentIndex() >= 0) {
         Palette().RememberPanelColors();
-        SettleCanvas();
+        document_->CompleteEdits();
     }
     document_->SetCurrentIndex(index);
     box.SetSubIcon(Icon().Images().Get(index));
@@ -262,20 +263,6 @@ void TfmIconOrAni::ShowSubIcon(int index)
     canvas_->viewport()->update();
     Panes().ShowHotSpot();
     Panes().RefreshPreview();
-}
-
-void TfmIconOrAni::SettleCanvas()
-{
-    TibDrawBox& box = canvas_->Box();
-    TSubIcon* image = box.SubIcon();
-    if (!image)
-        return;
-    box.Selection().CommitSelection();
-    // In layer view the layers shown are rendered into their image at the image's own depth, as
-    // leaving layer view does; other images keep what they hold (their layer lists may be older
-    // than edits made to them since).
-    if (LayerView() && box.Layers())
-        ComposeLayersInto(*box.Layers(), *image, Layers().ViewBits());
 }
 
 void TfmIconOrAni::ApplyDisplaySettings()

@@ -95,7 +95,6 @@ public:
     void ShowSubIcon(int index) override;
     // Before the document is read whole: a floating selection is written into the image and, in
     // layer view, the layers composed into it; what the canvas owes the image is written now.
-    void SettleCanvas() override;
 
     // TEditorImages
     int ImageListCount() const override;

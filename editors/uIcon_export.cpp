@@ -39,7 +39,7 @@ void TEditorImageCommands::ExportImage()
     TSubIcon* image = box_.SubIcon();
     if (!image)
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
@@ -59,7 +59,7 @@ void TEditorLayers::ExportLayer()
     if (!document_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
         box.CurrentLayer() >= box.Layers()->Count())
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
@@ -77,7 +77,7 @@ void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
     if (!box_.SubIcon())
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     bitmap.SetPixelFormat(pf32bit);
     DrawPortfolioImage(document_.Icon(), bitmap);
     bitmap.SetPixelFormat(pf24bit);
@@ -89,7 +89,7 @@ void TfmIconOrAni::Properties()
         Panes().EditProperties(); // title and artist in the animation's own window
         return;
     }
-    SettleCanvas();
+    document_->CompleteEdits();
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;
     int index = 0, item = -1;

@@ -64,7 +64,7 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     TibDrawBox& box = box_;
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
@@ -196,7 +196,7 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 
 bool TEditorFiles::SaveFile(bool saveAs)
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     const bool animation = info_.Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
@@ -250,7 +250,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
 
 bool TEditorFiles::SaveLibraryItem()
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     if (!window_.GetModified())
         return true;
     TIconList& items = document_.LibraryLink->LibraryItems();

@@ -59,7 +59,7 @@ void TEditorImageCommands::PrevImage()
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     document_.ApplyImageOrder(order);
 }
 
@@ -100,7 +100,7 @@ void TEditorImageCommands::SortImages(int kind)
 void TEditorImageCommands::ReverseImages()
 {
     if (document_.AniProject()) {
-        view_.SettleCanvas();
+        document_.CompleteEdits();
         document_.ReverseFrames();
         return;
     }

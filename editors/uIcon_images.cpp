@@ -155,7 +155,7 @@ void TEditorPanes::NewFrames()
     bool before = false, useCurrent = true;
     if (!AskNewFrames(count, before, useCurrent, environment_.DialogRunner()))
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     ani->EnsureRates();
     const TSubIcon& frame = *Images(document_).Get(row);
     const int rate = ani->Rates.GetItem(row);
@@ -218,7 +218,7 @@ void TEditorPanes::DuplicateImage()
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     std::unique_ptr<TSubIcon> copy = image->CreateCopy();
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
@@ -267,7 +267,7 @@ void TEditorPanes::ConvertImageFormat()
             box.ReloadSubIcon();
         }, false);
     } else {
-        view_.SettleCanvas();
+        document_.CompleteEdits();
         for (int i = 0; i < Images(document_).Count(); ++i) {
             TSubIcon& frame = *Images(document_).Get(i);
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
@@ -318,7 +318,7 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
         images.push_back(std::move(one));
     if (images.empty())
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     {
         TIconDocument::TBatch batch(document_);
         // Frames of an animation come with the project's default time.
@@ -351,7 +351,7 @@ void TEditorPanes::CanvasSize()
         });
         box.ImageResized();
     } else {
-        view_.SettleCanvas();
+        document_.CompleteEdits();
         const int row = document_.CurrentIndex();
         for (int i = 0; i < Images(document_).Count(); ++i) {
             TSubIcon& frame = *Images(document_).Get(i);

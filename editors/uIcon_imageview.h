@@ -1,7 +1,6 @@
 #pragma once
 // What the editor's parts ask of the window they sit in about the image it shows: which image the
-// canvas edits and the list selects, writing the canvas into the document before it is read
-// whole, and the controls that follow the canvas. The window answers it.
+// canvas edits and the list selects, and the controls that follow the canvas. The window answers it.
 namespace glint {
 
 class TEditorImageView {
@@ -12,9 +11,6 @@ public:
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
     virtual void SelectImage(int index) = 0;
     virtual void SelectImageAndUpdateView(int index) = 0;
-    // Before the document is read whole: a floating selection is written into the image and, in
-    // layer view, the layers composed into it; what the canvas owes the image is written now.
-    virtual void SettleCanvas() = 0;
     // The drawing-option buttons follow the canvas.
     virtual void UpdateControls() = 0;
     virtual bool CurrentImageIs32Bit() const = 0;

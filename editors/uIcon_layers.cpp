@@ -59,10 +59,9 @@ void TEditorLayers::ShowLayers(bool on)
         TSubIcon* image = box_.SubIcon();
         if (!image || document_.CurrentIndex() < 0)
             return;
-        view_.SettleCanvas();
-        document_.SetLayerView(true);
+        document_.CompleteEdits();
+        document_.SetLayerView(true, image->GetBitsPerPixel());
         LayerViewImageRow = document_.CurrentIndex();
-        layerViewBits_ = image->GetBitsPerPixel();
         // The rows follow the document's switch when the batch ends.
         EnterLayerView(document_.Project(), document_.CurrentIndex(), box);
     } else {
@@ -75,10 +74,11 @@ void TEditorLayers::ShowLayers(bool on)
             // Undo never crosses the switch: no stored history comes back with the image.
             document_.ForgetHistory(*image);
             // The hourglass while the colours are reduced to a palette.
-            const bool reduce = layerViewBits_ == 8;
+            const int bits = document_.LayerViewBits();
+            const bool reduce = bits == 8;
             if (reduce)
                 BeginWait();
-            const bool converted = LeaveLayerView(box, layerViewBits_);
+            const bool converted = LeaveLayerView(box, bits);
             if (reduce)
                 EndWait();
             if (converted)

@@ -44,12 +44,8 @@ public:
     int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
     // The list's rows are the layers; select is the row made current.
     void FillLayerList(int select);
-    // The depth the image in layer view is written back at.
-    int ViewBits() const { return layerViewBits_; }
 
 private:
-    // Layer view of an image that was not 32-bit is written back at this depth.
-    int layerViewBits_ = 32;
     TfmChildAbstract& window_;
     TEditorImageList& list_;
     TEditorPalette& palette_;

@@ -246,7 +246,7 @@ QMimeData* TEditorImageList::MakeImageDragData()
     TSubIcon* image = box_.SubIcon();
     if (!image)
         return nullptr;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     const bool cursor = info_.Kind != TDocumentKind::Icon;
     auto* data = new TDocumentDrag(TDragSource::EditorImageList, &window_);
     data->SetImageBytes(OneImageIcoBytes(*image, cursor), cursor);
@@ -303,7 +303,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
     const int n = document_.Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     document_.MoveImage(from, to);
 }
 

@@ -108,7 +108,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
         {LayerView, {}, LayerView});
     add({"mnToolsCaptureImage", u"Capture Image...", "Ctrl+Q", u"Captures a screen area into the current image"}, editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); }, withImages);
     add({"mnToolsTest", u"Test Image...", "Ctrl+T"}, editors, [](TfmIconOrAni& e) {
-        e.SettleCanvas();
+        e.Document().CompleteEdits();
         if (TSubIcon* image = e.CurrentImage())
             ShowTestImage(*image, {}, e.DataModule());
     }, withImages);
@@ -134,7 +134,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
     const TCommandRules cursorRules{[](TActive a) { return AnyEditor(a) && !a.Is(K::Icon); }};
     add({"mnCursorSetHotSpot", u"&Hot Spot..."}, cursors, [](TfmIconOrAni& e) { e.Panes().HotSpotDialog(); }, cursorRules);
     add({"mnCursorTest", u"&Test...", "", u"|Tests the cursor"}, cursors, [](TfmIconOrAni& e) {
-        e.SettleCanvas();
+        e.Document().CompleteEdits();
         e.Panes().TestCursor();
     }, cursorRules);
     // File menu: a picture into the current image as a floating selection; layer view's layer

@@ -308,7 +308,7 @@ TPreviewImage TEditorPanes::EffectPreview()
 
 void TEditorPanes::AnimatePreview()
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     const bool play = AnimateFrames && document_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();
@@ -493,7 +493,7 @@ void TEditorPanes::EditProperties()
     TAniProject* ani = document_.AniProject();
     if (!ani)
         return;
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     TAnimatedCursor cursor;
     ani->AssignTo(cursor);
     cursor.UpdateHeader();
@@ -506,7 +506,7 @@ void TEditorPanes::EditProperties()
 
 void TEditorPanes::TestCursor()
 {
-    view_.SettleCanvas();
+    document_.CompleteEdits();
     if (TAniProject* ani = document_.AniProject())
         glint::TestCursor(*ani, environment_.DialogRunner());
     else if (info_.Kind == TDocumentKind::Cursor)

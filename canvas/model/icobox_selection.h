@@ -2,6 +2,7 @@
 // The canvas's floating selection: the pixels lifted from the image (or pasted), where they came
 // from and where they float now, and the frame that shows them. The canvas owns one; committing
 // writes into the canvas's image as one of its edit steps.
+#include "canvas/model/pendingedit.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 
@@ -14,7 +15,7 @@ class TibDrawBox;
 // Floating while the frame is active; moved while DestRect differs from SourceRect. New content
 // (pasted, or changed in place) has no source in the image: its SourceRect lies right of the
 // image and NewContent is set, so a commit vacates nothing.
-class TFloatingSelection {
+class TFloatingSelection : public TPendingEdit {
 public:
     explicit TFloatingSelection(TibDrawBox& box);
     TFloatingSelection(const TFloatingSelection&) = delete;
@@ -36,6 +37,7 @@ public:
     // Writes a moved selection into the image as one step ("Area"); the frame is hidden and
     // deactivated in every case.
     void CommitSelection();
+    void CommitPending() override { CommitSelection(); }
     // SelectionImage and SelectionMask become copies of SourceRect's area.
     void LiftSelection();
     // What the host put into SelectionImage / SelectionMask becomes a floating selection shown at

@@ -1,6 +1,8 @@
 #include "editors/model/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
+#include "canvas/model/pendingedit.h"
+#include "editors/model/uIcon_layers_model.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
@@ -56,6 +58,21 @@ void TIconDocument::StopObserving()
     box_->RemoveObserver(this);
     history_.reset();
     box_ = nullptr;
+    // What was pending was the canvas's.
+    pending_ = nullptr;
+}
+
+void TIconDocument::CompleteEdits()
+{
+    TSubIcon* image = box_ ? box_->SubIcon() : nullptr;
+    if (!image)
+        return;
+    if (pending_)
+        pending_->CommitPending();
+    // Only the image in layer view: other images keep what they hold (their layer lists may be
+    // older than edits made to them since).
+    if (layerView_ && box_->Layers())
+        ComposeLayersInto(*box_->Layers(), *image, layerViewBits_);
 }
 
 void TIconDocument::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged,
@@ -210,11 +227,13 @@ const TSubIcon* ImageAt(const TSubIconList& images, int index)
 
 } // namespace
 
-void TIconDocument::SetLayerView(bool on)
+void TIconDocument::SetLayerView(bool on, int bits)
 {
     if (on == layerView_)
         return;
     layerView_ = on;
+    if (on)
+        layerViewBits_ = bits;
     Announce(kLayerView);
 }
 

@@ -29,6 +29,7 @@ class TIconList;
 class TIconProject;
 class TSubIcon;
 class TibDrawBox;
+class TPendingEdit;
 
 // What an editor needs of the library window whose item it edits.
 class TEditorLibraryLink {
@@ -77,9 +78,19 @@ public:
     // The image shown in the canvas; -1 before the first is shown (or to show one afresh).
     int CurrentIndex() const { return current_; }
     void SetCurrentIndex(int index) { current_ = index; }
-    // The list shows the current image's layers.
+    // The list shows the current image's layers; bits is the depth they are composed into the
+    // image at (the image's own when layer view began).
     bool LayerView() const { return layerView_; }
-    void SetLayerView(bool on);
+    void SetLayerView(bool on, int bits = 32);
+    int LayerViewBits() const { return layerViewBits_; }
+
+    // A change the observed canvas holds that is not in its image yet (its floating selection);
+    // the canvas's owner sets it, null clears it.
+    void SetPendingEdit(TPendingEdit* edit) { pending_ = edit; }
+    // Before a reader takes the project whole (save, export, a switch of image, a drag, adding,
+    // sorting or reordering images): the pending edit is written in (an edit step) and, in layer
+    // view, the layers composed into their image. Reads for drawing and the lists do neither.
+    void CompleteEdits();
 
     // ---- Changes of the project, each announced ----
     // Images added (at the end, or at index: an animation's frame time is made for it), removed
@@ -187,6 +198,8 @@ private:
     std::unique_ptr<TEditHistory> history_;
     int current_ = -1;
     bool layerView_ = false;
+    int layerViewBits_ = 32;
+    TPendingEdit* pending_ = nullptr;
     // The histories of the images not in the canvas, by image serial.
     std::unordered_map<uint64_t, TUndoHistory> kept_;
     int batch_ = 0;

@@ -312,7 +312,7 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
         std::fill_n(white.ScanLine(y), white.RowBytes(), uint8_t(0xFF));
     other.Images().AddBitmap(white, nullptr, 0);
     w.window->Canvas().Box().Layers()->AddIconLayers(other);
-    w.window->SettleCanvas();
+    w.window->Document().CompleteEdits();
     EXPECT_EQ(image.HotSpotX, 5);
     EXPECT_EQ(image.HotSpotY, 7);
     EXPECT_TRUE(image.Packed);
