@@ -104,6 +104,42 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
 
 // One modified state: the histories' save points and the changes that are no steps, cleared
 // together when the document is saved.
+// A moved selection stays afloat while the project is merely read (drawing, lists); the entry for
+// readers of the whole project writes it in as one step, and only the canvas's registered one.
+TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
+{
+    test::EnsureGuiApp();
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        TibDrawBox box;
+        TIconDocument document(TDocumentKind::Icon);
+        AddBlankImage(document);
+        document.Observe(box);
+        if (registered)
+            document.SetPendingEdit(&box.Selection());
+        box.SetSubIcon(document.Icon().Images().Get(0));
+        box.Selection().SelectAll();
+        box.Selection().MoveSelection(1, 0);
+        ASSERT_TRUE(box.Selection().FrameActive);
+        (void)document.Icon().Images().Get(0)->GetBitsPerPixel();
+        (void)document.Modified();
+        EXPECT_TRUE(box.Selection().FrameActive) << "a read commits nothing";
+        EXPECT_EQ(document.History()->List().Count(), 0);
+        document.CompleteEdits();
+        EXPECT_EQ(box.Selection().FrameActive, !registered);
+        ASSERT_EQ(document.History()->List().Count(), registered ? 1 : 0);
+        if (registered)
+            EXPECT_EQ(document.History()->List().Caption(0), QStringLiteral("Area"));
+        // The canvas's pending edit goes with the canvas.
+        document.StopObserving();
+        box.Selection().SelectAll();
+        box.Selection().MoveSelection(1, 0);
+        document.CompleteEdits();
+        EXPECT_TRUE(box.Selection().FrameActive);
+        box.SetSubIcon(nullptr);
+    }
+}
+
 TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
 {
     test::EnsureGuiApp();
