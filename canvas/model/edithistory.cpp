@@ -215,22 +215,22 @@ void WriteLayers(TMemoryStream& stream, const TIconLayersList& layers, int curre
         stream.WriteI32LE(layers.GetLayer(i)->Id());
 }
 
-void PutBackLayers(TMemoryStream& stream, TIconLayersList& layers, TEditTarget& target)
+void PutBackLayers(TMemoryStream& stream, TIconLayersList& layers, const TEditedImage& edited)
 {
     stream.ReadI32LE();
     layers.LoadFromStream(stream);
-    target.PutBackLayer(stream.ReadI32LE());
+    edited.PutBackLayer(stream.ReadI32LE());
     if (stream.ReadI32LE() != layers.Count())
         throw EReadError(QStringLiteral("Invalid stream format"));
     for (int i = 0; i < layers.Count(); ++i)
         layers.GetLayer(i)->SetId(stream.ReadI32LE());
 }
 
-void PutBackWhole(TMemoryStream& stream, TEditTarget& target)
+void PutBackWhole(TMemoryStream& stream, const TEditedImage& edited)
 {
     std::unique_ptr<TBitmap> image, mask;
     ReadWhole(stream, image, mask);
-    target.PutBack(std::move(image), std::move(mask));
+    edited.PutBack(std::move(image), std::move(mask));
 }
 
 // Where the layers as the step left them begin in a whole snapshot of the layers; 0 without them.
@@ -315,7 +315,7 @@ void TIconUndoList::CloseRows()
     TBand band = TBand::Read(newest);
     if (band.closed)
         return;
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedBitmaps now = view_.Edited().Bitmaps();
     TBitmap *image, *mask;
     BandTargets(band, now.Layers, now.Image, now.Mask, image, mask);
     // A band that no longer fits its bitmaps stays open: a redo to it then fails instead of
@@ -340,7 +340,7 @@ bool TIconUndoList::HoldsRows() const
 
 void TIconUndoList::MakeWhole()
 {
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedBitmaps now = view_.Edited().Bitmaps();
     if (now.Layers || !HoldsRows())
         return;
     const int count = Count(), present = std::min(Position(), count);
@@ -408,7 +408,7 @@ void TIconUndoList::WriteState(QByteArray& bytes, int value1, int value2)
     const bool limited = std::exchange(limited_, false);
     // A step taken inside another one ends that one's band here.
     CloseRows();
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedBitmaps now = view_.Edited().Bitmaps();
     int top = 0, rows = 0;
     if (limited && RowsFit(now, top, rows) && PreviousTakesRows(now)) {
         TBitmap& image = *now.Current;
@@ -428,7 +428,7 @@ void TIconUndoList::WriteState(QByteArray& bytes, int value1, int value2)
 
 void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
 {
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedBitmaps now = view_.Edited().Bitmaps();
     if (now.Layers) {
         WriteLayers(stream, *now.Layers, now.Layer);
         return;
@@ -440,7 +440,8 @@ void TIconUndoList::SaveState(TMemoryStream& stream, int, int)
 
 void TIconUndoList::RestoreState(TMemoryStream& stream)
 {
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedImage edited = view_.Edited();
+    const TEditedBitmaps now = edited.Bitmaps();
     if (TBand::Is(stream.Bytes())) {
         if (!Redoing()) {
             ApplyBand(stream.Bytes(), false, now.Layers, now.Image, now.Mask);
@@ -456,19 +457,19 @@ void TIconUndoList::RestoreState(TMemoryStream& stream)
                 throw EReadError(QStringLiteral("Invalid stream format"));
             TMemoryStream whole(previous);
             whole.SetPosition(at);
-            PutBackLayers(whole, *now.Layers, target_);
+            PutBackLayers(whole, *now.Layers, edited);
         } else {
             TMemoryStream whole(previous);
             whole.SetPosition(WholeLength(previous));
-            PutBackWhole(whole, target_);
+            PutBackWhole(whole, edited);
         }
         return;
     }
     if (now.Layers) {
-        PutBackLayers(stream, *now.Layers, target_);
+        PutBackLayers(stream, *now.Layers, edited);
         return;
     }
-    PutBackWhole(stream, target_);
+    PutBackWhole(stream, edited);
 }
 
 void TIconUndoList::RevertLast()
@@ -528,8 +529,58 @@ struct TAreaCheck {
 } // namespace
 #endif
 
+QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
+
+TEditedBitmaps TEditedImage::Bitmaps() const
+{
+    return {Image ? Image->EditImage() : nullptr, Image ? Image->EditMask() : nullptr, Layers, CurrentLayer(),
+            Current()};
+}
+
+TBitmap* TEditedImage::Current() const
+{
+    if (Layers) {
+        const int current = Layers->Current();
+        if (current >= 0 && current < Layers->Count())
+            return &Layers->GetLayer(current)->Bitmap();
+        return nullptr;
+    }
+    return Image ? Image->EditImage() : nullptr;
+}
+
+int TEditedImage::CurrentLayer() const
+{
+    return Layers ? Layers->Current() : 0;
+}
+
+bool TEditedImage::LayerHidden() const
+{
+    const int current = CurrentLayer();
+    return Layers && current >= 0 && current < Layers->Count() && Layers->GetLayer(current)->Hidden;
+}
+
+void TEditedImage::CheckEditable(TStepKind kind) const
+{
+    // Adding, copying or removing whole layers, or setting a layer's properties, writes no pixel
+    // of the hidden one.
+    if (kind == TStepKind::Change && LayerHidden())
+        throw Exception(SLayerIsHidden);
+}
+
+void TEditedImage::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) const
+{
+    if (Image)
+        Image->PutPixels(std::move(image), std::move(mask));
+}
+
+void TEditedImage::PutBackLayer(int index) const
+{
+    if (Layers)
+        Layers->SetCurrent(index);
+}
+
 TEditHistory::TEditHistory(TibDrawBox& box, THistoryKeeper* keeper)
-    : box_(box), target_(box.EditTarget()), list_(target_), keeper_(keeper ? *keeper : own_)
+    : box_(box), view_(box.EditView()), list_(view_), keeper_(keeper ? *keeper : own_)
 {
     box.AttachHistory(this);
 }
@@ -563,54 +614,54 @@ TEditHistory::~TEditHistory()
 
 void TEditHistory::PushUndo(const TEditStep& step)
 {
-    target_.CheckEditable(step.Kind);
+    view_.Edited().CheckEditable(step.Kind);
     list_.Push(step.Caption);
 }
 
 void TEditHistory::Undo()
 {
     if (list_.CanUndo()) {
-        target_.BeforeRestore();
+        view_.BeforeRestore();
         list_.Undo();
-        target_.Restored();
+        view_.Restored();
     }
-    target_.AfterRestore();
+    view_.AfterRestore();
 }
 
 void TEditHistory::Redo()
 {
     if (list_.CanRedo()) {
-        target_.BeforeRestore();
+        view_.BeforeRestore();
         list_.Redo();
-        target_.Restored();
+        view_.Restored();
     }
-    target_.AfterRestore();
+    view_.AfterRestore();
 }
 
 bool TEditHistory::Modified() const
 {
-    return ChangeCount() != 0 || target_.ChangePending();
+    return ChangeCount() != 0 || view_.ChangePending();
 }
 
 void TEditHistory::ClearModified()
 {
     list_.MarkSaved();
-    target_.PendingSaved();
+    view_.PendingSaved();
 }
 
 void TPlainRoad::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect*)
 {
-    target_.CheckEditable(step.Kind);
+    view_.Edited().CheckEditable(step.Kind);
     change();
     if (imageChanged)
-        target_.StepDone();
+        view_.StepDone();
 }
 
 void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect* area)
 {
     const int before = list_.ChangeCounter();
 #ifndef NDEBUG
-    const TEditedBitmaps now = target_.Edited();
+    const TEditedBitmaps now = view_.Edited().Bitmaps();
     const TAreaCheck check(now.Current, now.Layers ? nullptr : now.Mask, area);
 #endif
     if (area)
@@ -628,19 +679,19 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
         // Steps the change took itself (a selection it wrote first) go back with it, newest first.
         while (steps-- > 0 && list_.Count() > 0)
             list_.RevertLast();
-        target_.Restored();
+        view_.Restored();
         throw;
     }
 #ifndef NDEBUG
     // Steps the change took itself ended the band where they began.
     if (list_.ChangeCounter() == before + 1) {
-        const TEditedBitmaps after = target_.Edited();
+        const TEditedBitmaps after = view_.Edited().Bitmaps();
         check.Verify(after.Current, after.Layers ? nullptr : after.Mask);
     }
 #endif
     list_.CloseRows();
     if (imageChanged)
-        target_.StepDone();
+        view_.StepDone();
 }
 
 } // namespace glint

@@ -1,7 +1,8 @@
 #pragma once
 // The edit road and the undo history of the image a canvas edits. The history keeps snapshots of
-// the bitmaps the canvas binds (an image in its own depth with its 1-bit mask, or a layer list and
-// its current layer); the canvas lends them, and is told around each step, through TEditTarget.
+// the image the canvas edits (its pixels in its own depth with its 1-bit mask, or its layer list and
+// current layer), read and put back on the image itself (TEditedImage); the canvas names the image
+// and is told around each step through TEditView.
 // What changes pixels, layers or images goes through a TEditRoad: one Edit(step, change) is one
 // undo step, put back when the change throws.
 #include "iconformats/aundo.h"
@@ -49,16 +50,37 @@ struct TEditStep {
     TStepKind Kind = TStepKind::Change;
 };
 
-// What an edit history needs of the canvas whose bitmaps it records.
-class TEditTarget {
-public:
-    virtual TEditedBitmaps Edited() const = 0;
-    // Whole bitmaps read back from a snapshot take the place of the bound ones (null: kept).
-    virtual void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) = 0;
-    // The layer list read back from a snapshot stands at this layer.
-    virtual void PutBackLayer(int index) = 0;
+// "Layer is hidden. Make it visible to modify."
+extern QString SLayerIsHidden;
+
+// The image a history records, over the image itself: its pixels and mask while it is edited, or
+// in layer view its layer list, whose current layer the steps draw on.
+struct TEditedImage {
+    TSubIcon* Image = nullptr;
+    TIconLayersList* Layers = nullptr;
+
+    // The bitmaps a step may write now.
+    TEditedBitmaps Bitmaps() const;
+    // The current layer's bitmap with layers (null when the list stands on none), else the
+    // image's pixels; null when nothing is edited.
+    TBitmap* Current() const;
+    // The layer list's current layer; 0 without one.
+    int CurrentLayer() const;
+    // Read from the layer each time: an undo, a redo or a dialog may change it.
+    bool LayerHidden() const;
     // Throws when a step of this kind may not change the bitmaps now.
-    virtual void CheckEditable(TStepKind kind) const = 0;
+    void CheckEditable(TStepKind kind) const;
+    // Whole bitmaps read back from a snapshot take the place of the image's (null: kept).
+    void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) const;
+    // The layer list read back from a snapshot stands at this layer.
+    void PutBackLayer(int index) const;
+};
+
+// What an edit history needs of the view that edits an image: which image that is now, and
+// being told around each step so that it follows.
+class TEditView {
+public:
+    virtual TEditedImage Edited() const = 0;
     // A step changed the image's pixels: the views follow.
     virtual void StepDone() = 0;
     // Before an undo or redo: what floats over the image is written into it first.
@@ -72,7 +94,7 @@ public:
     virtual void PendingSaved() = 0;
 
 protected:
-    ~TEditTarget() = default;
+    ~TEditView() = default;
 };
 
 // The one road by which tools and commands change the image: an undo step, change(),
@@ -91,12 +113,12 @@ protected:
 // The road of a canvas that keeps no history: the change is made, nothing is recorded.
 class TPlainRoad final : public TEditRoad {
 public:
-    explicit TPlainRoad(TEditTarget& target) : target_(target) {}
+    explicit TPlainRoad(TEditView& view) : view_(view) {}
     void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
               const TRect* area = nullptr) override;
 
 private:
-    TEditTarget& target_;
+    TEditView& view_;
 };
 
 // The snapshot history: a snapshot holds Image and Mask as bitmap files, or the layer list and
@@ -109,7 +131,7 @@ private:
 // images) every band becomes a whole snapshot (MakeWhole).
 class TIconUndoList : public TUndoList {
 public:
-    explicit TIconUndoList(TEditTarget& target) : target_(target) {}
+    explicit TIconUndoList(TEditView& view) : view_(view) {}
     // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
     void RevertLast();
     // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
@@ -130,7 +152,7 @@ private:
     bool RowsFit(const TEditedBitmaps& now, int& top, int& rows) const;
     bool PreviousTakesRows(const TEditedBitmaps& now);
 
-    TEditTarget& target_;
+    TEditView& view_;
     bool limited_ = false;
     int rowsTop_ = 0;
     int rowsBottom_ = 0;
@@ -190,7 +212,7 @@ private:
     };
 
     TibDrawBox& box_;
-    TEditTarget& target_;
+    TEditView& view_;
     TIconUndoList list_;
     TOwnKeeper own_;
     THistoryKeeper& keeper_;

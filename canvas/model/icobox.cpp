@@ -42,13 +42,7 @@ TLiveImage LiveImageOf(const TibDrawBox& box)
 
 TBitmap* TibDrawBox::CurrentImage() const
 {
-    if (layers_) {
-        const int current = layers_->Current();
-        if (current >= 0 && current < layers_->Count())
-            return &layers_->GetLayer(current)->Bitmap();
-        return nullptr;
-    }
-    return Image();
+    return Edited().Current();
 }
 
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
@@ -235,14 +229,12 @@ bool TibDrawBox::SetCurrentLayer(int index)
 
 int TibDrawBox::CurrentLayer() const
 {
-    return layers_ ? layers_->Current() : 0;
+    return Edited().CurrentLayer();
 }
 
 bool TibDrawBox::LayerHidden() const
 {
-    // Read from the layer each time: an undo, a redo or a dialog may change it behind the canvas.
-    const int current = CurrentLayer();
-    return layers_ && current >= 0 && current < layers_->Count() && layers_->GetLayer(current)->Hidden;
+    return Edited().LayerHidden();
 }
 
 void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const

@@ -71,9 +71,6 @@ private:
 // The alpha below which a 32-bit pixel counts as transparent when a mask is made from alpha.
 inline constexpr int MaskAlphaThreshold = 80;
 
-// "Layer is hidden. Make it visible to modify."
-extern QString SLayerIsHidden;
-
 // Set when a commit rebuilt the palette of an 8-bit image; the editors refresh their palette
 // panel and clear it.
 extern bool PaletteChanged;
@@ -96,7 +93,7 @@ private:
     std::unique_ptr<TBitmap> background_, base_;
 };
 
-class TibDrawBox : public TDrawColors, private TEditTarget {
+class TibDrawBox : public TDrawColors, private TEditView {
 public:
     TibDrawBox();
     virtual ~TibDrawBox();
@@ -156,8 +153,8 @@ public:
     // The history that records this canvas's edits (null: none); a TEditHistory attaches itself.
     TEditHistory* History() const { return history_; }
     void AttachHistory(TEditHistory* history) { history_ = history; }
-    // What the history takes of the canvas and tells it.
-    TEditTarget& EditTarget() { return *this; }
+    // What the history asks the canvas (the image it edits) and tells it.
+    TEditView& EditView() { return *this; }
 
     // ---- View ----
     // What the image looks like over TransparencyColor, at the image's size.
@@ -224,10 +221,7 @@ private:
     void RepaintColors() override { Repaint(); }
     void ColorChanged(bool a) override { Notify(&TCanvasObserver::CanvasColorChanged, a); }
     // The history's view of the canvas.
-    TEditedBitmaps Edited() const override;
-    void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) override;
-    void PutBackLayer(int index) override;
-    void CheckEditable(TStepKind kind) const override;
+    TEditedImage Edited() const override { return {subIcon_, layers_}; }
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
     // After a snapshot came back: the view and the document follow it.

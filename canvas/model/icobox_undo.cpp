@@ -1,5 +1,4 @@
-// The canvas's side of its edit history: the bitmaps it lends, the checks before a step and what
-// follows a step put back.
+// The canvas's side of its edit history: what follows a step, an undo or a redo.
 #include "canvas/model/icobox.h"
 
 #include "iconformats/iconproject.h"
@@ -8,33 +7,6 @@
 #include <utility>
 
 namespace glint {
-
-QString SLayerIsHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
-
-TEditedBitmaps TibDrawBox::Edited() const
-{
-    return {Image(), Mask(), layers_, CurrentLayer(), CurrentImage()};
-}
-
-void TibDrawBox::PutBackLayer(int index)
-{
-    if (layers_)
-        layers_->SetCurrent(index);
-}
-
-void TibDrawBox::PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask)
-{
-    if (subIcon_)
-        subIcon_->PutPixels(std::move(image), std::move(mask));
-}
-
-void TibDrawBox::CheckEditable(TStepKind kind) const
-{
-    // Adding, copying or removing whole layers, or setting a layer's properties, writes no pixel
-    // of the hidden one.
-    if (kind == TStepKind::Change && LayerHidden())
-        throw Exception(SLayerIsHidden);
-}
 
 void TibDrawBox::BeforeRestore()
 {
