@@ -23,7 +23,7 @@ class TIconLayersList;
 class TSubIcon;
 class TibDrawBox;
 
-// The bitmaps a step may write, as the canvas binds them now.
+// The bitmaps a step may write, as the edited image holds them now.
 struct TEditedBitmaps {
     TBitmap* Image = nullptr; // the image's own bitmap and mask (none in layer mode)
     TBitmap* Mask = nullptr;
@@ -122,12 +122,12 @@ private:
 };
 
 // The snapshot history: a snapshot holds Image and Mask as bitmap files, or the layer list and
-// the current layer, as the target binds them when it is taken.
+// the current layer, as the edited image holds them when it is taken.
 //
 // A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
 // palette), keeps just those rows: as they were before it, and once it is done as it left them,
 // so that an undo and a redo each put back one band. A band is measured against the bitmaps it
-// was taken from, so before the target's bitmaps are replaced by others (a reload, a switch of
+// was taken from, so before the edited bitmaps are replaced by others (a reload, a switch of
 // images) every band becomes a whole snapshot (MakeWhole).
 class TIconUndoList : public TUndoList {
 public:
