@@ -236,11 +236,6 @@ TImageSize SizeOf(const TSubIcon& image)
 
 } // namespace
 
-QString TEditorImageList::ImageDragMimeType()
-{
-    return DocumentImageMimeType();
-}
-
 QMimeData* TEditorImageList::MakeImageDragData()
 {
     TSubIcon* image = box_.SubIcon();

@@ -35,9 +35,8 @@ public:
     void FillImageList();
     // Image from moves to row to (the frame's time with it); the document is modified.
     void MoveImageRow(int from, int to);
-    // The private drag type of an image dragged out of the list: its one-image ICO bytes.
-    static QString ImageDragMimeType();
-    // What a drag of the current image out of the list carries; none without an image.
+    // What a drag of the current image out of the list carries (its one-image ICO bytes, as
+    // DocumentImageMimeType); none without an image.
     QMimeData* MakeImageDragData();
     // A press in the list at pos (list viewport coordinates): true when it toggled a layer.
     bool ListMouseDown(Qt::MouseButton button, const QPoint& pos);

@@ -15,6 +15,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
+#include "appbase/Childwin.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/dmu.h"
@@ -286,7 +287,7 @@ TEST(EditorFiles, AnImageDraggedOutCarriesItsOwnIcoBytes)
     std::unique_ptr<QMimeData> data(w.window->List().MakeImageDragData());
     ASSERT_TRUE(data);
     const QString cur = dir.filePath(QStringLiteral("dragged.cur"));
-    test::WriteWholeFile(cur, data->data(TEditorImageList::ImageDragMimeType()));
+    test::WriteWholeFile(cur, data->data(DocumentImageMimeType()));
     QByteArray list;
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), cur}, "icoutils", &list));
     EXPECT_EQ(QString::fromLatin1(list).trimmed(),
