@@ -1,8 +1,7 @@
-// The edit history of a canvas: snapshots and bands of its bitmaps, undo and redo, and the
+// The edit history of an edited image: snapshots and bands of its bitmaps, undo and redo, and the
 // edit step with its rollback.
 #include "canvas/model/edithistory.h"
 
-#include "canvas/model/icobox.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
 #include "platform/Dib.h"
@@ -579,10 +578,10 @@ void TEditedImage::PutBackLayer(int index) const
         Layers->SetCurrent(index);
 }
 
-TEditHistory::TEditHistory(TibDrawBox& box, THistoryKeeper* keeper)
-    : box_(box), view_(box.EditView()), list_(view_), keeper_(keeper ? *keeper : own_)
+TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
+    : view_(view), list_(view_), keeper_(keeper ? *keeper : own_)
 {
-    box.AttachHistory(this);
+    view_.AttachHistory(this);
 }
 
 void TEditHistory::SetAside(const TSubIcon& image)
@@ -609,7 +608,7 @@ void TEditHistory::TOwnKeeper::ForgetHistory(const TSubIcon& image)
 
 TEditHistory::~TEditHistory()
 {
-    box_.AttachHistory(nullptr);
+    view_.AttachHistory(nullptr);
 }
 
 void TEditHistory::PushUndo(const TEditStep& step)

@@ -1,8 +1,9 @@
 #pragma once
-// The edit road and the undo history of the image a canvas edits. The history keeps snapshots of
-// the image the canvas edits (its pixels in its own depth with its 1-bit mask, or its layer list and
-// current layer), read and put back on the image itself (TEditedImage); the canvas names the image
-// and is told around each step through TEditView.
+// The edit road and the undo history of an edited image. The history keeps snapshots of the image
+// (its pixels in its own depth with its 1-bit mask, or its layer list and current layer), read and
+// put back on the image itself (TEditedImage). Which image that is, its owner answers (the
+// document, or a canvas without one; TEditedSource); the views are told around each step through
+// TEditView.
 // What changes pixels, layers or images goes through a TEditRoad: one Edit(step, change) is one
 // undo step, put back when the change throws.
 #include "iconformats/aundo.h"
@@ -19,9 +20,9 @@
 namespace glint {
 
 class TBitmap;
+class TEditHistory;
 class TIconLayersList;
 class TSubIcon;
-class TibDrawBox;
 
 // The bitmaps a step may write, as the edited image holds them now.
 struct TEditedBitmaps {
@@ -76,11 +77,26 @@ struct TEditedImage {
     void PutBackLayer(int index) const;
 };
 
-// What an edit history needs of the view that edits an image: which image that is now, and
-// being told around each step so that it follows.
+// Which image is edited and the layer list shown for it: the one place that holds it (the
+// document; a canvas without one holds its own). A canvas asks it what it draws and binds another
+// image through it.
+class TEditedSource {
+public:
+    virtual TEditedImage Edited() const = 0;
+    // The image and layer list edited from now on (either may be null).
+    virtual void Bind(const TEditedImage& edited) = 0;
+
+protected:
+    ~TEditedSource() = default;
+};
+
+// What an edit history needs of the side that edits an image: which image that is now, and
+// being told around each step so that the views follow.
 class TEditView {
 public:
     virtual TEditedImage Edited() const = 0;
+    // The history that records the steps from now on (null: none); the canvas's road goes through it.
+    virtual void AttachHistory(TEditHistory* history) = 0;
     // A step changed the image's pixels: the views follow.
     virtual void StepDone() = 0;
     // Before an undo or redo: what floats over the image is written into it first.
@@ -158,7 +174,7 @@ private:
     int rowsBottom_ = 0;
 };
 
-// Where each image's history waits while the canvas edits another one (the document), found by
+// Where each image's history waits while another one is edited (the document), found by
 // the image itself, not by its place among the images.
 class THistoryKeeper {
 public:
@@ -171,12 +187,13 @@ protected:
     ~THistoryKeeper() = default;
 };
 
-// The history of the image a canvas edits, and the edit road into it. While it lives the canvas
+// The history of the edited image, and the edit road into it. While it lives the view's canvas
 // takes its steps through it; each image's history waits with the keeper while another is edited.
 class TEditHistory final : public TEditRoad {
 public:
-    // Records the edits of box from now on; without a keeper the history keeps them itself.
-    explicit TEditHistory(TibDrawBox& box, THistoryKeeper* keeper = nullptr);
+    // Records the edits of view from now on (attached to it); without a keeper the history keeps
+    // them itself.
+    explicit TEditHistory(TEditView& view, THistoryKeeper* keeper = nullptr);
     ~TEditHistory();
     TEditHistory(const TEditHistory&) = delete;
     TEditHistory& operator=(const TEditHistory&) = delete;
@@ -211,7 +228,6 @@ private:
         std::unordered_map<uint64_t, TUndoHistory> Kept;
     };
 
-    TibDrawBox& box_;
     TEditView& view_;
     TIconUndoList list_;
     TOwnKeeper own_;

@@ -45,24 +45,31 @@ TBitmap* TibDrawBox::CurrentImage() const
     return Edited().Current();
 }
 
+void TibDrawBox::SetSource(TEditedSource* source)
+{
+    const TEditedImage bound = Edited();
+    source_ = source ? source : &own_;
+    source_->Bind(bound);
+}
+
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 {
-    if (subIcon && subIcon == subIcon_) {
+    TSubIcon* const old = SubIcon();
+    if (subIcon && subIcon == old) {
         selection_.CommitSelection();
         if (history_)
             history_->List().Clear();
     } else {
-        if (subIcon_) {
+        if (old) {
             if (history_)
-                history_->SetAside(*subIcon_);
+                history_->SetAside(*old);
             // Committed after the history was kept, so the commit's own step is not in it.
             selection_.CommitSelection();
+            old->ReleasePixels();
         }
-        if (subIcon_)
-            subIcon_->ReleasePixels();
         if (tools_)
             tools_->DropPress();
-        subIcon_ = subIcon;
+        source_->Bind({subIcon, Layers()});
         if (history_) {
             if (subIcon)
                 history_->TakeUp(*subIcon);
@@ -78,8 +85,8 @@ void TibDrawBox::ReloadSubIcon()
     // The bands of the history fit the bitmaps about to be replaced.
     if (history_)
         history_->List().MakeWhole();
-    if (subIcon_) {
-        subIcon_->UnpackPixels();
+    if (TSubIcon* image = SubIcon()) {
+        image->UnpackPixels();
         selection_.SelectionImage.Assign(*Image());
     }
     RebuildView();
@@ -126,11 +133,11 @@ void TibDrawBox::ComposeViewInto(TBitmap& view) const
     const TBitmap* current = CurrentImage();
     if (!current || current->Empty())
         return;
-    if (layers_) {
+    if (const TIconLayersList* layers = Layers()) {
         view.SetSize(0, 0);
         view.SetPixelFormat(pf32bit);
         view.SetSize(current->Width(), current->Height());
-        layers_->Render(view, viewport_.TransparencyColor);
+        layers->Render(view, viewport_.TransparencyColor);
     } else {
         ComposeImageView(*current, Mask(), view);
     }
@@ -177,8 +184,9 @@ void TibDrawBox::ImageChanged()
         selection_.SelectionImage.SetColorTable(current->ColorTable());
     selection_.InkMask.reset();
     viewport_.UpdateLayout(nullptr, false);
-    if (!layers_ && subIcon_)
-        subIcon_->PixelsChanged();
+    const TEditedImage edited = Edited();
+    if (!edited.Layers && edited.Image)
+        edited.Image->PixelsChanged();
     Notify(&TCanvasObserver::CanvasChanged);
 }
 
@@ -187,41 +195,43 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     // Undo never crosses the switch; what was changed before it still counts.
     if (history_)
         history_->List().Clear();
-    if (tools_ && list != layers_)
+    TIconLayersList* const shown = Layers();
+    if (tools_ && list != shown)
         tools_->DropPress();
     // Each showing of a layer list starts at its first layer.
-    if (layers_)
-        layers_->SetCurrent(0);
+    if (shown)
+        shown->SetCurrent(0);
     if (list)
         list->SetCurrent(0);
     if (list) {
         selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
             list->Assign(*subIcon);
-        layers_ = list;
+        source_->Bind({SubIcon(), list});
         selection_.SelectionImage.SetPixelFormat(pf32bit);
         UpdateView();
     } else {
-        if (layers_ && subIcon)
-            layers_->AssignTo(*subIcon);
-        layers_ = nullptr;
+        if (shown && subIcon)
+            shown->AssignTo(*subIcon);
+        source_->Bind({SubIcon(), nullptr});
         // The image takes the emptied history back, with how far it stands from the saved state.
         if (subIcon && history_)
             history_->SetAside(*subIcon);
-        subIcon_ = nullptr;
+        source_->Bind({});
         SetSubIcon(subIcon);
     }
 }
 
 bool TibDrawBox::SetCurrentLayer(int index)
 {
-    if (layers_ && index != layers_->Current()) {
-        index = std::min(index, layers_->Count() - 1);
+    TIconLayersList* const layers = Layers();
+    if (layers && index != layers->Current()) {
+        index = std::min(index, layers->Count() - 1);
         if (index >= 0) {
             selection_.CommitSelection();
             if (tools_)
                 tools_->DropPress();
-            layers_->SetCurrent(index);
+            layers->SetCurrent(index);
         }
     }
     return LayerHidden();
@@ -239,8 +249,8 @@ bool TibDrawBox::LayerHidden() const
 
 void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
 {
-    if (layers_)
-        layers_->Render(bitmap, background);
+    if (const TIconLayersList* layers = Layers())
+        layers->Render(bitmap, background);
 }
 
 void TibDrawBox::UpdateView()

@@ -1,8 +1,8 @@
 #pragma once
-// The pixel-editing canvas without its widget: the image it is bound to (one image of an icon,
-// which holds its pixels in its own depth plus a 1-bit mask while edited, or one 32-bit layer of a
-// layer list), the two drawing colours, the view buffer and the tool settings. Its edits are
-// recorded by the TEditHistory attached to it.
+// The pixel-editing canvas without its widget: it draws the image its source names (one image of
+// an icon, which holds its pixels in its own depth plus a 1-bit mask while edited, or one 32-bit
+// layer of a layer list), and keeps the two drawing colours, the view buffer and the tool
+// settings. Its edits are recorded by the TEditHistory attached to it.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
 // Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
@@ -93,7 +93,19 @@ private:
     std::unique_ptr<TBitmap> background_, base_;
 };
 
-class TibDrawBox : public TDrawColors, private TEditView {
+// What a canvas without a document draws: the image and layer list SetSubIcon and SetLayers bind.
+class TEditedHolder final : public TEditedSource {
+public:
+    TEditedImage Edited() const override { return held_; }
+    void Bind(const TEditedImage& edited) override { held_ = edited; }
+
+private:
+    TEditedImage held_;
+};
+
+// The history is told about steps through the canvas's TEditView; a canvas is the view a history
+// over it attaches to.
+class TibDrawBox : public TDrawColors, public TEditView {
 public:
     TibDrawBox();
     virtual ~TibDrawBox();
@@ -101,15 +113,27 @@ public:
     TibDrawBox& operator=(const TibDrawBox&) = delete;
 
     // ---- Binding ----
-    TSubIcon* SubIcon() const { return subIcon_; }
+    // Which image the canvas draws comes from source (the document's; null: the canvas's own
+    // holder). What is bound now moves over to it.
+    void SetSource(TEditedSource* source);
+    TEditedImage Edited() const override { return source_->Edited(); }
+    TSubIcon* SubIcon() const { return Edited().Image; }
     // The bound image's pixels, which the image holds while it is edited.
-    TBitmap* Image() const { return subIcon_ ? subIcon_->EditImage() : nullptr; }
-    TBitmap* Mask() const { return subIcon_ ? subIcon_->EditMask() : nullptr; }
-    TIconLayersList* Layers() const { return layers_; }
+    TBitmap* Image() const
+    {
+        TSubIcon* image = SubIcon();
+        return image ? image->EditImage() : nullptr;
+    }
+    TBitmap* Mask() const
+    {
+        TSubIcon* image = SubIcon();
+        return image ? image->EditMask() : nullptr;
+    }
+    TIconLayersList* Layers() const { return Edited().Layers; }
     // The current layer is the layer list's; 0 without one.
     int CurrentLayer() const;
     bool LayerHidden() const;
-    bool HasLayers() const { return layers_ != nullptr; }
+    bool HasLayers() const { return Layers() != nullptr; }
     // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
     TBitmap* CurrentImage() const;
 
@@ -152,8 +176,8 @@ public:
     TEditRoad& Road() { return history_ ? static_cast<TEditRoad&>(*history_) : plainRoad_; }
     // The history that records this canvas's edits (null: none); a TEditHistory attaches itself.
     TEditHistory* History() const { return history_; }
-    void AttachHistory(TEditHistory* history) { history_ = history; }
-    // What the history asks the canvas (the image it edits) and tells it.
+    void AttachHistory(TEditHistory* history) override { history_ = history; }
+    // What the history asks the canvas (the image it draws) and tells it.
     TEditView& EditView() { return *this; }
 
     // ---- View ----
@@ -221,7 +245,6 @@ private:
     void RepaintColors() override { Repaint(); }
     void ColorChanged(bool a) override { Notify(&TCanvasObserver::CanvasColorChanged, a); }
     // The history's view of the canvas.
-    TEditedImage Edited() const override { return {subIcon_, layers_}; }
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
     // After a snapshot came back: the view and the document follow it.
@@ -240,8 +263,8 @@ private:
     void DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
     void PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const;
 
-    TSubIcon* subIcon_ = nullptr;
-    TIconLayersList* layers_ = nullptr;
+    TEditedHolder own_;
+    TEditedSource* source_ = &own_;
     TCanvasTools* tools_ = nullptr;
     TToolMode mode_ = tmSelector;
     TToolMode previousMode_ = tmSelector;

@@ -292,7 +292,7 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     const bool patterned = IsPatternStyle(style);
     const TPattern pattern(patterned ? style : 0, viewport_.TransparencyColor, viewport_.TransparencyColor2, out.width(),
                            o.X);
-    const bool deep = layers_ || current->PixelFormat() == pf32bit;
+    const bool deep = HasLayers() || current->PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
     // The selection as it is where it reaches outside the image.
     TBitmap image, mask;
@@ -346,7 +346,8 @@ void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& c
     const bool deep = changed.PixelFormat() == pf32bit;
     const bool xorRule = !patterned || s <= 16;
     TBitmap composed;
-    if (layers_)
+    const bool layers = HasLayers();
+    if (layers)
         ComposeLayersWith(changed, composed, patterned ? ColorNone : viewport_.TransparencyColor);
     else if (!patterned)
         ComposeImageView(changed, deep ? nullptr : &changedMask, composed);
@@ -355,7 +356,7 @@ void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& c
         if (!patterned)
             return {TCellKind::Fill, GetStored(composed.ScanLine(y), x, pf32bit) | 0xFF000000u};
         if (deep)
-            return BlendCell(GetStored((layers_ ? composed : changed).ScanLine(y), x, pf32bit));
+            return BlendCell(GetStored((layers ? composed : changed).ScanLine(y), x, pf32bit));
         return MaskedCell(changed, maskFits ? &changedMask : nullptr, x, y, xorRule);
     });
 }
@@ -366,7 +367,7 @@ void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor b
     TBitmap* live = CurrentImage();
     SetupBitmap32Filled(composed, live->Width(), live->Height(), 0);
     live->Swap(current);
-    layers_->Render(composed, background);
+    Layers()->Render(composed, background);
     live->Swap(current);
 }
 
@@ -378,9 +379,10 @@ void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, co
     if (target->PixelFormat() != pf24bit || back.PixelFormat() != pf24bit)
         return;
     TBitmap composed;
-    if (layers_)
+    const bool layers = HasLayers();
+    if (layers)
         ComposeLayersWith(changed, composed, ColorNone);
-    const TBitmap& pixels = layers_ ? composed : changed;
+    const TBitmap& pixels = layers ? composed : changed;
     const bool deep = pixels.PixelFormat() == pf32bit;
     const bool maskFits = changedMask.Width() == changed.Width() && changedMask.Height() == changed.Height();
     const int right = std::min({area.Right, target->Width(), back.Width()});

@@ -377,7 +377,7 @@ void TibDrawBox::Erase()
             if (current->PixelFormat() == pf32bit) {
                 const TSplitColor b = SplitSpecialColorAlpha(colorB_, alphaB_);
                 FillRect32(*current, b.Pixel, area);
-                if (!layers_ && Mask())
+                if (!HasLayers() && Mask())
                     FillBitmapRect(*Mask(), b.Mask, area);
             } else {
                 TColor colour, maskValue;

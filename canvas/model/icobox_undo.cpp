@@ -20,9 +20,10 @@ void TibDrawBox::Restored()
         ImageChanged();
     } else {
         // The reload reads the image: the pixels put back are encoded first.
-        if (!layers_ && subIcon_)
-            subIcon_->PixelsChanged();
-        if (layers_)
+        const TEditedImage edited = Edited();
+        if (!edited.Layers && edited.Image)
+            edited.Image->PixelsChanged();
+        if (edited.Layers)
             RebuildView();
         else
             ReloadSubIcon();

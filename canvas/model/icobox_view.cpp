@@ -255,7 +255,7 @@ bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool&
     if (!current || p.X < 0 || p.Y < 0 || p.X >= current->Width() || p.Y >= current->Height())
         return false;
     if (current->PixelFormat() == pf32bit) {
-        const TBitmap& source = layers_ && (shift & ssCtrl) ? *current : ViewBuffer.Get();
+        const TBitmap& source = HasLayers() && (shift & ssCtrl) ? *current : ViewBuffer.Get();
         if (p.X >= source.Width() || p.Y >= source.Height())
             return false;
         const uint32_t v = GetStored(source.ScanLine(p.Y), p.X, pf32bit);

@@ -25,7 +25,7 @@ void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& 
         TBitmap* image = selection ? &selection_.SelectionImage : CurrentImage();
         if (!image)
             return;
-        TBitmap* mask = selection ? &selection_.SelectionMask : (layers_ ? nullptr : Mask());
+        TBitmap* mask = selection ? &selection_.SelectionMask : (HasLayers() ? nullptr : Mask());
         if (mask && (mask->Width() != image->Width() || mask->Height() != image->Height()))
             mask = nullptr;
         work(*image, mask);

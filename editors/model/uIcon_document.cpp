@@ -47,7 +47,8 @@ void TIconDocument::Observe(TibDrawBox& box)
 {
     StopObserving();
     box_ = &box;
-    history_ = std::make_unique<TEditHistory>(box, static_cast<THistoryKeeper*>(this));
+    box.SetSource(static_cast<TEditedSource*>(this));
+    history_ = std::make_unique<TEditHistory>(static_cast<TEditView&>(*this), static_cast<THistoryKeeper*>(this));
     box.AddObserver(this);
 }
 
@@ -57,22 +58,60 @@ void TIconDocument::StopObserving()
         return;
     box_->RemoveObserver(this);
     history_.reset();
+    // The canvas keeps what it draws in its own holder.
+    box_->SetSource(nullptr);
+    edited_ = {};
     box_ = nullptr;
     // What was pending was the canvas's.
     pending_ = nullptr;
 }
 
+void TIconDocument::AttachHistory(TEditHistory* history)
+{
+    if (box_)
+        box_->AttachHistory(history);
+}
+
+void TIconDocument::StepDone()
+{
+    box_->EditView().StepDone();
+}
+
+void TIconDocument::BeforeRestore()
+{
+    box_->EditView().BeforeRestore();
+}
+
+void TIconDocument::Restored()
+{
+    box_->EditView().Restored();
+}
+
+void TIconDocument::AfterRestore()
+{
+    box_->EditView().AfterRestore();
+}
+
+bool TIconDocument::ChangePending() const
+{
+    return box_->EditView().ChangePending();
+}
+
+void TIconDocument::PendingSaved()
+{
+    box_->EditView().PendingSaved();
+}
+
 void TIconDocument::CompleteEdits()
 {
-    TSubIcon* image = box_ ? box_->SubIcon() : nullptr;
-    if (!image)
+    if (!edited_.Image)
         return;
     if (pending_)
         pending_->CommitPending();
     // Only the image in layer view: other images keep what they hold (their layer lists may be
     // older than edits made to them since).
-    if (layerView_ && box_->Layers())
-        ComposeLayersInto(*box_->Layers(), *image, layerViewBits_);
+    if (layerView_ && edited_.Layers)
+        ComposeLayersInto(*edited_.Layers, *edited_.Image, layerViewBits_);
 }
 
 void TIconDocument::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged,

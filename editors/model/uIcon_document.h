@@ -1,9 +1,10 @@
 #pragma once
 // The document of an icon, cursor or animation editor: the layered project (images, layers, hot
 // spots, frame times), its file and whether it changed, the library item it edits, which image is
-// current and whether its layers are shown, and the edit road with the undo history of the image
-// the canvas edits. The canvas, the panes, the image and layer list and the palette panel follow
-// it through its signals.
+// current and edited (with its layer list in layer view) and whether its layers are shown, and the
+// edit road with the undo history of the edited image. The canvas draws the image the document
+// names; the canvas, the panes, the image and layer list and the palette panel follow it through
+// its signals.
 #include "canvas/model/edithistory.h"
 #include "canvas/model/canvasobserver.h"
 #include "appbase/model/documentfile.h"
@@ -49,7 +50,11 @@ public:
     virtual TfmChildAbstract* LibraryWindow() = 0;
 };
 
-class TIconDocument : public QObject, private TCanvasObserver, private THistoryKeeper {
+class TIconDocument : public QObject,
+                      private TCanvasObserver,
+                      private THistoryKeeper,
+                      private TEditedSource,
+                      private TEditView {
     Q_OBJECT
 public:
     explicit TIconDocument(TDocumentKind kind);
@@ -133,7 +138,8 @@ public:
 
     // The canvas that edits the current image tells the document of every edit step and hot-spot
     // move through these signals, once; its edits are recorded in the document's history from then
-    // on (the canvas's tools take the same road).
+    // on (the canvas's tools take the same road), and it draws the image the document names as
+    // edited (what it had bound comes over).
     void Observe(TibDrawBox& box);
     void StopObserving();
 
@@ -147,8 +153,11 @@ public:
     bool CanRedo() const;
     // A change that is no undo step (a hot spot): the steps undone before it can no longer be redone.
     void DropRedo();
-    // The history of the image in the canvas; null while no canvas is observed.
+    // The history of the edited image; null while no canvas is observed.
     TEditHistory* History() const { return history_.get(); }
+    // The image the canvas edits (null: none) and, in layer view, its layer list; the canvas's
+    // SetSubIcon and SetLayers bind them here.
+    TEditedImage Edited() const override { return edited_; }
     // Whether any image's history stands away from the state last saved, the canvas holds a
     // change not yet a step, or a change that is no step was made (MarkModified).
     bool Modified() const;
@@ -190,11 +199,21 @@ private:
     void CanvasChanged() override { Q_EMIT Changed(); }
     void CanvasHotSpotChanged() override { Announce(kHotSpot); }
     TUndoHistory& KeptHistory(const TSubIcon& image) override;
+    void Bind(const TEditedImage& edited) override { edited_ = edited; }
+    // The history's steps are the canvas's to follow.
+    void AttachHistory(TEditHistory* history) override;
+    void StepDone() override;
+    void BeforeRestore() override;
+    void Restored() override;
+    void AfterRestore() override;
+    bool ChangePending() const override;
+    void PendingSaved() override;
 
     TDocumentKind kind_;
     TDocumentFile file_;
     std::unique_ptr<TIconProject> project_;
     TibDrawBox* box_ = nullptr;
+    TEditedImage edited_;
     std::unique_ptr<TEditHistory> history_;
     int current_ = -1;
     bool layerView_ = false;
