@@ -543,5 +543,77 @@ TEST(HiddenLayers, PropertiesOfAHiddenLayerShowItAgain)
     EXPECT_FALSE(r.drawn);
 }
 
+// ---- Switches ----
+
+// Strokes, undos and redos over switches of image, of layer view and of layer each land on the
+// image (and layer) the list shows, and the file saved holds each where it was drawn.
+TEST(UndoAndSwitches, EachStepStaysWithTheImageAndLayerItWasDrawnOn)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFilledIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(path, 8);
+    ASSERT_TRUE(editor);
+    TibDrawBox& box = editor->Canvas().Box();
+    const TColor red = 0x0000FF, blue = 0xFF0000, green = 0x00C000, dark = 0x0000C0, teal = 0x808000;
+
+    ClickRow(w, *editor, 1);
+    Stroke(w, *editor, 2, 12, 3, clBlack);
+    ClickRow(w, *editor, 0);
+    Stroke(w, *editor, 2, 12, 5, green);
+    ASSERT_EQ(CanvasPixel(*editor, 6, 3), red) << "the first image has no black row";
+    ClickRow(w, *editor, 1);
+    ASSERT_EQ(CanvasPixel(*editor, 6, 5), blue) << "the second image has no green row";
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 3), blue);
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 3), TColor(0));
+
+    // Layer view of the second image: a stroke on its own layer, one on a new layer above it,
+    // each undone and redone where it was drawn, across a switch of layer.
+    w.TriggerEnabled("aViewLayers");
+    ASSERT_TRUE(editor->LayerView());
+    ASSERT_EQ(box.Layers()->Count(), 1);
+    EXPECT_EQ(ReadColor(*box.CurrentImage(), 6, 3) & 0xFFFFFF, TColor(0)) << "the layer is the second image";
+    Stroke(w, *editor, 2, 12, 7, dark);
+    editor->DialogRunner = NewLayerNamed(QStringLiteral("Top"));
+    w.TriggerEnabled("aDrawNew");
+    editor->DialogRunner = {};
+    ASSERT_EQ(editor->ImageList().count(), 2);
+    ClickRow(w, *editor, 0);
+    Stroke(w, *editor, 2, 12, 9, teal);
+    const auto drawn = LayersOf(*editor);
+    ClickRow(w, *editor, 1);
+    Key(w, *editor, Qt::Key_Z);
+    auto undone = drawn;
+    undone[0].pixels.assign(undone[0].pixels.size(), 0);
+    EXPECT_EQ(LayersOf(*editor), undone) << "the top layer's stroke goes, from the layer below too";
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(LayersOf(*editor), drawn);
+    w.TriggerEnabled("aViewLayers");
+    ASSERT_FALSE(editor->LayerView());
+    ASSERT_EQ(editor->CurrentIndex(), 1);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 9), teal);
+
+    // Back on the first image its own history comes back with it.
+    ClickRow(w, *editor, 0);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 5), green);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 7), red);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(CanvasPixel(*editor, 6, 5), red);
+    EXPECT_FALSE(w.Enabled("aEditUndo"));
+    Key(w, *editor, Qt::Key_S);
+
+    const struct {
+        int image, y;
+        uint32_t rgba;
+    } saved[] = {
+        {1, 3, 0xFF0000FFu}, {1, 5, 0xFF0000FFu}, {1, 7, 0xFF0000FFu}, {1, 9, 0xFF0000FFu},
+        {2, 3, 0x000000FFu}, {2, 5, 0x0000FFFFu}, {2, 7, 0xC00000FFu}, {2, 9, 0x008080FFu},
+    };
+    for (const auto& p : saved)
+        EXPECT_EQ(SavedPixel(path, p.image, 6, p.y), p.rgba) << "image " << p.image << " row " << p.y;
+}
+
 } // namespace
 } // namespace glint
