@@ -103,8 +103,8 @@ private:
     TEditedImage held_;
 };
 
-// The history is told about steps through the canvas's TEditView; a canvas is the view a history
-// over it attaches to.
+// A canvas is a TEditView: a history built over it (a canvas without a document) attaches to it
+// and tells it around each step; the document's history tells it through the document.
 class TibDrawBox : public TDrawColors, public TEditView {
 public:
     TibDrawBox();
