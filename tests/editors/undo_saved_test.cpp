@@ -592,6 +592,7 @@ TEST(UndoAndSwitches, EachStepStaysWithTheImageAndLayerItWasDrawnOn)
     EXPECT_EQ(LayersOf(*editor), drawn);
     w.TriggerEnabled("aViewLayers");
     ASSERT_FALSE(editor->LayerView());
+    ASSERT_FALSE(box.HasLayers());
     ASSERT_EQ(editor->CurrentIndex(), 1);
     EXPECT_EQ(CanvasPixel(*editor, 6, 9), teal);
 
