@@ -1,6 +1,7 @@
 // Undo and redo against what was saved and against the layers: the document is modified exactly
 // while its content differs from the file, whichever image a change was made on; layer moves,
-// new, added and deleted layers keep every undo and redo on the layer it belongs to. Driven
+// new, added and deleted layers keep every undo and redo on the layer it belongs to; steps across
+// switches of image, layer view and layer stay with the image they were drawn on. Driven
 // through the main window's keys, actions and the canvas's mouse; files read back by icotool and
 // Pillow.
 #include "editors/uIcon.h"
