@@ -13,6 +13,7 @@
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "libraries/ulib_save.h"
 #include "libraries/model/ulib_save_model.h"
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace glint {
@@ -46,6 +48,11 @@ constexpr qint64 kOpenShowEveryMs = 50;
 // Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
+// Heap opened at once on the thread that decodes a module's resource directory (it keeps about
+// 3 KB a group) and on each reader of its groups (about 1 KB a group): growing a page at a time,
+// each growth stalled the readers' page faults.
+constexpr size_t kOpenDirectoryHeap = 24 << 20;
+constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
 // 10 ms until the job is done; what the job raised is raised here. The waits are short and
@@ -207,6 +214,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     std::shared_ptr<TModulePieces> pieces;
     std::unique_ptr<TModuleGroups> read;
     RunWhileAnswering([&] {
+        OpenThreadHeap(kOpenDirectoryHeap);
         pieces = std::make_shared<TModulePieces>(file);
         read = std::make_unique<TModuleGroups>(pieces);
     });
@@ -229,6 +237,9 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         TOrderedWork<TStep> ahead(
             (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
             [&](int step) {
+                thread_local bool opened = false;
+                if (!std::exchange(opened, true))
+                    OpenThreadHeap(kOpenReaderHeap);
                 TStep read;
                 for (int i = step * kOpenGroupsPerStep; i < std::min(count, (step + 1) * kOpenGroupsPerStep); ++i)
                     read.push_back(groups.Item(i));
