@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace glint {
@@ -46,6 +47,25 @@ public:
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
 
+    // While one lives, threads of its own read the parts of the file that hold the icon images
+    // (of a module InPieces), in file order, each part once, until stop is set or all are read:
+    // what the groups' readers will need, read while the window decodes the directory.
+    // Destroyed, it ends its threads after the part each is reading.
+    class TReadAhead {
+    public:
+        TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop);
+        ~TReadAhead();
+        TReadAhead(const TReadAhead&) = delete;
+        TReadAhead& operator=(const TReadAhead&) = delete;
+
+    private:
+        TModulePieces& pieces_;
+        const std::atomic<bool>& stop_;
+        std::atomic<bool> ending_{false};
+        std::atomic<size_t> next_{0};
+        std::vector<std::thread> threads_;
+    };
+
 private:
     void Prepare();
     void ReadStep(int64_t step);
@@ -60,6 +80,8 @@ private:
     // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
     int64_t stepCount_ = 0;
+    // The steps holding icon images' bytes, ascending.
+    std::vector<int64_t> imageSteps_;
 };
 
 // The icon groups of a 32-bit module read through the resource module (as TIconLibrary::Read32

@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,10 +56,10 @@ constexpr size_t kOpenDirectoryHeap = 24 << 20;
 constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
-// 10 ms until the job is done; what the job raised is raised here. The waits are short and
-// end with the job, and never block in the event loop itself, whose idle pass would take the
-// window's state while it is still busy.
-void RunWhileAnswering(const std::function<void()>& job)
+// 10 ms until the job is done, calling answered after each round; what the job raised is raised
+// here. The waits are short and end with the job, and never block in the event loop itself,
+// whose idle pass would take the window's state while it is still busy.
+void RunWhileAnswering(const std::function<void()>& job, const std::function<void()>& answered)
 {
     std::mutex lock;
     std::condition_variable done;
@@ -78,6 +79,7 @@ void RunWhileAnswering(const std::function<void()>& job)
     while (!finished) {
         hold.unlock();
         QCoreApplication::processEvents();
+        answered();
         hold.lock();
         done.wait_for(hold, std::chrono::milliseconds(10), [&] { return finished; });
     }
@@ -213,11 +215,17 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     // the window shows and answers: a large module's take a tenth of a second.
     std::shared_ptr<TModulePieces> pieces;
     std::unique_ptr<TModuleGroups> read;
-    RunWhileAnswering([&] {
-        OpenThreadHeap(kOpenDirectoryHeap);
-        pieces = std::make_shared<TModulePieces>(file);
-        read = std::make_unique<TModuleGroups>(pieces);
-    });
+    std::atomic<bool> stopped{false};
+    RunWhileAnswering(
+        [&] {
+            OpenThreadHeap(kOpenDirectoryHeap);
+            pieces = std::make_shared<TModulePieces>(file);
+            // Meanwhile the images' bytes are read on the other cores: the file would otherwise
+            // lie unread until the directory is decoded.
+            const TModulePieces::TReadAhead images(*pieces, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
+            read = std::make_unique<TModuleGroups>(pieces);
+        },
+        [&] { stopped = stopped || window_.StopRequested; });
     const TModuleGroups& groups = *read;
     const int count = groups.Count();
     if (count == 0)
