@@ -97,11 +97,11 @@ void TModulePieces::Prepare()
                                                             : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
             const int64_t start = s.rawPointer;
             const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
-            // The steps of the icon images, where the file holds them.
-            std::vector<bool> images(size_t(stepCount_), false);
+            // The steps of the icon groups and images, where the file holds them.
+            std::vector<bool> icons(size_t(stepCount_), false);
             TPEResourceView view;
             view.headers = headers;
-            const TLeafData image = [&](uint32_t rva, uint32_t length) {
+            const TLeafData icon = [&](uint32_t rva, uint32_t length) {
                 TPEResourceLeaf leaf;
                 leaf.hasEntry = true;
                 leaf.dataRva = rva;
@@ -111,14 +111,14 @@ void TModulePieces::Prepare()
                 if (!view.LeafSpan(data, leaf, at, n) || n == 0)
                     return;
                 for (int64_t k = (at - data) / kStep; k <= (at - data + int64_t(n) - 1) / kStep; ++k)
-                    images[size_t(k)] = true;
+                    icons[size_t(k)] = true;
             };
             // The walk that counts the icon groups reads what the full walk of the decode will.
             const TPEResourceTypeCount count =
-                CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock, QStringLiteral("3"), &image);
+                CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock, QStringLiteral("3"), &icon);
             for (int64_t k = 0; k < stepCount_; ++k)
-                if (images[size_t(k)])
-                    imageSteps_.push_back(k);
+                if (icons[size_t(k)])
+                    iconSteps_.push_back(k);
             iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
             inPieces_ = true;
             break;
@@ -184,10 +184,10 @@ TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const 
     try {
         for (int t = 0; t < threads; ++t)
             threads_.emplace_back([this] {
-                for (size_t i = next_++; i < pieces_.imageSteps_.size(); i = next_++) {
+                for (size_t i = next_++; i < pieces_.iconSteps_.size(); i = next_++) {
                     if (ending_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
                         return;
-                    pieces_.ReadStep(pieces_.imageSteps_[i]);
+                    pieces_.ReadStep(pieces_.iconSteps_[i]);
                 }
             });
     } catch (const std::system_error&) {
@@ -198,8 +198,14 @@ TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const 
 TModulePieces::TReadAhead::~TReadAhead()
 {
     ending_ = true;
+    Wait();
+}
+
+void TModulePieces::TReadAhead::Wait()
+{
     for (std::thread& t : threads_)
-        t.join();
+        if (t.joinable())
+            t.join();
 }
 
 // ---- the groups ----

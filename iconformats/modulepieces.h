@@ -47,14 +47,16 @@ public:
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
 
-    // While one lives, threads of its own read the parts of the file that hold the icon images
-    // (of a module InPieces), in file order, each part once, until stop is set or all are read:
-    // what the groups' readers will need, read while the window decodes the directory.
+    // While one lives, threads of its own read the parts of the file that hold the icon groups
+    // and images (of a module InPieces), in file order, each part once, until stop is set or all
+    // are read: what the groups' readers will need, read while the window decodes the directory.
     // Destroyed, it ends its threads after the part each is reading.
     class TReadAhead {
     public:
         TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop);
         ~TReadAhead();
+        // Waits until every part is read or stop is set.
+        void Wait();
         TReadAhead(const TReadAhead&) = delete;
         TReadAhead& operator=(const TReadAhead&) = delete;
 
@@ -80,8 +82,8 @@ private:
     // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
     int64_t stepCount_ = 0;
-    // The steps holding icon images' bytes, ascending.
-    std::vector<int64_t> imageSteps_;
+    // The steps holding icon groups' and images' bytes, ascending.
+    std::vector<int64_t> iconSteps_;
 };
 
 // The icon groups of a 32-bit module read through the resource module (as TIconLibrary::Read32

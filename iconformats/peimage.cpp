@@ -172,7 +172,7 @@ public:
                     tree_->rootTypes.push_back(key);
                 } else {
                     typeCounted_ = key == countType_;
-                    typeData_ = data_ && key == dataType_;
+                    typeData_ = data_ && (typeCounted_ || key == dataType_);
                     count_->hasType = count_->hasType || typeCounted_;
                 }
             } else if (level == 1) {

@@ -220,9 +220,9 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         [&] {
             OpenThreadHeap(kOpenDirectoryHeap);
             pieces = std::make_shared<TModulePieces>(file);
-            // Meanwhile the images' bytes are read on the other cores: the file would otherwise
+            // Meanwhile the icons' bytes are read on the other cores: the file would otherwise
             // lie unread until the directory is decoded.
-            const TModulePieces::TReadAhead images(*pieces, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
+            const TModulePieces::TReadAhead icons(*pieces, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
             read = std::make_unique<TModuleGroups>(pieces);
         },
         [&] { stopped = stopped || window_.StopRequested; });
