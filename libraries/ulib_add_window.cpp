@@ -36,6 +36,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -147,6 +148,25 @@ auto WithAdder(TfmLibBase& window, Run run)
 }
 
 } // namespace
+
+TLibraryFiles::TLibraryFiles(TfmLibBase& window) : window_(window) {}
+
+TLibraryFiles::~TLibraryFiles()
+{
+    if (freeing_.joinable())
+        freeing_.join();
+}
+
+void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups)
+{
+    if (freeing_.joinable())
+        freeing_.join();
+    try {
+        freeing_ = std::thread([groups = std::move(groups)]() mutable { groups.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: groups was freed here as the lambda holding it went.
+    }
+}
 
 void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
@@ -278,6 +298,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     }
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
+    FreeAside(std::move(read));
     return true;
 }
 
