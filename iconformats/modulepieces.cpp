@@ -2,15 +2,20 @@
 
 #include "foundation/FileMappingStream.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/SharedBytes.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -261,6 +266,113 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
         // The icon keeps what it read.
     }
     return icon;
+}
+
+// ---- the open's reads ----
+
+namespace {
+
+// Heap opened at once on the thread that decodes the directory (it keeps about 3 KB a group):
+// grown a page at a time, each growth stalled the readers' page faults.
+constexpr size_t kDecodeHeap = 24 << 20;
+
+struct TCommandLineRead {
+    ~TCommandLineRead()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::mutex lock;
+    std::thread thread;
+    QString path; // canonical
+    std::unique_ptr<TModuleGroups> groups;
+    std::atomic<bool> stop{false};
+};
+
+TCommandLineRead& CommandLineRead()
+{
+    static TCommandLineRead read;
+    return read;
+}
+
+} // namespace
+
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop)
+{
+    OpenThreadHeap(kDecodeHeap);
+    auto pieces = std::make_shared<TModulePieces>(path);
+    // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
+    // unread until the directory is decoded.
+    const TModulePieces::TReadAhead icons(*pieces, readers, stop);
+    return std::make_unique<TModuleGroups>(pieces);
+}
+
+void StartModuleReadAhead(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    const std::lock_guard<std::mutex> hold(read.lock);
+    if (read.thread.joinable())
+        return;
+    read.path = QFileInfo(path).canonicalFilePath();
+    read.stop = false;
+    if (read.path.isEmpty())
+        return;
+    try {
+        read.thread = std::thread([&read, file = read.path] {
+            std::unique_ptr<TModuleGroups> groups;
+            try {
+                TFileKind kind = fkUnknown;
+                int sub = 0;
+                DetectFileKind(file, kind, sub);
+                if (kind == fkModule && sub == 2)
+                    groups = ReadModuleGroups(file, std::min(4, BatchThreads() - 1), read.stop);
+            } catch (...) {
+                // The open reads the file itself and tells what is wrong with it.
+            }
+            const std::lock_guard<std::mutex> done(read.lock);
+            read.groups = std::move(groups);
+        });
+    } catch (const std::system_error&) {
+        // No thread: the open reads the file itself.
+    }
+}
+
+std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    std::thread thread;
+    QString file;
+    {
+        const std::lock_guard<std::mutex> hold(read.lock);
+        thread = std::move(read.thread);
+        file = read.path;
+    }
+    if (!thread.joinable())
+        return nullptr;
+    const bool same = !path.isEmpty() && QFileInfo(path).canonicalFilePath() == file;
+    if (!same)
+        read.stop = true;
+    thread.join();
+    std::unique_ptr<TModuleGroups> groups;
+    {
+        const std::lock_guard<std::mutex> hold(read.lock);
+        groups = std::move(read.groups);
+    }
+    if (!same)
+        return nullptr;
+    return groups;
+}
+
+void StopModuleReadAhead()
+{
+    CommandLineRead().stop = true;
+}
+
+void EndModuleReadAhead()
+{
+    TakeModuleReadAhead(QString());
 }
 
 } // namespace glint

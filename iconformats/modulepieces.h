@@ -110,4 +110,21 @@ private:
     std::vector<const TResourceDetails*> groups_;
 };
 
+// A module's groups as the library window opens them, the directory decoded on the calling thread
+// (its heap opened for the directory's objects first) while readers more threads read the icons'
+// bytes ahead until stop is set. Raises like TModulePieces.
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop);
+
+// A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
+// main window is built, when it is a 32-bit module; one at a time.
+void StartModuleReadAhead(const QString& path);
+// What was read ahead of path, once its thread is done (null when nothing or another file was
+// read ahead, or the read failed: the caller reads the file itself and meets its error). What
+// was read of another file is dropped.
+std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path);
+// Ends the reading of the icons' bytes ahead (Stop while an open waits for them).
+void StopModuleReadAhead();
+// Drops what nobody took, its thread ended first.
+void EndModuleReadAhead();
+
 } // namespace glint

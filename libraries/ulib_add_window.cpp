@@ -50,10 +50,8 @@ constexpr qint64 kOpenShowEveryMs = 50;
 // Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
-// Heap opened at once on the thread that decodes a module's resource directory (it keeps about
-// 3 KB a group) and on each reader of its groups (about 1 KB a group): growing a page at a time,
-// each growth stalled the readers' page faults.
-constexpr size_t kOpenDirectoryHeap = 24 << 20;
+// Heap opened at once on each reader of a module's groups (it keeps about 1 KB a group): grown a
+// page at a time, each growth stalled the other readers' page faults.
 constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
@@ -232,25 +230,28 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     if (!library)
         return false;
     // The file's headers and resource directory are read and decoded on another thread while
-    // the window shows and answers: a large module's take a tenth of a second.
-    std::shared_ptr<TModulePieces> pieces;
+    // the window shows and answers: a large module's take a tenth of a second. A file named on
+    // the command line was read so since the program started.
     std::unique_ptr<TModuleGroups> read;
     std::atomic<bool> stopped{false};
     RunWhileAnswering(
         [&] {
-            OpenThreadHeap(kOpenDirectoryHeap);
-            pieces = std::make_shared<TModulePieces>(file);
-            // Meanwhile the icons' bytes are read on the other cores: the file would otherwise
-            // lie unread until the directory is decoded.
-            const TModulePieces::TReadAhead icons(*pieces, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
-            read = std::make_unique<TModuleGroups>(pieces);
+            read = TakeModuleReadAhead(file);
+            if (!read)
+                read = ReadModuleGroups(file, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
         },
-        [&] { stopped = stopped || window_.StopRequested; });
+        [&] {
+            if (window_.StopRequested) {
+                stopped = true;
+                StopModuleReadAhead();
+            }
+        });
     const TModuleGroups& groups = *read;
     const int count = groups.Count();
     if (count == 0)
         return false;
-    const QByteArray& bytes = pieces->Bytes();
+    TModulePieces& pieces = groups.Pieces();
+    const QByteArray& bytes = pieces.Bytes();
     damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     library->FileName = file;
     library->IsModule = library->Is32Bit = true;
@@ -293,7 +294,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
             const TSubIcon::TDeferUnpacking lazy;
-            ScanRawFile(*library, pieces->Whole());
+            ScanRawFile(*library, pieces.Whole());
         }
     }
     if (items.Count() > before)

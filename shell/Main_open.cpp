@@ -343,6 +343,8 @@ int TMainOpening::OpenCommandLine()
         if (j == 0 && ok)
             break;
     }
+    // A module read ahead since the start that no window took goes.
+    EndModuleReadAhead();
     if (!messages.isEmpty())
         ShowErrorList(messages, main_.DialogRunner);
     Tdm* module = main_.DataModule();

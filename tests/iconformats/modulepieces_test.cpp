@@ -164,6 +164,40 @@ TEST(ModulePieces, ReadAheadReadsTheIconsAndNothingElse)
     }
 }
 
+TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromFile(path));
+    const QString other = dir.filePath(QStringLiteral("other.ico"));
+    QFile out(other);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("not a module"));
+    out.close();
+
+    // Named another way, the file takes what was read of it, once.
+    StartModuleReadAhead(dir.path() + QStringLiteral("/./large.dll"));
+    const std::unique_ptr<TModuleGroups> groups = TakeModuleReadAhead(path);
+    ASSERT_TRUE(groups);
+    std::vector<std::unique_ptr<TAdvancedIcon>> items;
+    for (int i = 0; i < groups->Count(); ++i)
+        items.push_back(groups->Item(i));
+    ExpectSameItems(*groups, items, whole);
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    // Another file's open drops it; so does the end.
+    StartModuleReadAhead(path);
+    EXPECT_FALSE(TakeModuleReadAhead(other));
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    StartModuleReadAhead(path);
+    EndModuleReadAhead();
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    // A file that is no module gives nothing to take.
+    StartModuleReadAhead(other);
+    EXPECT_FALSE(TakeModuleReadAhead(other));
+}
+
 // PNG images of the kinds whose depth their pixels decide (palette with partial alpha, grey,
 // keyed colour), one of them damaged inside its image data, in one group of a module built by
 // windres; Pillow writes the PNGs.
