@@ -208,9 +208,9 @@ public:
                 } else {
                     if (typeCounted_)
                         ++count_->leaves;
-                    // The data entry a full walk reads.
-                    if ((b_.need || typeData_) && b_.Has(target, 16) && typeData_)
-                        (*data_)(b_.U32(target), b_.U32(target + 4));
+                    // The data entry a full walk reads, and where the data it names lies.
+                    const bool entry = (b_.need || typeData_) && b_.Has(target, 16);
+                    if (entry && typeData_) (*data_)(b_.U32(target), b_.U32(target + 4));
                 }
             }
         }
