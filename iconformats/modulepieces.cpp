@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -285,8 +286,13 @@ struct TCommandLineRead {
     }
 
     std::mutex lock;
+    std::condition_variable prepared;
     std::thread thread;
     QString path; // canonical
+    // Set once the headers and directory are read (or the read gave up): the directory's count
+    // of icon groups, when the file is a 32-bit module.
+    bool counted = false;
+    std::optional<int> iconGroups;
     std::unique_ptr<TModuleGroups> groups;
     std::atomic<bool> stop{false};
 };
@@ -299,10 +305,13 @@ TCommandLineRead& CommandLineRead()
 
 } // namespace
 
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop)
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+                                                const std::function<void(const TModulePieces&)>& prepared)
 {
     OpenThreadHeap(kDecodeHeap);
     auto pieces = std::make_shared<TModulePieces>(path);
+    if (prepared)
+        prepared(*pieces);
     // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
     // unread until the directory is decoded.
     const TModulePieces::TReadAhead icons(*pieces, readers, stop);
@@ -317,6 +326,8 @@ void StartModuleReadAhead(const QString& path)
         return;
     read.path = QFileInfo(path).canonicalFilePath();
     read.stop = false;
+    read.counted = false;
+    read.iconGroups.reset();
     if (read.path.isEmpty())
         return;
     try {
@@ -326,17 +337,36 @@ void StartModuleReadAhead(const QString& path)
                 TFileKind kind = fkUnknown;
                 int sub = 0;
                 DetectFileKind(file, kind, sub);
+                const auto count = [&read](const TModulePieces& pieces) {
+                    const std::lock_guard<std::mutex> hold(read.lock);
+                    if (pieces.InPieces())
+                        read.iconGroups = pieces.IconGroups();
+                    read.counted = true;
+                    read.prepared.notify_all();
+                };
                 if (kind == fkModule && sub == 2)
-                    groups = ReadModuleGroups(file, std::min(4, BatchThreads() - 1), read.stop);
+                    groups = ReadModuleGroups(file, std::min(4, BatchThreads() - 1), read.stop, count);
             } catch (...) {
                 // The open reads the file itself and tells what is wrong with it.
             }
             const std::lock_guard<std::mutex> done(read.lock);
             read.groups = std::move(groups);
+            read.counted = true;
+            read.prepared.notify_all();
         });
     } catch (const std::system_error&) {
         // No thread: the open reads the file itself.
     }
+}
+
+std::optional<int> ModuleReadAheadIconGroups(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    std::unique_lock<std::mutex> hold(read.lock);
+    if (!read.thread.joinable() || path.isEmpty() || QFileInfo(path).canonicalFilePath() != read.path)
+        return std::nullopt;
+    read.prepared.wait(hold, [&] { return read.counted; });
+    return read.iconGroups;
 }
 
 std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -113,11 +115,16 @@ private:
 // A module's groups as the library window opens them, the directory decoded on the calling thread
 // (its heap opened for the directory's objects first) while readers more threads read the icons'
 // bytes ahead until stop is set. Raises like TModulePieces.
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop);
+// prepared is given the pieces once the headers and directory are read, before the decode.
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+                                                const std::function<void(const TModulePieces&)>& prepared = {});
 
 // A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
 // main window is built, when it is a 32-bit module; one at a time.
 void StartModuleReadAhead(const QString& path);
+// The icon groups the directory of path lists (TModulePieces::IconGroups), once the read ahead
+// of path has read it; nothing when path is not being read ahead as a 32-bit module.
+std::optional<int> ModuleReadAheadIconGroups(const QString& path);
 // What was read ahead of path, once its thread is done (null when nothing or another file was
 // read ahead, or the read failed: the caller reads the file itself and meets its error). What
 // was read of another file is dropped.

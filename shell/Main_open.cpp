@@ -207,7 +207,10 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         int result = 0;
         bool is64 = false;
         int groups = 0;
-        if (const TModulePieces pieces(path); pieces.InPieces()) {
+        // A file named on the command line has its directory read by then.
+        if (const std::optional<int> known = ModuleReadAheadIconGroups(path)) {
+            groups = *known;
+        } else if (const TModulePieces pieces(path); pieces.InPieces()) {
             groups = pieces.IconGroups();
         } else {
             whole.emplace(path);

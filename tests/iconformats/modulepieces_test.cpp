@@ -177,8 +177,11 @@ TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
     out.write(QByteArray("not a module"));
     out.close();
 
-    // Named another way, the file takes what was read of it, once.
+    // Named another way, the file takes what was read of it, once; its directory's count of
+    // groups is there before.
     StartModuleReadAhead(dir.path() + QStringLiteral("/./large.dll"));
+    EXPECT_FALSE(ModuleReadAheadIconGroups(other));
+    EXPECT_EQ(ModuleReadAheadIconGroups(path), std::optional<int>(TModulePieces(path).IconGroups()));
     const std::unique_ptr<TModuleGroups> groups = TakeModuleReadAhead(path);
     ASSERT_TRUE(groups);
     std::vector<std::unique_ptr<TAdvancedIcon>> items;
@@ -186,6 +189,7 @@ TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
         items.push_back(groups->Item(i));
     ExpectSameItems(*groups, items, whole);
     EXPECT_FALSE(TakeModuleReadAhead(path));
+    EXPECT_FALSE(ModuleReadAheadIconGroups(path));
     // Another file's open drops it; so does the end.
     StartModuleReadAhead(path);
     EXPECT_FALSE(TakeModuleReadAhead(other));
@@ -195,6 +199,7 @@ TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
     EXPECT_FALSE(TakeModuleReadAhead(path));
     // A file that is no module gives nothing to take.
     StartModuleReadAhead(other);
+    EXPECT_FALSE(ModuleReadAheadIconGroups(other));
     EXPECT_FALSE(TakeModuleReadAhead(other));
 }
 
