@@ -1,12 +1,16 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
 // stand-in and the raw scan, as the library windows do for a file; and the window's open of a
-// 32-bit module, its groups read from pieces of the bytes on two threads. The opens leave PNG
-// images undecoded: each image's depth is asked, as the grid does.
+// 32-bit module, its icons' bytes read ahead while its directory is decoded and its groups read
+// from pieces of the bytes on two threads. The opens leave PNG images undecoded: each image's
+// depth is asked, as the grid does.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/subIcon.h"
 #include "platform/OrderedWork.h"
+
+#include <atomic>
+#include <memory>
 
 using namespace glint;
 
@@ -29,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.AppendFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
     TIconLibrary names;
     names.LoadNamesOnlyFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
-    const TModuleGroups groups(std::make_shared<TModulePieces>(bytes));
+    auto pieces = std::make_shared<TModulePieces>(bytes);
+    std::unique_ptr<TModuleGroups> read;
+    {
+        // The icons' bytes read ahead on a thread while the directory is decoded.
+        const std::atomic<bool> stop{false};
+        const TModulePieces::TReadAhead icons(*pieces, 1, stop);
+        read = std::make_unique<TModuleGroups>(pieces);
+    }
+    const TModuleGroups& groups = *read;
     TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
     for (int i = 0; i < groups.Count(); ++i)
         AskDepths(*ahead.Take(i));

@@ -2,15 +2,22 @@
 
 #include "foundation/FileMappingStream.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/SharedBytes.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -96,8 +103,28 @@ void TModulePieces::Prepare()
                                                             : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
             const int64_t start = s.rawPointer;
             const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
+            // The steps of the icon groups and images, where the file holds them.
+            std::vector<bool> icons(size_t(stepCount_), false);
+            TPEResourceView view;
+            view.headers = headers;
+            const TLeafData icon = [&](uint32_t rva, uint32_t length) {
+                TPEResourceLeaf leaf;
+                leaf.hasEntry = true;
+                leaf.dataRva = rva;
+                leaf.size = length;
+                const uint8_t* at = nullptr;
+                size_t n = 0;
+                if (!view.LeafSpan(data, leaf, at, n) || n == 0)
+                    return;
+                for (int64_t k = (at - data) / kStep; k <= (at - data + int64_t(n) - 1) / kStep; ++k)
+                    icons[size_t(k)] = true;
+            };
             // The walk that counts the icon groups reads what the full walk of the decode will.
-            const TPEResourceTypeCount count = CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock);
+            const TPEResourceTypeCount count =
+                CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock, QStringLiteral("3"), &icon);
+            for (int64_t k = 0; k < stepCount_; ++k)
+                if (icons[size_t(k)])
+                    iconSteps_.push_back(k);
             iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
             inPieces_ = true;
             break;
@@ -155,6 +182,38 @@ const QByteArray& TModulePieces::Whole()
     return bytes_;
 }
 
+TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop)
+    : pieces_(pieces), stop_(stop)
+{
+    if (!pieces_.inPieces_)
+        return;
+    try {
+        for (int t = 0; t < threads; ++t)
+            threads_.emplace_back([this] {
+                for (size_t i = next_++; i < pieces_.iconSteps_.size(); i = next_++) {
+                    if (ending_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
+                        return;
+                    pieces_.ReadStep(pieces_.iconSteps_[i]);
+                }
+            });
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: the groups' readers read the rest.
+    }
+}
+
+TModulePieces::TReadAhead::~TReadAhead()
+{
+    ending_ = true;
+    Wait();
+}
+
+void TModulePieces::TReadAhead::Wait()
+{
+    for (std::thread& t : threads_)
+        if (t.joinable())
+            t.join();
+}
+
 // ---- the groups ----
 
 TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(std::move(pieces))
@@ -208,6 +267,142 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
         // The icon keeps what it read.
     }
     return icon;
+}
+
+// ---- the open's reads ----
+
+namespace {
+
+// Heap opened at once on the thread that decodes the directory (it keeps about 3 KB a group):
+// grown a page at a time, each growth stalled the readers' page faults.
+constexpr size_t kDecodeHeap = 24 << 20;
+
+struct TCommandLineRead {
+    ~TCommandLineRead()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::mutex lock;
+    std::condition_variable prepared;
+    std::thread thread;
+    QString path; // canonical
+    // Set once the headers and directory are read (or the read gave up): the directory's count
+    // of icon groups, when the file is a 32-bit module.
+    bool counted = false;
+    std::optional<int> iconGroups;
+    std::unique_ptr<TModuleGroups> groups;
+    std::atomic<bool> stop{false};
+};
+
+TCommandLineRead& CommandLineRead()
+{
+    static TCommandLineRead read;
+    return read;
+}
+
+} // namespace
+
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+                                                const std::function<void(const TModulePieces&)>& prepared)
+{
+    OpenThreadHeap(kDecodeHeap);
+    auto pieces = std::make_shared<TModulePieces>(path);
+    if (prepared)
+        prepared(*pieces);
+    // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
+    // unread until the directory is decoded.
+    const TModulePieces::TReadAhead icons(*pieces, readers, stop);
+    return std::make_unique<TModuleGroups>(pieces);
+}
+
+void StartModuleReadAhead(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    const std::lock_guard<std::mutex> hold(read.lock);
+    if (read.thread.joinable())
+        return;
+    read.path = QFileInfo(path).canonicalFilePath();
+    read.stop = false;
+    read.counted = false;
+    read.iconGroups.reset();
+    if (read.path.isEmpty())
+        return;
+    try {
+        read.thread = std::thread([&read, file = read.path] {
+            std::unique_ptr<TModuleGroups> groups;
+            try {
+                TFileKind kind = fkUnknown;
+                int sub = 0;
+                DetectFileKind(file, kind, sub);
+                const auto count = [&read](const TModulePieces& pieces) {
+                    const std::lock_guard<std::mutex> hold(read.lock);
+                    if (pieces.InPieces())
+                        read.iconGroups = pieces.IconGroups();
+                    read.counted = true;
+                    read.prepared.notify_all();
+                };
+                if (kind == fkModule && sub == 2)
+                    groups = ReadModuleGroups(file, std::min(4, BatchThreads() - 1), read.stop, count);
+            } catch (...) {
+                // The open reads the file itself and tells what is wrong with it.
+            }
+            const std::lock_guard<std::mutex> done(read.lock);
+            read.groups = std::move(groups);
+            read.counted = true;
+            read.prepared.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread: the open reads the file itself.
+    }
+}
+
+std::optional<int> ModuleReadAheadIconGroups(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    std::unique_lock<std::mutex> hold(read.lock);
+    if (!read.thread.joinable() || path.isEmpty() || QFileInfo(path).canonicalFilePath() != read.path)
+        return std::nullopt;
+    read.prepared.wait(hold, [&] { return read.counted; });
+    return read.iconGroups;
+}
+
+std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    std::thread thread;
+    QString file;
+    {
+        const std::lock_guard<std::mutex> hold(read.lock);
+        thread = std::move(read.thread);
+        file = read.path;
+    }
+    if (!thread.joinable())
+        return nullptr;
+    const bool same = !path.isEmpty() && QFileInfo(path).canonicalFilePath() == file;
+    if (!same)
+        read.stop = true;
+    thread.join();
+    std::unique_ptr<TModuleGroups> groups;
+    {
+        const std::lock_guard<std::mutex> hold(read.lock);
+        groups = std::move(read.groups);
+    }
+    if (!same)
+        return nullptr;
+    return groups;
+}
+
+void StopModuleReadAhead()
+{
+    CommandLineRead().stop = true;
+}
+
+void EndModuleReadAhead()
+{
+    TakeModuleReadAhead(QString());
 }
 
 } // namespace glint

@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace glint {
@@ -46,6 +49,27 @@ public:
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
 
+    // While one lives, threads of its own read the parts of the file that hold the icon groups
+    // and images (of a module InPieces), in file order, each part once, until stop is set or all
+    // are read: what the groups' readers will need, read while the window decodes the directory.
+    // Destroyed, it ends its threads after the part each is reading.
+    class TReadAhead {
+    public:
+        TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop);
+        ~TReadAhead();
+        // Waits until every part is read or stop is set.
+        void Wait();
+        TReadAhead(const TReadAhead&) = delete;
+        TReadAhead& operator=(const TReadAhead&) = delete;
+
+    private:
+        TModulePieces& pieces_;
+        const std::atomic<bool>& stop_;
+        std::atomic<bool> ending_{false};
+        std::atomic<size_t> next_{0};
+        std::vector<std::thread> threads_;
+    };
+
 private:
     void Prepare();
     void ReadStep(int64_t step);
@@ -60,6 +84,8 @@ private:
     // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
     int64_t stepCount_ = 0;
+    // The steps holding icon groups' and images' bytes, ascending.
+    std::vector<int64_t> iconSteps_;
 };
 
 // The icon groups of a 32-bit module read through the resource module (as TIconLibrary::Read32
@@ -85,5 +111,27 @@ private:
     std::unique_ptr<TResourceModule::TLookupIndex> lookup_;
     std::vector<const TResourceDetails*> groups_;
 };
+
+// A module's groups as the library window opens them, the directory decoded on the calling thread
+// (its heap opened for the directory's objects first) while readers more threads read the icons'
+// bytes ahead until stop is set. Raises like TModulePieces.
+// prepared is given the pieces once the headers and directory are read, before the decode.
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+                                                const std::function<void(const TModulePieces&)>& prepared = {});
+
+// A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
+// main window is built, when it is a 32-bit module; one at a time.
+void StartModuleReadAhead(const QString& path);
+// The icon groups the directory of path lists (TModulePieces::IconGroups), once the read ahead
+// of path has read it; nothing when path is not being read ahead as a 32-bit module.
+std::optional<int> ModuleReadAheadIconGroups(const QString& path);
+// What was read ahead of path, once its thread is done (null when nothing or another file was
+// read ahead, or the read failed: the caller reads the file itself and meets its error). What
+// was read of another file is dropped.
+std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path);
+// Ends the reading of the icons' bytes ahead (Stop while an open waits for them).
+void StopModuleReadAhead();
+// Drops what nobody took, its thread ended first.
+void EndModuleReadAhead();
 
 } // namespace glint

@@ -132,8 +132,8 @@ class TreeWalker {
 public:
     TreeWalker(const uint8_t* block, size_t size, TPEResourceTree& tree) : b_{block, size}, tree_(&tree) {}
     TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type,
-               const TNeedBytes* need = nullptr)
-        : b_{block, size, need}, count_(&count), countType_(type) {}
+               const TNeedBytes* need = nullptr, const QString& dataType = {}, const TLeafData* data = nullptr)
+        : b_{block, size, need}, count_(&count), countType_(type), dataType_(dataType), data_(data) {}
 
     void Walk(size_t offset, int level) {
         if (level > 2 || !b_.Has(offset, 16) || !visited_.Insert(offset)) return;
@@ -172,6 +172,7 @@ public:
                     tree_->rootTypes.push_back(key);
                 } else {
                     typeCounted_ = key == countType_;
+                    typeData_ = data_ && (typeCounted_ || key == dataType_);
                     count_->hasType = count_->hasType || typeCounted_;
                 }
             } else if (level == 1) {
@@ -207,8 +208,9 @@ public:
                 } else {
                     if (typeCounted_)
                         ++count_->leaves;
-                    // The data entry a full walk reads.
-                    if (b_.need) b_.Has(target, 16);
+                    // The data entry a full walk reads, and where the data it names lies.
+                    const bool entry = (b_.need || typeData_) && b_.Has(target, 16);
+                    if (entry && typeData_) (*data_)(b_.U32(target), b_.U32(target + 4));
                 }
             }
         }
@@ -231,6 +233,9 @@ private:
     TPEResourceTypeCount* count_ = nullptr;
     QString countType_;
     bool typeCounted_ = false;
+    QString dataType_;
+    const TLeafData* data_ = nullptr;
+    bool typeData_ = false;
     OffsetSet visited_;
     int64_t budget_ = kEntryBudget;
     QString type_, name_;
@@ -247,9 +252,9 @@ TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) {
 }
 
 TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
-                                           const TNeedBytes* need) {
+                                           const TNeedBytes* need, const QString& dataType, const TLeafData* data) {
     TPEResourceTypeCount count;
-    TreeWalker<false>(block, size, count, type, need).Walk(0, 0);
+    TreeWalker<false>(block, size, count, type, need, dataType, data).Walk(0, 0);
     return count;
 }
 

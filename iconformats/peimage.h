@@ -102,8 +102,12 @@ struct TPEResourceTypeCount {
     int64_t leaves = 0;
 };
 // With need, every range a full walk reads is asked for, the data entries too.
+// With data, each leaf of the type or of dataType that the full walk would give reports its data
+// entry's address and size (as read, unchecked).
+using TLeafData = std::function<void(uint32_t rva, uint32_t size)>;
 TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
-                                           const TNeedBytes* need = nullptr);
+                                           const TNeedBytes* need = nullptr, const QString& dataType = {},
+                                           const TLeafData* data = nullptr);
 
 // A whole image: the headers and the resource block as the sections hold it.
 struct TPEResourceView {

@@ -13,6 +13,7 @@
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
+#include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "libraries/ulib_save.h"
 #include "libraries/model/ulib_save_model.h"
@@ -29,12 +30,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace glint {
@@ -46,12 +50,15 @@ constexpr qint64 kOpenShowEveryMs = 50;
 // Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
+// Heap opened at once on each reader of a module's groups (it keeps about 1 KB a group): grown a
+// page at a time, each growth stalled the other readers' page faults.
+constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
-// 10 ms until the job is done; what the job raised is raised here. The waits are short and
-// end with the job, and never block in the event loop itself, whose idle pass would take the
-// window's state while it is still busy.
-void RunWhileAnswering(const std::function<void()>& job)
+// 10 ms until the job is done, calling answered after each round; what the job raised is raised
+// here. The waits are short and end with the job, and never block in the event loop itself,
+// whose idle pass would take the window's state while it is still busy.
+void RunWhileAnswering(const std::function<void()>& job, const std::function<void()>& answered)
 {
     std::mutex lock;
     std::condition_variable done;
@@ -71,6 +78,7 @@ void RunWhileAnswering(const std::function<void()>& job)
     while (!finished) {
         hold.unlock();
         QCoreApplication::processEvents();
+        answered();
         hold.lock();
         done.wait_for(hold, std::chrono::milliseconds(10), [&] { return finished; });
     }
@@ -139,6 +147,25 @@ auto WithAdder(TfmLibBase& window, Run run)
 
 } // namespace
 
+TLibraryFiles::TLibraryFiles(TfmLibBase& window) : window_(window) {}
+
+TLibraryFiles::~TLibraryFiles()
+{
+    if (freeing_.joinable())
+        freeing_.join();
+}
+
+void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups)
+{
+    if (freeing_.joinable())
+        freeing_.join();
+    try {
+        freeing_ = std::thread([groups = std::move(groups)]() mutable { groups.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: groups was freed here as the lambda holding it went.
+    }
+}
+
 void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
 {
@@ -203,18 +230,28 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     if (!library)
         return false;
     // The file's headers and resource directory are read and decoded on another thread while
-    // the window shows and answers: a large module's take a tenth of a second.
-    std::shared_ptr<TModulePieces> pieces;
+    // the window shows and answers: a large module's take a tenth of a second. A file named on
+    // the command line was read so since the program started.
     std::unique_ptr<TModuleGroups> read;
-    RunWhileAnswering([&] {
-        pieces = std::make_shared<TModulePieces>(file);
-        read = std::make_unique<TModuleGroups>(pieces);
-    });
+    std::atomic<bool> stopped{false};
+    RunWhileAnswering(
+        [&] {
+            read = TakeModuleReadAhead(file);
+            if (!read)
+                read = ReadModuleGroups(file, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
+        },
+        [&] {
+            if (window_.StopRequested) {
+                stopped = true;
+                StopModuleReadAhead();
+            }
+        });
     const TModuleGroups& groups = *read;
     const int count = groups.Count();
     if (count == 0)
         return false;
-    const QByteArray& bytes = pieces->Bytes();
+    TModulePieces& pieces = groups.Pieces();
+    const QByteArray& bytes = pieces.Bytes();
     damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     library->FileName = file;
     library->IsModule = library->Is32Bit = true;
@@ -229,6 +266,9 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         TOrderedWork<TStep> ahead(
             (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
             [&](int step) {
+                thread_local bool opened = false;
+                if (!std::exchange(opened, true))
+                    OpenThreadHeap(kOpenReaderHeap);
                 TStep read;
                 for (int i = step * kOpenGroupsPerStep; i < std::min(count, (step + 1) * kOpenGroupsPerStep); ++i)
                     read.push_back(groups.Item(i));
@@ -254,11 +294,12 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
             const TSubIcon::TDeferUnpacking lazy;
-            ScanRawFile(*library, pieces->Whole());
+            ScanRawFile(*library, pieces.Whole());
         }
     }
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
+    FreeAside(std::move(read));
     return true;
 }
 

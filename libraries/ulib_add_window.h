@@ -5,16 +5,22 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace glint {
 
 class TBitmap;
+class TModuleGroups;
 class TfmLibBase;
 
 class TLibraryFiles {
 public:
-    explicit TLibraryFiles(TfmLibBase& window) : window_(window) {}
+    explicit TLibraryFiles(TfmLibBase& window);
+    ~TLibraryFiles();
+    TLibraryFiles(const TLibraryFiles&) = delete;
+    TLibraryFiles& operator=(const TLibraryFiles&) = delete;
 
     void AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                           bool allFiles, int depth);
@@ -35,7 +41,13 @@ public:
     bool OpenModule(const QString& file, QString& damage);
 
 private:
+    // Frees a module's decoded directory (tens of thousands of small objects for a large one) on
+    // a thread of its own, so that the grid shows without waiting for it; the one before is
+    // waited for first.
+    void FreeAside(std::unique_ptr<TModuleGroups> groups);
+
     TfmLibBase& window_;
+    std::thread freeing_;
 };
 
 } // namespace glint

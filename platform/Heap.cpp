@@ -120,6 +120,17 @@ void AdviseHugeThreadHeap(const void* block)
 #endif
 }
 
+void OpenThreadHeap(size_t bytes)
+{
+#if defined(GLINT_GLIBC_HEAP)
+    // Through a volatile pointer, so that the compiler keeps the pair it could prove useless.
+    void* volatile block = std::malloc(std::min(bytes, size_t(kHeapMmapThreshold) - (1 << 20)));
+    std::free(block);
+#else
+    (void)bytes;
+#endif
+}
+
 void GiveBackFreeHeap()
 {
 #if defined(__GLIBC__)

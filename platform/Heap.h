@@ -2,6 +2,8 @@
 // How the process's heap behaves, settled once at start-up by the program's main (and by the
 // benchmarks that measure the program's own settings).
 
+#include <cstddef>
+
 namespace glint {
 
 // Freed memory stays with the process for the next picture instead of going back to the system
@@ -23,6 +25,15 @@ void SettleHeap();
 // calls this once its last readers have ended (the arenas of ended readers serve the next
 // folder's readers, so their free memory does not add up over the folders).
 void GiveBackFreeHeap();
+
+// Opens the calling thread's heap arena by bytes at once (a block taken and freed), for a thread
+// about to allocate a lot: an arena otherwise grows a page or two at a time, and each growth
+// changes the process's memory map under its lock for writing, which stalls the page faults of
+// every other thread meanwhile (the readers of a large module waited on it longer than they
+// read). The block stays as the arena's free top, below the trim threshold; untouched, it costs
+// address space only. Capped below the mmap threshold, past which a block is mapped on its own.
+// Other allocators than glibc's: nothing.
+void OpenThreadHeap(size_t bytes);
 
 // Marks the heap of the block (a pointer malloc returned) for transparent huge pages when it is a
 // heap of a thread arena: the main heap's reserve is marked by SettleHeap, and blocks mapped on

@@ -4,6 +4,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "iconformats/AdvancedIcon.h"
+#include "iconformats/modulepieces.h"
 #include "libraries/startup.h"
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
@@ -18,6 +19,7 @@
 #include "appbase/gridmenu.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QStringList>
 #include <QWindow>
 
@@ -135,6 +137,13 @@ int main(int argc, char** argv)
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
+    // The first file named is read on other cores while the window is built, when it is a module
+    // (not before the application: Qt takes the first thread that uses it for its main thread).
+    for (const QString& argument : arguments)
+        if (QFileInfo(argument).isFile()) {
+            glint::StartModuleReadAhead(argument);
+            break;
+        }
     glint::RegisterAll(services);
     auto* main = new glint::TfmMain(services);
     main->setAttribute(Qt::WA_DeleteOnClose);

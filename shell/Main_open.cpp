@@ -207,7 +207,10 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         int result = 0;
         bool is64 = false;
         int groups = 0;
-        if (const TModulePieces pieces(path); pieces.InPieces()) {
+        // A file named on the command line has its directory read by then.
+        if (const std::optional<int> known = ModuleReadAheadIconGroups(path)) {
+            groups = *known;
+        } else if (const TModulePieces pieces(path); pieces.InPieces()) {
             groups = pieces.IconGroups();
         } else {
             whole.emplace(path);
@@ -343,6 +346,8 @@ int TMainOpening::OpenCommandLine()
         if (j == 0 && ok)
             break;
     }
+    // A module read ahead since the start that no window took goes.
+    EndModuleReadAhead();
     if (!messages.isEmpty())
         ShowErrorList(messages, main_.DialogRunner);
     Tdm* module = main_.DataModule();

@@ -91,18 +91,23 @@ TLibraryStatus LibraryStatusTexts(const TIconList& items, int selectedCount, int
 bool MostlyTabBarImages(const TIconList& items)
 {
     // Sizes first: the depth of a PNG image waiting to be unpacked may take a decode, which the
-    // libraries of other sizes never need.
-    std::vector<const TSubIcon*> sized;
+    // libraries of other sizes never need. The count first too: a fifth of other sizes settles
+    // it without asking every image of a large library its size.
     int64_t all = 0;
     for (int i = 0; i < items.Count(); ++i)
+        all += items.GetIcon(i)->Images().Count();
+    std::vector<const TSubIcon*> sized;
+    int64_t others = 0;
+    for (int i = 0; i < items.Count(); ++i)
         for (const auto& image : items.GetIcon(i)->Images()) {
-            ++all;
             const int w = image->GetWidth();
             if (w == image->GetHeight() && (w == 20 || w == 30 || w == 40 || w == 60))
                 sized.push_back(image.get());
+            // Strictly more than 0.8 of all, in integers: 5 x tab > 4 x all.
+            else if (5 * (all - ++others) <= 4 * all)
+                return false;
         }
-    // Strictly more than 0.8 of all, in integers: 5 x tab > 4 x all.
-    if (all == 0 || 5 * int64_t(sized.size()) <= 4 * all)
+    if (all == 0)
         return false;
     const auto tab = std::count_if(sized.begin(), sized.end(), [](const TSubIcon* image) { return image->GetBitsPerPixel() == 32; });
     return 5 * int64_t(tab) > 4 * all;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,90 @@ TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
     for (int i = 0; i < groups.Count(); ++i)
         EXPECT_TRUE(groups.Item(i));
     EXPECT_EQ(pieces->Bytes().size(), gapEnd);
+}
+
+TEST(ModulePieces, ReadAheadReadsTheIconsAndNothingElse)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromFile(path));
+    ASSERT_GT(whole.GetCount(), 0);
+    const QByteArray untouched = TModulePieces(path).Bytes();
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(original);
+        out.close();
+        auto pieces = std::make_shared<TModulePieces>(path);
+        ASSERT_TRUE(pieces->InPieces());
+        {
+            // Stopped before it starts, it reads nothing.
+            const std::atomic<bool> stop{true};
+            TModulePieces::TReadAhead ahead(*pieces, threads, stop);
+            ahead.Wait();
+            EXPECT_TRUE(pieces->Bytes() == untouched);
+        }
+        {
+            const std::atomic<bool> stop{false};
+            TModulePieces::TReadAhead ahead(*pieces, threads, stop);
+            ahead.Wait();
+        }
+        // What was read ahead is every group and image: they come whole from a file cut meanwhile.
+        ASSERT_TRUE(QFile::resize(path, 512));
+        const TModuleGroups groups(pieces);
+        std::vector<std::unique_ptr<TAdvancedIcon>> items;
+        for (int i = 0; i < groups.Count(); ++i)
+            items.push_back(groups.Item(i));
+        ExpectSameItems(groups, items, whole);
+        // The data past the sections is no icon: never read.
+        EXPECT_EQ(pieces->Bytes().mid((gapStart + gapEnd) / 2, 4096), QByteArray(4096, '\0'));
+    }
+}
+
+TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromFile(path));
+    const QString other = dir.filePath(QStringLiteral("other.ico"));
+    QFile out(other);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray("not a module"));
+    out.close();
+
+    // Named another way, the file takes what was read of it, once; its directory's count of
+    // groups is there before.
+    StartModuleReadAhead(dir.path() + QStringLiteral("/./large.dll"));
+    EXPECT_FALSE(ModuleReadAheadIconGroups(other));
+    EXPECT_EQ(ModuleReadAheadIconGroups(path), std::optional<int>(TModulePieces(path).IconGroups()));
+    const std::unique_ptr<TModuleGroups> groups = TakeModuleReadAhead(path);
+    ASSERT_TRUE(groups);
+    std::vector<std::unique_ptr<TAdvancedIcon>> items;
+    for (int i = 0; i < groups->Count(); ++i)
+        items.push_back(groups->Item(i));
+    ExpectSameItems(*groups, items, whole);
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    EXPECT_FALSE(ModuleReadAheadIconGroups(path));
+    // Another file's open drops it; so does the end.
+    StartModuleReadAhead(path);
+    EXPECT_FALSE(TakeModuleReadAhead(other));
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    StartModuleReadAhead(path);
+    EndModuleReadAhead();
+    EXPECT_FALSE(TakeModuleReadAhead(path));
+    // A file that is no module gives nothing to take.
+    StartModuleReadAhead(other);
+    EXPECT_FALSE(ModuleReadAheadIconGroups(other));
+    EXPECT_FALSE(TakeModuleReadAhead(other));
 }
 
 // PNG images of the kinds whose depth their pixels decide (palette with partial alpha, grey,

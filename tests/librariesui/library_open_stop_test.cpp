@@ -3,6 +3,7 @@
 // library the user can go on with (edit an item, save it as a library of its own).
 #include "LibrarySaveTest.h"
 #include "iconformats/IconLibrary.h"
+#include "iconformats/modulepieces.h"
 #include "iconformats/subIcon.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulocalgrid.h"
@@ -148,6 +149,36 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
     EXPECT_EQ(lib->FileName, module);
     EXPECT_FALSE(lib->GetModified());
     ExpectSameItems(lib->Items(), whole.Icons, kGroups);
+}
+
+// A module named on the command line is read from the program's start while the main window is
+// built: the library window that opens it holds every group as the module has them, and a
+// module read so that the command line does not open is let go at its end.
+TEST_F(LibraryOpenStop, CommandLineModuleReadFromTheStart)
+{
+    const QString module = BuildModule();
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromFile(module));
+    StartModuleReadAhead(module);
+    main->CommandLine = {module};
+    ASSERT_EQ(main->Opening().OpenCommandLine(), 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    TfmLibBase* lib = nullptr;
+    for (int i = 0; i < main->GetDocumentCount(); ++i)
+        if (auto* l = dynamic_cast<TfmLibBase*>(main->GetDocument(i)))
+            lib = l;
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->ItemCount(), kGroups);
+    EXPECT_EQ(lib->FileName, module);
+    EXPECT_FALSE(lib->GetModified());
+    ExpectSameItems(lib->Items(), whole.Icons, kGroups);
+    EXPECT_FALSE(TakeModuleReadAhead(module));
+
+    StartModuleReadAhead(module);
+    main->CommandLine = {dir_.filePath(QStringLiteral("i16.ico"))};
+    ASSERT_EQ(main->Opening().OpenCommandLine(), 1);
+    EXPECT_FALSE(TakeModuleReadAhead(module));
 }
 
 } // namespace
