@@ -3,6 +3,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
+#include "iconformats/pngcodec.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
@@ -85,13 +86,8 @@ bool SaneHeader(const QByteArray& data) {
         return false;
     const uint8_t* h = BytesOf(data) + 16;
     const uint32_t w = GetU32BE(h), hgt = GetU32BE(h + 4);
-    const int depth = h[8], type = h[9];
-    const bool depthFits = type == 0   ? depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16
-                           : type == 3 ? depth == 1 || depth == 2 || depth == 4 || depth == 8
-                           : type == 2 || type == 4 || type == 6 ? depth == 8 || depth == 16
-                                                                  : false;
-    return w > 0 && hgt > 0 && w <= uint32_t(TSubIcon::MaxSide) && hgt <= uint32_t(TSubIcon::MaxSide) && depthFits &&
-           h[10] == 0 && h[11] == 0 && h[12] <= 1;
+    return w > 0 && hgt > 0 && w <= uint32_t(TSubIcon::MaxSide) && hgt <= uint32_t(TSubIcon::MaxSide) &&
+           pngcodec::ValidDepth(h[9], h[8]) && h[10] == 0 && h[11] == 0 && h[12] <= 1;
 }
 
 } // namespace
@@ -498,7 +494,7 @@ int TSubIcon::UnpackedPngDepth() const {
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
     if (const int direct = UnpacksDirectlyTo(data_, entry_.wBitCount)) return direct;
     try {
-        // Pixels waiting in a holder are the data (an image waiting as read has none).
+        // Newer held pixels are the data (an image waiting as read has none).
         if (!deferred_ && pixelsNewer_) EncodePixels();
         // Decoded beside this image, which stays as it is (waiting to be unpacked or not).
         TFileIconImage unpacked;
