@@ -103,8 +103,10 @@ void TModulePieces::Prepare()
                                                             : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
             const int64_t start = s.rawPointer;
             const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
-            // The steps of the icon groups and images, where the file holds them.
-            std::vector<bool> icons(size_t(stepCount_), false);
+            // The steps of the icon groups and images, where the file holds them: each span counted
+            // at its first step and uncounted past its last, so that spans claiming the whole
+            // file cost no more than small ones.
+            std::vector<int> icons(size_t(stepCount_) + 1, 0);
             TPEResourceView view;
             view.headers = headers;
             const TLeafData icon = [&](uint32_t rva, uint32_t length) {
@@ -116,14 +118,15 @@ void TModulePieces::Prepare()
                 size_t n = 0;
                 if (!view.LeafSpan(data, leaf, at, n) || n == 0)
                     return;
-                for (int64_t k = (at - data) / kStep; k <= (at - data + int64_t(n) - 1) / kStep; ++k)
-                    icons[size_t(k)] = true;
+                ++icons[size_t((at - data) / kStep)];
+                --icons[size_t((at - data + int64_t(n) - 1) / kStep + 1)];
             };
             // The walk that counts the icon groups reads what the full walk of the decode will.
             const TPEResourceTypeCount count =
                 CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock, QStringLiteral("3"), &icon);
+            int spans = 0;
             for (int64_t k = 0; k < stepCount_; ++k)
-                if (icons[size_t(k)])
+                if ((spans += icons[size_t(k)]) > 0)
                     iconSteps_.push_back(k);
             iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
             inPieces_ = true;
