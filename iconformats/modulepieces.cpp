@@ -277,7 +277,7 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
 namespace {
 
 // Heap opened at once on the thread that decodes the directory (it keeps about 3 KB a group):
-// grown a page at a time, each growth stalled the readers' page faults.
+// grown a page at a time, each growth would stall the readers' page faults.
 constexpr size_t kDecodeHeap = 24 << 20;
 
 struct TCommandLineRead {

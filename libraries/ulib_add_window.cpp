@@ -51,7 +51,7 @@ constexpr qint64 kOpenShowEveryMs = 50;
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
 // Heap opened at once on each reader of a module's groups (it keeps about 1 KB a group): grown a
-// page at a time, each growth stalled the other readers' page faults.
+// page at a time, each growth would stall the other readers' page faults.
 constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every

@@ -29,7 +29,7 @@ void GiveBackFreeHeap();
 // Opens the calling thread's heap arena by bytes at once (a block taken and freed), for a thread
 // about to allocate a lot: an arena otherwise grows a page or two at a time, and each growth
 // changes the process's memory map under its lock for writing, which stalls the page faults of
-// every other thread meanwhile (the readers of a large module waited on it longer than they
+// every other thread meanwhile (the readers of a large module would wait on it longer than they
 // read). The block stays as the arena's free top, below the trim threshold; untouched, it costs
 // address space only. Capped below the mmap threshold, past which a block is mapped on its own.
 // Other allocators than glibc's: nothing.
