@@ -279,6 +279,8 @@ namespace {
 // Heap opened at once on the thread that decodes the directory (it keeps about 3 KB a group):
 // grown a page at a time, each growth would stall the readers' page faults.
 constexpr size_t kDecodeHeap = 24 << 20;
+// Threads reading a module's icons ahead, at most.
+constexpr int kIconReaders = 4;
 
 struct TCommandLineRead {
     ~TCommandLineRead()
@@ -308,7 +310,7 @@ TCommandLineRead& CommandLineRead()
 
 } // namespace
 
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
                                                 const std::function<void(const TModulePieces&)>& prepared)
 {
     OpenThreadHeap(kDecodeHeap);
@@ -317,7 +319,7 @@ std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers
         prepared(*pieces);
     // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
     // unread until the directory is decoded.
-    const TModulePieces::TReadAhead icons(*pieces, readers, stop);
+    const TModulePieces::TReadAhead icons(*pieces, std::min(kIconReaders, BatchThreads() - 1), stop);
     return std::make_unique<TModuleGroups>(pieces);
 }
 
@@ -348,7 +350,7 @@ void StartModuleReadAhead(const QString& path)
                     read.prepared.notify_all();
                 };
                 if (kind == fkModule && sub == 2)
-                    groups = ReadModuleGroups(file, std::min(4, BatchThreads() - 1), read.stop, count);
+                    groups = ReadModuleGroups(file, read.stop, count);
             } catch (...) {
                 // The open reads the file itself and tells what is wrong with it.
             }

@@ -113,10 +113,10 @@ private:
 };
 
 // A module's groups as the library window opens them, the directory decoded on the calling thread
-// (its heap opened for the directory's objects first) while readers more threads read the icons'
-// bytes ahead until stop is set. Raises like TModulePieces.
+// (its heap opened for the directory's objects first) while up to 4 more threads (a core left for
+// this one) read the icons' bytes ahead until stop is set. Raises like TModulePieces.
 // prepared is given the pieces once the headers and directory are read, before the decode.
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, int readers, const std::atomic<bool>& stop,
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
                                                 const std::function<void(const TModulePieces&)>& prepared = {});
 
 // A file named on the command line, read as ReadModuleGroups does on a thread of its own while the

@@ -238,7 +238,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         [&] {
             read = TakeModuleReadAhead(file);
             if (!read)
-                read = ReadModuleGroups(file, std::min(kAddReadAheadThreads, BatchThreads() - 1), stopped);
+                read = ReadModuleGroups(file, stopped);
         },
         [&] {
             if (window_.StopRequested) {
