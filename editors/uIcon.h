@@ -93,8 +93,6 @@ public:
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index) override;
-    // Before the document is read whole: a floating selection is written into the image and, in
-    // layer view, the layers composed into it; what the canvas owes the image is written now.
 
     // TEditorImages
     int ImageListCount() const override;
