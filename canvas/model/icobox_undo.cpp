@@ -19,14 +19,14 @@ void TibDrawBox::Restored()
     if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
         ImageChanged();
     } else {
-        // The reload reads the image: the pixels put back are encoded first.
         const TEditedImage edited = Edited();
-        if (!edited.Layers && edited.Image)
-            edited.Image->PixelsChanged();
-        if (edited.Layers)
+        if (edited.Layers) {
             RebuildView();
-        else
+        } else {
+            // The reload reads the image: the pixels put back are encoded first.
+            edited.PixelsChanged();
             ReloadSubIcon();
+        }
     }
     current = CurrentImage();
     if (current) {
