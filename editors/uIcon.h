@@ -65,7 +65,7 @@ public:
     TEditorEnvironment& Environment();
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
-    QListWidget& ImageList() { return *lbIcon_; }
+    QListWidget& ImageList() const;
     int CurrentIndex() const;
     // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
     TEditorLayers& Layers();
@@ -182,7 +182,6 @@ private:
     TibDrawBoxWidget* canvas_ = nullptr;
     // The parts, made once the canvas is there, each handed what it uses (uIcon_parts.h).
     std::unique_ptr<TEditorParts> parts_;
-    QListWidget* lbIcon_ = nullptr;
 };
 
 class TfmIcon : public TfmIconOrAni {

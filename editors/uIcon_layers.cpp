@@ -136,9 +136,9 @@ void TfmIconOrAni::SelectImage(int index)
 {
     if (LayerView()) {
         if (index < 0)
-            index = lbIcon_->currentRow() >= 0 ? lbIcon_->currentRow() : canvas_->Box().CurrentLayer();
+            index = ImageList().currentRow() >= 0 ? ImageList().currentRow() : canvas_->Box().CurrentLayer();
         Layers().FillLayerList(index);
-        Layers().ShowLayer(lbIcon_->currentRow());
+        Layers().ShowLayer(ImageList().currentRow());
         Palette().RefreshPalette();
         Panes().RefreshPreview();
         return;
@@ -154,7 +154,7 @@ void TfmIconOrAni::SelectImageAndUpdateView(int index)
     SelectImage(index);
     canvas_->Box().UpdateView();
     canvas_->viewport()->update();
-    lbIcon_->viewport()->update();
+    ImageList().viewport()->update();
 }
 
 void TEditorLayers::ShowLayer(int index)

@@ -262,17 +262,17 @@ QListWidget* TEditorImageList::MakeImageList()
 
 int TfmIconOrAni::ImageListCount() const
 {
-    return lbIcon_->count();
+    return ImageList().count();
 }
 
 bool TfmIconOrAni::CanNext() const
 {
-    return lbIcon_->count() > 1;
+    return ImageList().count() > 1;
 }
 
 bool TfmIconOrAni::CanPrev() const
 {
-    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : document_->Project().Icon().Images().Count() > 1;
+    return info_.Kind == TDocumentKind::Icon ? ImageList().count() > 1 : document_->Project().Icon().Images().Count() > 1;
 }
 
 TSubIcon* TfmIconOrAni::CurrentImage()
