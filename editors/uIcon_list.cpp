@@ -287,10 +287,9 @@ void TEditorImageList::MoveImageRow(int from, int to)
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
         // A step of its own: the steps before it name layers by where they were then.
-        TibDrawBox& box = box_;
         document_.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
-            box.SetCurrentLayer(to);
+            box_.SetCurrentLayer(to);
         }, false);
         view_.SelectImageAndUpdateView(to);
         return;
