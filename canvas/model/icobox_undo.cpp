@@ -1,8 +1,6 @@
 // The canvas's side of its edit history: what follows a step, an undo or a redo.
 #include "canvas/model/icobox.h"
 
-#include "iconformats/iconproject.h"
-
 #include <algorithm>
 #include <utility>
 
