@@ -91,11 +91,11 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
     AskGradient = [this](TGradient& gradient, bool withAlpha) {
         return glint::AskGradient(&gradient, withAlpha, DialogRunner, DataModule());
     };
-    lbIcon_ = List().MakeImageList();
-    lbIcon_->setObjectName(QStringLiteral("lbIcon"));
-    lbIcon_->setIconSize(QSize(48, 48));
-    lbIcon_->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
-    row->addWidget(Panes().BuildRightColumn(lbIcon_));
+    QListWidget* list = List().MakeImageList();
+    list->setObjectName(QStringLiteral("lbIcon"));
+    list->setIconSize(QSize(48, 48));
+    list->setStyleSheet(QStringLiteral("QListWidget { background: #232323; color: #cccccc; }"));
+    row->addWidget(Panes().BuildRightColumn(list));
     // The canvas widget hands drawing modes to its own tools; editors start with the selector.
     canvas_->Box().SetMode(tmSelector);
     ConnectCanvasView();
@@ -142,7 +142,7 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         Palette().RefreshAfterUndo();
         Panes().RefreshPreview();
     });
-    connect(lbIcon_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
             Layers().ShowLayer(row);
         else if (row >= 0 && row != CurrentIndex())
@@ -204,6 +204,7 @@ TCanvasView* TfmIconOrAni::CanvasView() { return &parts_->CanvasView; }
 TEditorEnvironment& TfmIconOrAni::Environment() { return parts_->Environment; }
 TEditorLayers& TfmIconOrAni::Layers() { return parts_->Layers; }
 TEditorImageList& TfmIconOrAni::List() { return parts_->List; }
+QListWidget& TfmIconOrAni::ImageList() const { return parts_->List.Widget(); }
 TEditorFiles& TfmIconOrAni::Files() { return parts_->Files; }
 TEditorImageCommands& TfmIconOrAni::ImageCommands() { return parts_->ImageCommands; }
 TEditorPanes& TfmIconOrAni::Panes() { return *parts_->Panes; }
@@ -257,8 +258,8 @@ void TfmIconOrAni::ShowSubIcon(int index)
     box.SetSubIcon(Icon().Images().Get(index));
     Palette().RefreshPalette();
     {
-        QSignalBlocker block(lbIcon_);
-        lbIcon_->setCurrentRow(index);
+        QSignalBlocker block(&ImageList());
+        ImageList().setCurrentRow(index);
     }
     canvas_->viewport()->update();
     Panes().ShowHotSpot();

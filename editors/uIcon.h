@@ -65,7 +65,7 @@ public:
     TEditorEnvironment& Environment();
     TibDrawBoxWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
-    QListWidget& ImageList() { return *lbIcon_; }
+    QListWidget& ImageList() const;
     int CurrentIndex() const;
     // Layer view (uIcon_layers.cpp): switching, the list's layer rows and the layer commands.
     TEditorLayers& Layers();
@@ -93,8 +93,6 @@ public:
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index) override;
-    // Before the document is read whole: a floating selection is written into the image and, in
-    // layer view, the layers composed into it; what the canvas owes the image is written now.
 
     // TEditorImages
     int ImageListCount() const override;
@@ -184,7 +182,6 @@ private:
     TibDrawBoxWidget* canvas_ = nullptr;
     // The parts, made once the canvas is there, each handed what it uses (uIcon_parts.h).
     std::unique_ptr<TEditorParts> parts_;
-    QListWidget* lbIcon_ = nullptr;
 };
 
 class TfmIcon : public TfmIconOrAni {

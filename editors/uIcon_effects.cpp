@@ -99,19 +99,18 @@ void TEditorEffects::Rotate(int angle)
 
 void TEditorEffects::RotateCanvas()
 {
-    TibDrawBox& box = box_;
-    const TBitmap* current = box.CurrentImage();
+    const TBitmap* current = box_.CurrentImage();
     if (!current)
         return;
-    const TColor b = box.ColorB();
+    const TColor b = box_.ColorB();
     uint32_t fill = 0;
     if (b == ColorInverted)
         fill = 0x00FFFFFF;
     else if (b != ColorTransparent)
-        fill = PixelOf(b, current->PixelFormat() == pf32bit ? box.AlphaB() : 255);
+        fill = PixelOf(b, current->PixelFormat() == pf32bit ? box_.AlphaB() : 255);
     double angle = 0;
     bool smooth = false;
-    if (!ExecuteRotate(current, box.Mask(), fill, angle, smooth, environment_.DialogRunner()))
+    if (!ExecuteRotate(current, box_.Mask(), fill, angle, smooth, environment_.DialogRunner()))
         return;
     RunEffect(QStringLiteral("Rotate"), [&](TBitmap& image, TBitmap* mask) {
         RotateBitmapArbitrary(image, mask, fill, kMaskThreshold, angle, smooth);
@@ -120,10 +119,10 @@ void TEditorEffects::RotateCanvas()
 
 void TEditorEffects::SmoothSharp()
 {
-    TibDrawBox& box = box_;
     int smooth = 0, sharp = 0;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteSmoothSharp(box.CurrentImage(), box.Mask(), smooth, sharp, environment_.DialogRunner(), pane.Picture()))
+    if (!ExecuteSmoothSharp(box_.CurrentImage(), box_.Mask(), smooth, sharp, environment_.DialogRunner(),
+                            pane.Picture()))
         return;
     RunEffect(QStringLiteral("Smooth/Sharp"), [=](TBitmap& image, TBitmap* mask) {
         SmoothSharpenBitmap(image, mask, smooth, sharp, kMaskThreshold);
@@ -132,14 +131,13 @@ void TEditorEffects::SmoothSharp()
 
 void TEditorEffects::DropShadow()
 {
-    TibDrawBox& box = box_;
     int size = 0, shiftX = 0, shiftY = 0, opacity = 0;
     TColor color = clBlack;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteDropShadow(box.CurrentImage(), box.Mask(), size, shiftX, shiftY, opacity, color,
+    if (!ExecuteDropShadow(box_.CurrentImage(), box_.Mask(), size, shiftX, shiftY, opacity, color,
                            environment_.DialogRunner(), pane.Picture()))
         return;
-    glint::DropShadow(box, size, shiftX, color, opacity, shiftY);
+    glint::DropShadow(box_, size, shiftX, color, opacity, shiftY);
 }
 
 void TEditorEffects::Negative()
@@ -153,11 +151,11 @@ void TEditorEffects::Negative()
 
 void TEditorEffects::Opacity()
 {
-    TibDrawBox& box = box_;
     int amount = 0;
     bool preserve = false;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteOpacity(box.CurrentImage(), box.Mask(), amount, preserve, environment_.DialogRunner(), pane.Picture()))
+    if (!ExecuteOpacity(box_.CurrentImage(), box_.Mask(), amount, preserve, environment_.DialogRunner(),
+                        pane.Picture()))
         return;
     RunEffect(QStringLiteral("Opacity"), [=](TBitmap& image, TBitmap* mask) {
         AdjustOpacity(image, image, mask, amount, preserve);
@@ -166,15 +164,15 @@ void TEditorEffects::Opacity()
 
 void TEditorEffects::RoundCorners()
 {
-    TibDrawBox& box = box_;
     // A sliver of a selection is no shape to round: the whole image is meant.
-    if (box.Selection().FrameActive && (box.Selection().DestRect.Right - box.Selection().DestRect.Left < 5 || box.Selection().DestRect.Bottom - box.Selection().DestRect.Top < 5))
-        box.Selection().CommitSelection();
-    const bool selection = box.Selection().FrameActive;
+    const auto& dest = box_.Selection().DestRect;
+    if (box_.Selection().FrameActive && (dest.Right - dest.Left < 5 || dest.Bottom - dest.Top < 5))
+        box_.Selection().CommitSelection();
+    const bool selection = box_.Selection().FrameActive;
     int radius = 0;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteRoundCorners(selection ? &box.Selection().SelectionImage : box.CurrentImage(),
-                             selection ? &box.Selection().SelectionMask : box.Mask(), radius,
+    if (!ExecuteRoundCorners(selection ? &box_.Selection().SelectionImage : box_.CurrentImage(),
+                             selection ? &box_.Selection().SelectionMask : box_.Mask(), radius,
                              environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
@@ -225,10 +223,9 @@ void TEditorEffects::Monochrome()
 
 void TEditorEffects::HueSaturation()
 {
-    TibDrawBox& box = box_;
     int hue = 0, saturation = 0, lightness = 0;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteHueSaturation(box.CurrentImage(), box.Mask(), hue, saturation, lightness, environment_.DialogRunner(),
+    if (!ExecuteHueSaturation(box_.CurrentImage(), box_.Mask(), hue, saturation, lightness, environment_.DialogRunner(),
                               pane.Picture()))
         return;
     RunEffect(QStringLiteral("Hue/Saturation"), [=](TBitmap& image, TBitmap* mask) {
@@ -238,10 +235,9 @@ void TEditorEffects::HueSaturation()
 
 void TEditorEffects::BrightnessContrast()
 {
-    TibDrawBox& box = box_;
     int brightness = 0, contrast = 0;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteContrast(box.CurrentImage(), box.Mask(), brightness, contrast, environment_.DialogRunner(),
+    if (!ExecuteContrast(box_.CurrentImage(), box_.Mask(), brightness, contrast, environment_.DialogRunner(),
                          pane.Picture()))
         return;
     // The step's name is the one users' undo lists have always shown.
@@ -252,9 +248,8 @@ void TEditorEffects::BrightnessContrast()
 
 void TEditorEffects::MergeWithBackgroundColor()
 {
-    const TibDrawBox& box = box_;
-    const TColor b = box.ColorB();
-    const uint8_t alphaB = box.AlphaB();
+    const TColor b = box_.ColorB();
+    const uint8_t alphaB = box_.AlphaB();
     RunEffect(QStringLiteral("MergeBC"), [=](TBitmap& image, TBitmap* mask) {
         if (image.PixelFormat() == pf32bit) {
             UnderlayColor32(image, PixelOf(b, alphaB));
@@ -282,11 +277,10 @@ void TEditorEffects::Hot()
 
 void TEditorEffects::Aqua()
 {
-    TibDrawBox& box = box_;
     int highlightIntensity = 0, highlightSize = 0, reflectionIntensity = 0, darknessIntensity = 0;
     TColor light = clWhite;
     TPaneShowsDialog pane(panes_);
-    if (!ExecuteAqua(box.CurrentImage(), box.Mask(), highlightIntensity, highlightSize, reflectionIntensity,
+    if (!ExecuteAqua(box_.CurrentImage(), box_.Mask(), highlightIntensity, highlightSize, reflectionIntensity,
                      darknessIntensity, light, environment_.DialogRunner(), pane.Picture()))
         return;
     RunEffect(QStringLiteral("Aqua"), [=](TBitmap& image, TBitmap* mask) {
@@ -309,11 +303,10 @@ void TEditorEffects::ClearMask()
 
 void TEditorEffects::ReplaceColor()
 {
-    TibDrawBox& box = box_;
     const bool is32 = view_.CurrentImageIs32Bit();
     // The editor's colours as the dialog offers them: no alpha is the transparent colour.
     auto offered = [is32](TColor c, uint8_t alpha) { return is32 && alpha == 0 ? ColorTransparent : c; };
-    TColor from = offered(box.ColorA(), box.AlphaA()), to = offered(box.ColorB(), box.AlphaB());
+    TColor from = offered(box_.ColorA(), box_.AlphaA()), to = offered(box_.ColorB(), box_.AlphaB());
     bool exchange = false;
     if (!environment_.AskReplaceColor(from, to, exchange))
         return;

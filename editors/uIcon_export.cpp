@@ -55,16 +55,15 @@ void TEditorImageCommands::ExportImage()
 
 void TEditorLayers::ExportLayer()
 {
-    TibDrawBox& box = box_;
-    if (!document_.LayerView() || !box.Layers() || box.CurrentLayer() < 0 ||
-        box.CurrentLayer() >= box.Layers()->Count())
+    if (!document_.LayerView() || !box_.Layers() || box_.CurrentLayer() < 0 ||
+        box_.CurrentLayer() >= box_.Layers()->Count())
         return;
     document_.CompleteEdits();
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
     TAdvancedIcon single;
-    single.Images().AddBitmap(box.Layers()->GetLayer(box.CurrentLayer())->Bitmap(), nullptr, 0);
+    single.Images().AddBitmap(box_.Layers()->GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name);
     if (name.isEmpty())
         return;

@@ -65,18 +65,17 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
     document_.CompleteEdits();
-    TibDrawBox& box = box_;
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
         document_.Edit(TStepKind::NewLayer, [&] {
             add();
-            box.SetCurrentLayer(0);
+            box_.SetCurrentLayer(0);
         }, false);
     };
     // The layers go to the image the canvas edits, wherever its row is now.
     int row = document_.CurrentIndex();
     for (int i = 0; i < document_.Icon().Images().Count(); ++i)
-        if (document_.Icon().Images().Get(i) == box.SubIcon())
+        if (document_.Icon().Images().Get(i) == box_.SubIcon())
             row = i;
     const TImportOutcome outcome = glint::ImportFileAsLayers(document_.Project(), info_.Kind, row, caption, fileName,
                                                              index, environment_.Questions(), adding);

@@ -83,11 +83,10 @@ void TEditorPanes::KeepColorsValid(int bits)
 {
     if (bits != 32)
         return;
-    TibDrawBox& box = box_;
-    if (box.ColorA() == ColorInverted)
-        box.SetColorA(ColorTransparent);
-    if (box.ColorB() == ColorInverted)
-        box.SetColorB(ColorTransparent);
+    if (box_.ColorA() == ColorInverted)
+        box_.SetColorA(ColorTransparent);
+    if (box_.ColorB() == ColorInverted)
+        box_.SetColorB(ColorTransparent);
     if (palette_.PalPanel->SelectedIndex == -3) {
         palette_.PalPanel->SetSelectedIndex(-2);
         palette_.PalPanel->update();
@@ -120,12 +119,11 @@ void TEditorPanes::NewImage(int)
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
-    TibDrawBox& box = box_;
     std::unique_ptr<TSubIcon> made;
-    if (form.cbUseCurrent->isChecked() && box.CurrentImage()) {
-        box.Selection().CommitSelection();
+    if (form.cbUseCurrent->isChecked() && box_.CurrentImage()) {
+        box_.Selection().CommitSelection();
         TBitmap mask(1, 1, pf1bit);
-        ConvertInto(form, *box.CurrentImage(), box.Mask(), blank, mask, true, iconEditor);
+        ConvertInto(form, *box_.CurrentImage(), box_.Mask(), blank, mask, true, iconEditor);
         KeepColorsValid(form.ChosenDepth);
         if (iconEditor) {
             EnsureBlackWhiteForMask(blank, &mask);
@@ -247,15 +245,14 @@ void TEditorPanes::ConvertImageFormat()
                         QStringLiteral("Convert Image Format"), true))
         return;
     TWaitCursor wait;
-    TibDrawBox& box = box_;
     const bool palette = kind == TDocumentKind::Icon;
     if (kind != TDocumentKind::Animation) {
         // The image is read back into the canvas afterwards, which brings the views up to date.
         document_.Edit(QStringLiteral("Format"), [&] {
-            box.Selection().CommitSelection();
+            box_.Selection().CommitSelection();
             TBitmap target, mask(1, 1, pf1bit);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, palette);
-            ConvertInto(form, *box.CurrentImage(), box.Mask(), target, mask, false, palette);
+            ConvertInto(form, *box_.CurrentImage(), box_.Mask(), target, mask, false, palette);
             KeepColorsValid(form.ChosenDepth);
             const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
             const bool packed = image->Packed;
@@ -264,7 +261,7 @@ void TEditorPanes::ConvertImageFormat()
             image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
             image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
             image->Packed = kind == TDocumentKind::Icon ? form.cbPack->isChecked() : packed;
-            box.ReloadSubIcon();
+            box_.ReloadSubIcon();
         }, false);
     } else {
         document_.CompleteEdits();
@@ -280,11 +277,11 @@ void TEditorPanes::ConvertImageFormat()
             frame.HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
         }
         KeepColorsValid(form.ChosenDepth);
-        box.ReloadSubIcon();
+        box_.ReloadSubIcon();
     }
     document_.ImagesReplaced();
     // The image stays in the canvas with its undo history, "Format" included.
-    palette_.PalPanel->SetImage(box.Image(), nullptr);
+    palette_.PalPanel->SetImage(box_.Image(), nullptr);
     ShowHotSpot();
     document_.MarkModified();
     RefreshPreview();
@@ -333,11 +330,10 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
 
 void TEditorPanes::CanvasSize()
 {
-    TibDrawBox& box = box_;
     TSubIcon* image = CurrentImage();
-    if (!image || !box.CurrentImage())
+    if (!image || !box_.CurrentImage())
         return;
-    int width = box.CurrentImage()->Width(), height = box.CurrentImage()->Height();
+    int width = box_.CurrentImage()->Width(), height = box_.CurrentImage()->Height();
     QChar h = u'C', v = u'C';
     int dx = 0, dy = 0, mode = 0;
     if (!ExecuteCanvasSize(width, height, h, v, dx, dy, mode, environment_.DialogRunner()))
@@ -345,11 +341,12 @@ void TEditorPanes::CanvasSize()
     const char hc = char(h.toLatin1()), vc = char(v.toLatin1());
     if (info_.Kind != TDocumentKind::Animation) {
         document_.Edit(QStringLiteral("Canvas Size"), [&] {
-            std::unique_ptr<TBitmap> source = box.CurrentImage()->Clone();
-            std::unique_ptr<TBitmap> mask = box.Mask() ? box.Mask()->Clone() : nullptr;
-            ResizeImageCanvasOf(*source, mask.get(), *box.CurrentImage(), box.Mask(), width, height, hc, vc, dx, dy, mode);
+            std::unique_ptr<TBitmap> source = box_.CurrentImage()->Clone();
+            std::unique_ptr<TBitmap> mask = box_.Mask() ? box_.Mask()->Clone() : nullptr;
+            ResizeImageCanvasOf(*source, mask.get(), *box_.CurrentImage(), box_.Mask(), width, height, hc, vc, dx, dy,
+                                mode);
         });
-        box.ImageResized();
+        box_.ImageResized();
     } else {
         document_.CompleteEdits();
         const int row = document_.CurrentIndex();
@@ -363,7 +360,7 @@ void TEditorPanes::CanvasSize()
             frame.HotSpotX = hx;
             frame.HotSpotY = hy;
         }
-        box.ReloadSubIcon();
+        box_.ReloadSubIcon();
         view_.ShowSubIcon(row);
     }
     document_.MarkModified();
@@ -381,19 +378,18 @@ bool TEditorPanes::CanCrop() const
 
 void TEditorPanes::Crop()
 {
-    TibDrawBox& box = box_;
-    if (!CanCrop() || !box.CurrentImage())
+    if (!CanCrop() || !box_.CurrentImage())
         return;
     document_.Edit(QStringLiteral("Crop"), [&] {
         // The selection as shown, stretched to its rectangle, becomes the whole image.
         TBitmap image, mask;
-        box.Selection().GetSelectionBitmaps(image, mask);
-        box.Selection().FrameActive = box.Selection().FrameVisible = false;
-        box.CurrentImage()->Assign(image);
-        if (box.Mask())
-            box.Mask()->Assign(mask);
+        box_.Selection().GetSelectionBitmaps(image, mask);
+        box_.Selection().FrameActive = box_.Selection().FrameVisible = false;
+        box_.CurrentImage()->Assign(image);
+        if (box_.Mask())
+            box_.Mask()->Assign(mask);
     });
-    box.ImageResized();
+    box_.ImageResized();
     document_.MarkModified();
     document_.ImagesReplaced();
     RefreshPreview();

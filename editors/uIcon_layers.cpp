@@ -54,7 +54,6 @@ void TEditorLayers::ShowLayers(bool on)
         return;
     // The views follow the switch once it is whole.
     TIconDocument::TBatch batch(document_);
-    TibDrawBox& box = box_;
     if (on) {
         TSubIcon* image = box_.SubIcon();
         if (!image || document_.CurrentIndex() < 0)
@@ -63,11 +62,11 @@ void TEditorLayers::ShowLayers(bool on)
         document_.SetLayerView(true, image->GetBitsPerPixel());
         LayerViewImageRow = document_.CurrentIndex();
         // The rows follow the document's switch when the batch ends.
-        EnterLayerView(document_.Project(), document_.CurrentIndex(), box);
+        EnterLayerView(document_.Project(), document_.CurrentIndex(), box_);
     } else {
-        box.Selection().CommitSelection();
+        box_.Selection().CommitSelection();
         document_.SetLayerView(false);
-        TSubIcon* image = box.SubIcon();
+        TSubIcon* image = box_.SubIcon();
         // The image may have moved (sorting); its layers go back into it wherever it is.
         const int row = RowOf(document_.Icon(), image);
         if (image) {
@@ -78,7 +77,7 @@ void TEditorLayers::ShowLayers(bool on)
             const bool reduce = bits == 8;
             if (reduce)
                 BeginWait();
-            const bool converted = LeaveLayerView(box, bits);
+            const bool converted = LeaveLayerView(box_, bits);
             if (reduce)
                 EndWait();
             if (converted)
@@ -88,7 +87,7 @@ void TEditorLayers::ShowLayers(bool on)
         if (row >= 0)
             document_.SetCurrentIndex(row);
     }
-    box.UpdateView();
+    box_.UpdateView();
     canvas_.viewport()->update();
 }
 
@@ -96,8 +95,7 @@ void TEditorLayers::ShowLayers(bool on)
 
 void TEditorLayers::FillLayerList(int select)
 {
-    TibDrawBox& box = box_;
-    TIconLayersList* layers = box.Layers();
+    TIconLayersList* layers = box_.Layers();
     QSignalBlocker block(&list_.Widget());
     list_.Widget().clear();
     if (!layers)
@@ -136,9 +134,9 @@ void TfmIconOrAni::SelectImage(int index)
 {
     if (LayerView()) {
         if (index < 0)
-            index = lbIcon_->currentRow() >= 0 ? lbIcon_->currentRow() : canvas_->Box().CurrentLayer();
+            index = ImageList().currentRow() >= 0 ? ImageList().currentRow() : canvas_->Box().CurrentLayer();
         Layers().FillLayerList(index);
-        Layers().ShowLayer(lbIcon_->currentRow());
+        Layers().ShowLayer(ImageList().currentRow());
         Palette().RefreshPalette();
         Panes().RefreshPreview();
         return;
@@ -154,16 +152,15 @@ void TfmIconOrAni::SelectImageAndUpdateView(int index)
     SelectImage(index);
     canvas_->Box().UpdateView();
     canvas_->viewport()->update();
-    lbIcon_->viewport()->update();
+    ImageList().viewport()->update();
 }
 
 void TEditorLayers::ShowLayer(int index)
 {
-    TibDrawBox& box = box_;
-    if (!document_.LayerView() || !box.Layers() || index < 0 || index >= box.Layers()->Count())
+    if (!document_.LayerView() || !box_.Layers() || index < 0 || index >= box_.Layers()->Count())
         return;
-    if (index != box.CurrentLayer())
-        box.SetCurrentLayer(index);
+    if (index != box_.CurrentLayer())
+        box_.SetCurrentLayer(index);
     {
         QSignalBlocker block(&list_.Widget());
         list_.Widget().setCurrentRow(index);
@@ -217,19 +214,17 @@ void TEditorLayers::NewEmptyLayer()
 
 void TEditorLayers::DuplicateLayer()
 {
-    TibDrawBox& box = box_;
     const int row = list_.Widget().currentRow();
-    if (!document_.LayerView() || !box.Layers() || row < 0 || row >= box.Layers()->Count())
+    if (!document_.LayerView() || !box_.Layers() || row < 0 || row >= box_.Layers()->Count())
         return;
     // The copy takes the row, and with it the canvas's layer: the rows follow the step.
-    document_.Edit(TStepKind::DuplicateLayer, [&] { box.Layers()->DuplicateLayer(row); }, false);
+    document_.Edit(TStepKind::DuplicateLayer, [&] { box_.Layers()->DuplicateLayer(row); }, false);
 }
 
 void TEditorLayers::DeleteLayer()
 {
-    TibDrawBox& box = box_;
     TIconLayer* layer = SelectedLayer();
-    if (!layer || box.Layers()->Count() <= 1)
+    if (!layer || box_.Layers()->Count() <= 1)
         return;
     if (Settings.Confirm.ConfirmDLFI) {
         bool again = Settings.Confirm.ConfirmDLFI;
@@ -245,8 +240,8 @@ void TEditorLayers::DeleteLayer()
     // step there.
     document_.Edit(TStepKind::DeleteLayer, [&] {
         ShowLayer(rows.Shown);
-        box.Layers()->DeleteLayer(row);
-        box.SetCurrentLayer(rows.Selected);
+        box_.Layers()->DeleteLayer(row);
+        box_.SetCurrentLayer(rows.Selected);
     }, false);
 }
 

@@ -262,17 +262,17 @@ QListWidget* TEditorImageList::MakeImageList()
 
 int TfmIconOrAni::ImageListCount() const
 {
-    return lbIcon_->count();
+    return ImageList().count();
 }
 
 bool TfmIconOrAni::CanNext() const
 {
-    return lbIcon_->count() > 1;
+    return ImageList().count() > 1;
 }
 
 bool TfmIconOrAni::CanPrev() const
 {
-    return info_.Kind == TDocumentKind::Icon ? lbIcon_->count() > 1 : document_->Project().Icon().Images().Count() > 1;
+    return info_.Kind == TDocumentKind::Icon ? ImageList().count() > 1 : document_->Project().Icon().Images().Count() > 1;
 }
 
 TSubIcon* TfmIconOrAni::CurrentImage()
@@ -287,10 +287,9 @@ void TEditorImageList::MoveImageRow(int from, int to)
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
         // A step of its own: the steps before it name layers by where they were then.
-        TibDrawBox& box = box_;
         document_.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
-            box.SetCurrentLayer(to);
+            box_.SetCurrentLayer(to);
         }, false);
         view_.SelectImageAndUpdateView(to);
         return;

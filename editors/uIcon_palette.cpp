@@ -172,42 +172,40 @@ void TEditorPalette::RememberPanelColors()
                 return false;
         return true;
     });
-    TibDrawBox& box = box_;
-    const TSubIcon* image = box.SubIcon();
-    if (!image || DepthOf(box.CurrentImage()) <= 8 || PaletteMemoryOf(image))
+    const TSubIcon* image = box_.SubIcon();
+    if (!image || DepthOf(box_.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
     paletteMemory_.push_back({image, PalPanel->Colors});
 }
 
 void TEditorPalette::RefreshPalette()
 {
-    TibDrawBox& box = box_;
-    TBitmap* image = box.CurrentImage();
+    TBitmap* image = box_.CurrentImage();
     const int depth = DepthOf(image);
-    const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box.SubIcon()) : nullptr;
+    const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box_.SubIcon()) : nullptr;
     PalPanel->TrueColorView = depth == 24 || depth == 32;
     PalPanel->SetImage(image, kept);
     if (PalPanel->IsTrueColorView()) {
-        const bool onB = box.GetColorB32() == PalPanel->CurrentColor;
-        PalPanel->SelectColor(onB ? box.ColorB() : box.ColorA());
-        PalPanel->SetCurrentColor(onB ? box.GetColorB32() : box.GetColorA32());
+        const bool onB = box_.GetColorB32() == PalPanel->CurrentColor;
+        PalPanel->SelectColor(onB ? box_.ColorB() : box_.ColorA());
+        PalPanel->SetCurrentColor(onB ? box_.GetColorB32() : box_.GetColorA32());
     } else {
         const TColor selected = PalPanel->GetSelectedColor();
         if (depth > 8)
             RememberPanelColors();
         PalPanel->update();
-        PalPanel->SelectColor(box.ColorA());
+        PalPanel->SelectColor(box_.ColorA());
         if (PalPanel->SelectedIndex == -1) {
-            box.SetColorA(clBlack);
+            box_.SetColorA(clBlack);
             PalPanel->SelectColor(clBlack);
         }
         const int onA = PalPanel->SelectedIndex;
-        PalPanel->SelectColor(box.ColorB());
+        PalPanel->SelectColor(box_.ColorB());
         if (PalPanel->SelectedIndex == -1) {
-            box.SetColorB(ColorTransparent);
+            box_.SetColorB(ColorTransparent);
             PalPanel->SelectColor(ColorTransparent);
         }
-        if (selected == box.ColorA())
+        if (selected == box_.ColorA())
             PalPanel->SetSelectedIndex(onA);
     }
     // The panel grows to show everything it lays out: the picker's bars under the cells.
@@ -220,19 +218,18 @@ void TEditorPalette::RefreshPalette()
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).
-    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box.ColorA(), box.AlphaA());
-    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box.ColorB(), box.AlphaB());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(true), box_.ColorA(), box_.AlphaA());
+    toolPanel_.ShowColorOnButton(toolPanel_.ColorButton(false), box_.ColorB(), box_.AlphaB());
     if (OnPaletteRefreshed)
         OnPaletteRefreshed();
 }
 
 void TEditorPalette::RefreshAfterUndo()
 {
-    TibDrawBox& box = box_;
-    if (DepthOf(box.CurrentImage()) > 8) {
+    if (DepthOf(box_.CurrentImage()) > 8) {
         // A deep image's colours are the user's, not the snapshot's.
-        const TColor a = box.ColorA(), b = box.ColorB();
-        const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
+        const TColor a = box_.ColorA(), b = box_.ColorB();
+        const uint8_t alphaA = box_.AlphaA(), alphaB = box_.AlphaB();
         RefreshPalette();
         canvasView_.SetColors(a, b, alphaA, alphaB);
     } else {
@@ -245,19 +242,18 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 {
     if (PalPanelBusy)
         return;
-    TibDrawBox& box = box_;
     const bool forA = button == Qt::LeftButton;
     if (PalPanel->IsTrueColorView()) {
-        PalPanel->CurrentColor = forA ? box.GetColorA32() : box.GetColorB32();
+        PalPanel->CurrentColor = forA ? box_.GetColorA32() : box_.GetColorB32();
         uint32_t color = 0;
         if (!PalPanel->PickColorAt(x, y, color, true, TShiftState(shift)))
             return;
         if (forA)
-            box.SetColorAFromARGB(color, true);
+            box_.SetColorAFromARGB(color, true);
         else
-            box.SetColorBFromARGB(color, true);
+            box_.SetColorBFromARGB(color, true);
         if (!view_.CurrentImageIs32Bit() && (color >> 24) == 0)
-            PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
+            PalPanel->SelectColor(forA ? box_.ColorA() : box_.ColorB());
         return;
     }
     const int cell = PalPanel->HitTest(x, y);
@@ -265,16 +261,15 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
         return;
     PalPanel->SetSelectedIndex(cell);
     if (forA)
-        box.SetColorA(PalPanel->GetSelectedColor());
+        box_.SetColorA(PalPanel->GetSelectedColor());
     else
-        box.SetColorB(PalPanel->GetSelectedColor());
+        box_.SetColorB(PalPanel->GetSelectedColor());
     PalPanel->update();
 }
 
 void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    TibDrawBox& box = box_;
     const int format = Settings.Images.ColorFormatType;
     QString text;
     bool over = false;
@@ -286,12 +281,12 @@ void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
             ColorToDisplayText(color, inverted, format, text);
             const Qt::MouseButtons held = QApplication::mouseButtons();
             if (held & Qt::LeftButton)
-                box.SetColorAFromARGB(color, false);
+                box_.SetColorAFromARGB(color, false);
             else if (held & Qt::RightButton)
-                box.SetColorBFromARGB(color, false);
+                box_.SetColorBFromARGB(color, false);
         }
         if (!(QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton)))
-            box.FlushPendingRepaint();
+            box_.FlushPendingRepaint();
     } else {
         const int cell = PalPanel->HitTest(x, y);
         over = cell != -1;
@@ -318,7 +313,6 @@ void TEditorPalette::PalPanelMouseLeave()
 
 void TEditorPalette::PalPanelDblClick()
 {
-    TibDrawBox& box = box_;
     PalPanelBusy = true;
     const int a = PalPanel->HitTest(PalPanel->LastUpX, PalPanel->LastUpY);
     const int f = PalPanel->FixedCount;
@@ -329,7 +323,7 @@ void TEditorPalette::PalPanelDblClick()
             TColor c = PalPanel->CurrentColor & 0xFFFFFF;
             const TColor before = c;
             if (drawing_.RunColorDialog(c) && (c & 0xFFFFFF) != before)
-                box.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
+                box_.SetColorAFromARGB(WithAlphaOf(c, PalPanel->CurrentColor), true);
         } else if (PalPanel->UpInAlphaArea) {
             drawing_.AskOpacity(true);
         }
@@ -358,23 +352,22 @@ void TEditorPalette::PalPanelDblClick()
         return;
     PalPanel->Colors.SetItem(a, int32_t(chosen & 0xFFFFFF));
     PalPanel->update();
-    TBitmap* image = box.CurrentImage();
+    TBitmap* image = box_.CurrentImage();
     if (DepthOf(image) > 8) {
         PalPanel->Changed();
         return;
     }
     document_.Edit(QStringLiteral("Palette entry"), [&] {
-        const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
-        SetPaletteEntry(*box.CurrentImage(), a, chosen & 0xFFFFFF);
-        KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
+        const std::vector<TColor> before = box_.CurrentImage()->PaletteColors();
+        SetPaletteEntry(*box_.CurrentImage(), a, chosen & 0xFFFFFF);
+        KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
     });
     list_.FillImageList();
 }
 
 void TEditorPalette::PalPanelPaletteChanged()
 {
-    TibDrawBox& box = box_;
-    TBitmap* image = box.CurrentImage();
+    TBitmap* image = box_.CurrentImage();
     if (!image)
         return;
     if (DepthOf(image) <= 8) {
@@ -384,15 +377,15 @@ void TEditorPalette::PalPanelPaletteChanged()
         // Every pixel keeps its index and shows the new colour there, but for transparent and
         // inverted ones.
         document_.Edit(QStringLiteral("Palette"), [&] {
-            const std::vector<TColor> before = box.CurrentImage()->PaletteColors();
-            box.CurrentImage()->SetPaletteColors(colors);
-            KeepMaskedPixels(*box.CurrentImage(), box.Mask(), before);
+            const std::vector<TColor> before = box_.CurrentImage()->PaletteColors();
+            box_.CurrentImage()->SetPaletteColors(colors);
+            KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
         });
         list_.FillImageList();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)
-        if (entry.Image == box.SubIcon())
+        if (entry.Image == box_.SubIcon())
             entry.Colors = PalPanel->Colors;
 }
 

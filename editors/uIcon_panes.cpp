@@ -213,8 +213,7 @@ void TEditorPanes::RenderPreview()
 {
     if (!pnPreView || !PreviewAreaShown)
         return;
-    TibDrawBox& box = box_;
-    const TBitmap* image = box.CurrentImage();
+    const TBitmap* image = box_.CurrentImage();
     if (!image || image->Empty()) {
         UnlinkLivePreview();
         return;
@@ -226,14 +225,14 @@ void TEditorPanes::RenderPreview()
     }
     TPreviewSource source;
     source.Image = image;
-    source.Mask = box.Mask();
+    source.Mask = box_.Mask();
     source.TabBar = info_.Kind == TDocumentKind::Icon &&
                     IsTabBarImage(PreviewMode, image->Width(), image->Height(), image->BitsPerPixel());
     TBitmap layers;
-    if (document_.LayerView() && box.HasLayers()) {
+    if (document_.LayerView() && box_.HasLayers()) {
         layers.SetPixelFormat(pf32bit);
         layers.SetSize(image->Width(), image->Height());
-        box.ComposeLayers(layers, ColorNone);
+        box_.ComposeLayers(layers, ColorNone);
         source.Layers = &layers;
         if (info_.Kind == TDocumentKind::Cursor)
             source.LayerFill = Settings.Colors.Preview;
@@ -258,18 +257,17 @@ void TEditorPanes::RenderPreview()
 
 void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
 {
-    TibDrawBox& box = box_;
     const int w = previewBitmap_->Width(), h = previewBitmap_->Height();
     if (w <= 0 || h <= 0) {
         UnlinkLivePreview();
         return;
     }
-    box.LivePreview().SetTarget(previewBitmap_.get());
-    TBitmap& under = *box.LivePreview().Background();
+    box_.LivePreview().SetTarget(previewBitmap_.get());
+    TBitmap& under = *box_.LivePreview().Background();
     under.SetPixelFormat(pf24bit);
     under.SetSize(w, h);
     FillPatternRect(under, TRect{0, 0, w, h}, background.Pattern, background.Color1, background.Color2, 0, 0);
-    box.LivePreview().Base()->Assign(*previewBitmap_);
+    box_.LivePreview().Base()->Assign(*previewBitmap_);
     if (!previewLinked_) {
         previewLinked_ = true;
         // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
@@ -283,10 +281,9 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
 
 void TEditorPanes::UnlinkLivePreview()
 {
-    TibDrawBox& box = box_;
-    if (!box.LivePreview().Target())
+    if (!box_.LivePreview().Target())
         return;
-    box.LivePreview().SetTarget(nullptr);
+    box_.LivePreview().SetTarget(nullptr);
     canvas_.SetPreviewScreenRect(nullptr);
 }
 
@@ -336,8 +333,7 @@ void TEditorPanes::ReplacePlayingFrame()
     const int index = AnimateFrames ? document_.CurrentIndex() : 0;
     if (index < 0 || index >= int(frames_.size()))
         return;
-    TibDrawBox& box = box_;
-    QImage picture = PreviewFramePicture(*box.CurrentImage(), box.Mask(), PanelColor());
+    QImage picture = PreviewFramePicture(*box_.CurrentImage(), box_.Mask(), PanelColor());
     QImage& target = frames_[size_t(index)].Picture;
     if (picture.size() == target.size()) {
         target = picture;

@@ -68,12 +68,11 @@ void ShrinkToQuarter(TBitmap& picture)
 
 void TEditorImageCommands::ImportImage(const QString& fileName)
 {
-    TibDrawBox& box = box_;
-    const TBitmap* current = box.CurrentImage();
+    const TBitmap* current = box_.CurrentImage();
     if (current) {
         const int W = current->Width(), H = current->Height();
-        TBitmap& picture = box.Selection().SelectionImage;
-        TBitmap& mask = box.Selection().SelectionMask;
+        TBitmap& picture = box_.Selection().SelectionImage;
+        TBitmap& mask = box_.Selection().SelectionMask;
         TColor transparent = ColorNone;
         bool stretch = false, hasMask = false;
         if (AskImportImage(fileName, picture, mask, W, H, transparent, ColorNone, stretch, hasMask,
@@ -100,7 +99,7 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
                 if (transparent != ColorNone)
                     AddColorToMask(transparent, picture, mask);
             }
-            box.Selection().PasteImage(stretch ? W : picture.Width(), stretch ? H : picture.Height());
+            box_.Selection().PasteImage(stretch ? W : picture.Width(), stretch ? H : picture.Height());
             QApplication::restoreOverrideCursor();
         }
     }

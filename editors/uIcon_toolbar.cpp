@@ -353,16 +353,15 @@ void TEditorLocalToolbar::UpdateLocalToolbar()
 {
     if (!pnBar)
         return;
-    const TibDrawBox& box = box_;
     // The switches show the canvas's state, whatever the main window's items show.
-    btDrawTrBlend->SetDown(box.Selection().BlendImages);
-    btDrawTrOn->SetDown(box.Selection().ImageTransparency && !box.Selection().BlendImages);
-    btDrawTrOff->SetDown(!box.Selection().ImageTransparency && !box.Selection().BlendImages);
-    btDrawSmooth->SetDown(box.Selection().SelectionFilter != 0);
-    btGrid->SetDown(box.Viewport().ShowGrid);
+    btDrawTrBlend->SetDown(box_.Selection().BlendImages);
+    btDrawTrOn->SetDown(box_.Selection().ImageTransparency && !box_.Selection().BlendImages);
+    btDrawTrOff->SetDown(!box_.Selection().ImageTransparency && !box_.Selection().BlendImages);
+    btDrawSmooth->SetDown(box_.Selection().SelectionFilter != 0);
+    btGrid->SetDown(box_.Viewport().ShowGrid);
     if (btGridP)
-        btGridP->SetDown(box.Viewport().PerspectiveGrid);
-    btZoomAuto->SetDown(box.Viewport().AutoScale());
+        btGridP->SetDown(box_.Viewport().PerspectiveGrid);
+    btZoomAuto->SetDown(box_.Viewport().AutoScale());
     if (btPlay)
         btPlay->SetDown(AnimateFrames);
     if (info_.Kind != TDocumentKind::Animation)
@@ -439,15 +438,14 @@ void TEditorLocalToolbar::AttachCanvasPopup()
 
 void TEditorLocalToolbar::pmBoxPopup()
 {
-    const TibDrawBox& box = box_;
-    const bool editing = box.CurrentImage() != nullptr;
+    const bool editing = box_.CurrentImage() != nullptr;
     for (QAction* item : pmBox->actions())
         if (!item->isSeparator())
             item->setEnabled(editing);
     const QList<QAction*> items = pmBox->actions();
     // Cut and Copy, the first two, need a selection.
     for (int i = 0; i < 2 && i < items.size(); ++i)
-        items[i]->setEnabled(editing && box.Selection().FrameActive);
+        items[i]->setEnabled(editing && box_.Selection().FrameActive);
 }
 
 void TEditorLocalToolbar::FlipHorizontal()

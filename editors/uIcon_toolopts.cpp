@@ -141,16 +141,15 @@ private:
 QImage TEditorToolOptions::LineWidthPicture(QSize size) const
 {
     const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
-    const TibDrawBox& box = box_;
     QImage work(w, h, QImage::Format_RGB32);
     const QWidget* panel = toolPanel_.Panel();
     work.fill(panel ? panel->palette().color(QPalette::Window) : QColor(0xF0, 0xF0, 0xF0));
     {
         QPainter p(&work);
-        p.setRenderHint(QPainter::Antialiasing, box.ToolSettings().AntiAlias && view_.CurrentImageIs32Bit());
+        p.setRenderHint(QPainter::Antialiasing, box_.ToolSettings().AntiAlias && view_.CurrentImageIs32Bit());
         const QColor ink = info_.Kind == TDocumentKind::Animation ? Qt::black : Qt::white;
-        p.setPen(QPen(ink, box.ToolSettings().LineWidth, Qt::SolidLine, Qt::RoundCap));
-        if (h / 2 > box.ToolSettings().LineWidth)
+        p.setPen(QPen(ink, box_.ToolSettings().LineWidth, Qt::SolidLine, Qt::RoundCap));
+        if (h / 2 > box_.ToolSettings().LineWidth)
             p.drawLine(QPointF(7, h / 2), QPointF(w - 7, h / 2));
         else
             p.drawLine(QPointF(w / 2, 0), QPointF(w / 2, h));
@@ -319,15 +318,14 @@ void TEditorToolOptions::Update()
 {
     if (!btPixelAll)
         return;
-    const TibDrawBox& box = box_;
-    btPaintOverOn->SetDown(box.ToolSettings().PaintOver);
-    btPaintOverOff->SetDown(!box.ToolSettings().PaintOver);
+    btPaintOverOn->SetDown(box_.ToolSettings().PaintOver);
+    btPaintOverOff->SetDown(!box_.ToolSettings().PaintOver);
     btPaintOverOff->setEnabled(view_.CurrentImageIs32Bit());
-    btPaintAntiAlias->SetDown(box.ToolSettings().AntiAlias);
-    btPixelAll->SetDown(box.ToolSettings().PixelPattern == 0);
-    btPixelStyle->SetDown(box.ToolSettings().PixelPattern != 0);
-    btGrad->SetDown(box.ToolSettings().UseGradient && box.ToolSettings().Gradient.GradientKind != 0);
-    btLargeGrid->SetDown(box.Viewport().LargeGrid);
+    btPaintAntiAlias->SetDown(box_.ToolSettings().AntiAlias);
+    btPixelAll->SetDown(box_.ToolSettings().PixelPattern == 0);
+    btPixelStyle->SetDown(box_.ToolSettings().PixelPattern != 0);
+    btGrad->SetDown(box_.ToolSettings().UseGradient && box_.ToolSettings().Gradient.GradientKind != 0);
+    btLargeGrid->SetDown(box_.Viewport().LargeGrid);
     pbWidth->setEnabled(true);
 }
 

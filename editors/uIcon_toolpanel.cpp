@@ -257,17 +257,16 @@ void TEditorToolPanel::ShowModeButton()
 
 void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 {
-    const TibDrawBox& box = box_;
     const bool is32 = view_.CurrentImageIs32Bit();
     QString text;
     if (shift & (ssLeft | ssRight)) {
         const bool left = shift & ssLeft;
-        const TColor c = left ? box.ColorA() : box.ColorB();
-        text = is32 ? ColorAlphaToText(c, left ? box.AlphaA() : box.AlphaB()) : ColorToText(c);
+        const TColor c = left ? box_.ColorA() : box_.ColorB();
+        text = is32 ? ColorAlphaToText(c, left ? box_.AlphaA() : box_.AlphaB()) : ColorToText(c);
     } else {
         uint32_t pixel = 0;
         bool inverted = false;
-        if (box.PixelAt(x, y, shift, pixel, inverted))
+        if (box_.PixelAt(x, y, shift, pixel, inverted))
             ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     }
     environment_.ShowStatusColor(text);
@@ -280,11 +279,10 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
 
 void TEditorToolPanel::ColorChanged(bool forA)
 {
-    TibDrawBox& box = box_;
-    ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box.ColorA() : box.ColorB(),
-                      forA ? box.AlphaA() : box.AlphaB());
-    palette_.PalPanel->SelectColor(forA ? box.ColorA() : box.ColorB());
-    palette_.PalPanel->SetCurrentColor(forA ? box.GetColorA32() : box.GetColorB32());
+    ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box_.ColorA() : box_.ColorB(),
+                      forA ? box_.AlphaA() : box_.AlphaB());
+    palette_.PalPanel->SelectColor(forA ? box_.ColorA() : box_.ColorB());
+    palette_.PalPanel->SetCurrentColor(forA ? box_.GetColorA32() : box_.GetColorB32());
 }
 
 void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)

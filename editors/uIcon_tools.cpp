@@ -37,18 +37,17 @@ void TEditorDrawing::SetBrushShape(int index)
 {
     if (index >= 0)
         BrushShapeIndex = index;
-    TibDrawBox& box = box_;
     const int file = BrushShapeIndex - kFirstFileBrush;
     if (file >= 0) {
-        box.ToolSettings().BrushShape.Clear();
-        box.ToolSettings().SoftBrush.Clear();
+        box_.ToolSettings().BrushShape.Clear();
+        box_.ToolSettings().SoftBrush.Clear();
         const Tdm* module = environment_.DataModule();
         if (module && file < int(module->Brushes.size()))
             for (char coverage : module->Brushes[size_t(file)])
-                box.ToolSettings().SoftBrush.Add(uint8_t(coverage));
+                box_.ToolSettings().SoftBrush.Add(uint8_t(coverage));
     } else {
-        box.ToolSettings().BrushShape = PenShapeOffsets(BrushShapeIndex);
-        box.ToolSettings().SoftBrush.Clear();
+        box_.ToolSettings().BrushShape = PenShapeOffsets(BrushShapeIndex);
+        box_.ToolSettings().SoftBrush.Clear();
     }
 }
 
@@ -68,24 +67,22 @@ void TEditorDrawing::SetSpraySize(int index)
 
 void TEditorDrawing::SetOpacity(int value, bool forA)
 {
-    TibDrawBox& box = box_;
     const uint8_t alpha = ClampOpacity(value);
     // The colour first: a special colour would take the alpha back to 0.
     if (forA) {
-        box.SetColorA(ColorForOpacity(box.ColorA(), alpha));
-        box.SetAlphaA(alpha);
+        box_.SetColorA(ColorForOpacity(box_.ColorA(), alpha));
+        box_.SetAlphaA(alpha);
     } else {
-        box.SetColorB(ColorForOpacity(box.ColorB(), alpha));
-        box.SetAlphaB(alpha);
+        box_.SetColorB(ColorForOpacity(box_.ColorB(), alpha));
+        box_.SetAlphaB(alpha);
     }
-    KeptColors.AlphaA = box.AlphaA();
-    KeptColors.AlphaB = box.AlphaB();
+    KeptColors.AlphaA = box_.AlphaA();
+    KeptColors.AlphaB = box_.AlphaB();
 }
 
 void TEditorDrawing::AskOpacity(bool forA)
 {
-    const TibDrawBox& box = box_;
-    int value = forA ? box.AlphaA() : box.AlphaB();
+    int value = forA ? box_.AlphaA() : box_.AlphaB();
     if (AskTrackValue(QStringLiteral("Opacity"), QStringLiteral("Opacity"), 0, 255, value, environment_.DialogRunner()))
         SetOpacity(value, forA);
 }
@@ -104,11 +101,10 @@ bool TEditorDrawing::RunColorDialog(TColor& color)
 
 void TEditorDrawing::AskColorFromDialog(bool forA)
 {
-    TibDrawBox& box = box_;
-    const TBitmap* image = box.CurrentImage();
+    const TBitmap* image = box_.CurrentImage();
     if (!image || image->PixelFormat() == pf1bit)
         return;
-    TColor color = forA ? box.ColorA() : box.ColorB();
+    TColor color = forA ? box_.ColorA() : box_.ColorB();
     if (!RunColorDialog(color))
         return;
     if (IsPaletteFormat(image->PixelFormat())) {
@@ -118,43 +114,40 @@ void TEditorDrawing::AskColorFromDialog(bool forA)
         color = image->PaletteColor(entry) & 0xFFFFFF;
     }
     if (forA)
-        box.SetColorA(color);
+        box_.SetColorA(color);
     else
-        box.SetColorB(color);
+        box_.SetColorB(color);
 }
 
 void TEditorDrawing::SelectWhiteAndTransparent()
 {
-    TibDrawBox& box = box_;
-    box.SetColorA(clWhite);
-    box.SetAlphaA(255);
-    box.SetColorB(clBlack);
+    box_.SetColorA(clWhite);
+    box_.SetAlphaA(255);
+    box_.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
-    box.SetAlphaB(0);
+    box_.SetAlphaB(0);
     palette_.RefreshPalette();
 }
 
 void TEditorDrawing::FlipColors()
 {
-    TibDrawBox& box = box_;
-    const TColor a = box.ColorA(), b = box.ColorB();
-    const uint8_t alphaA = box.AlphaA(), alphaB = box.AlphaB();
-    box.SetColorB(a);
-    box.SetColorA(b);
-    box.SetAlphaA(alphaB);
-    box.SetAlphaB(alphaA);
+    const TColor a = box_.ColorA(), b = box_.ColorB();
+    const uint8_t alphaA = box_.AlphaA(), alphaB = box_.AlphaB();
+    box_.SetColorB(a);
+    box_.SetColorA(b);
+    box_.SetAlphaA(alphaB);
+    box_.SetAlphaB(alphaA);
     palette_.RefreshPalette();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
 {
-    const TibDrawBox& box = box_;
     uint32_t pixel = 0;
     bool inverted = false;
     if (forA)
-        box.GetColorAPixel(pixel, inverted);
+        box_.GetColorAPixel(pixel, inverted);
     else
-        box.GetColorBPixel(pixel, inverted);
+        box_.GetColorBPixel(pixel, inverted);
     QString text;
     ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
     QGuiApplication::clipboard()->setText(text);
@@ -166,16 +159,15 @@ void TEditorDrawing::PasteColorValue(bool forA)
     const TColorPaste paste = ParseColorPaste(text, view_.CurrentImageIs32Bit());
     if (!paste.Valid)
         return;
-    TibDrawBox& box = box_;
     if (forA)
-        box.SetColorA(paste.Color);
+        box_.SetColorA(paste.Color);
     else
-        box.SetColorB(paste.Color);
+        box_.SetColorB(paste.Color);
     if (paste.SetAlpha) {
         if (forA)
-            box.SetAlphaA(paste.Alpha);
+            box_.SetAlphaA(paste.Alpha);
         else
-            box.SetAlphaB(paste.Alpha);
+            box_.SetAlphaB(paste.Alpha);
     }
     palette_.RefreshPalette();
     environment_.ShowStatusColor(text.trimmed());
@@ -183,15 +175,14 @@ void TEditorDrawing::PasteColorValue(bool forA)
 
 void TEditorDrawing::SetCustomGridSize()
 {
-    TibDrawBox& box = box_;
-    int width = box.Viewport().LargeGridWidth, height = box.Viewport().LargeGridHeight;
+    int width = box_.Viewport().LargeGridWidth, height = box_.Viewport().LargeGridHeight;
     if (!AskCustomGridSize(width, height, environment_.DialogRunner()))
         return;
-    box.Viewport().LargeGridWidth = width;
-    box.Viewport().LargeGridHeight = height;
+    box_.Viewport().LargeGridWidth = width;
+    box_.Viewport().LargeGridHeight = height;
     Settings.View.GridLW = width;
     Settings.View.GridLH = height;
-    box.UpdateView();
+    box_.UpdateView();
 }
 
 void TEditorDrawing::SelectTool(TToolMode mode)
@@ -209,41 +200,39 @@ void TEditorDrawing::SelectTool(TToolMode mode)
 
 void TEditorDrawing::AddText()
 {
-    TibDrawBox& box = box_;
-    if (!box.CurrentImage())
+    if (!box_.CurrentImage())
         return;
     TFont font;
     QString text;
-    bool transparent = box.Selection().ImageTransparency, semiTrans = box.Selection().BlendImages;
+    bool transparent = box_.Selection().ImageTransparency, semiTrans = box_.Selection().BlendImages;
     if (!ExecuteAddText(text, &font, transparent, semiTrans, view_.CurrentImageIs32Bit(), environment_.DialogRunner()))
         return;
     // Each switch clears the other when set.
-    box.Selection().SetImageTransparency(transparent);
-    box.Selection().SetBlendImages(semiTrans);
-    box.InsertText(text, font);
+    box_.Selection().SetImageTransparency(transparent);
+    box_.Selection().SetBlendImages(semiTrans);
+    box_.InsertText(text, font);
 }
 
 void TEditorDrawing::ChooseGradient()
 {
-    TibDrawBox& box = box_;
     const bool is32 = view_.CurrentImageIs32Bit();
     // Stops must be colours that can be drawn: transparent is black, inverted white.
     auto stop = [is32](TColor color, uint8_t alpha) {
         const TColor drawable = color == ColorTransparent ? clBlack : color == ColorInverted ? clWhite : color;
         return int32_t((drawable & 0xFFFFFF) | uint32_t(is32 ? alpha : 255) << 24);
     };
-    TGradient& gradient = box.ToolSettings().Gradient;
+    TGradient& gradient = box_.ToolSettings().Gradient;
     if (gradient.Colors.Count() < 2)
         gradient.Colors.SetCount(2);
-    gradient.Colors.SetItem(0, stop(box.ColorA(), box.AlphaA()));
-    gradient.Colors.SetItem(1, stop(box.ColorB(), box.AlphaB()));
+    gradient.Colors.SetItem(0, stop(box_.ColorA(), box_.AlphaA()));
+    gradient.Colors.SetItem(1, stop(box_.ColorB(), box_.AlphaB()));
     if (environment_.AskGradient(gradient, is32)) {
         const uint32_t a = uint32_t(gradient.Colors.GetItem(0)), b = uint32_t(gradient.Colors.GetItem(1));
-        box.SetColorA(a & 0xFFFFFF);
-        box.SetColorB(b & 0xFFFFFF);
-        box.SetAlphaA(uint8_t(a >> 24));
-        box.SetAlphaB(uint8_t(b >> 24));
-        box.ToolSettings().UseGradient = gradient.GradientKind != 0;
+        box_.SetColorA(a & 0xFFFFFF);
+        box_.SetColorB(b & 0xFFFFFF);
+        box_.SetAlphaA(uint8_t(a >> 24));
+        box_.SetAlphaB(uint8_t(b >> 24));
+        box_.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
         palette_.RefreshPalette();
     }
@@ -252,10 +241,9 @@ void TEditorDrawing::ChooseGradient()
 
 void TEditorDrawing::ToggleGradientFill()
 {
-    TibDrawBox& box = box_;
-    box.ToolSettings().UseGradient = !box.ToolSettings().UseGradient;
-    if (!box.ToolSettings().UseGradient)
-        box.ToolSettings().Gradient.GradientKind = 0;
+    box_.ToolSettings().UseGradient = !box_.ToolSettings().UseGradient;
+    if (!box_.ToolSettings().UseGradient)
+        box_.ToolSettings().Gradient.GradientKind = 0;
     else
         ChooseGradient();
     view_.UpdateControls();

@@ -578,6 +578,12 @@ void TEditedImage::PutBackLayer(int index) const
         Layers->SetCurrent(index);
 }
 
+void TEditedImage::PixelsChanged() const
+{
+    if (!Layers && Image)
+        Image->PixelsChanged();
+}
+
 TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
     : view_(view), list_(view_), keeper_(keeper ? *keeper : own_)
 {

@@ -75,6 +75,8 @@ struct TEditedImage {
     void PutBack(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) const;
     // The layer list read back from a snapshot stands at this layer.
     void PutBackLayer(int index) const;
+    // A step changed the image's own pixels (none in layer view): they are newer than its data.
+    void PixelsChanged() const;
 };
 
 // Which image is edited and the layer list shown for it: the one place that holds it (the

@@ -184,9 +184,7 @@ void TibDrawBox::ImageChanged()
         selection_.SelectionImage.SetColorTable(current->ColorTable());
     selection_.InkMask.reset();
     viewport_.UpdateLayout(nullptr, false);
-    const TEditedImage edited = Edited();
-    if (!edited.Layers && edited.Image)
-        edited.Image->PixelsChanged();
+    Edited().PixelsChanged();
     Notify(&TCanvasObserver::CanvasChanged);
 }
 

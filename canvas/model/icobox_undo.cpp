@@ -1,8 +1,6 @@
 // The canvas's side of its edit history: what follows a step, an undo or a redo.
 #include "canvas/model/icobox.h"
 
-#include "iconformats/iconproject.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -19,14 +17,14 @@ void TibDrawBox::Restored()
     if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
         ImageChanged();
     } else {
-        // The reload reads the image: the pixels put back are encoded first.
         const TEditedImage edited = Edited();
-        if (!edited.Layers && edited.Image)
-            edited.Image->PixelsChanged();
-        if (edited.Layers)
+        if (edited.Layers) {
             RebuildView();
-        else
+        } else {
+            // The reload reads the image: the pixels put back are encoded first.
+            edited.PixelsChanged();
             ReloadSubIcon();
+        }
     }
     current = CurrentImage();
     if (current) {

@@ -736,15 +736,10 @@ TEST_F(FormatRoads, OpenDialogPreviewTagsThePictureByItsExtension)
 // the format's writer.
 TEST_F(FormatRoads, LibraryExportWritesTheFormat)
 {
-    const QString opened = dir_.filePath("opened." + kSheetExt);
-    test::WriteWholeFile(opened, test::ReadWholeFile(WriteSheet()));
     test::MainWithEditors m;
-    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    TfmLibBase* lib = OpenSheetLibrary(m);
     ASSERT_TRUE(lib);
-    m.Settle();
     ASSERT_EQ(lib->Items().Count(), 2);
-    for (int k = 0; k < lib->Items().Count(); ++k)
-        lib->Items().GetIcon(k)->Selected = true;
     const QString out = dir_.filePath("out");
     ASSERT_TRUE(QDir().mkpath(out));
     QStringList offered;

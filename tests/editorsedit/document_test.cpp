@@ -102,8 +102,6 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
     box.SetSubIcon(nullptr);
 }
 
-// One modified state: the histories' save points and the changes that are no steps, cleared
-// together when the document is saved.
 // A moved selection stays afloat while the project is merely read (drawing, lists); the entry for
 // readers of the whole project writes it in as one step, and only the canvas's registered one.
 TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
@@ -130,16 +128,25 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
         ASSERT_EQ(document.History()->List().Count(), registered ? 1 : 0);
         if (registered)
             EXPECT_EQ(document.History()->List().Caption(0), QStringLiteral("Area"));
-        // The canvas's pending edit goes with the canvas.
+        // The canvas's pending edit goes with the canvas: once the next canvas observed edits an
+        // image, completing its edits leaves the first canvas's selection afloat.
         document.StopObserving();
         box.Selection().SelectAll();
         box.Selection().MoveSelection(1, 0);
+        AddBlankImage(document);
+        TibDrawBox next;
+        document.Observe(next);
+        next.SetSubIcon(document.Icon().Images().Get(1));
         document.CompleteEdits();
         EXPECT_TRUE(box.Selection().FrameActive);
+        next.SetSubIcon(nullptr);
+        document.StopObserving();
         box.SetSubIcon(nullptr);
     }
 }
 
+// One modified state: the histories' save points and the changes that are no steps, cleared
+// together when the document is saved.
 TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
 {
     test::EnsureGuiApp();
