@@ -42,6 +42,12 @@ struct TDocumentMakers {
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
     const std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) const { return Window[size_t(kind)]; }
+    // A new window of the kind; none when its maker is missing or made none.
+    TfmChildAbstract* Make(TDocumentKind kind) const
+    {
+        const std::function<TfmChildAbstract*()>& maker = ForKind(kind);
+        return maker ? maker() : nullptr;
+    }
 };
 
 // What the canvas makes for the windows below it, which include no canvas header: its palette

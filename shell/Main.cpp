@@ -341,31 +341,32 @@ QMenu* TfmMain::Menu(const QString& name) const
     return menu;
 }
 
+const std::function<TfmChildAbstract*()>* TfmMain::NewMaker(const QString& command) const
+{
+    const TDocumentMakers& makers = services_.Makers;
+    const std::function<TfmChildAbstract*()>* inOrder[] = {&makers.NewIcon,
+                                                           &makers.NewCursor,
+                                                           &makers.NewAnimation,
+                                                           &makers.ForKind(TDocumentKind::IconLibrary),
+                                                           &makers.ForKind(TDocumentKind::CursorLibrary),
+                                                           &makers.NewImageListWindow};
+    static_assert(std::size(inOrder) == kNewCommands.size());
+    for (size_t i = 0; i < kNewCommands.size(); ++i)
+        if (command == QLatin1String(kNewCommands[i]))
+            return inOrder[i];
+    return nullptr;
+}
+
 bool TfmMain::CreateDocument(const QString& command)
 {
-    std::function<TfmChildAbstract*()> maker;
-    bool numbered = false;
-    if (command == QLatin1String("aFileNewIcon")) {
-        maker = services_.Makers.NewIcon;
-    } else if (command == QLatin1String("aFileNewCursor")) {
-        maker = services_.Makers.NewCursor;
-    } else if (command == QLatin1String("aFileNewAni")) {
-        maker = services_.Makers.NewAnimation;
-    } else if (command == QLatin1String("aFileNewIL")) {
-        maker = services_.Makers.NewImageListWindow;
-    } else if (command == QLatin1String("aFileNewIconLib")) {
-        maker = services_.Makers.ForKind(TDocumentKind::IconLibrary);
-        numbered = true;
-    } else if (command == QLatin1String("aFileNewCursorLib")) {
-        maker = services_.Makers.ForKind(TDocumentKind::CursorLibrary);
-        numbered = true;
-    }
-    if (!maker)
+    const std::function<TfmChildAbstract*()>* maker = NewMaker(command);
+    if (!maker || !*maker)
         return false;
-    TfmChildAbstract* document = maker();
+    TfmChildAbstract* document = (*maker)();
     if (!document)
         return false;
-    if (numbered)
+    // A new library's caption is numbered.
+    if (command == QLatin1String("aFileNewIconLib") || command == QLatin1String("aFileNewCursorLib"))
         document->MakeUniqueCaption();
     document->ShowAndActivate();
     return true;

@@ -162,6 +162,8 @@ public:
     // Makes a document of the command (File > New ...); false when its maker is missing or the
     // user cancelled.
     bool CreateDocument(const QString& command);
+    // The maker of a File > New command's window (kNewCommands); none for another command.
+    const std::function<TfmChildAbstract*()>* NewMaker(const QString& command) const;
 
     // Opening files as documents, from every road (Main_open.h).
     TMainOpening& Opening() const { return *opening_; }

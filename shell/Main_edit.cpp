@@ -24,13 +24,8 @@ TShellSnapshot TfmMain::Snapshot() const
     s.Document = ActiveChild && !ActiveChild->IsDying();
     s.DocumentCount = GetDocumentCount();
     s.CustomizeWindows = bool(services_.WindowsIconTool);
-    const TDocumentMakers& makers = services_.Makers;
-    s.Makes = {bool(makers.NewIcon),
-               bool(makers.NewCursor),
-               bool(makers.NewAnimation),
-               bool(makers.ForKind(TDocumentKind::IconLibrary)),
-               bool(makers.ForKind(TDocumentKind::CursorLibrary)),
-               bool(makers.NewImageListWindow)};
+    for (size_t i = 0; i < kNewCommands.size(); ++i)
+        s.Makes[i] = bool(*NewMaker(QLatin1String(kNewCommands[i])));
     return s;
 }
 

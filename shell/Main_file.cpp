@@ -88,8 +88,7 @@ void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner)
 TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
 {
     const QPointer<TfmChildAbstract> previous = main_.GetDocument(tabs_.currentIndex());
-    auto& maker = main_.Services().Makers.ForKind(kind);
-    TfmChildAbstract* window = maker ? maker() : nullptr;
+    TfmChildAbstract* window = main_.Services().Makers.Make(kind);
     if (!window)
         return nullptr;
     const bool library = kind == TDocumentKind::IconLibrary || kind == TDocumentKind::CursorLibrary;

@@ -53,12 +53,6 @@ QString CleanAbsolute(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-TfmChildAbstract* MakeWindow(const TDocumentMakers& makers, TDocumentKind kind)
-{
-    auto& maker = makers.ForKind(kind);
-    return maker ? maker() : nullptr;
-}
-
 // Which save dialog a kind's document starts from.
 void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
 {
@@ -217,7 +211,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
             groups = CountModuleIconGroups(path, is64);
         }
         if (groups <= 0) {
-            if ((window = MakeWindow(main_.Services().Makers, TDocumentKind::CursorLibrary))) {
+            if ((window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary))) {
                 OpenIn(window, path, kind, sub, result);
                 if (ItemsIn(*window) == 0) {
                     delete window;
@@ -227,7 +221,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
             }
         }
         if (!window) {
-            window = MakeWindow(main_.Services().Makers, TDocumentKind::IconLibrary);
+            window = main_.Services().Makers.Make(TDocumentKind::IconLibrary);
             if (!window)
                 Raise(kMsgUnknownFileFormat, path);
             OpenIn(window, path, kind, sub, result);
@@ -253,7 +247,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
-    TfmChildAbstract* window = MakeWindow(main_.Services().Makers, windowKind);
+    TfmChildAbstract* window = main_.Services().Makers.Make(windowKind);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -271,7 +265,7 @@ TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
-    TfmChildAbstract* window = MakeWindow(main_.Services().Makers, TDocumentKind::CursorLibrary);
+    TfmChildAbstract* window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -377,7 +371,7 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
     auto strip = [&](const char16_t* suffix) { return entry.left(entry.size() - QString::fromUtf16(suffix).size()); };
     QPointer<TfmChildAbstract> before = main_.ActiveChild;
     auto imported = [&](TDocumentKind kind, auto&& run) {
-        TfmChildAbstract* window = MakeWindow(main_.Services().Makers, kind);
+        TfmChildAbstract* window = main_.Services().Makers.Make(kind);
         if (!window)
             return;
         window->SetModified(false);

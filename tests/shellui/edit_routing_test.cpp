@@ -204,12 +204,6 @@ protected:
         services.Commands.Add(QStringLiteral("mnApplyselection"),
                               {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, apply);
     }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        // The entries hold this test's log and locals.
-        services.Commands = TCommandRegistry();
-    }
     TEditDocument* Open(TDocumentKind kind)
     {
         auto* d = new TEditDocument(kind, &log);

@@ -80,8 +80,6 @@ protected:
     void TearDown() override
     {
         main.reset();
-        // The entries hold this test's log.
-        services = TProgramServices();
         SetExceptionHandler({});
         home_.reset();
         ResetConfigFileName();  // the home is gone: no later test may write into it

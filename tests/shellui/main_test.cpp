@@ -62,7 +62,6 @@ protected:
     void TearDown() override
     {
         main.reset();
-        services = TProgramServices();
         SetExceptionHandler({});
         ResetConfigFileName();
         home_.reset();
