@@ -142,7 +142,11 @@ QStringList HomeFolders()
     const QString env = qEnvironmentVariable("HOME");
     if (!env.isEmpty())
         homes << env;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+    // The reentrant call: folders are also deleted on threads of their own.
+    passwd entry{};
+    passwd* pw = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == 0 && pw && pw->pw_dir)
         homes << QFile::decodeName(pw->pw_dir);
     for (QString& h : homes) {
         const QString canon = QFileInfo(h).canonicalFilePath();

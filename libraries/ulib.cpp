@@ -541,8 +541,9 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
         }
     }
     // A read stopped early holds part of the file: saving it asks for a new file rather than
-    // write the part back over the whole.
-    if (stopped && readInPieces) {
+    // write the part back over the whole (a module, or an archive whose unpacking Stop ended).
+    const TFileFormat* format = FileFormatOfKind(kind);
+    if (stopped && (readInPieces || (format && format->Archive))) {
         SetModified(true);
         grid_->Relayout();
         return;

@@ -90,7 +90,10 @@ void RunWhileAnswering(const std::function<void()>& job, const std::function<voi
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
-    explicit TWindowAddHost(TfmLibBase& window) : window_(window), windows_(window.KeptWindows()) {}
+    explicit TWindowAddHost(TfmLibBase& window)
+        : window_(window), windows_(window.KeptWindows()), shown_(window.Items().Count())
+    {
+    }
 
     void SetStatusText(int panel, const QString& text) override
     {
@@ -115,6 +118,17 @@ public:
         window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
         Progress()->lbFileValue->setText(displayName);
     }
+    bool ArchiveStopRequested() override
+    {
+        if (Progress())
+            window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
+        return window_.StopRequested;
+    }
+    void ShowAddedItems() override
+    {
+        // The view stays where the user has it; the batch's own loop follows the new items.
+        window_.Grid().ShowAddedItems(shown_, false);
+    }
     void ShowNotice(const QString& message) override { ShowMessage(message); }
     bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
     {
@@ -130,6 +144,8 @@ private:
     TfmLibBase& window_;
     // The main window's; none for a library outside one.
     TAppWindows* windows_;
+    // Items the grid shows.
+    int shown_;
 };
 
 // The routines over the window's library, whichever kind it is.

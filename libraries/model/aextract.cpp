@@ -13,15 +13,116 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace glint {
 
+// What an unpacking's thread and its caller share.
+struct TArchiveUnpacking::TShared {
+    // Set before the thread starts.
+    QString archive;
+    QString masks;   // the caller's masks
+    QString folder;
+    int kind = 0;
+
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    // The directory, read first (by the thread alone until listed is set).
+    struct TEntry {
+        QString name;
+        int type = 0;
+    };
+    std::vector<TEntry> entries;
+    bool listComplete = false;
+    int count = 0;
+    // A file of the list as it will read, in the list's order: its header, and the last header
+    // that writes the same path (until then the file may change).
+    struct TCandidate {
+        QString path;
+        int index = 0;
+        int last = 0;
+        // A nested archive: it becomes a folder once the archive's own entries are written, and
+        // what it holds joins the list only then.
+        bool nested = false;
+    };
+    std::vector<TCandidate> candidates;
+
+    // Under lock.
+    bool listed = false;
+    bool go = false;
+    bool done = false;
+    bool callerWaits = false;
+    // Headers of the archive's own pass done with, and which of them wrote their file.
+    int passed = 0;
+    std::vector<char> written;
+    // The header the caller waits for: the pass keeps at most kUnpackLead headers beyond it.
+    int64_t need = INT_MAX;
+
+    // Once done: the list as ExtractArchiveToTemp gives it, and why a cap held entries back.
+    QStringList list;
+    QString held;
+    std::exception_ptr failure;
+
+    std::thread thread;
+};
+
 namespace {
+
+using TShared = TArchiveUnpacking::TShared;
+
+// Entries unpacked ahead of the file the caller waits for: enough that the caller never waits
+// for an archive written in list order, few enough that a stop leaves little unpacked for nothing.
+constexpr int64_t kUnpackLead = 512;
+
+bool Cancelled(const TShared* shared) { return shared && shared->cancel.load(std::memory_order_relaxed); }
+
+// Before a header of the archive's own pass: waits while the pass is far enough ahead of the
+// caller; false when the unpacking is stopped.
+bool Proceed(TShared* shared, bool top, int index) {
+    if (!shared) return true;
+    if (!top) return !Cancelled(shared);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->changed.wait(hold, [&] { return shared->cancel.load() || index < shared->need + kUnpackLead; });
+    return !shared->cancel.load();
+}
+
+// A header of the archive's own pass is done with, its file written or not.
+struct TPassed {
+    TShared* shared;
+    bool top;
+    int index;
+    bool wrote = false;
+    ~TPassed() {
+        if (!shared || !top) return;
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> hold(shared->lock);
+            if (size_t(index) < shared->written.size()) shared->written[size_t(index)] = wrote ? 1 : 0;
+            shared->passed = index + 1;
+            wake = shared->callerWaits;
+        }
+        if (wake) shared->changed.notify_all();
+    }
+};
 
 constexpr int KindZip = fkZip;
 constexpr int KindRar = fkRar;
@@ -137,9 +238,8 @@ QString TooLargeEntry(const QString& name) {
         .arg(name, MiBText(ArchiveLimits().MaxEntryBytes));
 }
 
-// The entry's place below folder, or empty when it must not be written: absolute names, ".."
-// parts and any path through a link or a file are refused.
-QString SafeTarget(const QString& folder, QString name) {
+// The parts of an entry's stored path below the folder; empty for absolute names and ".." parts.
+QStringList EntryParts(QString name) {
     name.replace(u'\\', u'/');
     if (name.startsWith(u'/')) return {};
     QStringList parts;
@@ -147,6 +247,13 @@ QString SafeTarget(const QString& folder, QString name) {
         if (part == QLatin1String("..")) return {};
         if (part != QLatin1String(".")) parts << part;
     }
+    return parts;
+}
+
+// The entry's place below folder, or empty when it must not be written: absolute names, ".."
+// parts and any path through a link or a file are refused.
+QString SafeTarget(const QString& folder, const QString& name) {
+    const QStringList parts = EntryParts(name);
     if (parts.isEmpty()) return {};
     QString path = folder;
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -159,11 +266,15 @@ QString SafeTarget(const QString& folder, QString name) {
 }
 
 // Copies the entry's data into path; false (and no file) when reading failed or the budget ran out.
-bool WriteEntryData(archive* a, const QString& path, const QString& name, TBudget& budget) {
+bool WriteEntryData(archive* a, const QString& path, const QString& name, TBudget& budget, const TShared* shared) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     char buffer[1 << 16];
     for (int64_t entryBytes = 0;;) {
+        if (Cancelled(shared)) {
+            file.remove();
+            return false;
+        }
         const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
         if (n == 0) return true;
         entryBytes += n;
@@ -182,9 +293,12 @@ bool WriteEntryData(archive* a, const QString& path, const QString& name, TBudge
 
 // Writes the entries that are regular files and folders (those of a rar only when their file name
 // matches the masks) into folder; written receives the stored names of the files written, in
-// archive order. Returns false when the archive could not be read to its end.
+// archive order. Returns false when the archive could not be read to its end. shared, when given,
+// stops the pass; top marks the archive's own pass, which also keeps its lead and reports each
+// header.
 bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, const QStringList* masks,
-                   QStringList& written, TBudget& budget, QString& error) {
+                   QStringList& written, TBudget& budget, QString& error, TShared* shared = nullptr,
+                   bool top = false) {
     TArchivePtr a = OpenArchive(archivePath, kind, error);
     if (!a) return false;
     if (!QDir().mkpath(folder)) {
@@ -194,7 +308,9 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
     const TArchiveLimits limits = ArchiveLimits();
     archive_entry* entry = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    for (int index = 0; (r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN; ++index) {
+        TPassed passed{shared, top, index};
+        if (!Proceed(shared, top, index)) break;
         const QString name = EntryPath(entry);
         const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR) continue;  // links and devices are not written
@@ -224,9 +340,10 @@ bool UnpackEntries(const QString& archivePath, int kind, const QString& folder, 
         // A parent made just now may have been reached through a link made by no one but us.
         if (SafeTarget(folder, name).isEmpty()) continue;
         ++budget.entries;
-        if (WriteEntryData(a.get(), target, name, budget)) {
+        if (WriteEntryData(a.get(), target, name, budget, shared)) {
             written << name;
-        } else if (budget.bytes >= budget.maxBytes || archive_errno(a.get()) != 0) {
+            passed.wrote = true;
+        } else if (budget.bytes >= budget.maxBytes || archive_errno(a.get()) != 0 || Cancelled(shared)) {
             break;
         }
     }
@@ -243,11 +360,12 @@ bool IsArchiveName(const QString& name) {
 }
 
 void ZipTree(const QString& archivePath, const QString& folder, QStringList& nested, QStringList& names,
-             TBudget& budget) {
+             TBudget& budget, TShared* shared, bool top) {
     names.clear();
     QStringList written;
     QString error;
-    UnpackEntries(archivePath, KindZip, folder, nullptr, written, budget, error);  // zip errors are swallowed
+    // zip errors are swallowed
+    UnpackEntries(archivePath, KindZip, folder, nullptr, written, budget, error, shared, top);
     for (const QString& name : written) {
         names << name;
         if (IsArchiveName(name)) nested << name;
@@ -255,7 +373,8 @@ void ZipTree(const QString& archivePath, const QString& folder, QStringList& nes
 }
 
 bool Tree(const QString& archivePath, const QString& masks, const QString& folder, QStringList* list, int kind,
-          int depth, TBudget& budget) {
+          int depth, TBudget& budget, TShared* shared = nullptr) {
+    const bool top = depth == 0;
     if (kind == 0) {
         TFileKind detected;
         int sub = 0;
@@ -264,30 +383,31 @@ bool Tree(const QString& archivePath, const QString& masks, const QString& folde
     }
     QStringList nested, names;
     if (kind == KindZip) {
-        ZipTree(archivePath, folder, nested, names, budget);
+        ZipTree(archivePath, folder, nested, names, budget, shared, top);
         for (QString& name : nested) name = folder + u'/' + name;
     } else if (kind == KindRar) {
         QStringList written;
         QString error;
         const QStringList maskList = SplitMasks(masks.isEmpty() ? QStringLiteral("*.*") : masks);
-        if (!UnpackEntries(archivePath, KindRar, folder, &maskList, written, budget, error))
+        if (!UnpackEntries(archivePath, KindRar, folder, &maskList, written, budget, error, shared, top))
             throw Exception(QStringLiteral("Cannot read archive \"%1\". %2").arg(archivePath, error));
         FindFiles(folder, QStringLiteral("*.zip;*.rar"), -1, -1, nested, true);
     }
     if (depth < MaxArchiveDepth) {
         for (const QString& inner : nested) {
+            if (Cancelled(shared)) return false;
             if (!QFileInfo(inner).isFile() || QFileInfo(inner).isSymLink()) continue;
             const QString renamed = inner + QStringLiteral("__");
             if (!QFile::rename(inner, renamed)) continue;
             try {
-                Tree(renamed, masks, inner, nullptr, 0, depth + 1, budget);
+                Tree(renamed, masks, inner, nullptr, 0, depth + 1, budget, shared);
             } catch (const Exception&) {
                 // A nested archive that fails leaves its folder partial; the outer one goes on.
             }
             QFile::remove(renamed);
         }
     }
-    if (!list) return true;
+    if (!list || Cancelled(shared)) return true;
     if (!names.isEmpty()) {
         // Only what was written and is still a file (nested archives became folders).
         for (const QString& name : names) {
@@ -333,8 +453,8 @@ TScanTempFolders::~TScanTempFolders()
     std::swap(outer, parts);
     parts.push_back(part_);
     for (int depth = 0; depth <= MaxArchiveDepth; ++depth)
-        DeleteFolder(GetZipTempFolder(depth), true);
-    DeleteFolder(GetCombinedTempFolder(), true);
+        RemoveFolderAside(GetZipTempFolder(depth));
+    RemoveFolderAside(GetCombinedTempFolder());
     std::swap(outer, parts);
     const auto at = std::find(parts.begin(), parts.end(), part_);
     if (at != parts.end())
@@ -390,7 +510,7 @@ bool ExtractArchiveTree(const QString& archive, const QString& masks, const QStr
 bool ExtractArchiveToTemp(const QString& archive, const QString& masks, int kind, QStringList& list, int depth,
                           QString* held) {
     const QString folder = GetZipTempFolder(depth);
-    DeleteFolder(folder, true);
+    RemoveFolderAside(folder);
     list.clear();
     TBudget budget(archive);
     const THeldReport report{budget, held};
@@ -406,9 +526,308 @@ void ClearArchiveTempFolders(int n) {
     for (int depth = std::max(n, 0); depth <= MaxArchiveDepth; ++depth) {
         const QString folder = GetZipTempFolder(depth);
         if (!QFileInfo(folder).isDir()) break;
-        DeleteFolder(folder, true);
+        RemoveFolderAside(folder);
     }
-    if (n == 0) DeleteFolder(GetCombinedTempFolder(), true);
+    if (n == 0) RemoveFolderAside(GetCombinedTempFolder());
+}
+
+namespace {
+
+// Deletes the folders moved aside, one after another, on a thread of its own. They wait in a
+// private temporary folder of their own, so that the program's temporary folder holds only the
+// folders in use.
+class TFolderRemover {
+public:
+    ~TFolderRemover() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Remove(const QString& folder) {
+        const QFileInfo info(folder);
+        if (!info.isDir() || info.isSymLink()) {
+            DeleteFolder(folder, true);  // nothing of ours to move
+            return;
+        }
+        QString aside;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!place_)
+                place_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glintmark-removing-XXXXXX"));
+            if (place_->isValid()) aside = place_->path() + u'/' + QString::number(++serial_);
+        }
+        if (aside.isEmpty() ||
+            std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(aside).constData()) != 0) {
+            DeleteFolder(folder, true);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            queue_.push_back(aside);
+            if (!thread_.joinable()) {
+                try {
+                    thread_ = std::thread([this] { Run(); });
+                } catch (const std::system_error&) {
+                    queue_.pop_back();
+                    DeleteFolder(aside, true);
+                    return;
+                }
+            }
+        }
+        changed_.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            changed_.wait(hold, [&] { return quit_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const QString folder = queue_.front();
+            queue_.pop_front();
+            busy_ = true;
+            hold.unlock();
+            DeleteFolder(folder, true);
+            hold.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<QString> queue_;
+    bool busy_ = false;
+    bool quit_ = false;
+    quint64 serial_ = 0;
+    std::unique_ptr<QTemporaryDir> place_;
+    std::thread thread_;
+};
+
+TFolderRemover& FolderRemover() {
+    static TFolderRemover remover;
+    return remover;
+}
+
+} // namespace
+
+void RemoveFolderAside(const QString& folder) { FolderRemover().Remove(folder); }
+
+void WaitForFolderRemovals() { FolderRemover().Wait(); }
+
+// ---- unpacking while the caller takes the files ----
+
+namespace {
+
+// The entry's place below folder, as the list names it, when it is written; empty for a name
+// that never is.
+QString PlannedTarget(const QString& folder, const QString& name) {
+    const QStringList parts = EntryParts(name);
+    return parts.isEmpty() ? QString() : QDir::cleanPath(folder + u'/' + parts.join(u'/'));
+}
+
+bool MatchesSearch(const QString& name, const QStringList& masks) {
+    for (const QString& mask : masks)
+        if (MatchesSearchMask(name, mask)) return true;
+    return false;
+}
+
+// The directory, its count for the caller's masks and the files the list will hold.
+void ListArchive(TShared& s) {
+    QString error;
+    TArchivePtr a = OpenArchive(s.archive, s.kind, error);
+    if (!a) return;
+    archive_entry* entry = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        if (Cancelled(&s)) return;
+        s.entries.push_back({EntryPath(entry), int(archive_entry_filetype(entry))});
+    }
+    s.listComplete = r == ARCHIVE_EOF;
+    const bool zip = s.kind == KindZip;
+
+    // As CountArchiveEntries counts: a rar read with an error has none.
+    const QStringList countMasks = SplitMasks(s.masks);
+    const bool all = countMasks.isEmpty() || countMasks.contains(QStringLiteral("*")) ||
+                     countMasks.contains(QStringLiteral("*.*"));
+    if (zip || s.listComplete) {
+        for (const auto& e : s.entries) {
+            if (all) {
+                ++s.count;
+                continue;
+            }
+            const QString name = FileNamePart(e.name);
+            if (name.isEmpty()) continue;
+            for (const QString& mask : countMasks)
+                if (MatchesFileMask(name, mask, true)) ++s.count;
+        }
+    }
+
+    // A rar whose directory cannot be read raises its error after unpacking: nothing is taken
+    // before.
+    if (!zip && !s.listComplete) return;
+    const QString treeMasks = s.masks + QStringLiteral(";*.zip;*.rar");
+    const QStringList writeMasks = SplitMasks(treeMasks);
+    const QStringList nestedMasks = {QStringLiteral("*.zip"), QStringLiteral("*.rar")};
+    QHash<QString, int> last;
+    std::vector<QString> paths(s.entries.size());
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        const auto& e = s.entries[i];
+        if (e.type != AE_IFREG && e.type != AE_IFDIR) continue;
+        paths[i] = PlannedTarget(s.folder, e.name);
+        if (!paths[i].isEmpty()) last.insert(paths[i], int(i));
+    }
+    QSet<QString> seen;
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        const auto& e = s.entries[i];
+        if (e.type != AE_IFREG || paths[i].isEmpty()) continue;
+        const QString name = FileNamePart(e.name);
+        bool nested = false;
+        if (zip) {
+            // Every file written is on a zip's list, once for each time it was written.
+            nested = IsArchiveName(e.name);
+        } else {
+            // A rar's list is the files under the folder that match the masks.
+            if (!MatchesAny(name, writeMasks) || !MatchesSearch(name, writeMasks) || seen.contains(paths[i])) continue;
+            seen.insert(paths[i]);
+            nested = MatchesSearch(name, nestedMasks);
+        }
+        s.candidates.push_back({paths[i], int(i), last.value(paths[i]), nested});
+    }
+    std::stable_sort(s.candidates.begin(), s.candidates.end(), [](const auto& x, const auto& y) {
+        return QString::compare(x.path, y.path, Qt::CaseInsensitive) < 0;
+    });
+}
+
+// ExtractArchiveToTemp's work, stopped by the caller.
+void UnpackArchive(TShared& s) {
+    TBudget budget(s.archive);
+    const THeldReport report{budget, &s.held};
+    Tree(s.archive, s.masks + QStringLiteral(";*.zip;*.rar"), s.folder, &s.list, s.kind, 0, budget, &s);
+    if (Cancelled(&s)) return;
+    if (s.list.isEmpty()) {
+        FindFilesInFolderByMasks(s.folder, s.masks, -1, -1, s.list, true);
+        s.list.sort(Qt::CaseInsensitive);
+    }
+}
+
+void RunUnpacking(TShared& s) {
+    try {
+        ListArchive(s);
+    } catch (...) {
+        // An archive that cannot be listed hands its files out once unpacked.
+        s.candidates.clear();
+    }
+    {
+        std::unique_lock<std::mutex> hold(s.lock);
+        s.written.assign(s.entries.size(), 0);
+        s.listed = true;
+        s.changed.notify_all();
+        s.changed.wait(hold, [&] { return s.go || s.cancel.load(); });
+    }
+    if (!Cancelled(&s)) {
+        try {
+            UnpackArchive(s);
+        } catch (...) {
+            s.failure = std::current_exception();
+        }
+    }
+    const std::lock_guard<std::mutex> hold(s.lock);
+    s.done = true;
+    s.changed.notify_all();
+}
+
+} // namespace
+
+TArchiveUnpacking::TArchiveUnpacking(const QString& archive, const QString& masks, int kind, int depth)
+    : shared_(std::make_shared<TShared>()) {
+    TShared& s = *shared_;
+    if (kind == 0) {
+        TFileKind detected;
+        int sub = 0;
+        DetectFileKind(archive, detected, sub);
+        kind = int(detected);
+    }
+    s.archive = archive;
+    s.masks = masks;
+    s.kind = kind;
+    s.folder = GetZipTempFolder(depth);
+    RemoveFolderAside(s.folder);
+    try {
+        s.thread = std::thread([&s] { RunUnpacking(s); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller's List and Start do the work.
+    }
+}
+
+TArchiveUnpacking::~TArchiveUnpacking() {
+    TShared& s = *shared_;
+    s.cancel = true;
+    {
+        const std::lock_guard<std::mutex> hold(s.lock);
+        s.changed.notify_all();
+    }
+    if (s.thread.joinable()) s.thread.join();
+}
+
+bool TArchiveUnpacking::WaitFor(const std::function<bool()>& ready, const TWait& wait) {
+    TShared& s = *shared_;
+    std::unique_lock<std::mutex> hold(s.lock);
+    while (!ready()) {
+        s.callerWaits = true;
+        hold.unlock();
+        const bool go = wait();
+        hold.lock();
+        if (!go) {
+            s.callerWaits = false;
+            s.cancel = true;
+            s.changed.notify_all();
+            return false;
+        }
+        s.changed.wait_for(hold, std::chrono::milliseconds(10), ready);
+    }
+    s.callerWaits = false;
+    return true;
+}
+
+bool TArchiveUnpacking::List(const TWait& wait) {
+    TShared& s = *shared_;
+    if (!s.thread.joinable()) {
+        ListArchive(s);
+        s.written.assign(s.entries.size(), 0);
+        s.listed = true;
+        return true;
+    }
+    return WaitFor([&] { return s.listed; }, wait);
+}
+
+int TArchiveUnpacking::Count() const { return shared_->count; }
+
+void TArchiveUnpacking::Start() {
+    TShared& s = *shared_;
+    if (!s.thread.joinable()) {
+        s.go = true;
+        try {
+            UnpackArchive(s);
+        } catch (...) {
+            s.failure = std::current_exception();
+        }
+        s.done = true;
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(s.lock);
+    s.need = s.candidates.empty() || s.candidates.front().nested ? INT_MAX : s.candidates.front().last;
+    s.go = true;
+    s.changed.notify_all();
 }
 
 bool IsFirstVolume(const QString& name, QString ext) {
@@ -481,6 +900,72 @@ bool SaveStreamAsZip(TStream& stream, const QString& entryName, const QString& z
         return false;
     }
     return QFileInfo(zipFile).isFile();
+}
+
+bool TArchiveUnpacking::Next(QString& file, const TWait& wait) {
+    TShared& s = *shared_;
+    while (!final_) {
+        if (next_ < s.candidates.size() && !s.candidates[next_].nested) {
+            const TShared::TCandidate& c = s.candidates[next_];
+            {
+                const std::lock_guard<std::mutex> hold(s.lock);
+                if (s.need != c.last) {
+                    s.need = c.last;
+                    s.changed.notify_all();
+                }
+            }
+            if (!WaitFor([&] { return s.passed > c.last || s.done; }, wait)) return false;
+            ++next_;
+            bool take = true;
+            if (s.kind == KindZip) {
+                const std::lock_guard<std::mutex> hold(s.lock);
+                take = size_t(c.index) < s.written.size() && s.written[size_t(c.index)];
+            }
+            if (take && QFileInfo(c.path).isFile()) {
+                taken_ << c.path;
+                file = c.path;
+                return true;
+            }
+            continue;
+        }
+        // The rest of the list is known once everything is unpacked.
+        {
+            const std::lock_guard<std::mutex> hold(s.lock);
+            s.need = INT_MAX;
+            s.changed.notify_all();
+        }
+        if (!WaitFor([&] { return s.done; }, wait)) return false;
+        TakeFinalList();
+    }
+    if (restNext_ >= rest_.size()) return false;
+    file = rest_.at(restNext_++);
+    return true;
+}
+
+void TArchiveUnpacking::TakeFinalList() {
+    TShared& s = *shared_;
+    final_ = true;
+    if (s.failure) std::rethrow_exception(s.failure);
+    // The files taken already stay taken, each as many times as it was.
+    QHash<QString, int> taken;
+    for (const QString& path : std::as_const(taken_)) ++taken[QDir::cleanPath(path)];
+    for (const QString& path : std::as_const(s.list)) {
+        const auto at = taken.find(QDir::cleanPath(path));
+        if (at != taken.end() && at.value() > 0)
+            --at.value();
+        else
+            rest_ << path;
+    }
+}
+
+int TArchiveUnpacking::Total() const {
+    return final_ ? int(taken_.size() + rest_.size()) : int(shared_->candidates.size());
+}
+
+QString TArchiveUnpacking::Held() const {
+    TShared& s = *shared_;
+    const std::lock_guard<std::mutex> hold(s.lock);
+    return s.done ? s.held : QString();
 }
 
 } // namespace glint

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace glint {
 
@@ -74,6 +76,61 @@ bool ExtractArchiveTree(const QString& archive, const QString& masks, const QStr
 // Removes the folders of depth n and deeper, up to the first missing one; n = 0 also the
 // combined folder.
 void ClearArchiveTempFolders(int n);
+
+// Moves the folder out of the way at once and deletes it on a thread of its own: the thousands
+// of files of an archive take seconds to delete. Deleted here when it cannot be moved.
+void RemoveFolderAside(const QString& folder);
+// Waits until the folders moved aside so far are deleted.
+void WaitForFolderRemovals();
+
+// One archive unpacked into the folder of its depth (emptied first) on a thread of its own, as
+// ExtractArchiveToTemp unpacks it, while the caller takes the files of its list in the list's
+// order, each as soon as it is complete: the first files are added while the rest unpack, and
+// the caller's wait, which processes messages, can stop the unpacking at any entry. The unpacking
+// keeps a bounded number of entries ahead of the file the caller waits for. A rar whose
+// directory cannot be read whole hands its files out once unpacked, so that its error is raised
+// before any file is taken, as ExtractArchiveToTemp raises it.
+class TArchiveUnpacking {
+public:
+    // Called every few milliseconds while the caller waits; false stops the unpacking.
+    using TWait = std::function<bool()>;
+    // kind 0 is detected.
+    TArchiveUnpacking(const QString& archive, const QString& masks, int kind, int depth);
+    // Stops the unpacking and waits for its thread.
+    ~TArchiveUnpacking();
+    TArchiveUnpacking(const TArchiveUnpacking&) = delete;
+    TArchiveUnpacking& operator=(const TArchiveUnpacking&) = delete;
+
+    // Reads the archive's directory; false when wait stopped it.
+    bool List(const TWait& wait);
+    // The entries of the directory that CountArchiveEntries counts for the masks (0 for a rar
+    // whose directory cannot be read).
+    int Count() const;
+    // Unpacks after List (the masks given and "*.zip;*.rar" for a rar).
+    void Start();
+    // The next file of the list, once complete; false at the end of the list or when wait
+    // stopped the unpacking. Raises what the unpacking raised.
+    bool Next(QString& file, const TWait& wait);
+    // The files of the list as far as known.
+    int Total() const;
+    // Why a cap kept part of the archive back (as ExtractArchiveToTemp's held), once unpacked.
+    QString Held() const;
+
+    struct TShared;
+
+private:
+    bool WaitFor(const std::function<bool()>& ready, const TWait& wait);
+    void TakeFinalList();
+
+    std::shared_ptr<TShared> shared_;
+    // The caller's side: candidates looked at, files taken from them, and once everything is
+    // unpacked the rest of the list.
+    size_t next_ = 0;
+    bool final_ = false;
+    QStringList taken_;
+    QStringList rest_;
+    qsizetype restNext_ = 0;
+};
 
 // ext empty: name's own lower-case extension.
 bool IsFirstVolume(const QString& name, QString ext = QString());

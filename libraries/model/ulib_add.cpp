@@ -23,6 +23,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,6 +43,8 @@ int MaxArchiveSize = 12;
 namespace {
 
 constexpr int64_t kMiB = 1048576;
+// How often an archive's walk shows the items added.
+constexpr qint64 kShowAddedEveryMs = 50;
 
 } // namespace
 
@@ -384,33 +387,43 @@ QString TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchive
             source = joined;
     }
     const QString outer = walk.DisplayName.isEmpty() ? source : walk.DisplayName;
-    if (walk.Count) {
-        int count = 0;
-        try {
-            count = CountArchiveEntries(source, walk.Masks, kind);
-        } catch (const Exception&) {
-            count = 0; // an archive that cannot be read has no entries
-        }
-        if (count == 0) {
-            if (walk.NothingFound)
-                walk.NothingFound();
-            return {};
-        }
+    // The archive unpacks on a thread of its own while its first entries are added: the window
+    // answers meanwhile, shows the items a few times a second, and Stop ends the unpacking.
+    const int itemsBefore = Items().Count();
+    QElapsedTimer sinceShown;
+    const auto showAdded = [&] {
+        if (sinceShown.isValid() ? sinceShown.elapsed() < kShowAddedEveryMs : Items().Count() == itemsBefore)
+            return;
+        host_.ShowAddedItems();
+        sinceShown.start();
+    };
+    const auto answer = [&] {
+        showAdded();
+        host_.ProcessMessages();
+        return !host_.ArchiveStopRequested();
+    };
+    TArchiveUnpacking unpacking(source, walk.Masks, kind, walk.Depth);
+    if (!unpacking.List(answer))
+        return {};
+    // An archive that cannot be read has no entries.
+    if (walk.Count && unpacking.Count() == 0) {
+        if (walk.NothingFound)
+            walk.NothingFound();
+        return {};
     }
     if (walk.Extracting) {
         host_.SetStatusText(0, QStringLiteral("Extracting icons from %1").arg(file));
         host_.ShowStartingCursor();
         host_.ProcessMessages();
     }
-    QStringList entries;
-    QString held;
-    ExtractArchiveToTemp(source, walk.Masks, kind, entries, walk.Depth, &held);
-    for (int i = 0; i < entries.size(); ++i) {
-        const QString& entry = entries[i];
+    unpacking.Start();
+    QString entry;
+    for (int i = 0; unpacking.Next(entry, answer); ++i) {
         if (walk.Every20 && i % 20 == 0) {
             host_.SetStatusText(0, entry);
-            host_.SetStatusText(1, QStringLiteral("%1 from %2").arg(i + 1).arg(entries.size()));
+            host_.SetStatusText(1, QStringLiteral("%1 from %2").arg(i + 1).arg(std::max(unpacking.Total(), i + 1)));
         }
+        showAdded();
         host_.ProcessMessages();
         if (walk.Apk && IsSkippedApkEntry(entry))
             continue;
@@ -421,6 +434,7 @@ QString TLibraryAdder::WalkArchive(const QString& file, int kind, const TArchive
             break;
     }
     // The entries written are added all the same; the user learns what is missing.
+    const QString held = unpacking.Held();
     if (held.isEmpty())
         return {};
     return (walk.DisplayName.isEmpty() ? file : walk.DisplayName) + QStringLiteral(": ") + held;

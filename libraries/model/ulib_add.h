@@ -49,6 +49,10 @@ public:
     // One archive entry is next: the window takes on the progress window's stop flag and shows
     // the name there, when a progress window exists.
     virtual void ArchiveEntry(const QString& displayName) { (void)displayName; }
+    // While an archive unpacks: Stop pressed in the window or in the progress window.
+    virtual bool ArchiveStopRequested() { return StopRequested(); }
+    // The items added so far show, a few times a second while an archive's entries are added.
+    virtual void ShowAddedItems() {}
     // A message that stops nothing (an archive not extracted whole) for an add without an error list.
     virtual void ShowNotice(const QString& message) { (void)message; }
     // The new-image-size question for a picture of width x height; false on Cancel.

@@ -56,6 +56,21 @@ QStringList Tree(const QString& folder) {
     return out;
 }
 
+// The files an unpacking hands out, in order, taken without a stop, and what each holds when
+// handed out.
+QStringList HandedOut(const QString& archive, const QString& masks, int depth, QStringList& contents) {
+    TArchiveUnpacking unpacking(archive, masks, 0, depth);
+    const auto goOn = [] { return true; };
+    EXPECT_TRUE(unpacking.List(goOn));
+    unpacking.Start();
+    QStringList files;
+    for (QString file; unpacking.Next(file, goOn);) {
+        files << file;
+        contents << QString::fromLatin1(test::ReadWholeFile(file));
+    }
+    return files;
+}
+
 class ArchiveExtraction : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = ArchiveLimits(); }
@@ -81,6 +96,18 @@ TEST_F(ArchiveExtraction, CountsAndListsFollowTheKindOfArchive) {
     ASSERT_TRUE(Zip(Src("t"), Src("app.apk"), {"icons"}));
     ASSERT_TRUE(Rar(4, Src("four.rar"), {"inner.zip=" + Src("inner.zip"), "y.ico=" + Src("o/y.ico"), "n.txt=" + Src("b.ico")}));
     ASSERT_TRUE(Rar(5, Src("five.rar"), {"pack/stored.zip=" + Src("icons.zip"), "b.ico=" + Src("b.ico")}));
+    // The same name twice, and a nested zip between entries unpacked before and after it.
+    ASSERT_TRUE(test::RunOracle(kPython,
+                                {"-c",
+                                 "import sys, warnings, zipfile\n"
+                                 "warnings.simplefilter('ignore')\n"
+                                 "inner = open(sys.argv[2], 'rb').read()\n"
+                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                 "    for name, data in [('b.ico', 'first'), ('d.ico', 'd'), ('c.zip', inner),\n"
+                                 "                       ('a.ico', 'a'), ('b.ico', 'second'), ('e/f.ico', 'f')]:\n"
+                                 "        z.writestr(name, data)\n",
+                                 Src("mixed.zip"), Src("inner.zip")},
+                                "python3"));
 
     EXPECT_EQ(CountZipEntries(Src("icons.zip"), "*.ico"), 1);
     EXPECT_EQ(CountZipEntries(Src("icons.zip"), "*.ICO;*.ico"), 2);
@@ -105,6 +132,8 @@ TEST_F(ArchiveExtraction, CountsAndListsFollowTheKindOfArchive) {
         // A rar lists the files matching the masks, nested archives unpacked in place.
         {"zip in rar 4", Src("four.rar"), 2, {"inner.zip/x.ico", "y.ico"}},
         {"zip stored in rar 5", Src("five.rar"), 2, {"b.ico", "pack/stored.zip/icons/a.ico"}},
+        // Listed as often as written, each with its last content.
+        {"names twice, zip among them", Src("mixed.zip"), 0, {"a.ico", "b.ico", "b.ico", "d.ico", "e/f.ico"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +141,11 @@ TEST_F(ArchiveExtraction, CountsAndListsFollowTheKindOfArchive) {
         EXPECT_TRUE(ExtractArchiveToTemp(c.archive, "*.ico", 0, list, c.depth));
         const QString folder = GetZipTempFolder(c.depth);
         EXPECT_EQ(Relative(list, folder), c.listed);
+        // Unpacked while the files are taken: the same files in the same order, each complete
+        // when handed out.
+        QStringList contents;
+        EXPECT_EQ(HandedOut(c.archive, "*.ico", c.depth, contents), list);
+        if (c.archive == Src("mixed.zip")) EXPECT_EQ(contents, QStringList({"a", "second", "second", "d", "f"}));
     }
     EXPECT_TRUE(QFileInfo(GetZipTempFolder(3) + "/inner.zip/x.ico").isFile());
     EXPECT_EQ(GetZipTempFolder(3), GetTempDir() + "tmpzips3");

@@ -1,0 +1,210 @@
+// File > Open of a zip of many small icons in the real main window: the entries unpack on a
+// thread of their own while the first ones are added, the grid shows them, and Stop or Esc ends
+// the unpacking at once, keeping the items added; the temporary folder goes. Not stopped, the
+// open adds every icon in the order of the list, as it always did.
+#include "LibrarySaveTest.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/subIcon.h"
+#include "foundation/asys.h"
+#include "libraries/model/aextract.h"
+#include "libraries/ulib_operations.h"
+#include "libraries/ulocalgrid.h"
+#include "appbase/dmu.h"
+#include "platform/TBitmap.h"
+#include "platform/TBitmapQt.h"
+#include "support/MainModule.h"
+#include "support/Oracle.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QImage>
+#include <QTest>
+#include <QToolButton>
+
+namespace glint {
+namespace {
+
+// Enough entries that unpacking them all before the first Stop check shows, few enough for CI.
+constexpr int kEntries = 3000;
+constexpr int kColours = 16;
+
+// Pillow's colour of entry i's icon.
+QRgb EntryColour(int i)
+{
+    const int k = i % kColours;
+    return qRgba(k * 16, 255 - k * 16, 100, 255);
+}
+
+// A zip of kEntries 16 x 16 icons made by Pillow and Python's zipfile, named i0000.ico, ... in
+// archive order, or shuffled with a nested zip among them ("i1500.zip": it becomes a folder, and
+// neither it nor what it holds is on the zip's list).
+void MakeIconZip(const QString& zip, bool shuffled)
+{
+    ASSERT_TRUE(test::RunOracle(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import io, random, sys, zipfile\n"
+                        "from PIL import Image\n"
+                        "path, count, colours, shuffled = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), "
+                        "sys.argv[4] == '1'\n"
+                        "icons = []\n"
+                        "for k in range(colours):\n"
+                        "    b = io.BytesIO()\n"
+                        "    Image.new('RGBA', (16, 16), (k * 16, 255 - k * 16, 100, 255)).save(b, 'ICO', "
+                        "sizes=[(16, 16)])\n"
+                        "    icons.append(b.getvalue())\n"
+                        "entries = [('i%04d.ico' % i, icons[i % colours]) for i in range(count)]\n"
+                        "if shuffled:\n"
+                        "    inner = io.BytesIO()\n"
+                        "    with zipfile.ZipFile(inner, 'w') as z:\n"
+                        "        z.writestr('inner.ico', icons[0])\n"
+                        "    entries.append(('i1500.zip', inner.getvalue()))\n"
+                        "    random.Random(7).shuffle(entries)\n"
+                        "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    for name, data in entries:\n"
+                        "        z.writestr(name, data)\n"),
+         zip, QString::number(kEntries), QString::number(kColours), QString::number(shuffled ? 1 : 0)},
+        "python3-pil"));
+}
+
+// Files unpacked by the running open: what the folders of the program's temporary folder hold.
+int UnpackedFiles()
+{
+    int files = 0;
+    const QStringList folders =
+        QDir(GetTempDir()).entryList({QStringLiteral("tmpzips*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& folder : folders)
+        for (QDirIterator it(GetTempDir() + folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++files;
+    return files;
+}
+
+// Unpacked entries left anywhere in this test program's temporary folder.
+int EntriesLeft()
+{
+    int left = 0;
+    for (QDirIterator it(QDir::tempPath(), {QStringLiteral("i????.ico")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++left;
+    return left;
+}
+
+// Item i is entry i: its name and Pillow's colour.
+void ExpectEntryItems(const TIconList& items, int count)
+{
+    ASSERT_GE(items.Count(), count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(items.Name(i), QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')));
+        const TSubIconList& images = items.GetIcon(i)->Images();
+        ASSERT_EQ(images.Count(), 1);
+        TBitmap colour;
+        images[0]->Render(nullptr, &colour, 0, nullptr);
+        ASSERT_EQ(colour.Width(), 16);
+        EXPECT_EQ(BitmapToQImage(colour).pixel(5, 7), EntryColour(i));
+    }
+}
+
+class LibraryArchiveStop : public test::LibrarySaveTest {
+protected:
+    // File > Open with the dialog answered with the file; the library window it opened.
+    TfmLibBase* OpenByMenu(const QString& file)
+    {
+        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(QFileInfo(file).path());
+            fd.selectFile(QFileInfo(file).fileName());
+            d.accept();
+            return fd.result();
+        };
+        Trigger("aFileOpen");
+        test::MainModule()->OpenIconDialog->Runner = {};
+        return dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+    }
+};
+
+TEST_F(LibraryArchiveStop, StopOnceTheFirstItemsShowEndsTheUnpackingAndKeepsThem)
+{
+    const QString zip = Path(QStringLiteral("many.zip"));
+    MakeIconZip(zip, false);
+    const struct {
+        const char* how;
+        bool esc;
+    } rows[] = {{"Stop", false}, {"Esc", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        // The user stops once the grid shows the first items.
+        struct TStopper : QObject {
+            TfmMain* main = nullptr;
+            bool esc = false;
+            int shown = -1;
+            int unpacked = -1;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (shown >= 0 || event->type() != QEvent::Paint)
+                    return false;
+                TfmLibBase* lib = nullptr;
+                for (int i = 0; i < main->GetDocumentCount(); ++i)
+                    if (auto* l = dynamic_cast<TfmLibBase*>(main->GetDocument(i)); l && watched == l->Grid().viewport())
+                        lib = l;
+                if (!lib || lib->ItemCount() == 0)
+                    return false;
+                shown = lib->ItemCount();
+                unpacked = UnpackedFiles();
+                EXPECT_TRUE(lib->btStop->isVisible());
+                if (esc) {
+                    // As the system delivers it: to the focused control, through the shortcut map.
+                    QWidget* focus = QApplication::focusWidget();
+                    QTest::keyClick(focus ? focus : main, Qt::Key_Escape);
+                } else {
+                    QTest::mouseClick(lib->btStop, Qt::LeftButton);
+                }
+                return false;
+            }
+        } stopper;
+        stopper.main = main.get();
+        stopper.esc = row.esc;
+        qApp->installEventFilter(&stopper);
+        TfmLibBase* lib = OpenByMenu(zip);
+        qApp->removeEventFilter(&stopper);
+        ASSERT_TRUE(lib);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        // The first items showed while the archive was still unpacking.
+        ASSERT_GT(stopper.shown, 0);
+        EXPECT_LT(stopper.unpacked, kEntries);
+        // What was added stays; at most the entry being added when Stop came follows it.
+        EXPECT_GE(lib->ItemCount(), stopper.shown);
+        EXPECT_LE(lib->ItemCount(), stopper.shown + 1);
+        ExpectEntryItems(lib->Items(), lib->ItemCount());
+        EXPECT_FALSE(lib->Operations().Busy());
+        EXPECT_TRUE(lib->btStop->isHidden());
+        // Part of the archive: saving asks for a file of its own instead of writing the part over
+        // the whole.
+        EXPECT_TRUE(lib->FileName.isEmpty());
+        EXPECT_TRUE(lib->GetModified());
+        // The unpacked entries go, without holding the window.
+        EXPECT_EQ(UnpackedFiles(), 0);
+        WaitForFolderRemovals();
+        EXPECT_EQ(EntriesLeft(), 0);
+    }
+}
+
+TEST_F(LibraryArchiveStop, NotStoppedTheOpenAddsTheWholeListInItsOrder)
+{
+    const QString zip = Path(QStringLiteral("shuffled.zip"));
+    MakeIconZip(zip, true);
+    TfmLibBase* lib = OpenByMenu(zip);
+    ASSERT_TRUE(lib);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_EQ(lib->ItemCount(), kEntries);
+    ExpectEntryItems(lib->Items(), kEntries);
+    EXPECT_EQ(lib->FileName, zip);
+    EXPECT_FALSE(lib->GetModified());
+    EXPECT_EQ(UnpackedFiles(), 0);
+    WaitForFolderRemovals();
+    EXPECT_EQ(EntriesLeft(), 0);
+}
+
+} // namespace
+} // namespace glint
