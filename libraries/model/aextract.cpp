@@ -749,7 +749,7 @@ void RunUnpacking(TShared& s) {
 } // namespace
 
 TArchiveUnpacking::TArchiveUnpacking(const QString& archive, const QString& masks, int kind, int depth)
-    : shared_(std::make_shared<TShared>()) {
+    : shared_(std::make_unique<TShared>()) {
     TShared& s = *shared_;
     if (kind == 0) {
         TFileKind detected;

@@ -122,7 +122,7 @@ private:
     bool WaitFor(const std::function<bool()>& ready, const TWait& wait);
     void TakeFinalList();
 
-    std::shared_ptr<TShared> shared_;
+    std::unique_ptr<TShared> shared_;
     // The caller's side: candidates looked at, files taken from them, and once everything is
     // unpacked the rest of the list.
     size_t next_ = 0;

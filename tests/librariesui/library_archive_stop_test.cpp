@@ -3,6 +3,7 @@
 // the unpacking at once, keeping the items added; the temporary folder goes. Not stopped, the
 // open adds every icon in the order of the list, as it always did.
 #include "LibrarySaveTest.h"
+#include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "foundation/asys.h"
@@ -15,12 +16,9 @@
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
-#include <QTest>
-#include <QToolButton>
 
 namespace glint {
 namespace {
@@ -135,44 +133,15 @@ TEST_F(LibraryArchiveStop, StopOnceTheFirstItemsShowEndsTheUnpackingAndKeepsThem
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
         // The user stops once the grid shows the first items.
-        struct TStopper : QObject {
-            TfmMain* main = nullptr;
-            bool esc = false;
-            int shown = -1;
-            int unpacked = -1;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (shown >= 0 || event->type() != QEvent::Paint)
-                    return false;
-                TfmLibBase* lib = nullptr;
-                for (int i = 0; i < main->GetDocumentCount(); ++i)
-                    if (auto* l = dynamic_cast<TfmLibBase*>(main->GetDocument(i)); l && watched == l->Grid().viewport())
-                        lib = l;
-                if (!lib || lib->ItemCount() == 0)
-                    return false;
-                shown = lib->ItemCount();
-                unpacked = UnpackedFiles();
-                EXPECT_TRUE(lib->btStop->isVisible());
-                if (esc) {
-                    // As the system delivers it: to the focused control, through the shortcut map.
-                    QWidget* focus = QApplication::focusWidget();
-                    QTest::keyClick(focus ? focus : main, Qt::Key_Escape);
-                } else {
-                    QTest::mouseClick(lib->btStop, Qt::LeftButton);
-                }
-                return false;
-            }
-        } stopper;
-        stopper.main = main.get();
-        stopper.esc = row.esc;
-        qApp->installEventFilter(&stopper);
+        test::TStopAtFirstItems stopper(*main, row.esc);
+        int unpacked = -1;
+        stopper.before = [&] { unpacked = UnpackedFiles(); };
         TfmLibBase* lib = OpenByMenu(zip);
-        qApp->removeEventFilter(&stopper);
         ASSERT_TRUE(lib);
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         // The first items showed while the archive was still unpacking.
         ASSERT_GT(stopper.shown, 0);
-        EXPECT_LT(stopper.unpacked, kEntries);
+        EXPECT_LT(unpacked, kEntries);
         // What was added stays; at most the entry being added when Stop came follows it.
         EXPECT_GE(lib->ItemCount(), stopper.shown);
         EXPECT_LE(lib->ItemCount(), stopper.shown + 1);

@@ -2,6 +2,7 @@
 // read, and Stop or Esc ends the read at its next check, keeping the groups read so far as a
 // library the user can go on with (edit an item, save it as a library of its own).
 #include "LibrarySaveTest.h"
+#include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/subIcon.h"
@@ -81,34 +82,8 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
         // The user stops once the grid shows the first items read.
-        struct TStopper : QObject {
-            TfmMain* main = nullptr;
-            bool esc = false;
-            int shown = -1;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (shown >= 0 || event->type() != QEvent::Paint)
-                    return false;
-                TfmLibBase* lib = nullptr;
-                for (int i = 0; i < main->GetDocumentCount(); ++i)
-                    if (auto* l = dynamic_cast<TfmLibBase*>(main->GetDocument(i)); l && watched == l->Grid().viewport())
-                        lib = l;
-                if (lib && lib->ItemCount() > 0) {
-                    shown = lib->ItemCount();
-                    EXPECT_TRUE(lib->btStop->isVisible());
-                    if (esc)
-                        QTest::keyClick(main, Qt::Key_Escape);
-                    else
-                        QTest::mouseClick(lib->btStop, Qt::LeftButton);
-                }
-                return false;
-            }
-        } stopper;
-        stopper.main = main.get();
-        stopper.esc = row.esc;
-        qApp->installEventFilter(&stopper);
+        test::TStopAtFirstItems stopper(*main, row.esc);
         TfmLibBase* lib = Open(module);
-        qApp->removeEventFilter(&stopper);
         ASSERT_TRUE(lib);
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         // Nothing was read after the stop.

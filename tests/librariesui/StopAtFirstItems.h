@@ -1,0 +1,59 @@
+#pragma once
+// The user stops a library window's open once its grid paints the first items: the Stop button
+// clicked, or Esc delivered as the system delivers it, to the focused control through the main
+// window's shortcut map.
+#include "libraries/ulib.h"
+#include "libraries/ulocalgrid.h"
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace glint::test {
+
+class TStopAtFirstItems : public QObject {
+public:
+    TStopAtFirstItems(TfmMain& main, bool esc) : main_(main), esc_(esc) { qApp->installEventFilter(this); }
+    ~TStopAtFirstItems() override { qApp->removeEventFilter(this); }
+
+    // The items the grid showed when the user stopped; -1 until then.
+    int shown = -1;
+    // Runs just before the stop.
+    std::function<void()> before;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (shown >= 0 || event->type() != QEvent::Paint)
+            return false;
+        TfmLibBase* lib = nullptr;
+        for (int i = 0; i < main_.GetDocumentCount(); ++i)
+            if (auto* l = dynamic_cast<TfmLibBase*>(main_.GetDocument(i)); l && watched == l->Grid().viewport())
+                lib = l;
+        if (!lib || lib->ItemCount() == 0)
+            return false;
+        shown = lib->ItemCount();
+        EXPECT_TRUE(lib->btStop->isVisible());
+        if (before)
+            before();
+        if (esc_) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &main_, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(lib->btStop, Qt::LeftButton);
+        }
+        return false;
+    }
+
+private:
+    TfmMain& main_;
+    bool esc_;
+};
+
+} // namespace glint::test
