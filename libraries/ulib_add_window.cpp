@@ -114,12 +114,12 @@ public:
     {
         if (!Progress())
             return;
-        // Stop in either place ends the walk: Esc on the main window is not undone here.
-        window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
+        ArchiveStopRequested();
         Progress()->lbFileValue->setText(displayName);
     }
     bool ArchiveStopRequested() override
     {
+        // Stop in either place ends the walk: Esc on the main window is not undone here.
         if (Progress())
             window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
         return window_.StopRequested;

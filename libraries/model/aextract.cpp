@@ -167,6 +167,22 @@ bool MatchesAny(const QString& name, const QStringList& masks) {
     return false;
 }
 
+bool CountsEveryEntry(const QStringList& masks) {
+    return masks.isEmpty() || masks.contains(QStringLiteral("*")) || masks.contains(QStringLiteral("*.*"));
+}
+
+// What one directory entry counts for the masks: 1 when every entry counts, else once for each
+// mask its file name matches (a folder entry nothing).
+int EntryCount(const QString& path, const QStringList& masks, bool all) {
+    if (all) return 1;
+    const QString name = FileNamePart(path);
+    int count = 0;
+    if (!name.isEmpty())
+        for (const QString& mask : masks)
+            if (MatchesFileMask(name, mask, true)) ++count;
+    return count;
+}
+
 int CountEntries(const QString& archivePath, const QString& masks, int kind, bool raise) {
     QString error;
     TArchivePtr a = OpenArchive(archivePath, kind, error);
@@ -174,21 +190,13 @@ int CountEntries(const QString& archivePath, const QString& masks, int kind, boo
         if (raise) throw Exception(QStringLiteral("Cannot read archive \"%1\". %2").arg(archivePath, error));
         return 0;
     }
-    QStringList list = SplitMasks(masks);
-    const bool all = list.isEmpty() || list.contains(QStringLiteral("*")) || list.contains(QStringLiteral("*.*"));
+    const QStringList list = SplitMasks(masks);
+    const bool all = CountsEveryEntry(list);
     int count = 0;
     archive_entry* entry = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        if (all) {
-            ++count;
-            continue;
-        }
-        const QString name = FileNamePart(EntryPath(entry));
-        if (name.isEmpty()) continue;
-        for (const QString& mask : list)
-            if (MatchesFileMask(name, mask, true)) ++count;
-    }
+    while ((r = archive_read_next_header(a.get(), &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)
+        count += EntryCount(EntryPath(entry), list, all);
     if (r != ARCHIVE_EOF && raise)
         throw Exception(QStringLiteral("Cannot read archive \"%1\". %2")
                             .arg(archivePath, QString::fromLocal8Bit(archive_error_string(a.get()))));
@@ -657,20 +665,9 @@ void ListArchive(TShared& s) {
 
     // As CountArchiveEntries counts: a rar read with an error has none.
     const QStringList countMasks = SplitMasks(s.masks);
-    const bool all = countMasks.isEmpty() || countMasks.contains(QStringLiteral("*")) ||
-                     countMasks.contains(QStringLiteral("*.*"));
-    if (zip || s.listComplete) {
-        for (const auto& e : s.entries) {
-            if (all) {
-                ++s.count;
-                continue;
-            }
-            const QString name = FileNamePart(e.name);
-            if (name.isEmpty()) continue;
-            for (const QString& mask : countMasks)
-                if (MatchesFileMask(name, mask, true)) ++s.count;
-        }
-    }
+    const bool all = CountsEveryEntry(countMasks);
+    if (zip || s.listComplete)
+        for (const auto& e : s.entries) s.count += EntryCount(e.name, countMasks, all);
 
     // A rar whose directory cannot be read raises its error after unpacking: nothing is taken
     // before.
