@@ -4,6 +4,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_small.h"
+#include "graphics/svgpicture.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
@@ -53,7 +54,7 @@ void LoadClipboardVector(TBitmap& picture)
     const QByteArray svg = RusClipboard().GetFormat(QStringLiteral("image/svg+xml"));
     if (svg.isEmpty())
         return;
-    QSvgRenderer renderer(svg);
+    QSvgRenderer renderer(SvgForRenderer(svg));
     const QSize size = renderer.defaultSize();
     if (!renderer.isValid() || size.isEmpty() || size.width() > 8000 || size.height() > 8000)
         return;

@@ -9,6 +9,13 @@ class QSvgRenderer;
 
 namespace glint {
 
+// The SVG data as the renderer must be given it to draw gradients as SVG defines them: a radial
+// gradient's centre and radius left out (SVG's default is 50%) and gradient positions given in
+// percent are written out as numbers, which the renderer otherwise drops or misreads; values a
+// gradient takes from the one it refers to are written out too. Data it cannot read, or without
+// such gradients, comes back as it is.
+QByteArray SvgForRenderer(const QByteArray& data);
+
 class TSvgPicture : public TVectorPicture {
 public:
     // Raises EInvalidGraphic("Invalid SVG picture") for data the renderer cannot read.

@@ -23,8 +23,15 @@ struct TClip {
           y1(std::min(h, f.Top + f.Height())) {}
 };
 
+int FramesToCompose(const TGIFImage& gif) {
+    int frames = 0;
+    for (int i = 0; i < gif.ImageCount(); ++i)
+        if (gif.Images(i).Width() != 0 && gif.Images(i).Height() != 0) ++frames;
+    return frames;
+}
+
 // The part of the screen the frames draw on: outside it the screen only ever shows its
-// background, so a huge screen with small frames costs no more than the frames.
+// background.
 TClip DrawnArea(const TGIFImage& gif) {
     const int w = gif.Width(), h = gif.Height();
     TClip area(w, h, 0, 0);
@@ -40,23 +47,29 @@ TClip DrawnArea(const TGIFImage& gif) {
     return area;
 }
 
-// All composed frames together are refused before any is made when they would pass the cap.
-// Each composed pixel costs four bytes or more and a pass per frame, so the cap stays below the
-// decoder's.
+// All composed frames together may hold at most this many pixels. Each composed pixel costs four
+// bytes or more and a pass per frame, so the cap stays below the decoder's.
 constexpr int64_t MaxComposedPixels = int64_t(1) << 25;
 
-void CheckComposedTotal(const TGIFImage& gif, const TClip& area) {
-    int64_t frames = 0;
-    for (int i = 0; i < gif.ImageCount(); ++i)
-        if (gif.Images(i).Width() != 0 && gif.Images(i).Height() != 0) ++frames;
-    const int64_t each = int64_t(area.x1 - area.x0) * (area.y1 - area.y0);
-    if (frames * each > MaxComposedPixels) throw EGIFError(QStringLiteral("GIF image: too many composed pixels"));
-}
+int64_t Pixels(const TClip& c) { return int64_t(c.x1 - c.x0) * (c.y1 - c.y0); }
 
-bool UsesRestorePrevious(const TGIFImage& gif) {
-    for (int i = 0; i < gif.ImageCount(); ++i)
-        if (const auto* gce = gif.Images(i).GraphicControl(); gce && gce->Disposal == 3) return true;
-    return false;
+// The frames show the whole logical screen. Only when so many frames of the whole screen would
+// pass the cap (a huge screen with small frames) are they cut to the part the frames draw on,
+// which loses nothing but background; when even that passes the cap, the GIF is refused before
+// any frame is made.
+TClip ComposedArea(const TGIFImage& gif) {
+    const int64_t frames = FramesToCompose(gif);
+    const TClip screen(0, 0, gif.Width(), gif.Height());
+    if (frames == 0) return DrawnArea(gif);
+    if (frames * Pixels(screen) <= MaxComposedPixels) return screen;
+    const TClip drawn = DrawnArea(gif);
+    if (frames * Pixels(drawn) <= MaxComposedPixels) return drawn;
+    throw EGIFError(QStringLiteral("GIF image: too many composed pixels (%1 frames of %2 x %3 exceed the maximum of "
+                                   "%4 pixels)")
+                        .arg(frames)
+                        .arg(drawn.x1 - drawn.x0)
+                        .arg(drawn.y1 - drawn.y0)
+                        .arg(MaxComposedPixels));
 }
 
 // Canvas pixels: global-map indices when every frame uses the global map, else colours (blue in
@@ -116,16 +129,13 @@ template <typename Pixels>
 void Compose(const Pixels& pixels, TFrameList& list) {
     using Pixel = typename Pixels::Pixel;
     const TGIFImage& gif = pixels.gif;
-    // The canvas covers the drawn area only; screen point (x, y) is canvas point (x - x0, y - y0).
-    const TClip area = DrawnArea(gif);
-    CheckComposedTotal(gif, area);
+    // Screen point (x, y) is canvas point (x - x0, y - y0).
+    const TClip area = ComposedArea(gif);
     const int x0 = area.x0, y0 = area.y0, w = area.x1 - area.x0, h = area.y1 - area.y0;
     const size_t count = size_t(w) * size_t(h);
     const Pixel background = pixels.Background();
     std::vector<Pixel> canvas(count, background), previous;
     std::vector<uint8_t> mask(count, 0), previousMask;
-    const bool keepPrevious = UsesRestorePrevious(gif);
-    if (keepPrevious) previous = canvas, previousMask = mask;
     // Fills the part of the canvas a frame covers (canvas points) with the background or with
     // transparency.
     auto fill = [&](const TClip& c, bool transparent, int transparentIndex) {
@@ -146,6 +156,10 @@ void Compose(const Pixels& pixels, TFrameList& list) {
             if (i == 0 && state.transparent) fill(TClip(0, 0, w, h), true, state.transparentIndex);
         }
         if (frame.Width() == 0 || frame.Height() == 0) continue;
+        // What "restore previous" returns to: the screen before this frame, the first frame's
+        // transparent fill included.
+        const int disposal = gce ? gce->Disposal : 0;
+        if (disposal == 3) previous = canvas, previousMask = mask;
         pixels.Lookup(frame, lookup);
         // The frame's visible part in screen points, then in canvas points.
         const TClip s(frame, gif.Width(), gif.Height());
@@ -166,10 +180,8 @@ void Compose(const Pixels& pixels, TFrameList& list) {
         list.push_back(std::move(item));
 
         // Restoring to the background clears only the frame's own rectangle.
-        const int disposal = gce ? gce->Disposal : 0;
         if (disposal == 2) fill(c, state.transparent, state.transparentIndex);
         else if (disposal == 3) canvas = previous, mask = previousMask;
-        if (keepPrevious) previous = canvas, previousMask = mask;
     }
 }
 

@@ -11,9 +11,9 @@
 namespace glint {
 
 struct TFrameItem {
-    // The screen after the frame was drawn, cut to the rectangle all frames draw on (outside it
-    // the screen only shows its background): 8-bit with the global colour map, or 24-bit when any
-    // frame has a colour map of its own (or the GIF has no global one).
+    // The logical screen after the frame was drawn (cut to the rectangle all frames draw on only
+    // where the whole screen would pass the pixel cap): 8-bit with the global colour map, or
+    // 24-bit when any frame has a colour map of its own (or the GIF has no global one).
     std::unique_ptr<TBitmap> Bitmap;
     // 8-bit, the bitmap's size: 255 where the composed pixel is transparent, else 0.
     std::unique_ptr<TBitmap> Mask;
@@ -25,9 +25,9 @@ using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
 
 // Appends one item per frame of non-zero size and returns true; false when the picture or the list
 // is missing, the picture has no frames or no logical screen, or composing fails (items appended
-// before the failure stay). Only the part of the screen the frames draw on is composed: the
-// items hold that rectangle. The composed frames together may hold at most 2^25 pixels; more are
-// refused before any is made.
+// before the failure stay). The items hold the whole logical screen. The composed frames together
+// may hold at most 2^25 pixels: past that they hold only the rectangle the frames draw on, and
+// when that too passes the cap the GIF is refused before any frame is made.
 // reason, when given, receives why composing failed (empty when there was nothing to compose).
 bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason = nullptr);
 

@@ -5,6 +5,7 @@
 #include "foundation/astream.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
+#include "graphics/svgpicture.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/WBMPIMAGE.h"
@@ -99,9 +100,16 @@ void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName) {
     try {
         RenderSvgToBitmap(fileName, 0, 0, image);
     } catch (const Exception&) {
+        // An SVG file our drawing cannot read: its cause tells the user why. AI and PDF files
+        // need Inkscape.
+        if (IsSvgFile(fileName)) throw;
         return;
     }
     icon.Images().AddBitmap(image, nullptr);
+}
+
+bool IsSvgFile(const QString& fileName) {
+    return QFileInfo(fileName).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace aconv_detail
@@ -367,7 +375,8 @@ void RenderSvgToBitmap(const QString& fileName, int width, int height, TBitmap& 
                                   .arg(layout.pixelWidth, 0, 'f', 0)
                                   .arg(layout.pixelHeight, 0, 'f', 0));
     QSvgRenderer renderer;
-    if (!renderer.load(data) || !renderer.isValid()) throw EInvalidGraphic(QStringLiteral("Invalid SVG picture"));
+    if (!renderer.load(SvgForRenderer(data)) || !renderer.isValid())
+        throw EInvalidGraphic(QStringLiteral("Invalid SVG picture"));
     const int w = int(layout.pixelWidth), h = int(layout.pixelHeight);
     // Without a view box of its own, the drawing's user space maps 1:1 from the origin.
     if (!root.hasViewBox && root.width > 0 && root.height > 0)

@@ -20,8 +20,10 @@ void MakeOpaqueMask(TBitmap& mask, int width, int height);
 void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mask);
 // The loaded picture's pixels: 32-bit with straight alpha, or an opaque format.
 void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
-// The vector file through Inkscape, else our SVG drawing; nothing when both fail.
+// The vector file through Inkscape, else our SVG drawing. When both fail an SVG file raises our
+// drawing's error; an AI or PDF file gives nothing.
 void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName);
+bool IsSvgFile(const QString& fileName);
 
 } // namespace aconv_detail
 

@@ -216,6 +216,7 @@ void AppendVectorFileSized(TAdvancedIcon& icon, const QString& fileName, int wid
         try {
             RenderSvgToBitmap(fileName, w, h, drawn);
         } catch (const Exception&) {
+            if (IsSvgFile(fileName)) throw;
             return;
         }
     }

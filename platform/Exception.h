@@ -17,6 +17,13 @@ private:
     QByteArray utf8_;
 };
 
+// A message about a file, followed by the file's path: "Invalid SVG picture: /a/b.svg". A message
+// that ends its sentence gives up the full stop to the colon.
+inline QString MessageAboutFile(QString message, const QString& path) {
+    if (message.endsWith(u'.') && !message.endsWith(QLatin1String(".."))) message.chop(1);
+    return message + QStringLiteral(": ") + path;
+}
+
 #define GLINT_DECLARE_EXCEPTION(Name, Base)                      \
     class Name : public Base {                                   \
     public:                                                      \

@@ -81,7 +81,7 @@ void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, in
         // The reader's message tells the cause; the user learns the file too, unless it is named.
         if (e.Message().contains(QFileInfo(path).fileName()))
             throw;
-        throw Exception(e.Message() + QStringLiteral(": ") + path);
+        throw Exception(MessageAboutFile(e.Message(), path));
     } catch (...) {
         delete window;
         throw;

@@ -702,7 +702,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     } catch (const Exception& e) {
         QString message = e.Message();
         if (!message.contains(file))
-            message += QStringLiteral(": ") + file;
+            message = MessageAboutFile(message, file);
         if (!errors)
             throw Exception(message);
         errors->append(message);

@@ -133,7 +133,10 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     WriteBytes(gif, DotsOnAWideScreenGif());
     TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    EXPECT_EQ(OpenThroughTheMenu(main, gif), QStringLiteral("GIF image: too many composed pixels: ") + gif);
+    EXPECT_EQ(OpenThroughTheMenu(main, gif),
+              QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum of "
+                             "33554432 pixels): ") +
+                  gif);
     EXPECT_EQ(main.GetDocumentCount(), 0);
 }
 

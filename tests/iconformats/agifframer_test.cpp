@@ -134,6 +134,18 @@ TEST_F(GifFramer, ComposesLikeImageMagick) {
                              "comment\ntrailing\nend\ngraphics control\n\tdelay 9\nend\n",
                              out);
          }, 2, 8},
+        // A half-transparent first frame that restores the screen before it: the transparent
+        // screen, not its background.
+        {"gifbuild restore previous after the first frame", [&](const QString& out) {
+             return Gifbuild("screen width 6\nscreen height 2\nscreen colors 4\nscreen background 1\n"
+                             "screen map\n\trgb 0 0 0 is a\n\trgb 255 0 0 is r\n\trgb 0 255 0 is g\n"
+                             "\trgb 0 0 255 is t\nend\n"
+                             "graphics control\n\tdisposal mode 3\n\tdelay 3\n\ttransparent index 3\nend\n"
+                             "image\nimage bits 6 by 2\nrrrttt\nrrrttt\n"
+                             "graphics control\n\tdisposal mode 1\n\tdelay 3\n\ttransparent index 3\nend\n"
+                             "image\nimage left 1\nimage bits 4 by 2\nttgg\ntgtg\n",
+                             out);
+         }, 2, 8},
         // Transparent frames reaching past the right and bottom edges of the screen.
         {"ImageMagick frames past the screen", [&](const QString& out) {
              return ImageMagick({"-dispose", "none", b, "-page", "12x10+9+7", o, "-dispose", "background", "-page",
@@ -176,9 +188,10 @@ TEST_F(GifFramer, CarriesTransparencyToFramesWithoutExtension) {
     }
 }
 
-// Frames far smaller than their screen: only the part of the screen they draw on is composed,
-// so a wide screen costs what its frames cost.
-TEST_F(GifFramer, ComposesOnlyWhereTheFramesDraw) {
+// Frames far smaller than their screen: the composed frames hold the whole screen, unless that
+// many frames of the screen would pass the cap on composed pixels; then they hold only the part
+// of the screen the frames draw on, so a huge screen costs what its frames cost.
+TEST_F(GifFramer, ComposesTheWholeScreenUnlessPastTheCap) {
     const QString map = "screen map\n\trgb 0 0 0 is a\n\trgb 255 0 0 is b\n\trgb 0 255 0 is c\n\trgb 0 0 255 is d\nend\n";
     const QString frames = "image\nimage left 100\nimage top 5\nimage bits 6 by 4\nbbbccc\nbbbccc\ndddbbb\ndddbbb\n"
                            "graphics control\n\tdisposal mode 2\n\tdelay 4\nend\n"
@@ -187,7 +200,7 @@ TEST_F(GifFramer, ComposesOnlyWhereTheFramesDraw) {
                            "image\nimage left 300\nimage top 20\nimage bits 5 by 3\nabcda\nbcdab\ncdabc\n";
     const QString path = Path("wide.gif");
     ASSERT_TRUE(Gifbuild("screen width 600\nscreen height 40\nscreen background 1\n" + map + frames, path));
-    ExpectComposedLikeImageMagick(path, 3, 8, QRect(100, 5, 205, 18));
+    ExpectComposedLikeImageMagick(path, 3, 8);
 
     // A screen of 65292 x 255 with four small frames: no block of the screen's size is made.
     const QString huge = Path("huge-screen.gif");
@@ -231,7 +244,8 @@ TEST_F(GifFramer, RefusesTooManyComposedPixelsBeforeComposing) {
     EXPECT_FALSE(ComposeGifFrames(&gif, &composed, &reason));
     EXPECT_TRUE(composed.empty());
     EXPECT_EQ(watch.Count(), 0u);
-    EXPECT_EQ(reason, QStringLiteral("GIF image: too many composed pixels"));
+    EXPECT_EQ(reason, QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum "
+                                     "of 33554432 pixels)"));
 }
 
 TEST_F(GifFramer, RefusesWhatCannotBeComposed) {
