@@ -174,15 +174,14 @@ void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
 {
     if (freeing_.joinable())
         freeing_.join();
-    const auto free = [](std::unique_ptr<TModuleGroups>& groups, int kept) {
-        groups->KeepOnlyGroups(kept);
-        groups.reset();
-    };
     try {
-        freeing_ = std::thread([groups = std::move(groups), kept, free]() mutable { free(groups, kept); });
+        freeing_ = std::thread([groups = std::move(groups), kept]() mutable {
+            groups->KeepOnlyGroups(kept);
+            groups.reset();
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: done here.
-        free(groups, kept);
+        // No thread to be had: groups was freed here as the lambda holding it went, every page
+        // of its block kept.
     }
 }
 

@@ -34,10 +34,11 @@ public:
     // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added
     // and the messages shown.
     void AddFiles();
-    // Opens a PE module (32- or 64-bit) into the window group by group: the groups are read ahead on the
-    // machine's cores, each with its images' bytes only, while the grid fills, the status bar
-    // counts and Stop and Esc end the read, keeping what was read. False when the file is read
-    // some other way; damage then stays empty, else it is what the module's headers say is cut off.
+    // Opens a PE module (32- or 64-bit) into the window group by group: the groups are read
+    // ahead on the machine's cores, each with its images' bytes only, while the grid fills, the
+    // status bar counts and Stop and Esc end the read, keeping what was read. False when the file
+    // is read some other way; damage then stays empty, else it is what the module's headers say
+    // is cut off.
     bool OpenModule(const QString& file, QString& damage);
 
 private:
