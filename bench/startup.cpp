@@ -1,6 +1,6 @@
 // Start-up to the first frame: the program (on an X server with a window manager, the ten-image
-// icon of bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets window
-// (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
+// icon of bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets
+// window (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
 // started the same way, alternately, each timed from launch until it reports its window painted
 // with the icon shown (ours: its canvas painted). Before timing, both must report the same images:
 // their count, sizes and a digest of their pixels.
@@ -39,6 +39,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -49,6 +50,13 @@ namespace {
 
 // Xvfb and openbox of the benchmark's own, for a run without a DISPLAY; both ended with it.
 struct TXServer {
+    TXServer() = default;
+    TXServer(TXServer&& other) noexcept
+        : server(std::exchange(other.server, -1)), wm(std::exchange(other.wm, -1)), display(std::move(other.display)),
+          error(std::move(other.error))
+    {
+    }
+    TXServer& operator=(TXServer&&) = delete;
     ~TXServer()
     {
         for (pid_t pid : {wm, server})
@@ -84,7 +92,9 @@ pid_t SpawnQuiet(const std::vector<std::string>& args, char** envp)
 void StartXServer(TXServer& x)
 {
     int n = 90;
-    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) ++n;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        ++n;
     x.display = ":" + std::to_string(n);
     x.server = SpawnQuiet({"Xvfb", x.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environ);
     if (x.server < 0) {
@@ -94,8 +104,10 @@ void StartXServer(TXServer& x)
     const auto answers = [&](const QString& property, const QByteArray& wanted) {
         for (int tries = 0; tries < 200; ++tries) {
             QProcess p;
-            p.start(QStringLiteral("xprop"), {QStringLiteral("-display"), QString::fromStdString(x.display), QStringLiteral("-root"), property});
-            if (p.waitForFinished(5000) && p.exitCode() == 0 && p.readAllStandardOutput().contains(wanted)) return true;
+            p.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-display"), QString::fromStdString(x.display), QStringLiteral("-root"), property});
+            if (p.waitForFinished(5000) && p.exitCode() == 0 && p.readAllStandardOutput().contains(wanted))
+                return true;
             QThread::msleep(50);
         }
         return false;
@@ -112,7 +124,8 @@ void StartXServer(TXServer& x)
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     x.wm = SpawnQuiet({"openbox", "--sm-disable"}, envp.data());
-    if (x.wm < 0 || !answers(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), "window id")) x.error = "openbox did not start (package openbox)";
+    if (x.wm < 0 || !answers(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), "window id"))
+        x.error = "openbox did not start (package openbox)";
 }
 
 struct TSetup {
