@@ -158,12 +158,13 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
     }
 }
 
-// A module named on the command line is read from the program's start while the main window is
-// built: the library window that opens it holds every group as the module has them, and a
-// module read so that the command line does not open is let go at its end.
+// A module (64-bit, as Windows programs are) named on the command line is read from the
+// program's start while the main window is built: the library window that opens it holds every
+// group as the module has them, and a module read so that the command line does not open is let
+// go at its end.
 TEST_F(LibraryOpenStop, CommandLineModuleReadFromTheStart)
 {
-    const QString module = BuildModule();
+    const QString module = BuildModule(64);
     TIconLibrary whole;
     ASSERT_TRUE(whole.LoadFromFile(module));
     StartModuleReadAhead(module);
