@@ -1,15 +1,18 @@
-// Start-up to the first frame: the program (offscreen platform, the ten-image icon of
-// bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets window
-// (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
+// Start-up to the first frame: the program (on an X server with a window manager, the ten-image
+// icon of bench/ten_icon.h on its command line, GLINT_REPORT_SHOWN set) beside a bare Qt widgets
+// window (bench/peer/bare_window.cpp: menu bar, toolbar, the same icon's images through Qt's reader)
 // started the same way, alternately, each timed from launch until it reports its window painted
 // with the icon shown (ours: its canvas painted). Before timing, both must report the same images:
 // their count, sizes and a digest of their pixels.
 // The library open does the same with a 200-group library: until the filled grid is painted.
 // Counters: the median milliseconds of each side and their ratio (goal: at most 1.0), and the
 // median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
-// BM_LibraryOpenRealGroups/N opens modules of N real icon groups: the library window's first
-// frame against the program's start-up on one real icon, and the full grid and peak memory
-// against the bare window's.
+// BM_LibraryOpenRealGroups/groups:N/bits:B opens 32- and 64-bit modules of N real icon groups:
+// the library window's first frame against the program's start-up on one real icon, and the full
+// grid and peak memory against the bare window's.
+// Both sides run on the X server of DISPLAY with Qt's xcb platform, as a user starts them; without
+// a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
+// BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 #include "bench/icon_dll.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
@@ -17,9 +20,12 @@
 #include "bench/ten_icon.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +39,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -41,10 +48,93 @@ using namespace glint;
 
 namespace {
 
+// Xvfb and openbox of the benchmark's own, for a run without a DISPLAY; both ended with it.
+struct TXServer {
+    TXServer() = default;
+    TXServer(TXServer&& other) noexcept
+        : server(std::exchange(other.server, -1)), wm(std::exchange(other.wm, -1)), display(std::move(other.display)),
+          error(std::move(other.error))
+    {
+    }
+    TXServer& operator=(TXServer&&) = delete;
+    ~TXServer()
+    {
+        for (pid_t pid : {wm, server})
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+    }
+
+    pid_t server = -1, wm = -1;
+    std::string display; // ":N"
+    std::string error;
+};
+
+pid_t SpawnQuiet(const std::vector<std::string>& args, char** envp)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A free display from :90 on (as bench/idle_cpu.sh picks one), Xvfb on it, then openbox, each
+// waited for: the server until its socket answers xprop, the window manager until it has set
+// its check window on the root.
+void StartXServer(TXServer& x)
+{
+    int n = 90;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        ++n;
+    x.display = ":" + std::to_string(n);
+    x.server = SpawnQuiet({"Xvfb", x.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environ);
+    if (x.server < 0) {
+        x.error = "Xvfb could not be started (package xvfb)";
+        return;
+    }
+    const auto answers = [&](const QString& property, const QByteArray& wanted) {
+        for (int tries = 0; tries < 200; ++tries) {
+            QProcess p;
+            p.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-display"), QString::fromStdString(x.display), QStringLiteral("-root"), property});
+            if (p.waitForFinished(5000) && p.exitCode() == 0 && p.readAllStandardOutput().contains(wanted))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    if (!answers(QStringLiteral("_NET_NUMBER_OF_DESKTOPS"), "_NET_NUMBER_OF_DESKTOPS")) {
+        x.error = "Xvfb did not answer on " + x.display + " (packages xvfb, x11-utils)";
+        return;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+    env.push_back("DISPLAY=" + x.display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    x.wm = SpawnQuiet({"openbox", "--sm-disable"}, envp.data());
+    if (x.wm < 0 || !answers(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), "window id"))
+        x.error = "openbox did not start (package openbox)";
+}
+
 struct TSetup {
     QTemporaryDir dir;
     QString icon;
     std::vector<std::string> env;
+    // The children's environment on Qt's offscreen platform instead.
+    std::vector<std::string> offscreen;
+    TXServer x;
 };
 
 // The icon file and a home of the children's own (both sides start from the same empty one).
@@ -57,10 +147,13 @@ TSetup& Setup()
         if (file.open(QIODevice::WriteOnly)) file.write(bench::TenImageIcon());
         const QString home = t.dir.filePath(QStringLiteral("home"));
         for (const char* sub : {"config", "data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty()) StartXServer(t.x);
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             const std::string key = entry.substr(0, entry.find('='));
-            if (key != "HOME" && key.rfind("XDG_", 0) != 0 && key != "QT_QPA_PLATFORM" && key != "GLINT_BENCH_SMOKE")
+            if (key != "HOME" && key.rfind("XDG_", 0) != 0 && key != "QT_QPA_PLATFORM" && key != "GLINT_BENCH_SMOKE" &&
+                key != "DISPLAY")
                 t.env.push_back(entry);
         }
         const std::string h = QFile::encodeName(home).toStdString();
@@ -68,8 +161,11 @@ TSetup& Setup()
         t.env.push_back("XDG_CONFIG_HOME=" + h + "/config");
         t.env.push_back("XDG_DATA_HOME=" + h + "/data");
         t.env.push_back("XDG_CACHE_HOME=" + h + "/cache");
-        t.env.push_back("QT_QPA_PLATFORM=offscreen");
         t.env.push_back("GLINT_REPORT_SHOWN=1");
+        t.offscreen = t.env;
+        t.offscreen.push_back("QT_QPA_PLATFORM=offscreen");
+        t.env.push_back("QT_QPA_PLATFORM=xcb");
+        t.env.push_back("DISPLAY=" + (display.isEmpty() ? t.x.display : display.toStdString()));
         return t;
     }();
     return s;
@@ -92,8 +188,9 @@ struct TRun {
 
 // Starts program with the file, reads its first line; the time from the spawn to that line.
 // A side that says nothing within a minute is killed (only a hung run ends there). With
-// firstPaint the program reports a library window's first frame instead of its filled grid.
-TRun Launch(const char* program, const QString& file, bool firstPaint = false)
+// firstPaint the program reports a library window's first frame instead of its filled grid; with
+// offscreen it runs on Qt's offscreen platform.
+TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
 {
     TSetup& s = Setup();
     TRun run;
@@ -108,7 +205,7 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false)
     std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
     std::vector<char*> envp;
     std::string first = "GLINT_REPORT_SHOWN=first";
-    for (std::string& e : s.env) envp.push_back(firstPaint && e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? first.data() : e.data());
+    for (std::string& e : offscreen ? s.offscreen : s.env) envp.push_back(firstPaint && e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? first.data() : e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -155,6 +252,7 @@ double Median(std::vector<double> v)
 // caches) to check that they showed the same, then alternately; the median milliseconds.
 void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
+    if (!Setup().x.error.empty()) return state.SkipWithError(Setup().x.error.c_str());
     {
         const TRun ours = Launch(Program(), file), bare = Launch(GLINT_STARTUP_PEER, file);
         if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
@@ -201,28 +299,30 @@ BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations
 
 // Modules of real icon groups: the icons of bench/real_icons.h (bitmaps of every depth, PNG
 // images of every kind, odd sides), one group each in turn, built by windres and mingw's gcc
-// into a 32-bit DLL as a user's icon library would be. windres takes minutes for thousands of
-// groups (its time grows with the square of the resources): GLINT_BENCH_MODULES names a folder
-// where the modules made are kept for the next run.
-QString RealModule(int groups, QString folder = {})
+// into a 32-bit (i686) or 64-bit (x86_64) DLL as a user's icon library or a Windows program
+// would be; named realN.dll and realN-64.dll. windres takes minutes for thousands of groups (its
+// time grows with the square of the resources): GLINT_BENCH_MODULES names a folder where the
+// modules made are kept for the next run.
+QString RealModule(int groups, int bits, QString folder = {})
 {
-    static std::map<int, QString> made;
-    if (const auto found = made.find(groups); found != made.end() && folder.isEmpty())
+    static std::map<std::pair<int, int>, QString> made;
+    if (const auto found = made.find({groups, bits}); found != made.end() && folder.isEmpty())
         return found->second;
     if (folder.isEmpty())
         folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
-    const QString kept = folder + QStringLiteral("/real%1.dll").arg(groups);
+    const QString name = QStringLiteral("real%1").arg(groups) + (bits == 64 ? QStringLiteral("-64") : QString());
+    const QString kept = folder + u'/' + name + QStringLiteral(".dll");
     if (!folder.isEmpty() && QFileInfo(kept).isFile())
-        return made[groups] = kept;
+        return made[{groups, bits}] = kept;
     const bench::TRealIconMix& mix = bench::RealIconMix();
-    QString& path = made[groups];
+    QString& path = made[{groups, bits}];
     path.clear();
     if (!mix.error.isEmpty() || mix.paths.isEmpty()) {
         std::fprintf(stderr, "the real icons could not be made: %s\n", qPrintable(mix.error));
         return path;
     }
     const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
-    const QString name = QStringLiteral("real%1").arg(groups);
+    const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
     QByteArray rc;
     for (int g = 0; g < groups; ++g)
         rc += QByteArray::number(g + 1) + " ICON \"" + QFile::encodeName(mix.paths[g % mix.paths.size()]) + "\"\n";
@@ -235,31 +335,36 @@ QString RealModule(int groups, QString folder = {})
         c.write("int unused(void) { return 0; }\n");
     c.close();
     const int hour = 3600 * 1000;
-    if (bench::TIconDll::Run("i686-w64-mingw32-windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d, hour) &&
-        bench::TIconDll::Run("i686-w64-mingw32-gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d, hour))
+    if (bench::TIconDll::Run(tools + "windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d, hour) &&
+        bench::TIconDll::Run(tools + "gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d, hour))
         path = d + name + ".dll";
     QFile::remove(d + name + ".o");
+    QFile::remove(d + name + ".rc");
     return path;
 }
 
-// A module of real icon groups opened from the command line, three ways: the program until its
-// library window's first frame, beside the program showing one real icon (goal: at most 1.3
-// times that); the program until its grid shows every group, beside the bare window reading
-// each group's 48 pixel image into a grid (goal: at most 0.2 of it), with both sides' peak
-// memory. Before timing both must report every group.
-void BM_LibraryOpenRealGroups(benchmark::State& state)
+// A module of real icon groups (state.range(1) bits) opened from the command line, three ways:
+// the program until its library window's first frame, beside the program showing one real icon
+// (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
+// window reading each group's 48 pixel image into a grid (goal: at most 0.2 of it), with both
+// sides' peak memory. Before timing both must report every group.
+void OpenRealGroups(benchmark::State& state, bool offscreen)
 {
+    if (!offscreen && !Setup().x.error.empty()) return state.SkipWithError(Setup().x.error.c_str());
     const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
-    const QString module = RealModule(groups);
+    const QString module = RealModule(groups, int(state.range(1)));
     if (module.isEmpty())
-        return state.SkipWithError("the module could not be built (mingw-w64, python3-pil)");
+        return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
     const QString icon = bench::RealIconMix().paths.front();
+    const auto launch = [offscreen](const char* program, const QString& file, bool firstPaint = false) {
+        return Launch(program, file, firstPaint, offscreen);
+    };
     {
-        const TRun ours = Launch(Program(), module), bare = Launch(GLINT_STARTUP_PEER, module);
+        const TRun ours = launch(Program(), module), bare = launch(GLINT_STARTUP_PEER, module);
         const std::string expected = "library items=" + std::to_string(groups);
         if (ours.line != expected || bare.line != expected)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
-        if (!Launch(Program(), module, true).ok || !Launch(Program(), icon).ok)
+        if (!launch(Program(), module, true).ok || !launch(Program(), icon).ok)
             return state.SkipWithError("the program did not report its first frame or the icon");
     }
     std::vector<double> first, one, mine, theirs, myPeaks, theirPeaks;
@@ -268,7 +373,7 @@ void BM_LibraryOpenRealGroups(benchmark::State& state)
         // Alternating which side goes first keeps a drift of the machine's load off the ratios.
         for (int k = 0; k < 2; ++k) {
             if ((k == 0) == oursFirst) {
-                const TRun a = Launch(Program(), module, true), b = Launch(Program(), icon), c = Launch(Program(), module);
+                const TRun a = launch(Program(), module, true), b = launch(Program(), icon), c = launch(Program(), module);
                 if (!a.ok || !b.ok || !c.ok)
                     return state.SkipWithError("the program did not report");
                 first.push_back(a.ms);
@@ -276,7 +381,7 @@ void BM_LibraryOpenRealGroups(benchmark::State& state)
                 mine.push_back(c.ms);
                 myPeaks.push_back(c.peakKb);
             } else {
-                const TRun r = Launch(GLINT_STARTUP_PEER, module);
+                const TRun r = launch(GLINT_STARTUP_PEER, module);
                 if (!r.ok)
                     return state.SkipWithError("the bare window did not report");
                 theirs.push_back(r.ms);
@@ -299,16 +404,31 @@ void BM_LibraryOpenRealGroups(benchmark::State& state)
     state.counters["bare_peak_kb"] = pb;
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
 }
-BENCHMARK(BM_LibraryOpenRealGroups)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+
+void BM_LibraryOpenRealGroups(benchmark::State& state) { OpenRealGroups(state, false); }
+BENCHMARK(BM_LibraryOpenRealGroups)
+    ->ArgsProduct({{100, 1000, 5000}, {32, 64}})
+    ->ArgNames({"groups", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
+
+void BM_LibraryOpenRealGroupsOffscreen(benchmark::State& state) { OpenRealGroups(state, true); }
+BENCHMARK(BM_LibraryOpenRealGroupsOffscreen)
+    ->ArgsProduct({{5000}, {32, 64}})
+    ->ArgNames({"groups", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // --make-module FOLDER N: writes the module of N real groups as FOLDER/realN.dll, to try by hand.
-    if (argc == 4 && std::string(argv[1]) == "--make-module") {
-        const QString path = RealModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
+    // --make-module FOLDER N [64]: writes the 32-bit module of N real groups as FOLDER/realN.dll
+    // (the 64-bit one as FOLDER/realN-64.dll), to try by hand.
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--make-module") {
+        const int bits = argc == 5 && std::string(argv[4]) == "64" ? 64 : 32;
+        const QString path = RealModule(std::atoi(argv[3]), bits, QString::fromLocal8Bit(argv[2]));
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }

@@ -1,8 +1,8 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
 // stand-in and the raw scan, as the library windows do for a file; and the window's open of a
-// 32-bit module, its icons' bytes read ahead while its directory is decoded and its groups read
-// from pieces of the bytes on two threads. The opens leave PNG images undecoded: each image's
-// depth is asked, as the grid does.
+// 32- or 64-bit module, its icons' bytes read ahead while its directory is decoded and its groups
+// read from pieces of the bytes on two threads, then what a Stop after half of them gives back.
+// The opens leave PNG images undecoded: each image's depth is asked, as the grid does.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace glint;
 
@@ -42,8 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read = std::make_unique<TModuleGroups>(pieces);
     }
     const TModuleGroups& groups = *read;
-    TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
-    for (int i = 0; i < groups.Count(); ++i)
-        AskDepths(*ahead.Take(i));
+    std::vector<std::unique_ptr<TAdvancedIcon>> items;
+    {
+        TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
+        for (int i = 0; i < groups.Count(); ++i) {
+            items.push_back(ahead.Take(i));
+            AskDepths(*items.back());
+        }
+    }
+    const int kept = groups.Count() / 2;
+    groups.KeepOnlyGroups(kept);
+    read.reset();
+    items.resize(size_t(kept));
+    for (const auto& item : items)
+        AskDepths(*item);
     return 0;
 }

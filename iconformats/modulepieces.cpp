@@ -4,6 +4,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
+#include "iconformats/peloader.h"
 #include "iconformats/subIcon.h"
 #include "platform/Endian.h"
 #include "platform/Heap.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -90,8 +92,7 @@ void TModulePieces::Prepare()
     try {
         const TNeedBytes need = [this](size_t offset, size_t count) { Need(int64_t(offset), int64_t(count)); };
         const TPEHeaders headers = ReadPEHeaders(data, size_t(size), &need);
-        // 64-bit modules go through the loader stand-in, which reads its file whole.
-        if (headers.magic != 0x10B)
+        if (headers.magic != 0x10B && headers.magic != 0x20B)
             return;
         // The block the resource module walks: the section starting at the directory's address,
         // as much of it as the module keeps.
@@ -99,8 +100,11 @@ void TModulePieces::Prepare()
         for (const TPESectionHeader& s : headers.sections) {
             if (rva == 0 || s.virtualAddress != rva || (s.characteristics & 0x80))
                 continue;
-            const uint32_t held = s.rawSize < s.virtualSize ? s.rawHeld
-                                                            : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
+            // As the decode will hold it: a 64-bit module's whole raw data (the loader stand-in's
+            // block), a 32-bit one's as the writable module keeps its section.
+            const uint32_t held = headers.is64 || s.rawSize < s.virtualSize
+                                      ? s.rawHeld
+                                      : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
             const int64_t start = s.rawPointer;
             const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
             // The steps of the icon groups and images, where the file holds them: each span counted
@@ -129,11 +133,12 @@ void TModulePieces::Prepare()
                 if ((spans += icons[size_t(k)]) > 0)
                     iconSteps_.push_back(k);
             iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
+            is64_ = headers.is64;
             inPieces_ = true;
             break;
         }
     } catch (const EPEException&) {
-        // No 32-bit module: its reader reads it as a whole.
+        // No PE module: its reader reads it as a whole.
     }
 }
 
@@ -217,24 +222,67 @@ void TModulePieces::TReadAhead::Wait()
             t.join();
 }
 
+namespace {
+
+// Hands the whole pages of block that no span (offset, byte count) touches back to the system:
+// they read as zeros afterwards and take no memory.
+void GiveBackPages(const QByteArray& block, std::vector<std::pair<int64_t, int64_t>> kept)
+{
+    const auto page = int64_t(sysconf(_SC_PAGESIZE));
+    const auto base = uintptr_t(block.constData());
+    const int64_t size = block.size();
+    std::sort(kept.begin(), kept.end());
+    // Each gap between kept spans, less the pages they partly lie on.
+    const auto giveBack = [&](int64_t from, int64_t to) {
+        const uintptr_t a = (base + uintptr_t(from) + uintptr_t(page) - 1) & ~uintptr_t(page - 1);
+        const uintptr_t b = (base + uintptr_t(to)) & ~uintptr_t(page - 1);
+        if (b > a)
+            madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+    };
+    int64_t at = 0;
+    for (const auto& [offset, count] : kept) {
+        if (offset > at)
+            giveBack(at, std::min(offset, size));
+        at = std::max(at, offset + count);
+        if (at >= size)
+            return;
+    }
+    giveBack(at, size);
+}
+
+} // namespace
+
 // ---- the groups ----
 
 TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(std::move(pieces))
 {
     if (!pieces_->InPieces())
         return;
-    {
-        // The resources share the block instead of copying it.
-        const TResourceDetails::TShareData share(pieces_->Bytes());
-        try {
-            module_.LoadFromBytes(pieces_->Bytes());
-        } catch (const Exception&) {
-            // Decoding errors leave what was read.
-        }
+    // The resources share the block instead of copying it.
+    const TResourceDetails::TShareData share(pieces_->Bytes());
+    if (pieces_->Is64()) {
+        // As the whole read of a 64-bit module: through the loader stand-in, each group's name
+        // once, the first group of that name.
+        auto loaded = std::make_unique<TLoadedResourceModule>();
+        loaded->LoadFromBytes(pieces_->Bytes());
+        const QStringList names = loaded->NamesOfType(QStringLiteral("14"));
+        module_ = std::move(loaded);
+        lookup_ = std::make_unique<TResourceModule::TLookupIndex>(*module_);
+        for (const QString& name : names)
+            if (const TResourceDetails* item = module_->FindResource(QStringLiteral("14"), name))
+                groups_.push_back(item);
+        return;
     }
-    lookup_ = std::make_unique<TResourceModule::TLookupIndex>(module_);
-    for (int i = 0; i < module_.GetResourceCount(); ++i) {
-        const TResourceDetails* item = module_.GetResourceDetails(i);
+    auto decoded = std::make_unique<TPEResourceModule>();
+    try {
+        decoded->LoadFromBytes(pieces_->Bytes());
+    } catch (const Exception&) {
+        // Decoding errors leave what was read.
+    }
+    module_ = std::move(decoded);
+    lookup_ = std::make_unique<TResourceModule::TLookupIndex>(*module_);
+    for (int i = 0; i < module_->GetResourceCount(); ++i) {
+        const TResourceDetails* item = module_->GetResourceDetails(i);
         if (item->ResourceType().compare(QLatin1String("14"), Qt::CaseInsensitive) == 0)
             groups_.push_back(item);
     }
@@ -242,9 +290,35 @@ TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(st
 
 TModuleGroups::~TModuleGroups() = default;
 
+void TModuleGroups::ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const
+{
+    // Each entry ends with the number of its image.
+    const auto* d = reinterpret_cast<const uint8_t*>(directory.constData());
+    const int64_t entries = directory.size() >= 6 ? GetU16LE(d + 4) : 0;
+    for (int64_t k = 0; k < entries && 6 + 14 * (k + 1) <= directory.size(); ++k)
+        if (const TResourceDetails* image = module_->FindResource(QStringLiteral("3"), QString::number(GetU16LE(d + 6 + 14 * k + 12))))
+            each(*image);
+}
+
 QString TModuleGroups::Name(int index) const
 {
     return groups_.at(size_t(index))->ResourceName();
+}
+
+void TModuleGroups::KeepOnlyGroups(int kept) const
+{
+    const QByteArray& block = pieces_->Bytes();
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    const auto keep = [&](const QByteArray& part) {
+        if (!part.isEmpty() && BytesInside(part.constData(), part.size(), block))
+            spans.emplace_back(part.constData() - block.constData(), part.size());
+    };
+    for (int i = 0; i < std::min(kept, Count()); ++i) {
+        const QByteArray& directory = groups_[size_t(i)]->Data().Bytes();
+        keep(directory);
+        ForEachImage(directory, [&](const TResourceDetails& image) { keep(image.Data().Bytes()); });
+    }
+    GiveBackPages(block, std::move(spans));
 }
 
 std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
@@ -257,15 +331,10 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
     const TResourceDetails& group = *groups_.at(size_t(index));
     const QByteArray& directory = group.Data().Bytes();
     pieces_->NeedPart(directory);
-    // Each entry ends with the number of its image.
-    const auto* d = reinterpret_cast<const uint8_t*>(directory.constData());
-    const int64_t entries = directory.size() >= 6 ? GetU16LE(d + 4) : 0;
-    for (int64_t k = 0; k < entries && 6 + 14 * (k + 1) <= directory.size(); ++k)
-        if (const TResourceDetails* image = module_.FindResource(QStringLiteral("3"), QString::number(GetU16LE(d + 6 + 14 * k + 12))))
-            pieces_->NeedPart(image->Data().Bytes());
+    ForEachImage(directory, [&](const TResourceDetails& image) { pieces_->NeedPart(image.Data().Bytes()); });
     auto icon = std::make_unique<TAdvancedIcon>();
     try {
-        icon->LoadFromGroupItem(module_, group);
+        icon->LoadFromGroupItem(*module_, group);
     } catch (const Exception&) {
         // The icon keeps what it read.
     }
@@ -295,7 +364,7 @@ struct TCommandLineRead {
     std::thread thread;
     QString path; // canonical
     // Set once the headers and directory are read (or the read gave up): the directory's count
-    // of icon groups, when the file is a 32-bit module.
+    // of icon groups, when the file is a PE module.
     bool counted = false;
     std::optional<int> iconGroups;
     std::unique_ptr<TModuleGroups> groups;

@@ -3,8 +3,8 @@
 // the file's bytes stand in one block of the file's size, of which only the parts a reader looks
 // at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
 // mapped: another program shortening it meanwhile leaves zeros, not a crash.
-// TModuleGroups reads a 32-bit module's icon groups one at a time over such a block, each
-// group's images read from the file only when the group is, from any thread.
+// TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
+// each group's images read from the file only when the group is, from any thread.
 #include "iconformats/unitPEFile.h"
 
 #include <QByteArray>
@@ -25,8 +25,8 @@ class TResourceDetails;
 
 class TModulePieces {
 public:
-    // The file's headers and, for a 32-bit module, its resource directory are read now; a file
-    // of another kind is read whole. A file that cannot be opened raises EFOpenError.
+    // The file's headers and, for a PE module (32- or 64-bit), its resource directory are read
+    // now; a file of another kind is read whole. A file that cannot be opened raises EFOpenError.
     explicit TModulePieces(const QString& path);
     // The same over bytes held (each piece copied when needed): for fuzzing and tests.
     explicit TModulePieces(const QByteArray& bytes);
@@ -37,9 +37,11 @@ public:
     // The block: the file's size, its bytes where read, zeros elsewhere. Bytes shared from it
     // keep it alive after this object is gone.
     const QByteArray& Bytes() const { return bytes_; }
-    // Whether parts of the file are left unread until needed: a 32-bit module whose resource
+    // Whether parts of the file are left unread until needed: a PE module whose resource
     // directory was read.
     bool InPieces() const { return inPieces_; }
+    // When InPieces: whether the module is PE32+.
+    bool Is64() const { return is64_; }
     // When InPieces: the icon groups its directory lists (-1 without a resource directory).
     int IconGroups() const { return iconGroups_; }
     // Reads the bytes at offset that are not read yet; safe on any thread at the same time.
@@ -80,6 +82,7 @@ private:
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;
+    bool is64_ = false;
     int iconGroups_ = -1;
     // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
     std::unique_ptr<std::atomic<int>[]> steps_;
@@ -88,8 +91,9 @@ private:
     std::vector<int64_t> iconSteps_;
 };
 
-// The icon groups of a 32-bit module read through the resource module (as TIconLibrary::Read32
-// reads them), one at a time. Count is 0 for any other file: it is read as a whole instead.
+// The icon groups of a PE module read as TIconLibrary::Read32 reads them (a 32-bit module through
+// the resource module, a 64-bit one through the loader stand-in), one at a time. Count is 0 for
+// any other file: it is read as a whole instead.
 class TModuleGroups {
 public:
     explicit TModuleGroups(std::shared_ptr<TModulePieces> pieces);
@@ -104,10 +108,17 @@ public:
     // groups.
     std::unique_ptr<TAdvancedIcon> Item(int index) const;
     TModulePieces& Pieces() const { return *pieces_; }
+    // Gives the pages of the block that the first kept groups' directories and images do not lie
+    // on back to the system (GiveBackPages): what was read ahead for groups a Stop left out, the
+    // headers and resource directory. Nothing may read those bytes afterwards.
+    void KeepOnlyGroups(int kept) const;
 
 private:
+    // each for the image resources of a group's directory (read), in its order.
+    void ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const;
+
     std::shared_ptr<TModulePieces> pieces_;
-    TPEResourceModule module_;
+    std::unique_ptr<TResourceModule> module_;
     std::unique_ptr<TResourceModule::TLookupIndex> lookup_;
     std::vector<const TResourceDetails*> groups_;
 };
@@ -120,10 +131,10 @@ std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::
                                                 const std::function<void(const TModulePieces&)>& prepared = {});
 
 // A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
-// main window is built, when it is a 32-bit module; one at a time.
+// main window is built, when it is a PE module; one at a time.
 void StartModuleReadAhead(const QString& path);
 // The icon groups the directory of path lists (TModulePieces::IconGroups), once the read ahead
-// of path has read it; nothing when path is not being read ahead as a 32-bit module.
+// of path has read it; nothing when path is not being read ahead as a PE module.
 std::optional<int> ModuleReadAheadIconGroups(const QString& path);
 // What was read ahead of path, once its thread is done (null when nothing or another file was
 // read ahead, or the read failed: the caller reads the file itself and meets its error). What

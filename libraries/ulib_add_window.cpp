@@ -34,6 +34,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -55,37 +56,49 @@ constexpr int kOpenGroupsPerStep = 32;
 constexpr size_t kOpenReaderHeap = 8 << 20;
 
 // Runs job on a thread of its own while this one handles its events (paints, clicks) every
-// 10 ms until the job is done, calling answered after each round; what the job raised is raised
-// here. The waits are short and end with the job, and never block in the event loop itself,
-// whose idle pass would take the window's state while it is still busy.
-void RunWhileAnswering(const std::function<void()>& job, const std::function<void()>& answered)
+// 10 ms until the job is done, or until giveUp (asked after each round) says the user stopped
+// it; what the job raised is raised here. A job given up on runs to its end aside, its thread
+// handed over in left (joinable ones there are joined first): it must reach the caller's data
+// only through what it holds itself. The waits are short and end with the job, and never block
+// in the event loop itself, whose idle pass would take the window's state while it is still
+// busy. False when given up on.
+bool RunWhileAnswering(std::function<void()> job, const std::function<bool()>& giveUp, std::thread& left)
 {
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::exception_ptr failure;
-    std::thread worker([&] {
+    struct TState {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr failure;
+    };
+    const auto state = std::make_shared<TState>();
+    std::thread worker([state, job = std::move(job)] {
         try {
             job();
         } catch (...) {
-            failure = std::current_exception();
+            state->failure = std::current_exception();
         }
-        const std::lock_guard<std::mutex> hold(lock);
-        finished = true;
-        done.notify_all();
+        const std::lock_guard<std::mutex> hold(state->lock);
+        state->finished = true;
+        state->done.notify_all();
     });
-    std::unique_lock<std::mutex> hold(lock);
-    while (!finished) {
+    std::unique_lock<std::mutex> hold(state->lock);
+    while (!state->finished) {
         hold.unlock();
         QCoreApplication::processEvents();
-        answered();
+        if (giveUp()) {
+            if (left.joinable())
+                left.join();
+            left = std::move(worker);
+            return false;
+        }
         hold.lock();
-        done.wait_for(hold, std::chrono::milliseconds(10), [&] { return finished; });
+        state->done.wait_for(hold, std::chrono::milliseconds(10), [&] { return state->finished; });
     }
     hold.unlock();
     worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    return true;
 }
 
 class TWindowAddHost : public TLibraryAddHost {
@@ -169,16 +182,22 @@ TLibraryFiles::~TLibraryFiles()
 {
     if (freeing_.joinable())
         freeing_.join();
+    if (decoding_.joinable())
+        decoding_.join();
 }
 
-void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups)
+void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
 {
     if (freeing_.joinable())
         freeing_.join();
     try {
-        freeing_ = std::thread([groups = std::move(groups)]() mutable { groups.reset(); });
+        freeing_ = std::thread([groups = std::move(groups), kept]() mutable {
+            groups->KeepOnlyGroups(kept);
+            groups.reset();
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: groups was freed here as the lambda holding it went.
+        // No thread to be had: groups was freed here as the lambda holding it went, every page
+        // of its block kept.
     }
 }
 
@@ -248,20 +267,32 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     // The file's headers and resource directory are read and decoded on another thread while
     // the window shows and answers: a large module's take a tenth of a second. A file named on
     // the command line was read so since the program started.
-    std::unique_ptr<TModuleGroups> read;
-    std::atomic<bool> stopped{false};
-    RunWhileAnswering(
-        [&] {
-            read = TakeModuleReadAhead(file);
-            if (!read)
-                read = ReadModuleGroups(file, stopped);
+    // Stop meanwhile leaves the library empty at once; the decode ends aside.
+    struct TDecode {
+        std::unique_ptr<TModuleGroups> groups;
+        std::atomic<bool> stopped{false};
+    };
+    const auto decode = std::make_shared<TDecode>();
+    const bool decoded = RunWhileAnswering(
+        [decode, file] {
+            decode->groups = TakeModuleReadAhead(file);
+            if (!decode->groups)
+                decode->groups = ReadModuleGroups(file, decode->stopped);
         },
         [&] {
-            if (window_.StopRequested) {
-                stopped = true;
-                StopModuleReadAhead();
-            }
-        });
+            if (!window_.StopRequested)
+                return false;
+            decode->stopped = true;
+            StopModuleReadAhead();
+            return true;
+        },
+        decoding_);
+    if (!decoded) {
+        library->FileName = file;
+        library->IsModule = library->Is32Bit = true;
+        return true;
+    }
+    std::unique_ptr<TModuleGroups> read = std::move(decode->groups);
     const TModuleGroups& groups = *read;
     const int count = groups.Count();
     if (count == 0)
@@ -274,8 +305,10 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     library->IconCount = count;
     TIconList& items = window_.Items();
     const int before = items.Count();
+    bool scanned = false;
     {
-        const TShareLibraryBytes share(bytes, items);
+        // What the raw scan below finds shares the block too.
+        const TResourceDetails::TShareData share(bytes);
         // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
         // leaves unread stays unread.
         using TStep = std::vector<std::unique_ptr<TAdvancedIcon>>;
@@ -309,13 +342,19 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         }
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
+            scanned = true;
             const TSubIcon::TDeferUnpacking lazy;
             ScanRawFile(*library, pieces.Whole());
         }
     }
+    // The items keep sharing the block, whatever part of it they hold: its unread parts take no
+    // memory, and what was read for groups not kept (read ahead before a Stop) is given back
+    // aside. Copying the kept bytes instead would hold the window for seconds on a busy machine.
+    // Items of the raw scan share the whole file.
+    const int kept = scanned ? count : items.Count() - before;
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
-    FreeAside(std::move(read));
+    FreeAside(std::move(read), kept);
     return true;
 }
 

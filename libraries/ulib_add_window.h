@@ -34,20 +34,24 @@ public:
     // "Add File(s)...": the open dialog with the kind's type list, then the chosen files added
     // and the messages shown.
     void AddFiles();
-    // Opens a 32-bit module into the window group by group: the groups are read ahead on the
-    // machine's cores, each with its images' bytes only, while the grid fills, the status bar
-    // counts and Stop and Esc end the read, keeping what was read. False when the file is read
-    // some other way; damage then stays empty, else it is what the module's headers say is cut off.
+    // Opens a PE module (32- or 64-bit) into the window group by group: the groups are read
+    // ahead on the machine's cores, each with its images' bytes only, while the grid fills, the
+    // status bar counts and Stop and Esc end the read, keeping what was read. False when the file
+    // is read some other way; damage then stays empty, else it is what the module's headers say
+    // is cut off.
     bool OpenModule(const QString& file, QString& damage);
 
 private:
     // Frees a module's decoded directory (tens of thousands of small objects for a large one) on
-    // a thread of its own, so that the grid shows without waiting for it; the one before is
+    // a thread of its own, so that the grid shows without waiting for it, after giving back what
+    // was read of the groups from kept on (TModuleGroups::KeepOnlyGroups); the one before is
     // waited for first.
-    void FreeAside(std::unique_ptr<TModuleGroups> groups);
+    void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept);
 
     TfmLibBase& window_;
     std::thread freeing_;
+    // A module's decode that a Stop left running.
+    std::thread decoding_;
 };
 
 } // namespace glint

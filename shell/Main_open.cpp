@@ -193,9 +193,9 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         break;
     case TFileRole::Module: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
-        // the file opens as an icon library after all. A 32-bit module's groups are counted from
-        // its resource directory alone (the library reads the rest group by group); any other
-        // module is read once for all of these.
+        // the file opens as an icon library after all. A PE module's groups (32- or 64-bit) are
+        // counted from its resource directory alone (the library reads the rest group by group);
+        // any other module is read once for all of these.
         std::optional<TFileMappingStream::TReadOnce> whole;
         TfmChildAbstract* window = nullptr;
         int result = 0;

@@ -1,6 +1,7 @@
-// A 32-bit module's icon groups read one at a time from pieces of the file (what the library
+// A 32- or 64-bit module's icon groups read one at a time from pieces of the file (what the library
 // window's open does) give what reading the whole file gives, from any thread; the pieces never
-// read hold nothing; a file shortened meanwhile gives what is left, without a crash.
+// read, or read for groups a Stop left out, hold nothing; a file shortened meanwhile gives what is
+// left, without a crash.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
@@ -41,7 +42,8 @@ TEST(ModulePieces, GroupsReadFromPiecesAreTheWholeFilesGroups)
     const struct {
         const char* file;
         bool threads;
-    } rows[] = {{"m32.dll", false}, {"m32.dll", true}, {"app32.exe", false}, {"signed32.exe", true}};
+    } rows[] = {{"m32.dll", false},   {"m32.dll", true},   {"app32.exe", false}, {"signed32.exe", true},
+                {"m64.dll", false},   {"m64.dll", true},   {"app64.exe", true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         const QString path = PeFixtures::Get().Path(QString::fromLatin1(row.file));
@@ -67,10 +69,10 @@ TEST(ModulePieces, GroupsReadFromPiecesAreTheWholeFilesGroups)
 }
 
 // A module above the size read at once, with a run of zero bytes where no group points.
-QString LargeModule(QTemporaryDir& dir, qint64& gapStart, qint64& gapEnd)
+QString LargeModule(QTemporaryDir& dir, qint64& gapStart, qint64& gapEnd, const char* fixture = "m32.dll")
 {
     QByteArray bytes;
-    QFile f(PeFixtures::Get().Path("m32.dll"));
+    QFile f(PeFixtures::Get().Path(QString::fromLatin1(fixture)));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     bytes = f.readAll();
     // Data past the last section is no part of any resource.
@@ -86,21 +88,101 @@ QString LargeModule(QTemporaryDir& dir, qint64& gapStart, qint64& gapEnd)
 
 TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
 {
-    QTemporaryDir dir;
-    qint64 gapStart = 0, gapEnd = 0;
-    const QString path = LargeModule(dir, gapStart, gapEnd);
-    auto pieces = std::make_shared<TModulePieces>(path);
-    ASSERT_TRUE(pieces->InPieces());
-    const TModuleGroups groups(pieces);
-    ASSERT_GT(groups.Count(), 0);
-    for (int i = 0; i < groups.Count(); ++i)
-        groups.Item(i);
-    // The tail no reader looked at is still zeros, not the file's bytes.
-    const QByteArray& bytes = pieces->Bytes();
-    const qint64 middle = (gapStart + gapEnd) / 2;
-    EXPECT_EQ(bytes.mid(middle, 4096), QByteArray(4096, '\0'));
-    // Asked for, it is there.
-    EXPECT_EQ(pieces->Whole().mid(middle, 4096), QByteArray(4096, char(0x5A)));
+    for (const char* fixture : {"m32.dll", "m64.dll"}) {
+        SCOPED_TRACE(fixture);
+        QTemporaryDir dir;
+        qint64 gapStart = 0, gapEnd = 0;
+        const QString path = LargeModule(dir, gapStart, gapEnd, fixture);
+        auto pieces = std::make_shared<TModulePieces>(path);
+        ASSERT_TRUE(pieces->InPieces());
+        EXPECT_EQ(pieces->Is64(), fixture[1] == '6');
+        const TModuleGroups groups(pieces);
+        ASSERT_GT(groups.Count(), 0);
+        for (int i = 0; i < groups.Count(); ++i)
+            groups.Item(i);
+        // The tail no reader looked at is still zeros, not the file's bytes.
+        const QByteArray& bytes = pieces->Bytes();
+        const qint64 middle = (gapStart + gapEnd) / 2;
+        EXPECT_EQ(bytes.mid(middle, 4096), QByteArray(4096, '\0'));
+        // Asked for, it is there.
+        EXPECT_EQ(pieces->Whole().mid(middle, 4096), QByteArray(4096, char(0x5A)));
+    }
+}
+
+// A module of many groups, each group's images in pages of their own: a stopped open that read
+// every group ahead but kept the first ones keeps their bytes only; the rest reads as zeros.
+TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
+{
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        QTemporaryDir dir;
+        const QString d = dir.path() + u'/';
+        QByteArray rc;
+        for (int g = 0; g < 8; ++g) {
+            // 64 by 64 at 32 bits as a bitmap: 17 KB, whole pages of the group's own.
+            const QString png = d + QStringLiteral("p%1.png").arg(g);
+            ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                        {QStringLiteral("-seed"), QString::number(g + 1), QStringLiteral("-size"), QStringLiteral("64x64"),
+                                         QStringLiteral("plasma:fractal"), QStringLiteral("PNG32:") + png},
+                                        "imagemagick-6.q16"));
+            ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
+                                        {QStringLiteral("-c"), QStringLiteral("-o"), d + QStringLiteral("i%1.ico").arg(g), png},
+                                        "icoutils"));
+            rc += QStringLiteral("%1 ICON \"i%1.ico\"\n").arg(g).toLatin1();
+        }
+        test::WriteWholeFile(d + QStringLiteral("m.rc"), rc);
+        const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
+        const char* package = bits == 64 ? "binutils-mingw-w64-x86-64" : "binutils-mingw-w64-i686";
+        ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("windres"),
+                                    {QStringLiteral("-I"), dir.path(), QStringLiteral("-i"), d + QStringLiteral("m.rc"),
+                                     QStringLiteral("-o"), d + QStringLiteral("m.o")},
+                                    package));
+        ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("ld"),
+                                    {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
+                                     d + QStringLiteral("m.dll"), d + QStringLiteral("m.o")},
+                                    package));
+        const QString path = d + QStringLiteral("m.dll");
+        TIconLibrary whole;
+        ASSERT_TRUE(whole.LoadFromFile(path));
+        ASSERT_EQ(whole.GetCount(), 8);
+        auto pieces = std::make_shared<TModulePieces>(path);
+        ASSERT_TRUE(pieces->InPieces());
+        auto groups = std::make_unique<TModuleGroups>(pieces);
+        ASSERT_EQ(groups->Count(), 8);
+        std::vector<std::unique_ptr<TAdvancedIcon>> items;
+        for (int i = 0; i < groups->Count(); ++i)
+            items.push_back(groups->Item(i));
+        const QByteArray block = pieces->Bytes();
+        const QByteArray file = test::ReadWholeFile(path);
+        // Where each group's image lies in the file: the icon file's one image, as windres copies
+        // it; the first whole page of memory inside it.
+        std::vector<qsizetype> pages;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray data = test::ReadWholeFile(d + QStringLiteral("i%1.ico").arg(i)).mid(22);
+            const qsizetype at = file.indexOf(data);
+            ASSERT_GE(at, 0);
+            ASSERT_EQ(block.mid(at, data.size()), data);
+            const auto base = quintptr(block.constData());
+            const qsizetype page = qsizetype(((base + quintptr(at) + 4095) & ~quintptr(4095)) - base);
+            ASSERT_LE(page + 4096, at + data.size());
+            pages.push_back(page);
+        }
+        groups->KeepOnlyGroups(3);
+        groups.reset();
+        pieces.reset();
+        items.resize(3);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const qsizetype page = pages[size_t(i)];
+            if (i < 3)
+                EXPECT_EQ(block.mid(page, 4096), file.mid(page, 4096));
+            else
+                EXPECT_EQ(block.mid(page, 4096), QByteArray(4096, '\0'));
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
+                EXPECT_TRUE(items[size_t(i)]->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+    }
 }
 
 TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
@@ -317,12 +399,9 @@ TEST(ModulePieces, OtherFilesAreNotReadByGroups)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(3 << 20, 'x'));
     f.close();
-    for (const QString& path : {text, PeFixtures::Get().Path("m64.dll")}) {
-        SCOPED_TRACE(path.toStdString());
-        auto pieces = std::make_shared<TModulePieces>(path);
-        EXPECT_FALSE(pieces->InPieces());
-        EXPECT_EQ(TModuleGroups(pieces).Count(), 0);
-    }
+    auto pieces = std::make_shared<TModulePieces>(text);
+    EXPECT_FALSE(pieces->InPieces());
+    EXPECT_EQ(TModuleGroups(pieces).Count(), 0);
     EXPECT_THROW(TModulePieces(dir.filePath(QStringLiteral("missing.dll"))), EFOpenError);
 }
 

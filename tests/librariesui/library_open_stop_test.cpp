@@ -1,6 +1,6 @@
-// Opening a module of many icon groups in a library window: the grid fills while the groups are
-// read, and Stop or Esc ends the read at its next check, keeping the groups read so far as a
-// library the user can go on with (edit an item, save it as a library of its own).
+// Opening a 32- or 64-bit module of many icon groups in a library window: the grid fills while the
+// groups are read, and Stop or Esc ends the read at its next check, keeping the groups read so far
+// as a library the user can go on with (edit an item, save it as a library of its own).
 #include "LibrarySaveTest.h"
 #include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
@@ -22,8 +22,9 @@ constexpr int kGroups = 300;
 
 class LibraryOpenStop : public test::LibrarySaveTest {
 protected:
-    // A 32-bit module of kGroups icon groups made by mingw's windres from three icotool icons.
-    QString BuildModule()
+    // A module of kGroups icon groups made by mingw's windres (32- or 64-bit) from three icotool
+    // icons.
+    QString BuildModule(int bits = 32)
     {
         const QString d = dir_.path() + u'/';
         const int sides[] = {16, 32, 48};
@@ -41,15 +42,18 @@ protected:
         for (int g = 1; g <= kGroups; ++g)
             rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(g).arg(sides[g % 3]).toLatin1();
         test::WriteWholeFile(d + QStringLiteral("m.rc"), rc);
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("i686-w64-mingw32-windres"),
+        const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
+        const char* package = bits == 64 ? "binutils-mingw-w64-x86-64" : "binutils-mingw-w64-i686";
+        const QString dll = d + QStringLiteral("m%1.dll").arg(bits);
+        EXPECT_TRUE(test::RunOracle(tools + QStringLiteral("windres"),
                                     {QStringLiteral("-I"), dir_.path(), QStringLiteral("-i"), d + QStringLiteral("m.rc"),
                                      QStringLiteral("-o"), d + QStringLiteral("m.o")},
-                                    "binutils-mingw-w64-i686"));
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("i686-w64-mingw32-ld"),
-                                    {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
-                                     d + QStringLiteral("m.dll"), d + QStringLiteral("m.o")},
-                                    "binutils-mingw-w64-i686"));
-        return d + QStringLiteral("m.dll");
+                                    package));
+        EXPECT_TRUE(test::RunOracle(tools + QStringLiteral("ld"),
+                                    {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"), dll,
+                                     d + QStringLiteral("m.o")},
+                                    package));
+        return dll;
     }
 };
 
@@ -71,67 +75,71 @@ void ExpectSameItems(const TIconList& a, const TIconList& b, int count)
 
 TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
 {
-    const QString module = BuildModule();
-    TIconLibrary whole;
-    ASSERT_TRUE(whole.LoadFromFile(module));
-    ASSERT_EQ(whole.GetCount(), kGroups);
-    const struct {
-        const char* how;
-        bool esc;
-    } rows[] = {{"Stop", false}, {"Esc", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.how);
-        // The user stops once the grid shows the first items read.
-        test::TStopAtFirstItems stopper(*main, row.esc);
+    for (int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        const QString module = BuildModule(bits);
+        TIconLibrary whole;
+        ASSERT_TRUE(whole.LoadFromFile(module));
+        ASSERT_EQ(whole.GetCount(), kGroups);
+        const struct {
+            const char* how;
+            bool esc;
+        } rows[] = {{"Stop", false}, {"Esc", true}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.how);
+            // The user stops once the grid shows the first items read.
+            test::TStopAtFirstItems stopper(*main, row.esc);
+            TfmLibBase* lib = Open(module);
+            ASSERT_TRUE(lib);
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+            // Nothing was read after the stop.
+            ASSERT_GT(stopper.shown, 0);
+            ASSERT_LT(stopper.shown, kGroups);
+            EXPECT_EQ(lib->ItemCount(), stopper.shown);
+            ExpectSameItems(lib->Items(), whole.Icons, stopper.shown);
+            EXPECT_FALSE(lib->Operations().Busy());
+            EXPECT_TRUE(lib->btStop->isHidden());
+            // Part of the module: saving asks for a file of its own instead of cutting the module down.
+            EXPECT_TRUE(lib->FileName.isEmpty());
+            EXPECT_TRUE(lib->GetModified());
+
+            // The items open in an editor.
+            const int editors = EditorCount();
+            lib->Grid().SelectOnly(0);
+            lib->EditItem();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(EditorCount(), editors + 1);
+            lib->ShowAndActivate();
+            QCoreApplication::processEvents();
+
+            // Saved as a library: the items read, as the module holds them.
+            const QString name = QStringLiteral("part%1-%2").arg(bits).arg(QString::fromLatin1(row.how));
+            test::MainModule()->sdLib->Runner = test::ChooseFile(dir_.path(), name, 2);
+            Trigger("aFileSave");
+            ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+            EXPECT_EQ(lib->FileName, Path(name + QStringLiteral(".icl")));
+            TIconLibrary saved;
+            ASSERT_TRUE(saved.LoadFromFile(lib->FileName));
+            EXPECT_EQ(saved.GetCount(), stopper.shown);
+            ExpectSameItems(saved.Icons, whole.Icons, stopper.shown);
+        }
+        // Not stopped, the whole module is read.
         TfmLibBase* lib = Open(module);
         ASSERT_TRUE(lib);
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
-        // Nothing was read after the stop.
-        ASSERT_GT(stopper.shown, 0);
-        ASSERT_LT(stopper.shown, kGroups);
-        EXPECT_EQ(lib->ItemCount(), stopper.shown);
-        ExpectSameItems(lib->Items(), whole.Icons, stopper.shown);
-        EXPECT_FALSE(lib->Operations().Busy());
-        EXPECT_TRUE(lib->btStop->isHidden());
-        // Part of the module: saving asks for a file of its own instead of cutting the module down.
-        EXPECT_TRUE(lib->FileName.isEmpty());
-        EXPECT_TRUE(lib->GetModified());
-
-        // The items open in an editor.
-        const int editors = EditorCount();
-        lib->Grid().SelectOnly(0);
-        lib->EditItem();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(EditorCount(), editors + 1);
-        lib->ShowAndActivate();
-        QCoreApplication::processEvents();
-
-        // Saved as a library: the items read, as the module holds them.
-        const QString name = QStringLiteral("part-%1").arg(QString::fromLatin1(row.how));
-        test::MainModule()->sdLib->Runner = test::ChooseFile(dir_.path(), name, 2);
-        Trigger("aFileSave");
-        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
-        EXPECT_EQ(lib->FileName, Path(name + QStringLiteral(".icl")));
-        TIconLibrary saved;
-        ASSERT_TRUE(saved.LoadFromFile(lib->FileName));
-        EXPECT_EQ(saved.GetCount(), stopper.shown);
-        ExpectSameItems(saved.Icons, whole.Icons, stopper.shown);
+        EXPECT_EQ(lib->ItemCount(), kGroups);
+        EXPECT_EQ(lib->FileName, module);
+        EXPECT_FALSE(lib->GetModified());
+        ExpectSameItems(lib->Items(), whole.Icons, kGroups);
     }
-    // Not stopped, the whole module is read.
-    TfmLibBase* lib = Open(module);
-    ASSERT_TRUE(lib);
-    EXPECT_EQ(lib->ItemCount(), kGroups);
-    EXPECT_EQ(lib->FileName, module);
-    EXPECT_FALSE(lib->GetModified());
-    ExpectSameItems(lib->Items(), whole.Icons, kGroups);
 }
 
-// A module named on the command line is read from the program's start while the main window is
-// built: the library window that opens it holds every group as the module has them, and a
-// module read so that the command line does not open is let go at its end.
+// A module (64-bit, as Windows programs are) named on the command line is read from the
+// program's start while the main window is built: the library window that opens it holds every
+// group as the module has them, and a module read so that the command line does not open is let
+// go at its end.
 TEST_F(LibraryOpenStop, CommandLineModuleReadFromTheStart)
 {
-    const QString module = BuildModule();
+    const QString module = BuildModule(64);
     TIconLibrary whole;
     ASSERT_TRUE(whole.LoadFromFile(module));
     StartModuleReadAhead(module);
