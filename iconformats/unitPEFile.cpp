@@ -4,6 +4,7 @@
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -398,13 +399,17 @@ struct Node {
         uint32_t codePage = 0;
     };
     std::vector<Entry> entries;
+    // Key to place in entries: a module of thousands of images has thousands of names of a type.
+    QHash<QString, size_t> places;
 
     Entry& Find(const QString& key, bool isId, uint32_t id) {
-        for (Entry& e : entries)
-            if (e.key == key) return e;
+        const auto at = places.constFind(key);
+        if (at != places.cend()) return entries[*at];
+        places.insert(key, entries.size());
         entries.push_back({key, isId, id, nullptr, nullptr, 0});
         return entries.back();
     }
+    bool Holds(const QString& key) const { return places.contains(key); }
     // Named entries first, then identifiers, each group in tree order.
     std::vector<Entry*> Ordered() {
         std::vector<Entry*> out;
@@ -509,8 +514,7 @@ QByteArray TPEResourceModule::EncodeResources(uint32_t sectionAddress) const {
         if (!name.child) name.child = std::make_unique<Node>();
         const uint32_t language = uint32_t(item->ResourceLanguage) & 0x7FFFFFFFu;
         const QString key = QString::number(language);
-        const bool fresh = std::none_of(name.child->entries.begin(), name.child->entries.end(),
-                                        [&](const Node::Entry& e) { return e.key == key; });
+        const bool fresh = !name.child->Holds(key);
         Node::Entry& leaf = name.child->Find(key, true, language);
         if (fresh) leaf.codePage = item->CodePage;
         leaf.item = item.get();
