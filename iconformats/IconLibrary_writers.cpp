@@ -185,10 +185,9 @@ QByteArray TIconLibrary::Encode32() const {
         TIconGroupResourceDetails* group = nullptr;
         for (const auto& image : icon->Images()) {
             TIconDirEntry entry;
-            const QByteArray data = image->FileData(entry);
-            std::unique_ptr<TResourceDetails> made =
-                images.Create(&module, 1033, QString::number(++number), imageType, data.size(),
-                              reinterpret_cast<const uint8_t*>(data.constData()));
+            std::unique_ptr<TResourceDetails> made = images.Create(&module, 1033, QString::number(++number), imageType, 0, nullptr);
+            // The image's bytes are shared, not copied: the module is made only to be encoded.
+            made->Data() = TMemoryStream(image->FileData(entry));
             auto* item = static_cast<TIconResourceDetails*>(made.get());
             module.AddResource(std::move(made));
             if (!group) {
