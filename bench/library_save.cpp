@@ -3,10 +3,11 @@
 // iterations; at 100, 1,000 and 1,600 items (the default limit of a module's items). The items
 // are icons like real ones (bench/real_icons.h: bitmaps of every depth and PNG images of every
 // kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
-// same items: names and images. Counters: each writer's milliseconds and icl / icc (goal: at most
+// same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
 // 2 at 1,000 items, the time growing with the items, not their square).
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
+#include "bench/ten_icon.h"
 #include "bench/support/run.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -55,8 +56,12 @@ QString SameItems(const TIconList& a, const TIconList& b)
     for (int i = 0; i < a.Count(); ++i) {
         if (a.Name(i) != b.Name(i))
             return QStringLiteral("item %1 is named %2 against %3").arg(i).arg(a.Name(i), b.Name(i));
-        if (!a.GetIcon(i)->IsSameAs(*b.GetIcon(i)))
-            return QStringLiteral("item %1 (%2) differs").arg(i).arg(a.Name(i));
+        const bench::TPixelsList x = bench::DecodeImages(*a.GetIcon(i)), y = bench::DecodeImages(*b.GetIcon(i));
+        if (x.size() != y.size())
+            return QStringLiteral("item %1 holds %2 images against %3").arg(i).arg(x.size()).arg(y.size());
+        for (size_t k = 0; k < x.size(); ++k)
+            if (const QString differs = bench::DiffPictures(bench::ToQImage(*x[k]), bench::ToQImage(*y[k])); !differs.isEmpty())
+                return QStringLiteral("item %1, image %2: %3").arg(i).arg(k).arg(differs);
     }
     return {};
 }
