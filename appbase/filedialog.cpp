@@ -11,6 +11,8 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace glint {
 
 TFileDialogBase::TFileDialogBase(QWidget* owner, bool save) : QFileDialog(owner)
@@ -33,6 +35,15 @@ QString TFileDialogBase::SaveTarget(const QString& typed) const
     if (KeepTypedExt && FindFilterIndex(Filter, QFileInfo(typed).suffix()) > 0)
         return typed;
     return SaveTargetName(typed, SelectedExt());
+}
+
+int TFileDialogBase::SaveEntry(const QString& typed) const
+{
+    const QString ext = QFileInfo(typed).suffix().toLower();
+    if (KeepTypedExt && ext != SelectedExt())
+        if (const int entry = FindFilterIndex(Filter, ext); entry > 0)
+            return entry;
+    return std::max(1, GetFilterIndex(*this));
 }
 
 bool TFileDialogBase::RunDialog()

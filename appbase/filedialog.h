@@ -35,6 +35,9 @@ public:
     bool KeepTypedExt = false;
     // The file a save through this dialog writes for the typed name.
     QString SaveTarget(const QString& typed) const;
+    // The type-list entry (from 1) whose type that save writes: the selected one, unless the
+    // typed extension is kept and names another type, whose first entry it is then.
+    int SaveEntry(const QString& typed) const;
 
     void done(int result) override;
 

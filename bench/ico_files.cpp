@@ -11,7 +11,9 @@
 // Icons of one's own are timed the same way when named after the benchmark flags: files, or
 // folders whose .ico files (subfolders included) are taken (rows DecodeAll/given_files..., run
 // alone unless a --benchmark_filter is given; the smoke run gives them the folder of the icons
-// like real ones).
+// like real ones, with an icon Qt cannot read beside them). A file of which Qt's reader does not
+// give every image is left out of both sides, named on the standard error, and counted
+// ("left_out").
 #include "bench/real_icons.h"
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
@@ -162,17 +164,18 @@ void BM_SaveOurs(benchmark::State& state)
 }
 BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
 
-// The icons named on the command line: each file's bytes, a folder's .ico files in name order.
-std::vector<QByteArray> GivenFiles(const QStringList& paths, QString& error)
+// The icons named on the command line: each file's path and bytes, a folder's .ico files in name
+// order.
+std::vector<std::pair<QString, QByteArray>> GivenFiles(const QStringList& paths, QString& error)
 {
-    std::vector<QByteArray> files;
+    std::vector<std::pair<QString, QByteArray>> files;
     const auto add = [&](const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             error = "cannot read " + path;
             return;
         }
-        files.push_back(f.readAll());
+        files.emplace_back(path, f.readAll());
     };
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
@@ -187,6 +190,41 @@ std::vector<QByteArray> GivenFiles(const QStringList& paths, QString& error)
         for (const QString& file : found) add(file);
     }
     return files;
+}
+
+// Whether Qt's reader gives every image the file's directory lists.
+bool QtReadsEveryImage(const QByteArray& bytes)
+{
+    if (bytes.size() < 6) return false;
+    const int count = GetU16LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 4);
+    const std::vector<QImage> images = bench::QtDecodeAll(bytes);
+    return count > 0 && int(images.size()) == count &&
+           std::none_of(images.begin(), images.end(), [](const QImage& i) { return i.isNull(); });
+}
+
+// An icon of one 16 x 16 image of 16 bits a pixel, which Qt's reader cannot read: the smoke run
+// puts it beside the icons given, so that CI sees such a file left out.
+QByteArray SixteenBitIcon()
+{
+    const int side = 16, colourRow = side * 2, maskRow = 4;
+    QByteArray image(40 + (colourRow + maskRow) * side, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(image.data());
+    PutU32LE(p, 40);
+    PutU32LE(p + 4, side);
+    PutU32LE(p + 8, 2 * side);
+    PutU16LE(p + 12, 1);
+    PutU16LE(p + 14, 16);
+    for (int i = 0; i < colourRow * side; i += 2) PutU16LE(p + 40 + i, uint16_t(0x7C00 | (i & 0x3FF)));
+    QByteArray file(6 + 16, '\0');
+    auto* f = reinterpret_cast<uint8_t*>(file.data());
+    PutU16LE(f + 2, 1);
+    PutU16LE(f + 4, 1);
+    f[6] = f[7] = side;
+    PutU16LE(f + 6 + 4, 1);
+    PutU16LE(f + 6 + 6, 16);
+    PutU32LE(f + 6 + 8, uint32_t(image.size()));
+    PutU32LE(f + 6 + 12, uint32_t(file.size()));
+    return file + image;
 }
 
 } // namespace
@@ -217,19 +255,46 @@ int main(int argc, char** argv)
         flags.push_back(filter.data());
     static std::vector<QByteArray> given;
     if (!paths.isEmpty()) {
+        if (bench::Smoke()) {
+            QFile odd(paths.front() + QStringLiteral("/sixteen-bit.ico"));
+            if (!odd.open(QIODevice::WriteOnly) || odd.write(SixteenBitIcon()) <= 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(odd.fileName()));
+                return 1;
+            }
+        }
         QString error;
-        given = GivenFiles(paths, error);
+        const std::vector<std::pair<QString, QByteArray>> files = GivenFiles(paths, error);
         if (!error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        // Qt's side cannot decode a file its reader does not read: such a file is left out of both.
+        static int leftOut = 0;
+        for (const auto& [path, bytes] : files) {
+            if (QtReadsEveryImage(bytes)) {
+                given.push_back(bytes);
+                continue;
+            }
+            ++leftOut;
+            std::fprintf(stderr, "left out of both sides, Qt's reader cannot read it: %s\n", qPrintable(path));
+        }
+        if (given.empty()) {
+            std::fprintf(stderr, "Qt's reader reads none of the given icons\n");
+            return 1;
+        }
+        if (bench::Smoke() && leftOut == 0) {
+            std::fprintf(stderr, "the icon Qt cannot read was not left out\n");
             return 1;
         }
         // Default heap first, as the built-in rows: the settled heap lasts for the rest of the process.
         benchmark::RegisterBenchmark("DecodeAll/given_files_default_heap", [](benchmark::State& state) {
             DecodeAllVsQt(state, given);
+            state.counters["left_out"] = leftOut;
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("DecodeAll/given_files", [](benchmark::State& state) {
             SettleHeap();
             DecodeAllVsQt(state, given);
+            state.counters["left_out"] = leftOut;
         })->Unit(benchmark::kMillisecond);
     }
     return bench::RunBenchmarks(int(flags.size()), flags.data());

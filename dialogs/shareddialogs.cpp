@@ -25,6 +25,14 @@ T* SaveNamed(T* dialog, const char* name, const QString& filter)
     return dialog;
 }
 
+// Save dialogs whose typed extension wins over the chosen type when the list has that type.
+template <class T>
+T* KeepingTypedExt(T* dialog)
+{
+    dialog->KeepTypedExt = true;
+    return dialog;
+}
+
 // The open dialogs of many files, which pick files, not cells of a file's grid.
 template <class T>
 T* MultiNamed(T* dialog, const char* name, const QString& filter)
@@ -39,16 +47,14 @@ public:
     TFileDialogBase* MakeFileDialog(TModuleDialog kind, QWidget* owner) override
     {
         switch (kind) {
+        // "x.icl" typed with the collection type chosen is a library module of that name, as
+        // "mask.png" typed with the BMP type chosen is a PNG file.
         case TModuleDialog::LibrarySave:
-            return SaveNamed(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter());
+            return KeepingTypedExt(SaveNamed(new TFileDialogBase(owner, true), "sdLib", LibrarySaveFilter()));
         case TModuleDialog::CursorLibrarySave:
-            return SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter());
-        case TModuleDialog::BitmapSave: {
-            // "mask.png" typed with the BMP type chosen is a PNG file of that name.
-            auto* dialog = SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog", SaveFilterText(slBitmap));
-            dialog->KeepTypedExt = true;
-            return dialog;
-        }
+            return KeepingTypedExt(SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter()));
+        case TModuleDialog::BitmapSave:
+            return KeepingTypedExt(SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog", SaveFilterText(slBitmap)));
         case TModuleDialog::ImageOpen:
             return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
         case TModuleDialog::IconSave:

@@ -172,25 +172,30 @@ QByteArray TIconLibrary::Encode32() const {
     if (!duplicate.isEmpty()) throw Exception(duplicate);
     TPEResourceModule module;
     module.InitEmptyImage(QStringLiteral(".rsrc"));
+    // Items go in as a new module numbers them: images 1, 2, ... in library order, each group
+    // after its first image. Made here directly, so that a library of thousands of images is
+    // written in time linear in its size (the module's own lookups walk every item).
+    const TResourceDetailsClass& images = ResourceDetailsClassOf<TIconResourceDetails>();
+    const TResourceDetailsClass& groups = ResourceDetailsClassOf<TIconGroupResourceDetails>();
+    const QString imageType = TIconResourceDetails::GetBaseType(), groupType = TIconGroupResourceDetails::GetBaseType();
+    int number = 0;
     for (int i = 0; i < Icons.Count(); ++i) {
         const TAdvancedIcon* icon = Icons.GetIcon(i);
         if (!icon) continue;
         TIconGroupResourceDetails* group = nullptr;
         for (const auto& image : icon->Images()) {
-            auto* item = static_cast<TIconResourceDetails*>(TResourceDetails::CreateNew(
-                ResourceDetailsClassOf<TIconResourceDetails>(), &module, 1033, module.GetUniqueResourceName("3")));
             TIconDirEntry entry;
-            TMemoryStream data(image->FileData(entry));
-            item->ChangeData(data);
+            std::unique_ptr<TResourceDetails> made = images.Create(&module, 1033, QString::number(++number), imageType, 0, nullptr);
+            // The image's bytes are shared, not copied: the module is made only to be encoded.
+            made->Data() = TMemoryStream(image->FileData(entry));
+            auto* item = static_cast<TIconResourceDetails*>(made.get());
+            module.AddResource(std::move(made));
             if (!group) {
-                group = static_cast<TIconGroupResourceDetails*>(TResourceDetails::CreateNew(
-                    ResourceDetailsClassOf<TIconGroupResourceDetails>(), &module, 1033, Icons.Name(i)));
-                TIconCursorResourceDetails* made = group->GetImage(0);
-                group->AddImage(*item);
-                if (made) module.DeleteResource(module.IndexOfResource(made));
-            } else {
-                group->AddImage(*item);
+                std::unique_ptr<TResourceDetails> dir = groups.Create(&module, 1033, Icons.Name(i), groupType, 0, nullptr);
+                group = static_cast<TIconGroupResourceDetails*>(dir.get());
+                module.AddResource(std::move(dir));
             }
+            group->AddImage(*item);
             // PNG data hold no planes or bit count: the image keeps the entry it was read with.
             if (item->IsPng()) KeepEntryDepth(*group, group->GetImageCount() - 1, entry);
         }

@@ -4,6 +4,7 @@
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -159,7 +160,7 @@ uint32_t TPEModule::ImageChecksum(const QByteArray& image, size_t checksumOffset
     return uint32_t(sum + n);
 }
 
-QByteArray TPEModule::LayoutImage() {
+void TPEModule::PlaceSections() {
     const uint32_t sa = U32(optional_, 32), fa = U32(optional_, 36);
     CheckAlignments(sa, fa);
     const int count = int(sections_.size());
@@ -211,8 +212,15 @@ QByteArray TPEModule::LayoutImage() {
     Put32(optional_, 20, baseOfCode);
     Put32(optional_, 24, baseOfData);
     Put32(optional_, 56, uint32_t(imageSize));
+}
 
+QByteArray TPEModule::LayoutImage() {
+    PlaceSections();
+    // Made in a block of its final size: the sections may be megabytes.
+    qsizetype size = 64 + stub_.size() + 4 + coff_.size() + optional_.size() + headerGap_.size();
+    for (const auto& s : sections_) size = std::max(size + qsizetype(s->Header.size()), qsizetype(s->RawPointer() + s->RawSize()));
     QByteArray out;
+    out.reserve(size + trailing_.size());
     out += dosHeader_;
     out += stub_;
     out += QByteArray("PE\0\0", 4);
@@ -398,13 +406,17 @@ struct Node {
         uint32_t codePage = 0;
     };
     std::vector<Entry> entries;
+    // Key to place in entries: a module of thousands of images has thousands of names of a type.
+    QHash<QString, size_t> places;
 
     Entry& Find(const QString& key, bool isId, uint32_t id) {
-        for (Entry& e : entries)
-            if (e.key == key) return e;
+        const auto at = places.constFind(key);
+        if (at != places.cend()) return entries[*at];
+        places.insert(key, entries.size());
         entries.push_back({key, isId, id, nullptr, nullptr, 0});
         return entries.back();
     }
+    bool Holds(const QString& key) const { return places.contains(key); }
     // Named entries first, then identifiers, each group in tree order.
     std::vector<Entry*> Ordered() {
         std::vector<Entry*> out;
@@ -421,24 +433,34 @@ struct Node {
 
 struct Sizes {
     uint32_t tables = 0, leaves = 0, names = 0;
+    uint64_t data = 0; // the leaves' data, each padded to 4 bytes
     void Add(const Node& node) {
         tables += 16 + 8 * uint32_t(node.entries.size());
         for (const Node::Entry& e : node.entries) {
             if (!e.isId) names += 2 + 2 * uint32_t(e.key.size());
-            if (e.child) Add(*e.child);
-            else ++leaves;
+            if (e.child) {
+                Add(*e.child);
+            } else {
+                ++leaves;
+                data += RoundUp(uint64_t(e.item->Data().Bytes().size()), 4);
+            }
         }
     }
 };
 
 class Writer {
 public:
-    Writer(uint32_t tables, uint32_t leaves, uint32_t names, uint32_t address, uint32_t stamp, uint16_t major,
-           uint16_t minor)
-        : tablesSize_(tables), leavesSize_(16 * leaves), address_(address), stamp_(stamp), major_(major),
-          minor_(minor), dataStart_(RoundUp(uint64_t(tables) + 16 * leaves + names, 16)) {
-        tables_.resize(tables, '\0');
-        entries_.resize(qsizetype(16) * leaves, '\0');
+    // The section is made in one block of its final size: growing it item by item copied the
+    // data over and over, and fresh memory costs a page fault per page touched.
+    Writer(const Sizes& sizes, uint32_t address, uint32_t stamp, uint16_t major, uint16_t minor)
+        : tablesSize_(sizes.tables), leavesSize_(16 * sizes.leaves), address_(address), stamp_(stamp), major_(major),
+          minor_(minor), dataStart_(RoundUp(uint64_t(sizes.tables) + 16 * sizes.leaves + sizes.names, 16)) {
+        if (dataStart_ + sizes.data > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
+        tables_.resize(sizes.tables, '\0');
+        entries_.resize(qsizetype(16) * sizes.leaves, '\0');
+        // Every byte is written: the head below, the data and their padding as each leaf goes in.
+        out_ = QByteArray(qsizetype(dataStart_ + sizes.data), Qt::Uninitialized);
+        std::memset(out_.data(), 0, dataStart_);
     }
 
     void WriteTable(Node& node, uint32_t at) {
@@ -468,11 +490,14 @@ public:
                 const int entry = 16 * leafCount_++;
                 Put32(tables_, int(pos) + 4, tablesSize_ + uint32_t(entry));
                 const QByteArray& bytes = e->item->Data().Bytes();
-                Put32(entries_, entry, address_ + dataStart_ + uint32_t(data_.size()));
+                Put32(entries_, entry, address_ + dataStart_ + dataSize_);
                 Put32(entries_, entry + 4, uint32_t(bytes.size()));
                 Put32(entries_, entry + 8, e->codePage);
-                data_ += bytes;
-                data_.resize(RoundUp(uint64_t(data_.size()), 4), '\0');
+                char* at = out_.data() + dataStart_ + dataSize_;
+                if (!bytes.isEmpty()) std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+                const uint32_t padded = RoundUp(uint64_t(bytes.size()), 4);
+                std::memset(at + bytes.size(), 0, padded - size_t(bytes.size()));
+                dataSize_ += padded;
             }
             pos += 8;
         }
@@ -481,18 +506,22 @@ public:
     QByteArray Result(Node& root) {
         nextTable_ = 16 + 8 * uint32_t(root.entries.size());
         WriteTable(root, 0);
-        QByteArray out = tables_ + entries_ + names_;
-        out.resize(dataStart_, '\0');
-        return out + data_;
+        char* at = out_.data();
+        for (const QByteArray* part : {&tables_, &entries_, &names_}) {
+            if (!part->isEmpty()) std::memcpy(at, part->constData(), size_t(part->size()));
+            at += part->size();
+        }
+        return std::move(out_);
     }
 
 private:
     uint32_t tablesSize_, leavesSize_, address_, stamp_;
     uint16_t major_, minor_;
     uint32_t dataStart_;
+    uint32_t dataSize_ = 0;
     uint32_t nextTable_ = 0;
     int leafCount_ = 0;
-    QByteArray tables_, entries_, names_, data_;
+    QByteArray tables_, entries_, names_, out_;
 };
 
 } // namespace
@@ -509,15 +538,14 @@ QByteArray TPEResourceModule::EncodeResources(uint32_t sectionAddress) const {
         if (!name.child) name.child = std::make_unique<Node>();
         const uint32_t language = uint32_t(item->ResourceLanguage) & 0x7FFFFFFFu;
         const QString key = QString::number(language);
-        const bool fresh = std::none_of(name.child->entries.begin(), name.child->entries.end(),
-                                        [&](const Node::Entry& e) { return e.key == key; });
+        const bool fresh = !name.child->Holds(key);
         Node::Entry& leaf = name.child->Find(key, true, language);
         if (fresh) leaf.codePage = item->CodePage;
         leaf.item = item.get();
     }
     Sizes sizes;
     sizes.Add(root);
-    Writer writer(sizes.tables, sizes.leaves, sizes.names, sectionAddress, rootTimeStamp_, rootMajor_, rootMinor_);
+    Writer writer(sizes, sectionAddress, rootTimeStamp_, rootMajor_, rootMinor_);
     return writer.Result(root);
 }
 
@@ -528,10 +556,9 @@ QByteArray TPEResourceModule::Encode() {
     // A resource-only image gets a fresh layout, which puts its one section at the section
     // alignment: the resources are encoded for that address.
     const uint32_t address = U32(optional_, 32);
-    section->Data.Clear();
-    section->Data.WriteBytes(EncodeResources(address));
+    section->Data = TMemoryStream(EncodeResources(address));
     section->UninitialisedTail = 0;
-    LayoutImage();
+    PlaceSections();
     SetDataDirectory(2, address, section->RawSize());
     return LayoutImage();
 }

@@ -76,7 +76,9 @@ public:
 
 protected:
     void SetDataDirectory(int index, uint32_t address, uint32_t size);
-    // The whole image with a fresh layout (resource-only images).
+    // A fresh layout (resource-only images): the headers' places, sizes and addresses set.
+    void PlaceSections();
+    // The whole image with a fresh layout.
     QByteArray LayoutImage();
     // The image as decoded with the section at index given new data in place.
     QByteArray ReplaceSectionInPlace(int index, const QByteArray& data);

@@ -24,21 +24,32 @@
 #include "dialogs/uexportlibitems.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <memory>
 
 namespace glint {
 
 namespace {
 
+// The status and the window's events (paints, Stop) a few times a second: painting the status
+// panel after every file took longer than writing the file.
+constexpr qint64 kShowEveryMs = 50;
+
 TExportHooks RunHooks(TfmLibBase& window)
 {
     TExportHooks hooks;
-    hooks.Saved = [&window](const QString& path) {
+    auto sinceShown = std::make_shared<QElapsedTimer>();
+    hooks.Saved = [&window, sinceShown](const QString& path) {
         // Tabs holding the file are told, as after a save.
         window.FileWritten(path);
+        if (sinceShown->isValid() && sinceShown->elapsed() < kShowEveryMs)
+            return;
         window.ShowStatus(0, QStringLiteral("Saved: ") + path);
         QCoreApplication::processEvents();
+        sinceShown->start();
     };
     hooks.Stop = [&window] { return window.StopRequested; };
     return hooks;

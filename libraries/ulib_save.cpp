@@ -77,10 +77,11 @@ private:
     const TfmLibBase& window_;
 };
 
-// The library Save dialog's list is made from the save types: the chosen one says the form.
-bool IsSixteenBitEntry(const TFileDialogBase& dialog)
+// The library Save dialog's list is made from the save types: the type the saved name takes
+// says the form.
+bool IsSixteenBitEntry(const TFileDialogBase& dialog, const QString& target)
 {
-    const TFileFormat::TSaveType* type = SaveTypeAt(slLibrary, dialog.FilterIndex);
+    const TFileFormat::TSaveType* type = SaveTypeAt(slLibrary, dialog.SaveEntry(target));
     return type && type->SixteenBit;
 }
 
@@ -260,10 +261,10 @@ bool TLibrarySaving::SaveIconLibrary()
         }
         if (!dialog->Execute())
             return false;
-        target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+        target = dialog->SaveTarget(dialog->FileName);
         dialog->FileName = target;
-        // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
-        sixteen = IsSixteenBitEntry(*dialog);
+        // The entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
+        sixteen = IsSixteenBitEntry(*dialog, target);
     } else {
         // The file keeps its own form: a 16-bit module is written 16-bit again.
         bool is32 = true;
@@ -314,11 +315,11 @@ void TLibrarySaving::SaveIconLibraryAs()
     dialog->FileName = proposal;
     if (!dialog->Execute())
         return;
-    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    const QString target = dialog->SaveTarget(dialog->FileName);
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     const QString ext = LowerExt(target);
-    if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog)), target))
+    if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog, target)), target))
         SavedAs(target);
 }
 
@@ -331,7 +332,7 @@ bool TLibrarySaving::SaveCursorLibrary()
         TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
         if (!dialog || !dialog->Execute())
             return false;
-        target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+        target = dialog->SaveTarget(dialog->FileName);
     }
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return false;
@@ -360,7 +361,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     dialog->FileName = proposal;
     if (!dialog->Execute())
         return;
-    const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    const QString target = dialog->SaveTarget(dialog->FileName);
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, false, false, false), target))

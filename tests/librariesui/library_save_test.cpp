@@ -220,6 +220,79 @@ TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
     EXPECT_TRUE(RecentFiles->Paths().contains(Path("s.tga")));
 }
 
+// A typed extension of a type the list holds wins over the chosen type, in Save As and in the
+// first Save: the file has the typed name and that type's form (the first entry of the extension
+// unless the chosen one has it too), and the overwrite question asks about that file. Another
+// extension gets the chosen type's.
+TEST_F(LibrarySave, TypedExtensionOfAListedTypeWinsOverTheChosenType)
+{
+    struct Case {
+        const char* action;
+        const char* typed;
+        int entry; // 1 collection, 2 32-bit library, 3 16-bit library
+        const char* written;
+        const char* form; // "PE32", "NE" or "collection"
+    };
+    const Case cases[] = {
+        {"aFileSaveAs", "a.icl", 1, "a.icl", "PE32"},
+        {"aFileSaveAs", "b.ICL", 1, "b.ICL", "PE32"},
+        {"aFileSaveAs", "c.icc", 3, "c.icc", "collection"},
+        {"aFileSaveAs", "d.icl", 3, "d.icl", "NE"},
+        {"aFileSaveAs", "e.gif", 1, "e.gif.icc", "collection"},
+        {"aFileSave", "f.icl", 1, "f.icl", "PE32"},
+    };
+    const auto standardQuestion = OverwriteQuestion;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfmLibBase* lib = nullptr;
+        if (QLatin1String(c.action) == QLatin1String("aFileSave")) {
+            Trigger("aFileNewIconLib");
+            lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+            ASSERT_TRUE(lib);
+            lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({16, 32}, 0xFF123456));
+        } else {
+            lib = Open(Path("lib.icl"));
+            ASSERT_TRUE(lib);
+        }
+        const QStringList names = Names(*lib);
+        lib->SetModified(true);
+        const QString target = Path(QString::fromLatin1(c.written));
+        test::WriteWholeFile(target, "old");
+        QStringList asked;
+        OverwriteQuestion = [&asked](const QString& path) {
+            asked << QFileInfo(path).fileName();
+            return true;
+        };
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QString::fromLatin1(c.typed), c.entry);
+        Trigger(c.action);
+        OverwriteQuestion = standardQuestion;
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_EQ(asked, QStringList{QString::fromLatin1(c.written)});
+        EXPECT_EQ(lib->FileName, target);
+        EXPECT_FALSE(lib->GetModified());
+        const QString type = FileType(target);
+        const QLatin1String form(c.form);
+        EXPECT_EQ(type.contains(QLatin1String("PE32")), form == QLatin1String("PE32")) << type.toStdString();
+        EXPECT_EQ(IsNE(target), form == QLatin1String("NE")) << type.toStdString();
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".icc")));
+        EXPECT_FALSE(QFile::exists(target + QStringLiteral(".icl")));
+        // Read again as the form says, with the same items.
+        TIconLibrary back;
+        if (form == QLatin1String("collection")) {
+            TLibrarySources sources;
+            OpenIconCollection(target, back.Icons, sources);
+        } else {
+            ASSERT_TRUE(back.LoadFromFile(target));
+        }
+        QStringList read;
+        for (int i = 0; i < back.Icons.Count(); ++i)
+            read << back.Icons.Name(i);
+        EXPECT_EQ(read, names);
+        lib->CloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(LibrarySave, ZipOfOneSixteenBitLibraryAndEscKeepTheOldZip)
 {
     TfmLibBase* lib = Open(Path("lib.icl"));

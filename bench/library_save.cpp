@@ -1,0 +1,116 @@
+// Saving a library as a 32-bit icon library (.icl, a resource module) beside saving the same
+// library as an icon collection (.icc), both by the writers Save As runs, into files, in the same
+// iterations; at 100, 1,000 and 1,600 items (the default limit of a module's items). The items
+// are icons like real ones (bench/real_icons.h: bitmaps of every depth and PNG images of every
+// kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
+// same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
+// 2 at 1,000 items, the time growing with the items, not their square).
+#include "bench/real_icons.h"
+#include "bench/smoke.h"
+#include "bench/ten_icon.h"
+#include "bench/support/run.h"
+#include "iconformats/AdvancedIcon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/iconcollection.h"
+#include "platform/Streams.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace glint;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// count items named "Item N", item k the real-like icon k modulo their number.
+std::unique_ptr<TIconLibrary> Library(int count, QString& error)
+{
+    const bench::TRealIconMix& mix = bench::RealIconMix();
+    if (!mix.error.isEmpty()) {
+        error = mix.error;
+        return nullptr;
+    }
+    auto library = std::make_unique<TIconLibrary>();
+    for (int k = 0; k < count; ++k) {
+        TSpanStream in(mix.files[size_t(k) % mix.files.size()]);
+        auto icon = std::make_unique<TAdvancedIcon>();
+        if (!icon->LoadFromStream(in)) {
+            error = QStringLiteral("we could not read icon %1 of the mix").arg(k % int(mix.files.size()));
+            return nullptr;
+        }
+        library->Icons.AddIcon(QStringLiteral("Item %1").arg(k + 1), std::move(icon));
+    }
+    return library;
+}
+
+// Empty when both libraries hold the same names and images, in order.
+QString SameItems(const TIconList& a, const TIconList& b)
+{
+    if (a.Count() != b.Count())
+        return QStringLiteral("%1 items against %2").arg(a.Count()).arg(b.Count());
+    for (int i = 0; i < a.Count(); ++i) {
+        if (a.Name(i) != b.Name(i))
+            return QStringLiteral("item %1 is named %2 against %3").arg(i).arg(a.Name(i), b.Name(i));
+        const bench::TPixelsList x = bench::DecodeImages(*a.GetIcon(i)), y = bench::DecodeImages(*b.GetIcon(i));
+        if (x.size() != y.size())
+            return QStringLiteral("item %1 holds %2 images against %3").arg(i).arg(x.size()).arg(y.size());
+        for (size_t k = 0; k < x.size(); ++k)
+            if (const QString differs = bench::DiffPictures(bench::ToQImage(*x[k]), bench::ToQImage(*y[k])); !differs.isEmpty())
+                return QStringLiteral("item %1, image %2: %3").arg(i).arg(k).arg(differs);
+    }
+    return {};
+}
+
+void BM_SaveIcl32VsIcc(benchmark::State& state)
+{
+    const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
+    QString error;
+    const std::unique_ptr<TIconLibrary> library = Library(items, error);
+    if (!library)
+        return state.SkipWithError(qPrintable(error));
+    QTemporaryDir dir;
+    const QString icl = dir.filePath(QStringLiteral("lib.icl")), icc = dir.filePath(QStringLiteral("lib.icc"));
+    const TLibrarySources none;
+    try {
+        library->Write32BitFile(icl);
+        WriteIconCollection(icc, library->Icons, none);
+        TIconLibrary module, collection;
+        if (!module.LoadFromFile(icl))
+            return state.SkipWithError("the .icl written does not read");
+        TLibrarySources sources;
+        OpenIconCollection(icc, collection.Icons, sources);
+        for (const QString& differs : {SameItems(library->Icons, module.Icons), SameItems(library->Icons, collection.Icons)})
+            if (!differs.isEmpty())
+                return state.SkipWithError(qPrintable("a file read back differs: " + differs));
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    double tIcl = 0, tIcc = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        library->Write32BitFile(icl);
+        const auto t1 = Clock::now();
+        WriteIconCollection(icc, library->Icons, none);
+        const auto t2 = Clock::now();
+        tIcl += std::chrono::duration<double>(t1 - t0).count();
+        tIcc += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["items"] = items;
+    state.counters["icl_ms"] = benchmark::Counter(tIcl * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["icl/icc"] = tIcc > 0 ? tIcl / tIcc : 0;
+}
+BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return glint::bench::RunBenchmarks(argc, argv);
+}
