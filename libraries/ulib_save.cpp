@@ -265,9 +265,8 @@ bool TLibrarySaving::SaveIconLibrary()
         // The chosen entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
         sixteen = IsSixteenBitEntry(*dialog);
     } else {
-        // The file keeps its own form: a 16-bit module is written 16-bit again.
-        bool is32 = true;
-        sixteen = QFileInfo(target).isFile() && ProbeModuleFile(target, is32) && !is32;
+        // The file keeps the form it was read in: a 16-bit module is written 16-bit again.
+        sixteen = SixteenBitFile;
     }
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return false;
@@ -297,6 +296,7 @@ bool TLibrarySaving::SaveIconLibrary()
     }
     if (!WriteLibrary(chosen, target))
         return false;
+    SixteenBitFile = chosen.SixteenBit;
     SavedAs(target);
     return true;
 }
@@ -318,8 +318,11 @@ void TLibrarySaving::SaveIconLibraryAs()
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     const QString ext = LowerExt(target);
-    if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog)), target))
-        SavedAs(target);
+    const TLibrarySaveTarget chosen = LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog));
+    if (!WriteLibrary(chosen, target))
+        return;
+    SixteenBitFile = chosen.SixteenBit;
+    SavedAs(target);
 }
 
 bool TLibrarySaving::SaveCursorLibrary()

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
@@ -218,10 +219,12 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
 
 // Replaces an existing file atomically (a complete temporary file in the same folder renamed
 // over it, the old file's permissions kept) without syncing it: the batch syncs once at its end.
-// False when this way does not apply (a link, no temporary file): the synced path then decides.
+// False when this way does not apply (a link, no temporary file, a file the user may not write):
+// the synced path then decides, and refuses what a single save refuses. A rename needs only the
+// folder's permission, so the file's own is asked here.
 bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
     const QFileInfo info(fileName);
-    if (info.isSymLink() || !info.isFile()) return false;
+    if (info.isSymLink() || !info.isFile() || !info.isWritable()) return false;
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
     errno = 0;
@@ -260,6 +263,14 @@ TDirectNewFiles::~TDirectNewFiles() {
 bool CommitSaveFile(QSaveFile& file) {
     // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
     return file.flush() && file.commit();
+}
+
+QByteArray FileStamp(const QString& fileName) {
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return {};
+    const int64_t parts[] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
+                             int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+    return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
 }
 
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {

@@ -124,6 +124,8 @@ void TfmMain::FormActivate()
     QString welcomeCode;
     if (!activated_) {
         activated_ = true;
+        // The keypad keys are the defaults the user's stored keys replace, so they come first.
+        AssignKeypadShortcuts();
         LoadSettings();
         // A settings file that is no regular file was neither read nor will be written.
         for (const QString& file : TakeRefusedSettingsFiles())
@@ -131,7 +133,6 @@ void TfmMain::FormActivate()
                                        "default settings and does not write that file.")
                             .arg(QDir::toNativeSeparators(file)));
         glyphs_->LoadToolbarImages(false);
-        AssignKeypadShortcuts();
         ApplyBarChecks();
         ExtendStatusGlyphSpacer();
         if (!Language.isEmpty())
