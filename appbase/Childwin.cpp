@@ -5,6 +5,7 @@
 #include "appbase/model/Childwin_rules.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "platform/FileStamp.h"
 #include "platform/Streams.h"
 #include "widgets/avcl.h"
 

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/CodePage.h"
+#include "platform/FileStamp.h"
 #include "platform/Streams.h"
 
 #include <QFile>

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
@@ -263,14 +262,6 @@ TDirectNewFiles::~TDirectNewFiles() {
 bool CommitSaveFile(QSaveFile& file) {
     // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
     return file.flush() && file.commit();
-}
-
-QByteArray FileStamp(const QString& fileName) {
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return {};
-    const int64_t parts[] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
-                             int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
 }
 
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {

@@ -156,10 +156,6 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);
 
-// What tells one state of a file from another: its device, inode, size and change time; empty
-// when there is no such file. Two equal stamps mean nothing has replaced or written the file.
-QByteArray FileStamp(const QString& fileName);
-
 // A batch of saves: while one lives on a thread, SaveBytesToFile writes a new file straight under
 // its name (a partly written file is removed) and replaces an existing one atomically through a
 // temporary file, neither synced; the outermost batch syncs each file system written to once at

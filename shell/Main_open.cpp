@@ -12,7 +12,7 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"
-#include "platform/Streams.h"
+#include "platform/FileStamp.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
