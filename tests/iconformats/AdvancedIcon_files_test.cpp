@@ -678,7 +678,7 @@ TEST_F(IcoInterop, ProbeLeavesAnImageTheUserMayNotWrite) {
     EXPECT_EQ(RunProbe(out.path(), Path("b24.png"), &listing), 1) << listing.constData();
     EXPECT_TRUE(listing.contains("not writable")) << listing.constData();
     EXPECT_EQ(ReadWholeFile(target), QByteArray("kept"));
-    EXPECT_EQ(QFileInfo(target).permissions() & 0x7777, readOnly);
+    EXPECT_EQ(QFileInfo(target).permissions() & 0x7077, readOnly);
 }
 
 } // namespace

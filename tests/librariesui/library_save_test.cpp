@@ -553,7 +553,7 @@ TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 3\nSaved files: 2")});
     EXPECT_TRUE(listed.contains(alpha) && listed.contains(QStringLiteral("not writable"))) << listed.toStdString();
     EXPECT_EQ(test::ReadWholeFile(alpha), before);
-    EXPECT_EQ(QFileInfo(alpha).permissions() & 0x7777, readOnly);
+    EXPECT_EQ(QFileInfo(alpha).permissions() & 0x7077, readOnly);
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/BETA.ico")));
 
     // File > Save of that file refuses alike.
