@@ -259,7 +259,10 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
         f->ui->btOk->click();
         return d.result();
     };
+    // The zoom commands are in the menus while an editor is open.
+    ASSERT_TRUE(m.NewAtZoom4("aFileNewIcon"));
     m.Trigger("mnOptions");
+    m.Active()->SetModified(false);
     ASSERT_TRUE(m.main->close());
     const QString config = GetConfigFileName();
     {
@@ -271,6 +274,8 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
     }
 
     // Started again.
+    m.main.reset();
+    QCoreApplication::processEvents();
     m.main = std::make_unique<TfmMain>(m.home.services);
     m.main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     m.main->resize(1100, 800);
