@@ -123,6 +123,23 @@ protected:
         };
     }
 
+    // Icons to Folder answered: icon files into the folder, over those there; the error list's
+    // text goes to *listed.
+    static void AnswerIconsToFolder(TfmLibBase& lib, const QString& folder, QString* listed = nullptr)
+    {
+        lib.DialogRunner = [=](QDialog& d) {
+            if (auto* list = d.findChild<QPlainTextEdit*>(QStringLiteral("me")); list && listed)
+                *listed = list->toPlainText();
+            auto* e = qobject_cast<TfmExportLibItems*>(&d);
+            if (!e)
+                return int(QDialog::Accepted);
+            e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
+            e->edDir->setText(folder);
+            e->cbOver->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+    }
+
     QStringList asked;
     QMessageBox::StandardButton duplicateAnswer = QMessageBox::Ok;
 };
@@ -498,15 +515,7 @@ TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
     lib->ShowAndActivate();
     for (int k = 0; k < lib->Items().Count(); ++k)
         lib->Items().GetIcon(k)->Selected = true;
-    lib->DialogRunner = [&](QDialog& d) {
-        auto* e = qobject_cast<TfmExportLibItems*>(&d);
-        if (!e)
-            return int(QDialog::Accepted);
-        e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
-        e->edDir->setText(out);
-        e->cbOver->setChecked(true);
-        return int(QDialog::Accepted);
-    };
+    AnswerIconsToFolder(*lib, out);
     Trigger("mnExportIcons");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -538,17 +547,7 @@ TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
     for (int k = 0; k < lib->Items().Count(); ++k)
         lib->Items().GetIcon(k)->Selected = true;
     QString listed;
-    lib->DialogRunner = [&](QDialog& d) {
-        if (auto* list = d.findChild<QPlainTextEdit*>(QStringLiteral("me")))
-            listed = list->toPlainText();
-        auto* e = qobject_cast<TfmExportLibItems*>(&d);
-        if (!e)
-            return int(QDialog::Accepted);
-        e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
-        e->edDir->setText(out);
-        e->cbOver->setChecked(true);
-        return int(QDialog::Accepted);
-    };
+    AnswerIconsToFolder(*lib, out, &listed);
     Trigger("mnExportIcons");
     EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 3\nSaved files: 2")});
     EXPECT_TRUE(listed.contains(alpha) && listed.contains(QStringLiteral("not writable"))) << listed.toStdString();
