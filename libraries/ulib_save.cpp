@@ -315,6 +315,9 @@ void TLibrarySaving::SaveIconLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    // A name chosen in the save dialog, which asks itself about a file that is there: only
+    // another window's save over it is told.
+    window_.FileRead(QString(), QByteArray());
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     const QString ext = LowerExt(target);
@@ -364,6 +367,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = SaveTargetName(dialog->FileName, dialog->SelectedExt());
+    window_.FileRead(QString(), QByteArray()); // as in the icon library's Save As
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, false, false, false), target))
