@@ -5,6 +5,7 @@
 #include "appbase/model/Childwin_rules.h"
 
 #include "iconformats/AdvancedIcon.h"
+#include "platform/FileStamp.h"
 #include "platform/Streams.h"
 #include "widgets/avcl.h"
 
@@ -196,20 +197,41 @@ bool SameFile(const QString& a, const QString& b)
 
 bool TfmChildAbstract::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
 {
-    if (!FileReplaced || !SameFile(path, FileName))
+    QString question, name = QStringLiteral("FileChangedQuestion");
+    bool yesFirst = false;
+    if (FileReplaced && SameFile(path, FileName)) {
+        name = QStringLiteral("FileReplacedQuestion");
+        question = QStringLiteral("%1 was saved from another window after it was opened here. Save over it?").arg(path);
+    } else if (!stampedFile_.isEmpty() && (path == stampedFile_ || SameFile(path, stampedFile_))) {
+        const QByteArray now = FileStamp(path);
+        if (now == stamp_)
+            return true;
+        // Nothing is lost by writing a file that is gone; over a changed one the other writer's
+        // content would be.
+        yesFirst = now.isEmpty();
+        question = now.isEmpty()
+                       ? QStringLiteral("%1 was deleted or moved outside the program after it was opened here. "
+                                        "Save it again?")
+                             .arg(path)
+                       : QStringLiteral("%1 was changed outside the program after it was opened here. Save over "
+                                        "it?")
+                             .arg(path);
+    } else {
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                    QStringLiteral("%1 was saved from another window after it was opened here. Save over it?").arg(path),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.setObjectName(QStringLiteral("FileReplacedQuestion"));
-    box.setDefaultButton(QMessageBox::No);
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), question, QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setObjectName(name);
+    box.setDefaultButton(yesFirst ? QMessageBox::Yes : QMessageBox::No);
     return ExecDialog(box, runner) == QMessageBox::Yes;
 }
 
 void TfmChildAbstract::FileWritten(const QString& path)
 {
-    if (SameFile(path, FileName))
+    if (SameFile(path, FileName)) {
         FileReplaced = false;
+        FileRead(path, FileStamp(path));
+    }
     if (!environment_)
         return;
     for (TfmChildAbstract* other : environment_->Documents()) {
@@ -223,6 +245,12 @@ void TfmChildAbstract::FileWritten(const QString& path)
             other->CloseDocument();
         }
     }
+}
+
+void TfmChildAbstract::FileRead(const QString& path, const QByteArray& stamp)
+{
+    stampedFile_ = stamp.isEmpty() ? QString() : path;
+    stamp_ = stamp;
 }
 
 bool TfmChildAbstract::CloseDocument()

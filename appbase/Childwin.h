@@ -266,13 +266,17 @@ public:
     // View > Controls: the local toolbar.
     virtual void SetLocalToolbarVisible(bool visible) = 0;
 
-    // Before a save writes path: true unless path is this document's file that another document
-    // has saved over and the user declines to write over that save.
+    // Before a save writes path: true unless path is this document's file and the user declines
+    // to write over it, asked because another document has saved over it, or because it was
+    // changed, replaced or removed outside the program since it was read or written here.
     bool MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner);
     // After a save wrote path: the other open documents of that file are told. One without
     // changes closes (it shows what the file no longer holds); one with changes is marked
     // (FileReplaced).
     void FileWritten(const QString& path);
+    // The document's file as it was when it was read (stamp taken before the reading, FileStamp):
+    // what a later save compares the file with.
+    void FileRead(const QString& path, const QByteArray& stamp);
 
     // The window's own close question (save changes?); the answer is kept in CloseAllowed.
     virtual bool CloseQuery() { return true; }
@@ -301,6 +305,9 @@ private:
     // Keeps its own file state when file is null.
     explicit TfmChildAbstract(TDocumentFile* file);
     QString caption_;
+    // The file as read or last written here, and its name then.
+    QString stampedFile_;
+    QByteArray stamp_;
     bool dying_ = false;
     TDocumentEnvironment* environment_ = nullptr;
 };

@@ -227,6 +227,10 @@ bool TEditorFiles::SaveFile(bool saveAs)
     if (remembered && Settings.Images.StoreSaveFileExt)
         *remembered = entry;
     name = EnsureExt(name, ext);
+    // A name chosen in the save dialog, which asks itself about a file that is there: only
+    // another window's save over it is told.
+    if (p.ShowDialog)
+        window_.FileRead(QString(), QByteArray());
     if (!window_.MayWriteFile(name, environment_.DialogRunner()) || !WriteFile(name, ext))
         return false;
     if (document_.LibraryLink) {

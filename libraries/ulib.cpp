@@ -504,6 +504,7 @@ void TfmLibBase::Open(const QString& fileName, int kind, int& result, int subKin
         kind = detected;
     }
     SetCaption(QFileInfo(fileName).fileName());
+    saving_->SixteenBitFile = kind == fkModule && subKind == 1;
     QString damage;
     bool readInPieces = false, stopped = false;
     {

@@ -266,9 +266,8 @@ bool TLibrarySaving::SaveIconLibrary()
         // The entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
         sixteen = IsSixteenBitEntry(*dialog, target);
     } else {
-        // The file keeps its own form: a 16-bit module is written 16-bit again.
-        bool is32 = true;
-        sixteen = QFileInfo(target).isFile() && ProbeModuleFile(target, is32) && !is32;
+        // The file keeps the form it was read in: a 16-bit module is written 16-bit again.
+        sixteen = SixteenBitFile;
     }
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return false;
@@ -298,6 +297,7 @@ bool TLibrarySaving::SaveIconLibrary()
     }
     if (!WriteLibrary(chosen, target))
         return false;
+    SixteenBitFile = chosen.SixteenBit;
     SavedAs(target);
     return true;
 }
@@ -316,11 +316,17 @@ void TLibrarySaving::SaveIconLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = dialog->SaveTarget(dialog->FileName);
+    // A name chosen in the save dialog, which asks itself about a file that is there: only
+    // another window's save over it is told.
+    window_.FileRead(QString(), QByteArray());
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     const QString ext = LowerExt(target);
-    if (WriteLibrary(LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog, target)), target))
-        SavedAs(target);
+    const TLibrarySaveTarget chosen = LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog, target));
+    if (!WriteLibrary(chosen, target))
+        return;
+    SixteenBitFile = chosen.SixteenBit;
+    SavedAs(target);
 }
 
 bool TLibrarySaving::SaveCursorLibrary()
@@ -362,6 +368,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     if (!dialog->Execute())
         return;
     const QString target = dialog->SaveTarget(dialog->FileName);
+    window_.FileRead(QString(), QByteArray()); // as in the icon library's Save As
     if (!window_.MayWriteFile(target, window_.DialogRunner))
         return;
     if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, false, false, false), target))

@@ -36,6 +36,10 @@ public:
     // A successful save: recent files (the old name), file name, caption, not modified.
     void SavedAs(const QString& target);
 
+    // The document's file holds a 16-bit module: so it was opened, or so it was last written
+    // here. Save writes that form again, whatever has become of the file on disk meanwhile.
+    bool SixteenBitFile = false;
+
 private:
     TfmLibBase& window_;
 };

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/CodePage.h"
+#include "platform/FileStamp.h"
 #include "platform/Streams.h"
 
 #include <QFile>
@@ -70,15 +71,7 @@ TCustomIniFile::TCustomIniFile(QString fileName) : fileName_(std::move(fileName)
 
 TCustomIniFile::~TCustomIniFile() = default;
 
-QByteArray TCustomIniFile::FileStamp() const
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName_).constData(), &st) != 0)
-        return {};
-    const int64_t parts[] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
-                             int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
-    return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
-}
+QByteArray TCustomIniFile::FileStamp() const { return glint::FileStamp(fileName_); }
 
 void TCustomIniFile::Sync() const
 {

@@ -218,10 +218,12 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
 
 // Replaces an existing file atomically (a complete temporary file in the same folder renamed
 // over it, the old file's permissions kept) without syncing it: the batch syncs once at its end.
-// False when this way does not apply (a link, no temporary file): the synced path then decides.
+// False when this way does not apply (a link, no temporary file, a file the user may not write):
+// the synced path then decides, and refuses what a single save refuses. A rename needs only the
+// folder's permission, so the file's own is asked here.
 bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
     const QFileInfo info(fileName);
-    if (info.isSymLink() || !info.isFile()) return false;
+    if (info.isSymLink() || !info.isFile() || !info.isWritable()) return false;
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
     errno = 0;

@@ -12,6 +12,7 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"
+#include "platform/FileStamp.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
@@ -73,9 +74,13 @@ void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, in
     if (auto* stack = qobject_cast<QStackedWidget*>(window->parentWidget()))
         stack->setCurrentWidget(window);
     try {
+        // Taken before the reading: a change made while the file is read counts as one after it.
+        const QByteArray stamp = FileStamp(path);
         window->Open(path, kind, result, sub);
         if (result == 0)
             window->ReturnWindow = returnWindow;
+        if (window->FileName == path)
+            window->FileRead(path, stamp);
     } catch (const Exception& e) {
         delete window;
         // The reader's message tells the cause; the user learns the file too, unless it is named.

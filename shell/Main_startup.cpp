@@ -124,6 +124,8 @@ void TfmMain::FormActivate()
     QString welcomeCode;
     if (!activated_) {
         activated_ = true;
+        // The keypad keys are the defaults the user's stored keys replace, so they come first.
+        AssignKeypadShortcuts();
         LoadSettings();
         // A settings file that is no regular file was neither read nor will be written.
         for (const QString& file : TakeRefusedSettingsFiles())
@@ -131,7 +133,6 @@ void TfmMain::FormActivate()
                                        "default settings and does not write that file.")
                             .arg(QDir::toNativeSeparators(file)));
         glyphs_->LoadToolbarImages(false);
-        AssignKeypadShortcuts();
         ApplyBarChecks();
         ExtendStatusGlyphSpacer();
         if (!Language.isEmpty())
@@ -262,11 +263,14 @@ void TfmMain::SaveSettings()
     ini.UpdateFile();
 }
 
-QList<QAction*> TfmMain::HotkeyItems() const
+namespace {
+
+// The named items of the menus, depth first, as itemsOf lists each menu's.
+QList<QAction*> MenuItems(const QMenuBar& bar, const std::function<QList<QAction*>(const QMenu*)>& itemsOf)
 {
     QList<QAction*> items;
     std::function<void(const QMenu*)> walk = [&](const QMenu* menu) {
-        for (QAction* action : menu->actions()) {
+        for (QAction* action : itemsOf(menu)) {
             if (QMenu* sub = action->menu()) {
                 walk(sub);
                 continue;
@@ -276,15 +280,39 @@ QList<QAction*> TfmMain::HotkeyItems() const
             items << action;
         }
     };
-    for (QAction* top : ui->MainMenu->actions())
+    for (QAction* top : bar.actions())
         if (QMenu* menu = top->menu())
             walk(menu);
     return items;
 }
 
+} // namespace
+
+QList<QAction*> TfmMain::HotkeyItems() const
+{
+    return MenuItems(*ui->MainMenu, [](const QMenu* menu) { return menu->actions(); });
+}
+
+namespace {
+
+// The items whose keys the settings keep: the menus' items as designed, also those the menus
+// leave out while no document of their kind is active (the zoom commands without an editor), so
+// that the user's keys hold whatever is open when the program starts or ends.
+QList<QAction*> StoredHotkeyItems(const QMenuBar& bar, const std::vector<std::pair<QMenu*, QList<QAction*>>>& designed)
+{
+    return MenuItems(bar, [&designed](const QMenu* menu) {
+        for (const auto& [m, order] : designed)
+            if (m == menu)
+                return order;
+        return menu->actions();
+    });
+}
+
+} // namespace
+
 void TfmMain::ApplyHotkeys(const TCustomIniFile& ini)
 {
-    for (QAction* action : HotkeyItems()) {
+    for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_)) {
         const int code = ini.ReadInteger(kHotkeysSection, action->objectName(), 0);
         action->setShortcut(ShortCutToKeySequence(uint16_t(code)));
     }
@@ -292,7 +320,7 @@ void TfmMain::ApplyHotkeys(const TCustomIniFile& ini)
 
 void TfmMain::SaveHotkeys(TCustomIniFile& ini) const
 {
-    for (QAction* action : HotkeyItems())
+    for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_))
         ini.WriteInteger(kHotkeysSection, action->objectName(), KeySequenceToShortCut(action->shortcut()));
 }
 

@@ -465,11 +465,12 @@ bool ProbePicture(const QString& path, const QString& outDir) {
     return true;
 }
 
-// The images the picture import adds, for the files it takes.
-void ProbeImport(const QString& path, const QString& outDir) {
+// The images the picture import adds, for the files it takes; false after an error, reading or
+// writing.
+bool ProbeImport(const QString& path, const QString& outDir) {
     const QString ext = QFileInfo(path).suffix().toLower();
     const QStringList own = {"svg", "ai", "pdf", "b64", "rsrc", "icns", "xbm", "xpm", "wbmp"};
-    if (!own.contains(ext) && !TPicture::FindFileFormat(ext)) return;
+    if (!own.contains(ext) && !TPicture::FindFileFormat(ext)) return true;
     try {
         TAdvancedIcon icon;
         int w = -1, h = -1;
@@ -480,7 +481,9 @@ void ProbeImport(const QString& path, const QString& outDir) {
         ListImages(icon, path, outDir, QStringLiteral("import-"));
     } catch (const std::exception& e) {
         std::printf("  import error: %s\n", e.what());
+        return false;
     }
+    return true;
 }
 
 // Icon collections: each item with its name, source and images.
@@ -610,7 +613,7 @@ int ProbeFile(const QString& path, const QString& outDir, int depth) {
         if (!ProbeImages(path, kind, sub, outDir))
             ProbePicture(path, outDir);
         ProbePalette(path, kind, outDir);
-        ProbeImport(path, outDir);
+        if (!ProbeImport(path, outDir)) status = 1;
     } catch (const std::exception& e) {
         std::printf("  error: %s\n", e.what());
         status = 1;

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 namespace glint {
 namespace {
 
@@ -197,6 +200,69 @@ TEST_F(OverwrittenTab, AnExportOverTheFileTellsItsTab)
         CtrlS(opened);
         EXPECT_EQ(asked, QStringList{QStringLiteral("FileReplacedQuestion")});
         EXPECT_EQ(Widths(files), QStringLiteral("48"));
+    }
+}
+
+// A file changed, replaced or removed outside the program after it was opened: Ctrl+S says so
+// first. No writes nothing and keeps the changes; Yes writes; the next save asks nothing.
+TEST_F(OverwrittenTab, AFileChangedOrRemovedOutsideIsToldBeforeTheSave)
+{
+    const QString png = dir.filePath(QStringLiteral("other.png"));
+    const QString other = dir.filePath(QStringLiteral("other.ico"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("xc:blue"),
+                                 QStringLiteral("PNG32:") + png},
+                                "imagemagick-6.q16"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), other, png},
+                                "icoutils"));
+    const struct {
+        const char* Label;
+        std::function<void()> Outside;
+        QString Widths; // what the file holds after No
+        QString Question;
+    } cases[] = {
+        {"replaced", [&] { ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(files).constData()), 0); },
+         QStringLiteral("16"), QStringLiteral("%1 was changed outside the program after it was opened here. Save over it?")},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(files)); }, QString(),
+         QStringLiteral("%1 was deleted or moved outside the program after it was opened here. Save it again?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        test::SolidIcon({32}, 0xFFFF0000u)->SaveToFile(files);
+        TfmIconOrAni* opened = m.Open(files);
+        ASSERT_TRUE(opened);
+        m.TriggerEnabled("mnEffectsInvertOpacity");
+        ASSERT_TRUE(opened->GetModified());
+        c.Outside();
+        QStringList asked;
+        int answer = QMessageBox::No;
+        opened->DialogRunner = [&](QDialog& d) {
+            asked << d.objectName();
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+                EXPECT_EQ(box->windowTitle(), QStringLiteral("Warning"));
+                EXPECT_EQ(box->text(), c.Question.arg(files));
+            }
+            return answer;
+        };
+        CtrlS(opened);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("FileChangedQuestion")});
+        if (c.Widths.isEmpty())
+            EXPECT_FALSE(QFile::exists(files));
+        else
+            EXPECT_EQ(Widths(files), c.Widths);
+        EXPECT_TRUE(opened->GetModified());
+        answer = QMessageBox::Yes;
+        CtrlS(opened);
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(Widths(files), QStringLiteral("32"));
+        EXPECT_FALSE(opened->GetModified());
+        m.TriggerEnabled("mnEffectsInvertOpacity");
+        CtrlS(opened);
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_FALSE(opened->GetModified());
+        ASSERT_TRUE(opened->CloseDocument());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m.Settle();
     }
 }
 

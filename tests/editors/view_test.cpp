@@ -18,6 +18,10 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/X11Run.h"
+#include "dialogs/ucfg.h"
+#include "platform/IniFile.h"
+
+#include "ui_fmConfiguration.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -25,6 +29,9 @@
 #include <QGuiApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequenceEdit>
+#include <QTreeWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -223,6 +230,88 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
             wheel(-120, Qt::ControlModifier);
         EXPECT_EQ(box.Viewport().Scale, 1);
     }
+}
+
+// Keys given in View > Options > Hotkeys outlive a restart, the keypad's defaults of the zoom
+// commands included: Zoom In given Ctrl+Shift+I, Automatic Zoom given none and Zoom Out's key
+// missing from the settings file (no key either) keep so in the menus, the keys and the file the
+// next exit writes.
+TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
+{
+    ViewWindow m;
+    m.main->DialogRunner = [](QDialog& d) {
+        auto* f = dynamic_cast<TfmConfiguration*>(&d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->QuestionRunner = [](QDialog&) { return int(QDialog::Accepted); };
+        const auto give = [f](const char* name, const QKeySequence& keys) {
+            const int i = int(std::find_if(f->HotkeyItems.begin(), f->HotkeyItems.end(),
+                                           [name](QAction* a) { return a->objectName() == QLatin1String(name); }) -
+                              f->HotkeyItems.begin());
+            ASSERT_LT(i, f->HotkeyItems.size()) << name;
+            f->ui->tvMenu->setCurrentItem(f->HotkeyNodes[i]);
+            f->ui->hk->setKeySequence(keys);
+            f->ui->btSetHotkey->click();
+        };
+        f->ui->PageControl->setCurrentWidget(f->ui->tsHotkeys);
+        give("aDisplayZoomIn", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+        give("aDisplayAutoZoom", QKeySequence());
+        f->ui->btOk->click();
+        return d.result();
+    };
+    // The zoom commands are in the menus while an editor is open.
+    ASSERT_TRUE(m.NewAtZoom4("aFileNewIcon"));
+    m.Trigger("mnOptions");
+    m.Active()->SetModified(false);
+    ASSERT_TRUE(m.main->close());
+    const QString config = GetConfigFileName();
+    {
+        TMemIniFile ini(config);
+        ASSERT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QStringLiteral("aDisplayZoomIn"), -1), 24649);
+        ASSERT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QStringLiteral("ModifiedHotkeys"), -1), 1);
+        ini.DeleteKey(QStringLiteral("Hotkeys"), QStringLiteral("aDisplayZoomOut"));
+        ini.UpdateFile();
+    }
+
+    // Started again.
+    m.main.reset();
+    QCoreApplication::processEvents();
+    m.main = std::make_unique<TfmMain>(m.home.services);
+    m.main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    m.main->resize(1100, 800);
+    m.main->show();
+    QApplication::setActiveWindow(m.main.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.A("aDisplayZoomIn")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    EXPECT_EQ(m.A("aDisplayZoomIn")->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Shift+I"));
+    EXPECT_TRUE(m.A("aDisplayZoomOut")->shortcut().isEmpty());
+    EXPECT_TRUE(m.A("aDisplayAutoZoom")->shortcut().isEmpty());
+    TfmIconOrAni* editor = m.NewAtZoom4("aFileNewIcon");
+    ASSERT_TRUE(editor);
+    TibDrawBox& box = editor->Canvas().Box();
+    QWidget* viewport = editor->Canvas().viewport();
+    viewport->setFocus();
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Zoom;
+    } presses[] = {
+        {Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier, 5}, {Qt::Key_Plus, Qt::KeypadModifier, 5},
+        {Qt::Key_Minus, Qt::KeypadModifier, 5},                   {Qt::Key_Asterisk, Qt::KeypadModifier, 5},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 6}, // the hidden Zoom In kept its key
+    };
+    for (const auto& press : presses) {
+        QTest::keyClick(viewport, press.Key, press.Mods);
+        m.Settle();
+        EXPECT_EQ(box.Viewport().Scale, press.Zoom) << QKeySequence(QKeyCombination(press.Mods, press.Key)).toString().toStdString();
+        EXPECT_FALSE(box.Viewport().AutoScale());
+    }
+    editor->SetModified(false);
+    ASSERT_TRUE(m.main->close());
+    const TMemIniFile ini(config);
+    for (const auto& [name, code] : {std::pair{"aDisplayZoomIn", 24649}, {"aDisplayZoomOut", 0}, {"aDisplayAutoZoom", 0},
+                                     {"mnHiddenZoomIn", 0x406B}, {"mnScale1", 0x6F}})
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Hotkeys"), QLatin1String(name), -1), code) << name;
 }
 
 // The keypad's plus and minus as an X server delivers them: xdotool's keys through XTEST to the

@@ -7,6 +7,7 @@
 #include "pngtestutil.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
+#include "support/OrdinaryUser.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -636,6 +638,47 @@ TEST_F(IcoInterop, ProbeDumpsImages) {
                   0)
             << i << " " << where.toStdString();
     }
+}
+
+// The probe run on a picture with -o into a folder of the test's own: its exit code, and its
+// listing in *out.
+int RunProbe(const QString& outDir, const QString& file, QByteArray* out) {
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QString(GLINT_BINARY_DIR) + "/tools/glint-probe", {"-o", outDir, file});
+    EXPECT_TRUE(probe.waitForFinished(120000));
+    *out = probe.readAll();
+    return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
+}
+
+// An image the picture import adds that cannot be written makes the probe fail: a folder stands
+// where it goes (no user may write there), and a file the user may not write is left as it was,
+// as a single save leaves it.
+TEST_F(IcoInterop, ProbeFailsWhenAnImportCannotBeWritten) {
+    QTemporaryDir out;
+    const QString target = out.path() + "/b24.png-import-0.png";
+    ASSERT_TRUE(QDir().mkpath(target));
+    QByteArray listing;
+    EXPECT_EQ(RunProbe(out.path(), Path("b24.png"), &listing), 1) << listing.constData();
+    EXPECT_TRUE(listing.contains("import error")) << listing.constData();
+    // Without the folder in the way the same run succeeds.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    EXPECT_EQ(RunProbe(out.path(), Path("b24.png"), &listing), 0) << listing.constData();
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+TEST_F(IcoInterop, ProbeLeavesAnImageTheUserMayNotWrite) {
+    if (!glint::test::RunAsOrdinaryUser()) return;
+    QTemporaryDir out;
+    const QString target = out.path() + "/b24.png-import-0.png";
+    WriteWholeFile(target, "kept");
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(target, readOnly));
+    QByteArray listing;
+    EXPECT_EQ(RunProbe(out.path(), Path("b24.png"), &listing), 1) << listing.constData();
+    EXPECT_TRUE(listing.contains("not writable")) << listing.constData();
+    EXPECT_EQ(ReadWholeFile(target), QByteArray("kept"));
+    EXPECT_EQ(QFileInfo(target).permissions() & 0x7077, readOnly);
 }
 
 } // namespace

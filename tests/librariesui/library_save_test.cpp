@@ -32,6 +32,7 @@
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "support/TempHome.h"
+#include "support/OrdinaryUser.h"
 #include "LibrarySaveTest.h"
 
 #include "ui_fmMaskColor.h"
@@ -52,6 +53,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QApplication>
 
 #include <cstdio>
 #include <functional>
@@ -116,6 +119,23 @@ protected:
             if (dynamic_cast<QMessageBox*>(&d))
                 return int(duplicateAnswer);
             d.accept();
+            return int(QDialog::Accepted);
+        };
+    }
+
+    // Icons to Folder answered: icon files into the folder, over those there; the error list's
+    // text goes to *listed.
+    static void AnswerIconsToFolder(TfmLibBase& lib, const QString& folder, QString* listed = nullptr)
+    {
+        lib.DialogRunner = [=](QDialog& d) {
+            if (auto* list = d.findChild<QPlainTextEdit*>(QStringLiteral("me")); list && listed)
+                *listed = list->toPlainText();
+            auto* e = qobject_cast<TfmExportLibItems*>(&d);
+            if (!e)
+                return int(QDialog::Accepted);
+            e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
+            e->edDir->setText(folder);
+            e->cbOver->setChecked(true);
             return int(QDialog::Accepted);
         };
     }
@@ -386,6 +406,78 @@ TEST_F(LibrarySave, SaveKeepsTheFormOfTheOpenedModule)
     }
 }
 
+// Ctrl+S of a library opened from a 16-bit file whose file was then removed or emptied outside
+// the program: the user is told first, No writes nothing and keeps the changes, Yes writes the
+// 16-bit form the library was opened in (file(1) and wrestool read it).
+TEST_F(LibrarySave, SaveOverAFileGoneOrEmptiedAsksAndKeepsTheOpenedForm)
+{
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "emptied");
+        const QString path = Path(removed ? QStringLiteral("gone.icl") : QStringLiteral("empty.icl"));
+        TIconLibrary ne;
+        ne.Icons.AddIcon(QStringLiteral("ONE"), test::SolidIcon({16, 32}, 0xFF112233));
+        ne.Icons.AddIcon(QStringLiteral("TWO"), test::SolidIcon({32}, 0xFF445566));
+        ne.Icons.AddIcon(QStringLiteral("THREE"), test::SolidIcon({32}, 0xFF778899));
+        ne.SaveToFile16(path);
+        ASSERT_TRUE(IsNE(path)) << FileType(path).toStdString();
+        TfmLibBase* lib = Open(path);
+        ASSERT_TRUE(lib);
+        QStringList asked, texts;
+        int answer = QMessageBox::No;
+        lib->DialogRunner = [&](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            if (!box) { // the delete question
+                d.accept();
+                return int(QDialog::Accepted);
+            }
+            asked << d.objectName();
+            texts << box->windowTitle() + QLatin1Char('|') + box->text();
+            return answer;
+        };
+        lib->Grid().SelectOnly(1);
+        Trigger("aEditErase");
+        ASSERT_EQ(Names(*lib), QStringList({"ONE", "THREE"}));
+        if (removed)
+            ASSERT_TRUE(QFile::remove(path));
+        else
+            test::WriteWholeFile(path, QByteArray());
+        const auto ctrlS = [&] {
+            lib->ShowAndActivate();
+            QApplication::setActiveWindow(main.get());
+            lib->Grid().setFocus();
+            main->UpdateUIOnIdle();
+            QTest::keyClick(&lib->Grid(), Qt::Key_S, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        };
+        ctrlS();
+        ASSERT_EQ(asked, QStringList{QStringLiteral("FileChangedQuestion")});
+        const QString said = removed ? QStringLiteral("Warning|%1 was deleted or moved outside the program after it "
+                                                      "was opened here. Save it again?")
+                                     : QStringLiteral("Warning|%1 was changed outside the program after it was "
+                                                      "opened here. Save over it?");
+        EXPECT_EQ(texts.value(0), said.arg(path));
+        EXPECT_EQ(QFile::exists(path), !removed);
+        EXPECT_TRUE(test::ReadWholeFile(path).isEmpty());
+        EXPECT_TRUE(lib->GetModified());
+
+        answer = QMessageBox::Yes;
+        ctrlS();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_FALSE(lib->GetModified());
+        EXPECT_TRUE(IsNE(path)) << FileType(path).toStdString();
+        QByteArray listed;
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), path}, "icoutils", &listed));
+        EXPECT_EQ(listed.count("--type=14"), 2) << listed.toStdString();
+        // The file written here is the one the next save compares: nothing asked.
+        lib->SetModified(true);
+        ctrlS();
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_FALSE(lib->GetModified());
+        EXPECT_TRUE(IsNE(path)) << FileType(path).toStdString();
+    }
+}
+
 // The entries of a zip, each with its bytes, as Python's zipfile reads them.
 QByteArray ZipEntries(const QString& path)
 {
@@ -496,15 +588,7 @@ TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
     lib->ShowAndActivate();
     for (int k = 0; k < lib->Items().Count(); ++k)
         lib->Items().GetIcon(k)->Selected = true;
-    lib->DialogRunner = [&](QDialog& d) {
-        auto* e = qobject_cast<TfmExportLibItems*>(&d);
-        if (!e)
-            return int(QDialog::Accepted);
-        e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
-        e->edDir->setText(out);
-        e->cbOver->setChecked(true);
-        return int(QDialog::Accepted);
-    };
+    AnswerIconsToFolder(*lib, out);
     Trigger("mnExportIcons");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -515,6 +599,45 @@ TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
     EXPECT_FALSE(listing.contains("--width=48")) << listing.toStdString();
     EXPECT_TRUE(listing.contains("--width=32")) << listing.toStdString();
     EXPECT_EQ(main->GetDocumentCount(), tabs - 1) << "the tab of the old content is still open";
+}
+
+// Icons to Folder with "Overwrite existing files" leaves a file the user may write the folder of
+// but not the file itself, as File > Save does: the others are written, that one is named in the
+// errors and keeps its content and mode.
+TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
+{
+    if (!test::RunAsOrdinaryUser())
+        return;
+    const QString out = Path("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString alpha = out + QStringLiteral("/ALPHA.ico");
+    test::SolidIcon({48}, 0xFF0000FF)->SaveToFile(alpha);
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(alpha, readOnly));
+    const QByteArray before = test::ReadWholeFile(alpha);
+    TfmLibBase* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    for (int k = 0; k < lib->Items().Count(); ++k)
+        lib->Items().GetIcon(k)->Selected = true;
+    QString listed;
+    AnswerIconsToFolder(*lib, out, &listed);
+    Trigger("mnExportIcons");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Processed icons: 3\nSaved files: 2")});
+    EXPECT_TRUE(listed.contains(alpha) && listed.contains(QStringLiteral("not writable"))) << listed.toStdString();
+    EXPECT_EQ(test::ReadWholeFile(alpha), before);
+    EXPECT_EQ(QFileInfo(alpha).permissions() & 0x7077, readOnly);
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/BETA.ico")));
+
+    // File > Save of that file refuses alike.
+    auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(alpha));
+    ASSERT_TRUE(editor);
+    QCoreApplication::processEvents();
+    editor->SetModified(true);
+    Trigger("aFileSave");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(alpha) && errors[0].contains(QStringLiteral("not writable"))) << errors[0].toStdString();
+    EXPECT_EQ(test::ReadWholeFile(alpha), before);
+    EXPECT_TRUE(editor->GetModified());
 }
 
 TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)

@@ -1,0 +1,12 @@
+#pragma once
+// What tells one state of a file from another.
+#include <QByteArray>
+#include <QString>
+
+namespace glint {
+
+// The file's device, inode, size and change time; empty when there is no such file. Two equal
+// stamps mean nothing has replaced or written the file in between.
+QByteArray FileStamp(const QString& fileName);
+
+} // namespace glint
