@@ -1,0 +1,164 @@
+#include "widgets/ownedwindows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace glint {
+
+namespace {
+
+// Set on a window whose owner this unit chose, so that it is chosen again at each showing.
+const char* const OwnerChosenProperty = "glintOwnerChosen";
+// Set on a window at its first showing.
+const char* const ShownProperty = "glintShown";
+
+bool IsOwnedKind(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+}
+
+bool IsPlacedKind(const QWidget& w)
+{
+    return w.windowType() == Qt::Window || IsOwnedKind(w);
+}
+
+QMargins FrameMargins(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry();
+    const QRect client = w.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// True when window is owner or stands above it in the chain of owners: owning it would make a loop.
+bool OwnsOrIs(const QWindow* window, const QWindow* owner)
+{
+    for (const QWindow* w = owner; w; w = w->transientParent())
+        if (w == window)
+            return true;
+    return false;
+}
+
+class TOwnedWindows : public QObject {
+public:
+    explicit TOwnedWindows(QWidget& main) : QObject(&main), main_(&main) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !IsPlacedKind(*w) || !w->windowHandle())
+            return false;
+        if (IsOwnedKind(*w))
+            ChooseOwner(*w);
+        Place(*w);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> main_;
+
+    static QWidget* Usable(QWidget* candidate, const QWidget& w)
+    {
+        return candidate && candidate != &w && candidate->isVisible() && candidate->windowHandle() ? candidate
+                                                                                                 : nullptr;
+    }
+
+    QWidget* Owner(const QWidget& w) const
+    {
+        if (QWidget* modal = Usable(QApplication::activeModalWidget(), w))
+            return modal;
+        if (QWidget* active = Usable(QApplication::activeWindow(), w))
+            return active;
+        return Usable(main_.data(), w);
+    }
+
+    void ChooseOwner(QWidget& w) const
+    {
+        QWindow* handle = w.windowHandle();
+        // A window made with a parent has it as owner already.
+        if (w.parentWidget() || (handle->transientParent() && !w.property(OwnerChosenProperty).toBool()))
+            return;
+        QWidget* owner = Owner(w);
+        QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+        if (!ownerHandle || OwnsOrIs(handle, ownerHandle))
+            return;
+        handle->setTransientParent(ownerHandle);
+        w.setProperty(OwnerChosenProperty, true);
+    }
+
+    // What the window manager's frame adds around a window: the window's own frame once known,
+    // else the main window's; on a window system that may frame windows, a title bar and borders
+    // of a generous size until one has been seen.
+    QMargins FrameAllowance(const QWidget& w) const
+    {
+        const QMargins own = FrameMargins(w);
+        if (!own.isNull())
+            return own;
+        if (main_ && main_ != &w && main_->isVisible() && !FrameMargins(*main_).isNull())
+            return FrameMargins(*main_);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            return {10, 40, 10, 10};
+        return {};
+    }
+
+    void Place(QWidget& w) const
+    {
+        if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
+        const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = FrameAllowance(w);
+        const QSize room = area.size().shrunkBy(frame).expandedTo(w.minimumSize());
+        QRect client = w.geometry();
+        // A dialog shown again that the toolkit has just centred (it leaves no explicit place
+        // behind) is centred by its client area over its owner's, where its first showing put it:
+        // the toolkit's centring counts with the frame it saw last, which the window manager
+        // took away when the dialog was hidden.
+        const bool again = w.property(ShownProperty).toBool();
+        w.setProperty(ShownProperty, true);
+        const bool centred = again && qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
+        const bool tooLarge = client.width() > room.width() || client.height() > room.height();
+        if (!centred && !tooLarge)
+            return;
+        client.setSize(client.size().boundedTo(room));
+        if (centred) {
+            const QWidget* over = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+            if (!over)
+                if (QWindow* owner = w.windowHandle()->transientParent())
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->windowHandle() == owner)
+                            over = top;
+            const QRect around = over && over->isVisible() ? over->geometry() : area;
+            client.moveCenter(around.center());
+        }
+        if (centred || tooLarge) {
+            // Frame and all inside the area, as far as it goes.
+            const QRect inner = area.marginsRemoved(frame);
+            client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
+            client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+        }
+        w.setGeometry(client);
+        // The place is not the user's nor the program's: the next showing centres again.
+        if (centred)
+            w.setAttribute(Qt::WA_Moved, false);
+    }
+};
+
+} // namespace
+
+void KeepWindowsWithOwner(QWidget& main)
+{
+    QCoreApplication::instance()->installEventFilter(new TOwnedWindows(main));
+}
+
+} // namespace glint
