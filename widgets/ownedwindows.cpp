@@ -14,8 +14,6 @@ namespace {
 
 // Set on a window whose owner this unit chose, so that it is chosen again at each showing.
 const char* const OwnerChosenProperty = "glintOwnerChosen";
-// Set on a window at its first showing.
-const char* const ShownProperty = "glintShown";
 
 bool IsOwnedKind(const QWidget& w)
 {
@@ -120,14 +118,15 @@ private:
         const QMargins frame = FrameAllowance(w);
         const QSize room = area.size().shrunkBy(frame).expandedTo(w.minimumSize());
         QRect client = w.geometry();
-        // A dialog shown again that the toolkit has just centred (it leaves no explicit place
-        // behind) is centred by its client area over its owner's, where its first showing put it:
-        // the toolkit's centring counts with the frame it saw last, which the window manager
-        // took away when the dialog was hidden.
-        const bool again = w.property(ShownProperty).toBool();
-        w.setProperty(ShownProperty, true);
-        const bool centred = again && qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
-        const bool tooLarge = client.width() > room.width() || client.height() > room.height();
+        // A dialog the toolkit has just centred (it leaves no explicit place behind) is centred
+        // by its client area over its owner's: the toolkit places the frame when the window
+        // system window is still to be made, else the client area by the frame it saw last, so
+        // that a dialog kept between showings came a title bar lower at its second.
+        const bool centred = qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
+        // The offscreen platform's screen is a fixed stand-in nobody looks at: windows there keep
+        // the size they are given.
+        const bool seen = QGuiApplication::platformName() != QLatin1String("offscreen");
+        const bool tooLarge = seen && (client.width() > room.width() || client.height() > room.height());
         if (!centred && !tooLarge)
             return;
         client.setSize(client.size().boundedTo(room));

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,6 +114,48 @@ TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);  // a file is not scanned
     ExpectFinished();
+}
+
+// Each time the download window paints a value, its caption is shown whole and ends left of it.
+class TCaptionWatch : public QObject {
+public:
+    QStringList Shown, Faults;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        const QString name = watched->objectName();
+        if (name != QLatin1String("lbPathValue") && name != QLatin1String("lbFileValue"))
+            return false;
+        auto* value = static_cast<QLabel*>(watched);
+        const auto* caption = value->parentWidget()->findChild<QLabel*>(name.chopped(5));
+        if (!caption || caption->text().isEmpty() || value->text().isEmpty())
+            return false;
+        const QString seen = caption->text() + u' ' + value->text();
+        Shown << seen;
+        if (caption->width() < caption->sizeHint().width() || caption->geometry().right() >= value->x())
+            Faults << QStringLiteral("%1: caption %2+%3 (needs %4), value at %5")
+                          .arg(seen)
+                          .arg(caption->x())
+                          .arg(caption->width())
+                          .arg(caption->sizeHint().width())
+                          .arg(value->x());
+        return false;
+    }
+};
+
+TEST_F(WebLibrary, DownloadCaptionsStandClearOfTheirValues)
+{
+    Serve("/x.ico", icon_);
+    TCaptionWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    Download(QString("127.0.0.1:%1/x.ico").arg(server_.Port()));
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(lib->Items().Count(), 1);
+    EXPECT_TRUE(watch.Shown.filter(QStringLiteral("Received (bytes):")).size() > 0)
+        << watch.Shown.join(u';').toStdString();
+    EXPECT_TRUE(watch.Faults.isEmpty()) << watch.Faults.join(u'\n').toStdString();
 }
 
 TEST_F(WebLibrary, TypedPageAddressIsScannedForIconsAndArchives)
