@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace glint {
 
 namespace {
@@ -129,7 +131,8 @@ private:
         const bool tooLarge = seen && (client.width() > room.width() || client.height() > room.height());
         if (!centred && !tooLarge)
             return;
-        client.setSize(client.size().boundedTo(room));
+        if (tooLarge)
+            client.setSize(client.size().boundedTo(room));
         if (centred) {
             const QWidget* over = w.parentWidget() ? w.parentWidget()->window() : nullptr;
             if (!over)
@@ -140,16 +143,19 @@ private:
             const QRect around = over && over->isVisible() ? over->geometry() : area;
             client.moveCenter(around.center());
         }
-        if (centred || tooLarge) {
-            // Frame and all inside the area, as far as it goes.
-            const QRect inner = area.marginsRemoved(frame);
-            client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
-            client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
-        }
+        // Frame and all inside the area, as far as it goes.
+        const QRect inner = area.marginsRemoved(frame);
+        client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
+        client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+        const bool resized = w.testAttribute(Qt::WA_Resized);
+        const bool sameSize = client.size() == w.size();
         w.setGeometry(client);
-        // The place is not the user's nor the program's: the next showing centres again.
+        // The place is not the user's nor the program's: the next showing centres again, and a
+        // window nobody sized is still laid out to its contents then.
         if (centred)
             w.setAttribute(Qt::WA_Moved, false);
+        if (sameSize)
+            w.setAttribute(Qt::WA_Resized, resized);
     }
 };
 
