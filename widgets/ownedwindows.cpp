@@ -94,19 +94,26 @@ private:
         w.setProperty(OwnerChosenProperty, true);
     }
 
-    // What the window manager's frame adds around a window: the window's own frame once known,
-    // else the main window's; on a window system that may frame windows, a title bar and borders
-    // of a generous size until one has been seen.
-    QMargins FrameAllowance(const QWidget& w) const
+    // The frame the window manager puts around a window as far as it has been seen: the window's
+    // own, else the main window's; none when no frame has been seen.
+    QMargins SeenFrame(const QWidget& w) const
     {
         const QMargins own = FrameMargins(w);
         if (!own.isNull())
             return own;
-        if (main_ && main_ != &w && main_->isVisible() && !FrameMargins(*main_).isNull())
+        if (main_ && main_ != &w && main_->isVisible())
             return FrameMargins(*main_);
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            return {10, 40, 10, 10};
         return {};
+    }
+
+    // The room to leave for the frame: the frame seen, else, on a window system whose window
+    // manager may frame windows, a title bar and borders of a generous size.
+    QMargins FrameAllowance(const QWidget& w) const
+    {
+        const QMargins seen = SeenFrame(w);
+        if (!seen.isNull() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return seen;
+        return {10, 40, 10, 10};
     }
 
     void Place(QWidget& w) const
@@ -121,14 +128,13 @@ private:
         const QSize room = area.size().shrunkBy(frame).expandedTo(w.minimumSize());
         QRect client = w.geometry();
         // A dialog the toolkit has just centred (it leaves no explicit place behind) is centred
-        // by its client area over its owner's: the toolkit places the frame when the window
-        // system window is still to be made, else the client area by the frame it saw last, so
-        // that a dialog kept between showings came a title bar lower at its second.
+        // by its client area over its owner's, the same at every showing: the toolkit's own
+        // centring came a title bar higher at a first showing, before it had seen the frame.
         const bool centred = qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
         // The offscreen platform's screen is a fixed stand-in nobody looks at: windows there keep
         // the size they are given.
-        const bool seen = QGuiApplication::platformName() != QLatin1String("offscreen");
-        const bool tooLarge = seen && (client.width() > room.width() || client.height() > room.height());
+        const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+        const bool tooLarge = onScreen && (client.width() > room.width() || client.height() > room.height());
         if (!centred && !tooLarge)
             return;
         if (tooLarge)
@@ -149,7 +155,15 @@ private:
         client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
         const bool resized = w.testAttribute(Qt::WA_Resized);
         const bool sameSize = client.size() == w.size();
-        w.setGeometry(client);
+        if (FrameMargins(w).isNull()) {
+            // The window's frame has not been seen yet: the window system places the frame at the
+            // spot asked for (once seen, the client area), so the frame's spot is asked.
+            const QMargins seen = SeenFrame(w);
+            w.resize(client.size());
+            w.windowHandle()->setFramePosition(client.topLeft() - QPoint(seen.left(), seen.top()));
+        } else {
+            w.setGeometry(client);
+        }
         // The place is not the user's nor the program's: the next showing centres again, and a
         // window nobody sized is still laid out to its contents then.
         if (centred)
