@@ -16,6 +16,8 @@ namespace {
 
 // Set on a window whose owner this unit chose, so that it is chosen again at each showing.
 const char* const OwnerChosenProperty = "glintOwnerChosen";
+// The client area a window was placed at, until it has shown there (on its window system window).
+const char* const PlaceProperty = "glintPlace";
 
 bool IsOwnedKind(const QWidget& w)
 {
@@ -51,6 +53,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (e->type() == QEvent::Expose && watched->isWindowType())
+            CheckPlace(*static_cast<QWindow*>(watched));
         if (e->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
@@ -116,6 +120,25 @@ private:
         return {10, 40, 10, 10};
     }
 
+    // Once the window manager has framed the window, a window that came elsewhere than placed
+    // is put where it was meant to be, by its client area.
+    static void CheckPlace(QWindow& window)
+    {
+        const QVariant place = window.property(PlaceProperty);
+        if (!place.isValid() || !window.isExposed())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == &window && !FrameMargins(*w).isNull()) {
+                window.setProperty(PlaceProperty, QVariant());
+                const QRect client = place.toRect();
+                if (w->geometry().topLeft() != client.topLeft()) {
+                    const bool moved = w->testAttribute(Qt::WA_Moved);
+                    w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
+                    w->setAttribute(Qt::WA_Moved, moved);
+                }
+            }
+    }
+
     void Place(QWidget& w) const
     {
         if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
@@ -155,15 +178,11 @@ private:
         client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
         const bool resized = w.testAttribute(Qt::WA_Resized);
         const bool sameSize = client.size() == w.size();
-        if (FrameMargins(w).isNull()) {
-            // The window's frame has not been seen yet: the window system places the frame at the
-            // spot asked for (once seen, the client area), so the frame's spot is asked.
-            const QMargins seen = SeenFrame(w);
-            w.resize(client.size());
-            w.windowHandle()->setFramePosition(client.topLeft() - QPoint(seen.left(), seen.top()));
-        } else {
-            w.setGeometry(client);
-        }
+        w.setGeometry(client);
+        // A window system window made anew for this showing may have its spot taken for the
+        // frame's, by the frame the window manager gave it last or by none: the place is checked
+        // again once the window shows.
+        w.windowHandle()->setProperty(PlaceProperty, client);
         // The place is not the user's nor the program's: the next showing centres again, and a
         // window nobody sized is still laid out to its contents then.
         if (centred)
