@@ -9,14 +9,14 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import (close_or_fail, fail, need, start, stop, wait_window,  # noqa: E402
-                        window_id, window_manager_running)
+from xvfb_start import (close_or_fail, fail, fresh_home, need, on_xvfb, openbox, start,  # noqa: E402
+                        stop, wait_window)
 
 SCREEN = (1600, 1000)
+CONFIG = "[Cfg]\nWelcome=0\nCreateAtStartup=0\n"
 
 
 def run(*args):
@@ -101,17 +101,8 @@ def settled_rect(wid):
     fail("a window did not settle")
 
 
-def fresh_home():
-    home = tempfile.mkdtemp()
-    folder = os.path.join(home, "Brightvale", "Glintmark")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "config.ini"), "w") as f:
-        f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n")
-    return home
-
-
 def dialogs(program):
-    p = start(program, fresh_home())
+    p = start(program, fresh_home(CONFIG))
     main, _ = wait_window("Glintmark")
     if not main:
         p.kill()
@@ -164,7 +155,7 @@ def dialogs(program):
 
 def scaled(program):
     os.environ["QT_SCALE_FACTOR"] = "2"
-    p = start(program, fresh_home())
+    p = start(program, fresh_home(CONFIG))
     main, _ = wait_window("Glintmark")
     if not main:
         p.kill()
@@ -178,18 +169,9 @@ def scaled(program):
 
 
 def inner(program):
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        end = time.time() + 90
-        while not window_manager_running():
-            if time.time() > end:
-                fail("openbox did not start")
-            time.sleep(0.2)
+    with openbox():
         dialogs(program)
         scaled(program)
-    finally:
-        manager.terminate()
-        manager.wait(timeout=30)
 
 
 def main():
@@ -200,13 +182,7 @@ def main():
     for tool, package in (("Xvfb", "xvfb"), ("xwininfo", "x11-utils"), ("xprop", "x11-utils"),
                           ("xdotool", "xdotool"), ("openbox", "openbox")):
         need(tool, package)
-    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
-                        "--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24", sys.executable, __file__, "--inner", program],
-                       capture_output=True, text=True, timeout=840)
-    sys.stdout.write(r.stdout)
-    if r.returncode != 0:
-        sys.stderr.write(r.stderr)
-        fail("the run under openbox failed")
+    on_xvfb(["--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24"], [__file__, "--inner", program], "the run under openbox", 840)
     print("ok")
 
 
