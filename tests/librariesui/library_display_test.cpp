@@ -117,7 +117,8 @@ TEST_F(LibraryDisplay, CustomSizeButtonAsksTheSizeOnARightClick)
             asked << d.windowTitle();
             d.findChild<QSpinBox*>(QStringLiteral("edW"))->setValue(40);
             d.findChild<QSpinBox*>(QStringLiteral("edH"))->setValue(30);
-            return int(QDialog::Accepted);
+            d.accept();
+            return d.result();
         };
         QTest::mouseClick(button, Qt::RightButton);
         main->UpdateUIOnIdle();
