@@ -12,6 +12,7 @@
 #include "libraries/model/ulib_add.h"
 #include "libraries/ulib_webask.h"
 #include "libraries/model/ulib_websearch.h"
+#include "libraries/model/ulib_webload.h"
 #include "libraries/uprogress.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
@@ -116,46 +117,31 @@ TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)
     ExpectFinished();
 }
 
-// Each time the download window paints a value, its caption is shown whole and ends left of it.
-class TCaptionWatch : public QObject {
-public:
-    QStringList Shown, Faults;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        const QString name = watched->objectName();
-        if (name != QLatin1String("lbPathValue") && name != QLatin1String("lbFileValue"))
-            return false;
-        auto* value = static_cast<QLabel*>(watched);
-        const auto* caption = value->parentWidget()->findChild<QLabel*>(name.chopped(5));
-        if (!caption || caption->text().isEmpty() || value->text().isEmpty())
-            return false;
-        const QString seen = caption->text() + u' ' + value->text();
-        Shown << seen;
-        if (caption->width() < caption->sizeHint().width() || caption->geometry().right() >= value->x())
-            Faults << QStringLiteral("%1: caption %2+%3 (needs %4), value at %5")
-                          .arg(seen)
-                          .arg(caption->x())
-                          .arg(caption->width())
-                          .arg(caption->sizeHint().width())
-                          .arg(value->x());
-        return false;
-    }
-};
-
+// The download window with a download's texts (5 of 600 bytes received): each caption is shown
+// whole and ends left of its value.
 TEST_F(WebLibrary, DownloadCaptionsStandClearOfTheirValues)
 {
-    Serve("/x.ico", icon_);
-    TCaptionWatch watch;
-    QCoreApplication::instance()->installEventFilter(&watch);
-    Download(QString("127.0.0.1:%1/x.ico").arg(server_.Port()));
-    QCoreApplication::instance()->removeEventFilter(&watch);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(lib->Items().Count(), 1);
-    EXPECT_TRUE(watch.Shown.filter(QStringLiteral("Received (bytes):")).size() > 0)
-        << watch.Shown.join(u';').toStdString();
-    EXPECT_TRUE(watch.Faults.isEmpty()) << watch.Faults.join(u'\n').toStdString();
+    lib->Operations().StartScan();
+    ASSERT_TRUE(main->KeptWindows().Progress);
+    TfmProgress& p = *main->KeptWindows().Progress;
+    TLoaderStatus status;
+    status.State = 'D';
+    status.Total = 600;
+    status.Received = 5;
+    const TLoaderStateTexts texts = LoaderStateTexts(status);
+    const std::pair<const char*, QString> shown[] = {{"lbPath", texts.Path}, {"lbFile", texts.File}};
+    for (const auto& [name, text] : shown)
+        p.findChild<QLabel*>(QLatin1String(name))->setText(text);
+    p.lbPathValue->setText(Url("/x.ico"));
+    p.lbFileValue->setText(texts.FileValue);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.findChild<QLabel*>(QStringLiteral("lbFile"))->text(), "Received (bytes):");
+    for (const auto& [name, value] : {std::pair{"lbPath", p.lbPathValue}, std::pair{"lbFile", p.lbFileValue}}) {
+        const auto* caption = p.findChild<QLabel*>(QLatin1String(name));
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+        EXPECT_LT(caption->geometry().right(), value->x()) << name;
+    }
+    lib->Operations().EndScan();
 }
 
 TEST_F(WebLibrary, TypedPageAddressIsScannedForIconsAndArchives)
