@@ -47,6 +47,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace glint {
@@ -172,6 +173,8 @@ void TfmLibBase::BindBar()
         if (b != btLibView && b != btStop)
             if (QAction* a = MainAction(QLatin1Char('a') + b->objectName().mid(2)))
                 b->setDefaultAction(a);
+    if (auto* custom = pnBar->findChild<QToolButton*>(QStringLiteral("btDisplayIconCustom")))
+        custom->installEventFilter(this);
     // The form lays the buttons in one row; rows that wrap within the window's width keep the bar
     // from ever widening the main window.
     const QList<QToolButton*> buttons = pnBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
@@ -221,6 +224,19 @@ void TfmLibBase::BuildMenus()
         else if (QAction* a = MainAction(QLatin1String(name)))
             pmLibView->addAction(a);
     connect(btLibView, &QToolButton::clicked, this, [this] { PopupAtCursor(pmLibView); });
+}
+
+bool TfmLibBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("btDisplayIconCustom")) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto* button = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::RightButton && button->rect().contains(mouse->position().toPoint())) {
+            Guard([this] { gridLook_->ChooseCustomViewSize(); })();
+            return true;
+        }
+    }
+    return TfmChildAbstract::eventFilter(watched, event);
 }
 
 // ---- long operations ----

@@ -222,6 +222,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // The custom-size button asks the size when the right button is released over it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The form's toolbar: its buttons take the main window's actions of their names.

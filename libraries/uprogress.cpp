@@ -7,6 +7,8 @@
 
 #include "ui_fmProgress.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -120,10 +122,28 @@ void TfmProgress::Reset()
     cbPause->show();
 }
 
+void TfmProgress::FitCaptions()
+{
+    constexpr int kCaptionLeft = 10, kCaptionWidth = 90, kGap = 2;
+    int width = kCaptionWidth;
+    for (QLabel* caption : {ui->lbPath, ui->lbFile, ui->lbFound})
+        width = std::max(width, caption->sizeHint().width());
+    for (QLabel* caption : {ui->lbPath, ui->lbFile, ui->lbFound})
+        caption->resize(width, caption->height());
+    const int left = kCaptionLeft + width + kGap;
+    // The path and file values end where the design ends them; the count keeps its width.
+    for (QLabel* value : {lbPathValue, lbFileValue})
+        value->setGeometry(left, value->y(), value->geometry().right() + 1 - left, value->height());
+    lbCountValue->move(left, lbCountValue->y());
+}
+
 bool TfmProgress::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
+    // A label whose text changed asks its parent for a new layout.
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+        FitCaptions();
     return QDialog::event(e);
 }
 

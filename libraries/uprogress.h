@@ -53,6 +53,9 @@ public:
     void ShowSkip();
     // The design-time state a scan begins with: flags cleared, values emptied, Pause shown.
     void Reset();
+    // The values stand right of the widest caption (a download's "Received (bytes):" is wider
+    // than the design's column); done whenever a caption's text changes.
+    void FitCaptions();
 
 protected:
     bool event(QEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "widgets/amenureop.h"
 #include "widgets/desktopopen.h"
+#include "widgets/ownedwindows.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"
 #include "dialogs/about.h"
@@ -98,6 +99,7 @@ TfmMain::TfmMain(TProgramServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services), ui(std::make_unique<Ui::fmMain>())
 {
     host_ = MakeMainHost(*this);
+    KeepWindowsWithOwner(*this);
     SetMainHost(host_.get());
     environment_ = MakeDocumentEnvironment(*this);
     ui->setupUi(this);

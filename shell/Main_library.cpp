@@ -29,7 +29,8 @@ TLibraryView* ActiveLibraryView(const TfmMain& main)
 void TfmMain::ShowFindDialog(int tag)
 {
     if (!fd_) {
-        // No parent: it stays usable while the main window is disabled.
+        // No parent: it stays usable while the main window is disabled. The main window is its
+        // owner all the same (KeepWindowsWithOwner), so a window manager keeps it above.
         fd_ = std::make_unique<QDialog>();
         fd_->setObjectName(QStringLiteral("fd"));
         fd_->setWindowTitle(QStringLiteral("Find"));

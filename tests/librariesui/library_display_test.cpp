@@ -7,6 +7,9 @@
 #include "LibraryWindowTest.h"
 
 #include <QAction>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,39 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     EXPECT_EQ(asked.size(), 2) << asked.join(u';').toStdString();
     EXPECT_EQ(grid.GridColor, TColor(0x333333));
     EXPECT_EQ(grid.View.ViewSize, 48);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// The bar's "Custom Size" button: a left click shows the custom size, a right click asks it first.
+TEST_F(LibraryDisplay, CustomSizeButtonAsksTheSizeOnARightClick)
+{
+    for (const char* kind : {"aFileNewIconLib", "aFileNewCursorLib"}) {
+        SCOPED_TRACE(kind);
+        TfmLibBase* lib = NewLibrary(kind);
+        ASSERT_TRUE(lib);
+        auto* button = lib->pnBar->findChild<QToolButton*>(QStringLiteral("btDisplayIconCustom"));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        main->UpdateUIOnIdle();
+        EXPECT_EQ(lib->Grid().View.ViewSize, -1);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u';').toStdString();
+        Trigger("aDisplayIcon32");
+        lib->DialogRunner = [this](QDialog& d) {
+            asked << d.windowTitle();
+            d.findChild<QSpinBox*>(QStringLiteral("edW"))->setValue(40);
+            d.findChild<QSpinBox*>(QStringLiteral("edH"))->setValue(30);
+            d.accept();
+            return d.result();
+        };
+        QTest::mouseClick(button, Qt::RightButton);
+        main->UpdateUIOnIdle();
+        EXPECT_EQ(asked, QStringList{"Select Custom Icon Size"});
+        EXPECT_EQ(lib->Grid().View.ViewSize, -1);
+        EXPECT_EQ(lib->Grid().View.CustomWidth, 40);
+        EXPECT_EQ(lib->Grid().View.CustomHeight, 30);
+        EXPECT_TRUE(button->isChecked());
+        asked.clear();
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

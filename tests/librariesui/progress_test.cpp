@@ -21,6 +21,7 @@
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -93,7 +94,9 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     EXPECT_EQ(p.cbPause->pos(), QPoint(287, 53));
     // Activated first: activation clears the flags.
     p.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&p, 60000));
+    // The window itself has the focus: its owner, the main window, counts as active as well and
+    // would take the key for its own Esc command.
+    EXPECT_TRUE(QTest::qWaitFor([&p] { return QApplication::activeWindow() == &p; }, 60000));
     QTest::keyClick(&p, Qt::Key_Escape);
     EXPECT_TRUE(p.StopFlag);
     EXPECT_TRUE(p.isVisible());

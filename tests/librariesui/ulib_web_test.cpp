@@ -12,6 +12,7 @@
 #include "libraries/model/ulib_add.h"
 #include "libraries/ulib_webask.h"
 #include "libraries/model/ulib_websearch.h"
+#include "libraries/model/ulib_webload.h"
 #include "libraries/uprogress.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -113,6 +115,33 @@ TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);  // a file is not scanned
     ExpectFinished();
+}
+
+// The download window with a download's texts (5 of 600 bytes received): each caption is shown
+// whole and ends left of its value.
+TEST_F(WebLibrary, DownloadCaptionsStandClearOfTheirValues)
+{
+    lib->Operations().StartScan();
+    ASSERT_TRUE(main->KeptWindows().Progress);
+    TfmProgress& p = *main->KeptWindows().Progress;
+    TLoaderStatus status;
+    status.State = 'D';
+    status.Total = 600;
+    status.Received = 5;
+    const TLoaderStateTexts texts = LoaderStateTexts(status);
+    const std::pair<const char*, QString> shown[] = {{"lbPath", texts.Path}, {"lbFile", texts.File}};
+    for (const auto& [name, text] : shown)
+        p.findChild<QLabel*>(QLatin1String(name))->setText(text);
+    p.lbPathValue->setText(Url("/x.ico"));
+    p.lbFileValue->setText(texts.FileValue);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.findChild<QLabel*>(QStringLiteral("lbFile"))->text(), "Received (bytes):");
+    for (const auto& [name, value] : {std::pair{"lbPath", p.lbPathValue}, std::pair{"lbFile", p.lbFileValue}}) {
+        const auto* caption = p.findChild<QLabel*>(QLatin1String(name));
+        EXPECT_GE(caption->width(), caption->sizeHint().width()) << name;
+        EXPECT_LT(caption->geometry().right(), value->x()) << name;
+    }
+    lib->Operations().EndScan();
 }
 
 TEST_F(WebLibrary, TypedPageAddressIsScannedForIconsAndArchives)

@@ -24,3 +24,7 @@ add_test(NAME shell_start_libraries
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/start_libraries.py $<TARGET_FILE:glintmark>
                  libcurl=$<TARGET_FILE:glint-loader> libarchive=/usr/bin/bsdtar libtiff=/usr/bin/tiffinfo)
 set_tests_properties(shell_start_libraries PROPERTIES LABELS shellui)
+# The program's dialogs under a window manager: owner, place at a second opening, fit at scale 2.
+add_test(NAME shell_xvfb_owned_windows
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_owned_windows.py $<TARGET_FILE:glintmark>)
+set_tests_properties(shell_xvfb_owned_windows PROPERTIES LABELS shellui TIMEOUT 900)

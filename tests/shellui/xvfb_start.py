@@ -3,6 +3,7 @@
 24, and a window moved by the user is back in place at the next start, also under a window
 manager that frames it (openbox) over three starts.
 Usage: xvfb_start.py GLINTMARK"""
+import contextlib
 import os
 import re
 import subprocess
@@ -66,6 +67,16 @@ def move_window(wid, x, y):
     d.create_resource_object("window", wid).configure(x=x, y=y)
     d.sync()
     d.close()
+
+
+def fresh_home(config):
+    """A new per-user folder whose settings file holds config."""
+    home = tempfile.mkdtemp()
+    folder = os.path.join(home, "Brightvale", "Glintmark")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "config.ini"), "w") as f:
+        f.write(config)
+    return home
 
 
 def start(program, home):
@@ -139,13 +150,9 @@ def close_or_fail(process, name, wid, what):
 
 
 def inner(depth, program):
-    home = tempfile.mkdtemp()
     # The welcome window comes after the colour-depth notice, which holds the start until it is
     # closed: the welcome's arrival shows that the notice's moment has passed.
-    folder = os.path.join(home, "Brightvale", "Glintmark")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "config.ini"), "w") as f:
-        f.write("[Cfg]\nWelcome=1\nCreateAtStartup=0\n")
+    home = fresh_home("[Cfg]\nWelcome=1\nCreateAtStartup=0\n")
     p = start(program, home)
     main, _ = wait_window("Glintmark")
     if not main:
@@ -198,6 +205,17 @@ def inner(depth, program):
         fail(f"the window came back at {where}, not at (137, 91)")
 
 
+def on_xvfb(server, script, what, seconds):
+    """Runs this Python with script's arguments on an X server of its own (xvfb_run.py's arguments
+    in server); what it printed is passed on, and its failure fails the test as what."""
+    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
+                        *server, sys.executable, *script], capture_output=True, text=True, timeout=seconds)
+    sys.stdout.write(r.stdout)
+    if r.returncode != 0:
+        sys.stderr.write(r.stderr)
+        fail(f"{what} failed")
+
+
 def window_manager_running():
     from Xlib import display
     d = display.Display()
@@ -208,6 +226,22 @@ def window_manager_running():
         d.close()
 
 
+@contextlib.contextmanager
+def openbox():
+    """openbox runs on this X server for the time of the block."""
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        end = time.time() + 90
+        while not window_manager_running():
+            if time.time() > end:
+                fail("openbox did not start")
+            time.sleep(0.2)
+        yield
+    finally:
+        manager.terminate()
+        manager.wait(timeout=30)
+
+
 def config_place(home):
     text = open(os.path.join(home, "Brightvale", "Glintmark", "config.ini")).read()
     return tuple(int(re.search(rf"^{key}=(-?\d+)$", text, re.M).group(1)) for key in ("WinLeft", "WinTop"))
@@ -216,18 +250,8 @@ def config_place(home):
 def inner_wm(program):
     # Under a window manager that frames the window (openbox: a title bar), three starts and exits
     # leave the window and the stored place where they were.
-    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        end = time.time() + 90
-        while not window_manager_running():
-            if time.time() > end:
-                fail("openbox did not start")
-            time.sleep(0.2)
-        home = tempfile.mkdtemp()
-        folder = os.path.join(home, "Brightvale", "Glintmark")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "config.ini"), "w") as f:
-            f.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=137\nWinTop=91\nWinWidth=700\nWinHeight=500\n")
+    with openbox():
+        home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=137\nWinTop=91\nWinWidth=700\nWinHeight=500\n")
         seen = []
         for run in range(3):
             p = start(program, home)
@@ -241,9 +265,6 @@ def inner_wm(program):
             seen.append((where, config_place(home)))
         if any(s != ((137, 91), (137, 91)) for s in seen):
             fail(f"under openbox the window and the stored place went {seen}, not (137, 91) each time")
-    finally:
-        manager.terminate()
-        manager.wait(timeout=30)
 
 
 def main():
@@ -261,22 +282,11 @@ def main():
     except ImportError:
         fail("python3 cannot import Xlib: install the Debian package python3-xlib")
     for depth in (16, 24):
-        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
-                            str(depth), sys.executable, __file__, "--inner", str(depth), program],
-                           capture_output=True, text=True, timeout=420)
-        sys.stdout.write(r.stdout)
-        if r.returncode != 0:
-            sys.stderr.write(r.stderr)
-            fail(f"the run at {depth} bits failed")
+        on_xvfb([str(depth)], [__file__, "--inner", str(depth), program], f"the run at {depth} bits", 420)
     need("openbox", "openbox")
-    r = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "..", "support", "xvfb_run.py"),
-                        "24", sys.executable, __file__, "--inner-wm", program],
-                       capture_output=True, text=True, timeout=420)
-    sys.stdout.write(r.stdout)
-    if r.returncode != 0:
-        sys.stderr.write(r.stderr)
-        fail("the run under openbox failed")
+    on_xvfb(["24"], [__file__, "--inner-wm", program], "the run under openbox", 420)
     print("ok")
 
 
-main()
+if __name__ == "__main__":
+    main()

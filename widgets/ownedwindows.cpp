@@ -1,0 +1,202 @@
+#include "widgets/ownedwindows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace glint {
+
+namespace {
+
+// Set on a window whose owner this unit chose, so that it is chosen again at each showing.
+const char* const OwnerChosenProperty = "glintOwnerChosen";
+// The client area a window was placed at, until it has shown there (on its window system window).
+const char* const PlaceProperty = "glintPlace";
+
+bool IsOwnedKind(const QWidget& w)
+{
+    const Qt::WindowType type = w.windowType();
+    return type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+}
+
+bool IsPlacedKind(const QWidget& w)
+{
+    return w.windowType() == Qt::Window || IsOwnedKind(w);
+}
+
+QMargins FrameMargins(const QWidget& w)
+{
+    const QRect frame = w.frameGeometry();
+    const QRect client = w.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// True when window is owner or stands above it in the chain of owners: owning it would make a loop.
+bool OwnsOrIs(const QWindow* window, const QWindow* owner)
+{
+    for (const QWindow* w = owner; w; w = w->transientParent())
+        if (w == window)
+            return true;
+    return false;
+}
+
+class TOwnedWindows : public QObject {
+public:
+    explicit TOwnedWindows(QWidget& main) : QObject(&main), main_(&main) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && watched->isWindowType())
+            CheckPlace(*static_cast<QWindow*>(watched));
+        if (e->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || !IsPlacedKind(*w) || !w->windowHandle())
+            return false;
+        if (IsOwnedKind(*w))
+            ChooseOwner(*w);
+        Place(*w);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> main_;
+
+    static QWidget* Usable(QWidget* candidate, const QWidget& w)
+    {
+        return candidate && candidate != &w && candidate->isVisible() && candidate->windowHandle() ? candidate
+                                                                                                 : nullptr;
+    }
+
+    QWidget* Owner(const QWidget& w) const
+    {
+        if (QWidget* modal = Usable(QApplication::activeModalWidget(), w))
+            return modal;
+        if (QWidget* active = Usable(QApplication::activeWindow(), w))
+            return active;
+        return Usable(main_.data(), w);
+    }
+
+    void ChooseOwner(QWidget& w) const
+    {
+        QWindow* handle = w.windowHandle();
+        // A window made with a parent has it as owner already.
+        if (w.parentWidget() || (handle->transientParent() && !w.property(OwnerChosenProperty).toBool()))
+            return;
+        QWidget* owner = Owner(w);
+        QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+        if (!ownerHandle || OwnsOrIs(handle, ownerHandle))
+            return;
+        handle->setTransientParent(ownerHandle);
+        w.setProperty(OwnerChosenProperty, true);
+    }
+
+    // The frame the window manager puts around a window as far as it has been seen: the window's
+    // own, else the main window's; none when no frame has been seen.
+    QMargins SeenFrame(const QWidget& w) const
+    {
+        const QMargins own = FrameMargins(w);
+        if (!own.isNull())
+            return own;
+        if (main_ && main_ != &w && main_->isVisible())
+            return FrameMargins(*main_);
+        return {};
+    }
+
+    // The room to leave for the frame: the frame seen, else, on a window system whose window
+    // manager may frame windows, a title bar and borders of a generous size.
+    QMargins FrameAllowance(const QWidget& w) const
+    {
+        const QMargins seen = SeenFrame(w);
+        if (!seen.isNull() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return seen;
+        return {10, 40, 10, 10};
+    }
+
+    // Once the window manager has framed the window, a window that came elsewhere than placed
+    // is put where it was meant to be, by its client area.
+    static void CheckPlace(QWindow& window)
+    {
+        const QVariant place = window.property(PlaceProperty);
+        if (!place.isValid() || !window.isExposed())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == &window && !FrameMargins(*w).isNull()) {
+                window.setProperty(PlaceProperty, QVariant());
+                const QRect client = place.toRect();
+                if (w->geometry().topLeft() != client.topLeft()) {
+                    const bool moved = w->testAttribute(Qt::WA_Moved);
+                    w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
+                    w->setAttribute(Qt::WA_Moved, moved);
+                }
+            }
+    }
+
+    void Place(QWidget& w) const
+    {
+        if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
+        const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QMargins frame = FrameAllowance(w);
+        const QSize room = area.size().shrunkBy(frame).expandedTo(w.minimumSize());
+        QRect client = w.geometry();
+        // A dialog the toolkit has just centred (it leaves no explicit place behind) is centred
+        // by its client area over its owner's, the same at every showing: the toolkit's own
+        // centring came a title bar higher at a first showing, before it had seen the frame.
+        const bool centred = qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
+        // The offscreen platform's screen is a fixed stand-in nobody looks at: windows there keep
+        // the size they are given.
+        const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
+        const bool tooLarge = onScreen && (client.width() > room.width() || client.height() > room.height());
+        if (!centred && !tooLarge)
+            return;
+        if (tooLarge)
+            client.setSize(client.size().boundedTo(room));
+        if (centred) {
+            const QWidget* over = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+            if (!over)
+                if (QWindow* owner = w.windowHandle()->transientParent())
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->windowHandle() == owner)
+                            over = top;
+            const QRect around = over && over->isVisible() ? over->geometry() : area;
+            client.moveCenter(around.center());
+        }
+        // Frame and all inside the area, as far as it goes.
+        const QRect inner = area.marginsRemoved(frame);
+        client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
+        client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+        const bool resized = w.testAttribute(Qt::WA_Resized);
+        const bool sameSize = client.size() == w.size();
+        w.setGeometry(client);
+        // A window system window made anew for this showing may have its spot taken for the
+        // frame's, by the frame the window manager gave it last or by none: the place is checked
+        // again once the window shows.
+        w.windowHandle()->setProperty(PlaceProperty, client);
+        // The place is not the user's nor the program's: the next showing centres again, and a
+        // window nobody sized is still laid out to its contents then.
+        if (centred)
+            w.setAttribute(Qt::WA_Moved, false);
+        if (sameSize)
+            w.setAttribute(Qt::WA_Resized, resized);
+    }
+};
+
+} // namespace
+
+void KeepWindowsWithOwner(QWidget& main)
+{
+    QCoreApplication::instance()->installEventFilter(new TOwnedWindows(main));
+}
+
+} // namespace glint

@@ -1,0 +1,17 @@
+#pragma once
+// Every dialog and tool window stays with the window that opened it, and no window opens larger
+// than the screen's free area.
+class QWidget;
+
+namespace glint {
+
+// Watches every window the program shows from now on, for as long as main lives:
+// - a dialog or tool window made without a parent gets the window that opens it (the active
+//   modal dialog, else the active window, else main) as its owner, so that a window manager
+//   keeps it above that window instead of letting a click on a disabled main window hide it;
+// - a dialog the toolkit centres is centred by its client area over its owner's, so that it
+//   opens at the same place each time whether or not the window manager's frame is known yet;
+// - a window larger than its screen's available area, frame included, is made to fit.
+void KeepWindowsWithOwner(QWidget& main);
+
+} // namespace glint
