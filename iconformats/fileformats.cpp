@@ -555,14 +555,17 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorDialog, 2, 1, "*.ico", "Icons (*.ico)"},
                        {olCursorDialog, 4, 1, "*.cur", "Static cursors (*.cur)"},
                        {olCursorDialog, 5, 1, "*.cur", "Cursors and icons (*.cur;*.ani;*.ico)"},
-                       {olCursorDialog, 5, 3, "*.ico"}},
+                       {olCursorDialog, 5, 3, "*.ico"},
+                       {olIconSearch, 1, 1, "*.cur;*.ico"},
+                       {olIconSearch, 1, 7, "ico*.*"},
+                       {olCursorSearch, 1, 1, "*.cur"}},
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"},
                        {1, "Icons (*.ico)", "ico", slWindowsIcon}},
          .ExportTypes = {{4, "ico", "ICO - Windows Icon"}, {2, "cur", "CUR - Windows Cursor", true}},
          .ExportItem = ExportIconOrCursor, .ZipTypes = {{1, "ico", "ICO - Windows Icon"}}, .ZipItem = ZipIconFile},
         {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
          .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
-         .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
+         .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"}, .SaveAsKeeps = {"icl", "nil", "il", "dll"},
          .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
@@ -579,7 +582,9 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorDialog, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (*.cur;*.ani;*.exe;*.dll;*.cl;*.cpl;*.ocx;*.vbx)"},
                        {olCursorDialog, 1, 3, "*.cl"},
                        {olCursorDialog, 6, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl)"},
-                       {olCursorLibraryOpen, 1, 1, "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx", "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)"}},
+                       {olCursorLibraryOpen, 1, 1, "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx", "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)"},
+                       {olIconSearch, 1, 4, "*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;*.~dpl;*.arx;*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt"},
+                       {olCursorSearch, 1, 3, "*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;*.~dpl;*.arx;*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt"}},
          .SaveTypes = {{2, "32-bit Icon Library (*.icl)", "icl", slLibrary},
                        {.Place = 3, .Description = "16-bit Icon Library (*.icl)", .Ext = "icl", .List = slLibrary,
                         .SixteenBit = true},
@@ -600,10 +605,12 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 7, 1, "*.ani", "Animated cursors (*.ani)"},
                        {olCursorDialog, 1, 4, "*.ani"},
                        {olCursorDialog, 3, 1, "*.ani", "Animated cursors (*.ani)"},
-                       {olCursorDialog, 5, 2, "*.ani"}},
+                       {olCursorDialog, 5, 2, "*.ani"},
+                       {olIconSearch, 1, 2, "*.ani"},
+                       {olCursorSearch, 1, 2, "*.ani"}},
          .SaveTypes = {{1, "Animated Cursor (*.ani)", "ani", slAnimation}}},
         {.Kind = fkJpeg, .Name = "JPEG", .Tag = "JPEG", .Exts = {"jpg", "jpeg"}, .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
-         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg, .OneImage = true,
          .WritePicture = WriteJpegPicture,
          .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
                        {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg)"},
@@ -630,8 +637,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .ExportTypes = {{9, "tif", "TIF - TIFF Image"}}, .ExportImage = ExportTiff, .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .Exts = {"bmp"}, .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
          .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WriteBmp, .WritePicture = WriteBmpPicture, .WriteLibrary = WriteLibraryStrip,
-         .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = WriteBmpPicture,
+         .WriteImage = WriteBmp, .OneImage = true, .WritePicture = WriteBmpPicture, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"bmp"}, .SaveAsKeeps = {"bmp"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = WriteBmpPicture,
          .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
                        {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
                        {olOpenImage, 1, 2, "*.bmp"},
@@ -655,8 +662,8 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
          .PaletteSwatches = true,
-         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
-         .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
+         .WriteImage = WritePng, .OneImage = true, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"png"}, .SaveAsKeeps = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
          .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
                        {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
                        {olFileOpen, 5, 3, "*.png"},
@@ -682,8 +689,8 @@ std::vector<TFileFormat> BuiltInFormats()
          .DevExportImage = DevExportPngImage, .DevExportPicture = DevExportPngPicture,
          .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .Exts = {"tga"}, .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
-         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
-         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons, .ImageStrip = true,
+         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga, .OneImage = true,
+         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .SaveAsKeeps = {"tga"}, .LibrarySaves = lsIcons, .ImageStrip = true,
          .WriteStrip = SaveBitmapAsTga,
          .OpenMasks = {{olFileOpen, 5, 10, "*.tga"},
                        {olFileOpen, 11, 1, "*.tga", "Targa images (*.tga)"},
@@ -701,7 +708,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{2, "Animated GIF (*.gif)", "gif", slAnimation}}},
         {.Kind = fkGif, .Name = "GIF", .Tag = "GIF", .Exts = {"gif"}, .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
-         .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif,
+         .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif, .OneImage = true,
          .WritePicture = SaveBitmapAsGif,
          .OpenMasks = {{olFileOpen, 5, 6, "*.gif"},
                        {olFileOpen, 7, 1, "*.gif", "GIF images (*.gif)"},
@@ -739,7 +746,8 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
                        {olLibraryAdd, 1, 9, "*.icns;*rsrc"},
                        {olLibraryAdd, 3, 3, "*.icns"},
-                       {olLibraryAdd, 4, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
+                       {olLibraryAdd, 4, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
+                       {olIconSearch, 1, 6, "*.icns;*.rsrc"}},
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}, .ExportTypes = {{5, "icns", "ICNS - Mac OS Icon"}}, .ExportItem = ExportIcns,
          .ExportIconsOnly = true},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .Exts = {"icpr"}, .WriteExts = {"icpr"}, .Role = R::Project,
@@ -756,11 +764,12 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 4, 2, "*.icpr"},
                        {olIconDialog, 1, 5, "*.icpr"},
                        {olCursorDialog, 2, 2, "*.icpr"},
-                       {olCursorDialog, 5, 4, "*.icpr"}},
+                       {olCursorDialog, 5, 4, "*.icpr"},
+                       {olIconSearch, 1, 3, "*.icpr"}},
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}},
          .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
-         .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
+         .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""}, .SaveAsKeeps = {"icc"},
          .LibrarySaves = lsIcons | lsCursors,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"},
                        {olFileOpen, 2, 3, "*.icc"},
@@ -770,7 +779,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olIconDialog, 2, 2, "*.icc"},
                        {olCursorLibraryOpen, 1, 2, "*.icc"}},
          .SaveTypes = {{1, "Icon Collection (*.icc)", "icc", slLibrary}, {2, "Icon collection (*.icc)", "icc", slCursorLibrary}}},
-        {.Kind = fkZip, .Name = "Zip archive", .Exts = {"zip"}, .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
+        {.Kind = fkZip, .Name = "Zip archive", .Exts = {"zip"}, .Role = R::Library, .Archive = true, .PackageExts = {"apk"}, .Sniff = sniff::Zip,
          .WriteLibrary = WriteLibraryZip, .LibraryExts = {"zip"}, .LibrarySaves = lsIcons,
          .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
                        {olLibraryAdd, 8, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
@@ -794,7 +803,9 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorDialog, 1, 5, "*.res"},
                        {olCursorDialog, 7, 1, "*.dcr;*.res", "Component resource files (*.dcr;*.res)"},
                        {olCursorLibraryOpen, 1, 3, "*.res"},
-                       {olCursorLibraryOpen, 2, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
+                       {olCursorLibraryOpen, 2, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olIconSearch, 1, 5, "*.dcr;*.res"},
+                       {olCursorSearch, 1, 4, "*.res"}}},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
          .Sniff = sniff::Res16, .ReadIcon = ReadResources, .ReadItems = ReadResourceItems,
          .LibraryTake = ltScanItems | ltCursorsByImport},
@@ -803,7 +814,7 @@ std::vector<TFileFormat> BuiltInFormats()
         // Known by their extension only: their picture classes read them, or readers of their own
         // where the import by name takes them.
         {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .ImportByName = ImportWbmp,
-         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp,
+         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp, .OneImage = true,
          .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
                        {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
                        {olOpenImage, 1, 9, "*.wbmp"},
@@ -813,7 +824,7 @@ std::vector<TFileFormat> BuiltInFormats()
                        {olCursorLibraryAdd, 6, 7, "*.wbmp"}},
          .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportTypes = {{10, "wbmp", "WBMP - WAP Bitmap"}}, .ExportImage = ExportWbmp},
         {.Name = "X pixmap", .Tag = "XPM", .TagDepth = "x16M", .Exts = {"xpm"}, .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
-         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm,
+         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm, .OneImage = true,
          .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
                        {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
                        {olOpenImage, 1, 11, "*.xpm"},
@@ -824,7 +835,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportTypes = {{12, "xpm", "XPM - X Pixmap"}}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
         {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture,
-         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm,
+         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm, .OneImage = true,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
                        {olFileOpen, 15, 2, "*.xbm"},
                        {olOpenImage, 1, 12, "*.xbm"},
@@ -867,8 +878,21 @@ struct TRegistry {
 
     TRegistry()
     {
+        for (TFileFormat& f : formats)
+            GiveKind(f);
         // The picture lookup of the platform layer answers from the entries.
         TPicture::SetLookup({[](const QString& ext) { return FindPicture(ext); }, [] { return AllPictures(); }});
+    }
+
+    // An entry told by its signature alone gets the first kind no entry has.
+    void GiveKind(TFileFormat& format) const
+    {
+        if (format.Kind != fkUnknown || !format.Signature)
+            return;
+        int kind = fkFirstRegistered;
+        while (std::any_of(formats.begin(), formats.end(), [&](const TFileFormat& f) { return f.Kind == kind; }))
+            ++kind;
+        format.Kind = TFileKind(kind);
     }
 
     static const TPictureFormat* FindPicture(const QString& extension);
@@ -1031,14 +1055,34 @@ const TFileFormat* FileFormatOfExtension(const QString& ext)
     return nullptr;
 }
 
+bool IsArchivePackage(const QString& path, int kind)
+{
+    const TFileFormat* f = FileFormatOfKind(kind);
+    return f && f->Archive && f->PackageExts.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+bool HoldsOneImage(const QString& ext)
+{
+    const QString e = WithoutDot(ext);
+    for (const TFileFormat& f : FileFormats())
+        if (f.OneImage && (f.Exts.contains(e, Qt::CaseInsensitive) || f.WriteExts.contains(e, Qt::CaseInsensitive)))
+            return true;
+    return false;
+}
+
 void RegisterFileFormat(TFileFormat format)
 {
-    std::vector<TFileFormat>& all = Registry().formats;
+    TRegistry& registry = Registry();
+    std::vector<TFileFormat>& all = registry.formats;
     for (TFileFormat& f : all)
         if ((format.Kind != fkUnknown && f.Kind == format.Kind) || f.Name == format.Name) {
+            if (format.Kind == fkUnknown && format.Signature && f.Name == format.Name)
+                format.Kind = f.Kind; // the kind stays with the name it was given to
+            registry.GiveKind(format);
             f = std::move(format);
             return;
         }
+    registry.GiveKind(format);
     all.push_back(std::move(format));
 }
 
@@ -1086,8 +1130,13 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)
     TMemoryStream head;
     head.WriteBuffer(bytes, kSniffHead);
     for (const TFileFormat& f : FileFormats()) {
-        if (!f.ContentGraphic || !f.Sniff)
+        if (!f.ContentGraphic || !(f.Sniff || f.Signature))
             continue;
+        if (f.Signature) {
+            if (f.Signature(bytes, size))
+                return f.ContentGraphic();
+            continue;
+        }
         TFileKind kind = fkUnknown;
         int sub = 0;
         head.SetPosition(0);
@@ -1132,6 +1181,14 @@ QString OpenFilterText(TOpenList list)
     for (const auto& [caption, masks] : OpenLines(list))
         parts << caption << masks.join(QLatin1Char(';'));
     return parts.join(QLatin1Char('|'));
+}
+
+QString OpenMasksOf(TOpenList list)
+{
+    QStringList all;
+    for (const auto& line : OpenLines(list))
+        all += line.second;
+    return all.join(QLatin1Char(';'));
 }
 
 QStringList OpenNameFilters(TOpenList list)
@@ -1199,6 +1256,14 @@ QStringList SaveTypeExts(TSaveList list)
     QStringList exts;
     for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
         exts << t->Ext;
+    return exts;
+}
+
+QStringList LibrarySaveAsKeeps()
+{
+    QStringList exts;
+    for (const TFileFormat& f : FileFormats())
+        exts += f.SaveAsKeeps;
     return exts;
 }
 

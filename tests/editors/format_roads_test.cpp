@@ -64,7 +64,6 @@ namespace {
 
 // A made-up format no other reader knows: "GLMK", width and height (16 bits each, low byte
 // first), then the pixels top row first, 4 bytes each as a 32-bit bitmap stores them.
-constexpr auto kKind = TFileKind(90);
 const QString kName = QStringLiteral("Test pixels");
 const QString kExt = QStringLiteral("glmk");
 const QString kExportItem = QStringLiteral("GLMK - Test Pixels");
@@ -194,20 +193,17 @@ protected:
         test::EnsureGuiApp();
         ASSERT_TRUE(dir_.isValid());
         TFileFormat format;
-        format.Kind = kKind;
         format.Name = kName;
         format.Role = TFileRole::Picture;
         format.WriteExts = {kExt};
-        format.Sniff = [](TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
-            if (std::memcmp(head, "GLMK", 4) != 0)
-                return false;
-            kind = kKind;
-            return true;
-        };
+        // Told by its head alone: the registry gives it a kind of its own.
+        format.Signature = [](const uint8_t* head, int64_t) { return std::memcmp(head, "GLMK", 4) == 0; };
         format.ReadPicture = ReadTestPixels;
         // Libraries take it as they take other still pictures.
         format.LibraryTake = ltPicture;
         format.WriteImage = WriteTestPixels;
+        // A file holds one picture: a save of an icon of more asks first.
+        format.OneImage = true;
         format.Tag = QStringLiteral("GLMK");
         format.Exts = {kExt};
         // The type in the Open lists' picture lines, the folder export's list.
@@ -336,7 +332,10 @@ TEST_F(FormatRoads, DetectedByItsHead)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path_, kind, sub);
-    EXPECT_EQ(kind, kKind);
+    EXPECT_GE(kind, fkFirstRegistered);
+    const TFileFormat* format = FileFormatOfKind(kind);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->Name, kName);
     UnregisterFileFormat(kName);
     DetectFileKind(path_, kind, sub);
     EXPECT_EQ(kind, fkUnknown);
@@ -584,6 +583,37 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
     EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+}
+
+// Ctrl+S of an icon of two images whose file is of the format shows the Save dialog instead of
+// writing one image and dropping the other unasked.
+TEST_F(FormatRoads, SaveOfTwoImagesAsksBeforeTheFormatDropsOne)
+{
+    TAdvancedIcon two;
+    two.Images().AddBitmap(picture_, nullptr, 0);
+    TBitmap larger;
+    larger.Assign(picture_);
+    larger.SetSize(6, 4);
+    two.Images().AddBitmap(larger, nullptr, 0);
+    const QString ico = dir_.filePath("two.ico");
+    two.SaveToFile(ico);
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(ico);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Document().Icon().Images().Count(), 2);
+    const QString target = dir_.filePath("two." + kExt);
+    editor->FileName = target;
+    editor->SetModified(true);
+    int shown = 0;
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog&) {
+        ++shown;
+        return int(QDialog::Rejected);
+    };
+    m.Trigger("aFileSave");
+    test::MainModule()->SaveIconDialog->Runner = {};
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(editor->GetModified());
 }
 
 // A format writing whole documents is told the kind of document and whether to ask for a hot
