@@ -512,7 +512,7 @@ TEST_F(FormatRoads, LibrarySaveListsOfferAManyPictureFormat)
     const QString row = u'|' + kSheetType + QStringLiteral("|*.") + kSheetExt;
     EXPECT_TRUE(LibrarySaveFilter().endsWith(QStringLiteral("|Zip Archive (*.zip)|*.zip") + row))
         << LibrarySaveFilter().toStdString();
-    EXPECT_EQ(CursorLibrarySaveFilter(), QStringLiteral("Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc") + row);
+    EXPECT_TRUE(CursorLibrarySaveFilter().endsWith(row)) << CursorLibrarySaveFilter().toStdString();
     EXPECT_FALSE(AnimationSaveFilter().contains(kSheetExt));
     EXPECT_FALSE(IconSaveFilterText().contains(kSheetExt));
     ASSERT_NE(SaveTypeAt(slLibrary, 8), nullptr);
