@@ -246,13 +246,15 @@ struct TFileFormat {
     std::function<void(const TBitmap& strip, const QString& path)> WriteStrip{};
 
     // What the format gives the Open dialogs' type lists: masks in a line, the line and the
-    // masks placed by number; the masks placed first give a shared line its caption.
+    // masks placed by number; the masks placed first give a shared line its caption, whose "%1"
+    // stands for the masks the line's entries show in it, each at its place there.
     struct TOpenMasks {
         int List = 0;    // TOpenList
         int Line = 0;    // smaller first
         int Place = 0;   // within the line, smaller first
         QString Masks;   // "*.jpg;*.jpeg"
-        QString Caption{}; // set on the line's first masks
+        QString Caption{}; // set on the line's first masks: "Images (%1)"
+        std::vector<std::pair<int, QString>> Shows{}; // {place in the caption, "*.jpeg"}
     };
     std::vector<TOpenMasks> OpenMasks{};
     // The types this format gives the Save dialogs, each at its place in its list.

@@ -206,8 +206,9 @@ protected:
         format.OneImage = true;
         format.Tag = QStringLiteral("GLMK");
         format.Exts = {kExt};
-        // The type in the Open lists' picture lines, the folder export's list.
-        format.OpenMasks = {{olFileOpen, 5, 12, "*." + kExt}, {olOpenImage, 5, 13, "*." + kExt},
+        // The type in the Open lists' picture lines (named in File > Open's caption too), the
+        // folder export's list.
+        format.OpenMasks = {{olFileOpen, 5, 12, "*." + kExt, {}, {{8, "*." + kExt}}}, {olOpenImage, 5, 13, "*." + kExt},
                             {olLibraryAdd, 5, 12, "*." + kExt}};
         format.ExportTypes = {{14, kExt, kExportItem}};
         format.ExportImage = [](const TItemExport& e, int index, const QString& path) {
@@ -725,6 +726,7 @@ TEST_F(FormatRoads, EveryListOffersTheFormats)
         QString offered;
     } rows[] = {
         {"File > Open", FileOpenFilter, "*.tif;*.tiff;*." + kExt + "|"},
+        {"File > Open's caption", FileOpenFilter, ";*.xpm;*." + kExt + ")|"},
         {"File > Open, libraries", FileOpenFilter, ";*.icc;*." + kSheetExt + "|"},
         {"Open Image", OpenImageFilter, ";*.icns;*rsrc;*." + kExt + "|"},
         {"Add File(s)", LibraryAddFilesFilter, ";*.tga;*.tif;*.tiff;*." + kExt + "|"},

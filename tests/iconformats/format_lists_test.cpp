@@ -66,7 +66,7 @@ TEST(FormatLists, NameFiltersCarryEachLinesMasks)
         ASSERT_EQ(filters.size(), qsizetype(lines.size()));
         for (size_t i = 0; i < lines.size(); ++i) {
             const QString& caption = lines[i].first;
-            EXPECT_EQ(filters[qsizetype(i)], caption.left(caption.lastIndexOf(u'(')) + u'(' + lines[i].second.join(u' ') + u')');
+            EXPECT_EQ(filters[qsizetype(i)], caption.left(caption.indexOf(u'(')) + u'(' + lines[i].second.join(u' ') + u')');
         }
     }
 }

@@ -282,7 +282,7 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
     EXPECT_EQ(module.SaveIconDialog->Filter, IconSaveFilterText());
     EXPECT_EQ(module.OpenImageDialog->Filter, OpenFilterText(olOpenImage));
     EXPECT_EQ(module.OpenIconDialog->Filter, OpenFilterText(olIconDialog));
-    EXPECT_EQ(module.OpenCursorLibDialog->Filter, OpenFilterText(olCursorLibraryOpen));
+    EXPECT_EQ(module.OpenCursorLibDialog->Filter, OpenFilterText(olCursorDialog));
     EXPECT_FALSE(module.OpenIconDialog->GridSelectable());
 }
 
