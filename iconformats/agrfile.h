@@ -36,6 +36,8 @@ enum TFileKind : int {
     fkCannotOpen = 23,
     fkAnimatedGif = 24,     // a GIF of several frames, marked so by the main window
     fkCmykJpeg = 25,        // sub-value 4
+    // Kinds from here on are given by the format registry to the entries it adds.
+    fkFirstRegistered = 64,
 };
 
 // The largest icon or JPEG the kind check passes on; a larger one is fkTooLarge.

@@ -31,13 +31,22 @@ void DetectStreamKind(TStream& f, TFileKind& kind, int& subValue) {
     // Signatures first: each head belongs to one format. Formats without one (TGA) are looked
     // for only when no signature gave a kind.
     const std::vector<TFileFormat>& formats = FileFormats();
+    const auto told = [&](const TFileFormat& format) {
+        if (format.Signature) {
+            if (!format.Signature(head, size))
+                return false;
+            kind = format.Kind;
+            return true;
+        }
+        return format.Sniff && format.Sniff(f, head, size, kind, subValue);
+    };
     for (const TFileFormat& format : formats)
-        if (format.Sniff && !format.NoSignature && format.Sniff(f, head, size, kind, subValue))
+        if (!format.NoSignature && told(format))
             break;
     if (kind != fkUnknown)
         return;
     for (const TFileFormat& format : formats)
-        if (format.Sniff && format.NoSignature && format.Sniff(f, head, size, kind, subValue))
+        if (format.NoSignature && told(format))
             break;
 }
 

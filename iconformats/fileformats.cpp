@@ -532,54 +532,59 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkIcon, .Name = "Windows icon or cursor", .Exts = {"ico", "cur"}, .Role = R::IconFile, .Sniff = sniff::IconHead,
          .BestOfIcon = true, .ReadIcon = ReadIconFile, .LibraryTake = ltIconFile, .PaletteSwatches = true,
          .WriteDocument = WriteIconOrCursorFile,
-         .OpenMasks = {{olFileOpen, 1, 3, "*.ico"},
-                       {olFileOpen, 3, 2, "*.ico"},
-                       {olFileOpen, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"},
-                       {olOpenImage, 1, 3, "*.ico"},
-                       {olOpenImage, 1, 6, "*.cur"},
-                       {olOpenImage, 2, 1, "*.ico", "Icons (*.png;*.ico)"},
-                       {olOpenImage, 3, 1, "*.ico", "Windows icons (*.ico)"},
-                       {olOpenImage, 4, 1, "*.cur", "Cursors (*.cur;*.ani)"},
-                       {olLibraryAdd, 1, 3, "*.ico"},
-                       {olLibraryAdd, 1, 5, "*.cur"},
-                       {olLibraryAdd, 3, 1, "*.ico", "Icons (*.ico;*.icpr;*.icns)"},
-                       {olLibraryAdd, 6, 1, "*.cur", "Cursors (*.cur;*.ani)"},
-                       {olCursorLibraryAdd, 1, 2, "*.cur"},
-                       {olCursorLibraryAdd, 2, 1, "*.cur", "Cursors (*.cur)"},
-                       {olCursorLibraryAdd, 3, 1, "*.ico", "Icons (*.ico)"},
-                       {olCursorLibraryAdd, 4, 1, "*.cur;*.ico", "Cursors and icons (*.cur;*.ico)"},
-                       {olIconDialog, 1, 2, "*.ico"},
-                       {olIconDialog, 3, 1, "*.ico", "Icons (*.ico)"},
-                       {olIconDialog, 4, 1, "*.cur", "Cursors (*.cur)"},
-                       {olCursorDialog, 1, 2, "*.cur"},
-                       {olCursorDialog, 2, 1, "*.ico", "Icons (*.ico)"},
-                       {olCursorDialog, 4, 1, "*.cur", "Static cursors (*.cur)"},
-                       {olCursorDialog, 5, 1, "*.cur", "Cursors and icons (*.cur;*.ani;*.ico)"},
-                       {olCursorDialog, 5, 3, "*.ico"}},
+         .OpenMasks = {{olFileOpen, 1, 3, "*.ico", {}, {{2, "*.ico"}}},
+                       {olFileOpen, 3, 2, "*.ico", {}, {{2, "*.ico"}}},
+                       {olFileOpen, 4, 1, "*.cur", "Cursors (%1)", {{1, "*.cur"}}},
+                       {olOpenImage, 1, 3, "*.ico", {}, {{2, "*.ico"}}},
+                       {olOpenImage, 1, 6, "*.cur", {}, {{7, "*.cur"}}},
+                       {olOpenImage, 2, 1, "*.ico", "Icons (%1)", {{2, "*.ico"}}},
+                       {olOpenImage, 3, 1, "*.ico", "Windows icons (%1)", {{1, "*.ico"}}},
+                       {olOpenImage, 4, 1, "*.cur", "Cursors (%1)", {{1, "*.cur"}}},
+                       {olLibraryAdd, 1, 3, "*.ico", {}, {{2, "*.ico"}}},
+                       {olLibraryAdd, 1, 5, "*.cur", {}, {{7, "*.cur"}}},
+                       {olLibraryAdd, 3, 1, "*.ico", "Icons (%1)", {{1, "*.ico"}}},
+                       {olLibraryAdd, 6, 1, "*.cur", "Cursors (%1)", {{1, "*.cur"}}},
+                       {olCursorLibraryAdd, 1, 2, "*.cur", {}, {{1, "*.cur"}}},
+                       {olCursorLibraryAdd, 2, 1, "*.cur", "Cursors (%1)", {{1, "*.cur"}}},
+                       {olCursorLibraryAdd, 3, 1, "*.ico", "Icons (%1)", {{1, "*.ico"}}},
+                       {olCursorLibraryAdd, 4, 1, "*.cur;*.ico", "Cursors and icons (%1)", {{1, "*.cur"}, {2, "*.ico"}}},
+                       {olIconDialog, 1, 2, "*.ico", {}, {{1, "*.ico"}}},
+                       {olIconDialog, 3, 1, "*.ico", "Icons (%1)", {{1, "*.ico"}}},
+                       {olIconDialog, 4, 1, "*.cur", "Cursors (%1)", {{1, "*.cur"}}},
+                       {olCursorDialog, 1, 2, "*.cur", {}, {{1, "*.cur"}}},
+                       {olCursorDialog, 2, 1, "*.ico", "Icons (%1)", {{1, "*.ico"}}},
+                       {olCursorDialog, 4, 1, "*.cur", "Static cursors (%1)", {{1, "*.cur"}}},
+                       {olCursorDialog, 5, 1, "*.cur", "Cursors and icons (%1)", {{1, "*.cur"}}},
+                       {olCursorDialog, 5, 3, "*.ico", {}, {{3, "*.ico"}}},
+                       {olIconSearch, 1, 1, "*.cur;*.ico"},
+                       {olIconSearch, 1, 7, "ico*.*"},
+                       {olCursorSearch, 1, 1, "*.cur"}},
          .SaveTypes = {{2, "Icon (*.ico)", "ico"}, {6, "Cursor (*.cur)", "cur"},
                        {1, "Icons (*.ico)", "ico", slWindowsIcon}},
          .ExportTypes = {{4, "ico", "ICO - Windows Icon"}, {2, "cur", "CUR - Windows Cursor", true}},
          .ExportItem = ExportIconOrCursor, .ZipTypes = {{1, "ico", "ICO - Windows Icon"}}, .ZipItem = ZipIconFile},
         {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
          .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
-         .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"},
+         .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"}, .SaveAsKeeps = {"icl", "nil", "il", "dll"},
          .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
-         .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll"},
-                       {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
-                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.icc;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
-                       {olLibraryAdd, 1, 2, "*.exe;*.dll"},
-                       {olLibraryAdd, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
-                       {olLibraryAdd, 2, 1, "*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
-                       {olCursorLibraryAdd, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (*.cur;*.dll;*.exe;*.cl)"},
-                       {olCursorLibraryAdd, 1, 3, "*.cl"},
-                       {olCursorLibraryAdd, 5, 1, "*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (*.cl;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
-                       {olIconDialog, 1, 1, "*.exe;*.dll", "Icon files (*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
-                       {olIconDialog, 1, 3, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il"},
-                       {olIconDialog, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)"},
-                       {olCursorDialog, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (*.cur;*.ani;*.exe;*.dll;*.cl;*.cpl;*.ocx;*.vbx)"},
-                       {olCursorDialog, 1, 3, "*.cl"},
-                       {olCursorDialog, 6, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl)"},
-                       {olCursorLibraryOpen, 1, 1, "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx", "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)"}},
+         .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll", {}, {{5, "*.exe"}, {6, "*.dll"}}},
+                       {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", {}, {{3, "*.icl"}, {4, "*.nil"}, {7, "*.cpl"}, {8, "*.ocx"}, {9, "*.vbx"}}},
+                       {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (%1)", {{1, "*.icl"}, {3, "*.dll"}, {4, "*.exe"}, {5, "*.cpl"}, {6, "*.ocx"}, {7, "*.vbx"}}},
+                       {olLibraryAdd, 1, 2, "*.exe;*.dll", {}, {{3, "*.dll"}, {4, "*.exe"}}},
+                       {olLibraryAdd, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", {}, {{5, "*.icl"}, {6, "*.nil"}}},
+                       {olLibraryAdd, 2, 1, "*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.il", "Libraries (%1)", {{1, "*.icl"}, {2, "*.nil"}, {3, "*.dll"}, {4, "*.exe"}, {5, "*.cpl"}, {6, "*.ocx"}, {7, "*.vbx"}}},
+                       {olCursorLibraryAdd, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (%1)", {{2, "*.dll"}, {3, "*.exe"}}},
+                       {olCursorLibraryAdd, 1, 3, "*.cl", {}, {{4, "*.cl"}}},
+                       {olCursorLibraryAdd, 5, 1, "*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (%1)", {{1, "*.cl"}, {2, "*.dll"}, {3, "*.exe"}, {4, "*.cpl"}, {5, "*.ocx"}, {6, "*.vbx"}}},
+                       {olIconDialog, 1, 1, "*.exe;*.dll", "Icon files (%1)", {{4, "*.exe"}, {5, "*.dll"}}},
+                       {olIconDialog, 1, 3, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", {}, {{2, "*.icl"}, {3, "*.nil"}, {6, "*.cpl"}, {7, "*.ocx"}, {8, "*.vbx"}}},
+                       {olIconDialog, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (%1)", {{1, "*.icl"}, {2, "*.nil"}, {3, "*.dll"}, {4, "*.exe"}, {5, "*.cpl"}, {6, "*.ocx"}, {7, "*.vbx"}}},
+                       {olCursorDialog, 1, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx", "Cursor files (%1)", {{3, "*.exe"}, {4, "*.dll"}, {6, "*.cpl"}, {7, "*.ocx"}, {8, "*.vbx"}}},
+                       {olCursorDialog, 1, 3, "*.cl", {}, {{5, "*.cl"}}},
+                       {olCursorDialog, 6, 1, "*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl", "Libraries (%1)", {{1, "*.dll"}, {2, "*.exe"}, {3, "*.cpl"}, {4, "*.ocx"}, {5, "*.vbx"}, {6, "*.cl"}}},
+                       {olCursorLibraryOpen, 1, 1, "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx", "Cursor libraries and modules (%1)", {{1, "*.exe"}, {2, "*.dll"}, {3, "*.cpl"}, {4, "*.cl"}, {5, "*.ocx"}, {6, "*.vbx"}}},
+                       {olIconSearch, 1, 4, "*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;*.~dpl;*.arx;*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt"},
+                       {olCursorSearch, 1, 3, "*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;*.~dpl;*.arx;*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt"}},
          .SaveTypes = {{2, "32-bit Icon Library (*.icl)", "icl", slLibrary},
                        {.Place = 3, .Description = "16-bit Icon Library (*.icl)", .Ext = "icl", .List = slLibrary,
                         .SixteenBit = true},
@@ -592,26 +597,28 @@ std::vector<TFileFormat> BuiltInFormats()
         // The animated cursors' test tells RIFF palettes too.
         {.Kind = fkAnimatedCursor, .Name = "Animated cursor", .Tag = "ANI", .Exts = {"ani"}, .Role = R::Animation, .Sniff = sniff::Riff,
          .BestOfIcon = true, .ReadIcon = ReadAni, .LibraryTake = ltFrames, .PaletteSwatches = true,
-         .OpenMasks = {{olFileOpen, 4, 2, "*.ani"},
-                       {olOpenImage, 1, 5, "*.ani"},
-                       {olOpenImage, 4, 2, "*.ani"},
-                       {olLibraryAdd, 1, 6, "*.ani"},
-                       {olLibraryAdd, 6, 2, "*.ani"},
-                       {olCursorLibraryAdd, 7, 1, "*.ani", "Animated cursors (*.ani)"},
-                       {olCursorDialog, 1, 4, "*.ani"},
-                       {olCursorDialog, 3, 1, "*.ani", "Animated cursors (*.ani)"},
-                       {olCursorDialog, 5, 2, "*.ani"}},
+         .OpenMasks = {{olFileOpen, 4, 2, "*.ani", {}, {{2, "*.ani"}}},
+                       {olOpenImage, 1, 5, "*.ani", {}, {{8, "*.ani"}}},
+                       {olOpenImage, 4, 2, "*.ani", {}, {{2, "*.ani"}}},
+                       {olLibraryAdd, 1, 6, "*.ani", {}, {{8, "*.ani"}}},
+                       {olLibraryAdd, 6, 2, "*.ani", {}, {{2, "*.ani"}}},
+                       {olCursorLibraryAdd, 7, 1, "*.ani", "Animated cursors (%1)", {{1, "*.ani"}}},
+                       {olCursorDialog, 1, 4, "*.ani", {}, {{2, "*.ani"}}},
+                       {olCursorDialog, 3, 1, "*.ani", "Animated cursors (%1)", {{1, "*.ani"}}},
+                       {olCursorDialog, 5, 2, "*.ani", {}, {{2, "*.ani"}}},
+                       {olIconSearch, 1, 2, "*.ani"},
+                       {olCursorSearch, 1, 2, "*.ani"}},
          .SaveTypes = {{1, "Animated Cursor (*.ani)", "ani", slAnimation}}},
         {.Kind = fkJpeg, .Name = "JPEG", .Tag = "JPEG", .Exts = {"jpg", "jpeg"}, .WriteExts = {"jpg", "jpeg"}, .Role = R::Picture, .Sniff = sniff::Jpeg,
-         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg,
+         .LoaderReads = true, .ReadPicture = ReadThroughImageLoader, .LibraryTake = ltPicture, .WriteImage = WriteJpeg, .OneImage = true,
          .WritePicture = WriteJpegPicture,
-         .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.jpeg;*.png;*.psd;*.wbmp;*.gif;*.xpm)"},
-                       {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg)"},
-                       {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (*.png;*.ico;*.gif;*.bmp;*.jpg;*.psd;*.cur;*.ani)"},
-                       {olOpenImage, 5, 1, "*.jpg;*.jpeg", "Images (*.bmp;*.gif;*.jpg;*.psd;*.wmf...)"},
-                       {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (*.jpg;*.jpeg)"},
-                       {olLibraryAdd, 5, 2, "*.jpg;*.jpeg"},
-                       {olCursorLibraryAdd, 6, 2, "*.jpg;*.jpeg"}},
+         .OpenMasks = {{olFileOpen, 5, 1, "*.jpg;*.jpeg", "Images (%1)", {{2, "*.jpeg"}}},
+                       {olFileOpen, 8, 1, "*.jpg;*.jpeg", "JPEG images (%1)", {{1, "*.jpg"}}},
+                       {olOpenImage, 1, 1, "*.jpg;*.jpeg", "All (%1)", {{5, "*.jpg"}}},
+                       {olOpenImage, 5, 1, "*.jpg;*.jpeg", "Images (%1...)", {{3, "*.jpg"}}},
+                       {olOpenImage, 8, 1, "*.jpg;*.jpeg", "JPEG images (%1)", {{1, "*.jpg"}, {2, "*.jpeg"}}},
+                       {olLibraryAdd, 5, 2, "*.jpg;*.jpeg", {}, {{2, "*.jpg"}, {3, "*.jpeg"}}},
+                       {olCursorLibraryAdd, 6, 2, "*.jpg;*.jpeg", {}, {{2, "*.jpg"}, {3, "*.jpeg"}}}},
          .SaveTypes = {{4, "JPEG Image (*.jpg)", "jpg"},
                        {2, "JPEG Images (*.jpg)", "jpg", slSheet},
                        {3, "JPEG Images (*.jpg)", "jpg", slTestPicture}},
@@ -622,25 +629,25 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkTiff, .Name = "TIFF", .Exts = {"tif", "tiff"}, .Role = R::Picture, .Sniff = sniff::Tiff,
          .LoaderReads = true, .ReadPicture = ReadThroughImageLoader,
          .OpenMasks = {{olFileOpen, 5, 11, "*.tif;*.tiff"},
-                       {olFileOpen, 12, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"},
+                       {olFileOpen, 12, 1, "*.tif;*.tiff", "TIFF images (%1)", {{1, "*.tif"}, {2, "*.tiff"}}},
                        {olOpenImage, 1, 15, "*.tif;*.tiff"},
                        {olOpenImage, 5, 11, "*.tif;*.tiff"},
-                       {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (*.tif;*.tiff)"},
+                       {olOpenImage, 13, 1, "*.tif;*.tiff", "TIFF images (%1)", {{1, "*.tif"}, {2, "*.tiff"}}},
                        {olLibraryAdd, 5, 11, "*.tif;*.tiff"}},
          .ExportTypes = {{9, "tif", "TIF - TIFF Image"}}, .ExportImage = ExportTiff, .ContentGraphic = MakeGraphic<TTIFFImage>},
         {.Kind = fkBmp, .Name = "Windows bitmap", .Exts = {"bmp"}, .WriteExts = {"bmp"}, .Role = R::Picture, .Sniff = sniff::Bmp,
          .LoaderReads = true, .ReadPicture = ReadBmp, .LibraryTake = ltPicture, .PaletteSwatches = true,
-         .WriteImage = WriteBmp, .WritePicture = WriteBmpPicture, .WriteLibrary = WriteLibraryStrip,
-         .LibraryExts = {"bmp"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = WriteBmpPicture,
-         .OpenMasks = {{olFileOpen, 5, 2, "*.bmp"},
-                       {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
-                       {olOpenImage, 1, 2, "*.bmp"},
-                       {olOpenImage, 5, 2, "*.bmp"},
-                       {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (*.bmp)"},
-                       {olLibraryAdd, 5, 1, "*.bmp", "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.xpm;*.wbmp)"},
-                       {olCursorLibraryAdd, 6, 1, "*.bmp", "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.wbmp;*.xpm)"},
-                       {olImageStrip, 1, 1, "*.bmp", "Images (*.bmp;*.png;*.tga)"},
-                       {olImageStrip, 2, 1, "*.bmp", "Windows bitmaps (*.bmp)"}},
+         .WriteImage = WriteBmp, .OneImage = true, .WritePicture = WriteBmpPicture, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"bmp"}, .SaveAsKeeps = {"bmp"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = WriteBmpPicture,
+         .OpenMasks = {{olFileOpen, 5, 2, "*.bmp", {}, {{1, "*.bmp"}}},
+                       {olFileOpen, 6, 1, "*.bmp", "Windows bitmaps (%1)", {{1, "*.bmp"}}},
+                       {olOpenImage, 1, 2, "*.bmp", {}, {{4, "*.bmp"}}},
+                       {olOpenImage, 5, 2, "*.bmp", {}, {{1, "*.bmp"}}},
+                       {olOpenImage, 6, 1, "*.bmp", "Windows bitmaps (%1)", {{1, "*.bmp"}}},
+                       {olLibraryAdd, 5, 1, "*.bmp", "Images (%1)", {{1, "*.bmp"}}},
+                       {olCursorLibraryAdd, 6, 1, "*.bmp", "Images (%1)", {{1, "*.bmp"}}},
+                       {olImageStrip, 1, 1, "*.bmp", "Images (%1)", {{1, "*.bmp"}}},
+                       {olImageStrip, 2, 1, "*.bmp", "Windows bitmaps (%1)", {{1, "*.bmp"}}}},
          .SaveTypes = {{3, "Windows Bitmap (*.bmp)", "bmp"},
                        {.Place = 4, .Description = "Image List (*.bmp)", .Ext = "bmp", .List = slLibrary, .ImageList = true},
                        {3, "Image List (*.bmp)", "bmp", slAnimation},
@@ -655,21 +662,21 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkPng, .Name = "PNG", .Tag = "PNG", .Exts = {"png"}, .WriteExts = {"png"}, .Role = R::Picture, .Sniff = sniff::Png,
          .LoaderReads = true, .ReadPicture = ReadPng, .PeekSides = PeekPngSize, .LibraryTake = ltPicture,
          .PaletteSwatches = true,
-         .WriteImage = WritePng, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
-         .LibraryExts = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
-         .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (*.png;*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)"},
-                       {olFileOpen, 3, 1, "*.png", "Icons (*.png;*.ico;*.icns)"},
-                       {olFileOpen, 5, 3, "*.png"},
-                       {olFileOpen, 10, 1, "*.png", "PNG images (*.png)"},
-                       {olOpenImage, 1, 8, "*.png"},
-                       {olOpenImage, 2, 2, "*.png"},
+         .WriteImage = WritePng, .OneImage = true, .WritePicture = SaveBitmapAsPng, .MaxPixels = MaxPngPixels, .WriteLibrary = WriteLibraryStrip,
+         .LibraryExts = {"png"}, .SaveAsKeeps = {"png"}, .LibrarySaves = lsIcons, .ImageStrip = true, .WriteStrip = SavePngFile,
+         .OpenMasks = {{olFileOpen, 1, 1, "*.png", "Icon files (%1)", {{1, "*.png"}}},
+                       {olFileOpen, 3, 1, "*.png", "Icons (%1)", {{1, "*.png"}}},
+                       {olFileOpen, 5, 3, "*.png", {}, {{3, "*.png"}}},
+                       {olFileOpen, 10, 1, "*.png", "PNG images (%1)", {{1, "*.png"}}},
+                       {olOpenImage, 1, 8, "*.png", {}, {{1, "*.png"}}},
+                       {olOpenImage, 2, 2, "*.png", {}, {{1, "*.png"}}},
                        {olOpenImage, 5, 5, "*.png"},
-                       {olOpenImage, 10, 1, "*.png", "PNG images (*.png)"},
-                       {olLibraryAdd, 1, 1, "*.png", "Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)"},
-                       {olLibraryAdd, 5, 3, "*.png"},
-                       {olCursorLibraryAdd, 6, 3, "*.png"},
-                       {olImageStrip, 1, 2, "*.png"},
-                       {olImageStrip, 3, 1, "*.png", "PNG images (*.png)"}},
+                       {olOpenImage, 10, 1, "*.png", "PNG images (%1)", {{1, "*.png"}}},
+                       {olLibraryAdd, 1, 1, "*.png", "Icon files (%1...)", {{1, "*.png"}}},
+                       {olLibraryAdd, 5, 3, "*.png", {}, {{4, "*.png"}}},
+                       {olCursorLibraryAdd, 6, 3, "*.png", {}, {{4, "*.png"}}},
+                       {olImageStrip, 1, 2, "*.png", {}, {{2, "*.png"}}},
+                       {olImageStrip, 3, 1, "*.png", "PNG images (%1)", {{1, "*.png"}}}},
          .SaveTypes = {{1, "PNG Image (*.png)", "png"},
                        {.Place = 5, .Description = "Image List (*.png)", .Ext = "png", .List = slLibrary, .ImageList = true},
                        {4, "Image List (*.png)", "png", slAnimation},
@@ -682,17 +689,17 @@ std::vector<TFileFormat> BuiltInFormats()
          .DevExportImage = DevExportPngImage, .DevExportPicture = DevExportPngPicture,
          .ContentGraphic = MakeGraphic<TPNGImage>},
         {.Kind = fkTga, .Name = "Targa", .Exts = {"tga"}, .WriteExts = {"tga"}, .Role = R::Picture, .Sniff = sniff::Tga,
-         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga,
-         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .LibrarySaves = lsIcons, .ImageStrip = true,
+         .NoSignature = true, .LoaderReads = true, .ReadPicture = ReadTga, .WriteImage = WriteTga, .OneImage = true,
+         .WriteLibrary = WriteLibraryStrip, .LibraryExts = {"tga"}, .SaveAsKeeps = {"tga"}, .LibrarySaves = lsIcons, .ImageStrip = true,
          .WriteStrip = SaveBitmapAsTga,
          .OpenMasks = {{olFileOpen, 5, 10, "*.tga"},
-                       {olFileOpen, 11, 1, "*.tga", "Targa images (*.tga)"},
+                       {olFileOpen, 11, 1, "*.tga", "Targa images (%1)", {{1, "*.tga"}}},
                        {olOpenImage, 1, 14, "*.tga"},
                        {olOpenImage, 5, 10, "*.tga"},
-                       {olOpenImage, 12, 1, "*.tga", "Targa images (*.tga)"},
+                       {olOpenImage, 12, 1, "*.tga", "Targa images (%1)", {{1, "*.tga"}}},
                        {olLibraryAdd, 5, 10, "*.tga"},
-                       {olImageStrip, 1, 3, "*.tga"},
-                       {olImageStrip, 4, 1, "*.tga", "TGA images (*.tga)"}},
+                       {olImageStrip, 1, 3, "*.tga", {}, {{3, "*.tga"}}},
+                       {olImageStrip, 4, 1, "*.tga", "TGA images (%1)", {{1, "*.tga"}}}},
          .SaveTypes = {{10, "Targa Image (*.tga)", "tga"},
                        {6, "Image List (*.tga)", "tga", slLibrary},
                        {5, "Image List (*.tga)", "tga", slAnimation}}},
@@ -701,15 +708,15 @@ std::vector<TFileFormat> BuiltInFormats()
          .SaveTypes = {{2, "Animated GIF (*.gif)", "gif", slAnimation}}},
         {.Kind = fkGif, .Name = "GIF", .Tag = "GIF", .Exts = {"gif"}, .WriteExts = {"gif"}, .Role = R::Picture, .Sniff = sniff::Gif,
          .AddImages = AddGif, .AddImagesResized = AddGifResized, .IsAnimated = IsAnimatedGif,
-         .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif,
+         .AddFrames = AddGifFrames, .LibraryTake = ltSizedPicture, .PaletteSwatches = true, .WriteImage = WriteGif, .OneImage = true,
          .WritePicture = SaveBitmapAsGif,
-         .OpenMasks = {{olFileOpen, 5, 6, "*.gif"},
-                       {olFileOpen, 7, 1, "*.gif", "GIF images (*.gif)"},
-                       {olOpenImage, 1, 7, "*.gif"},
-                       {olOpenImage, 5, 4, "*.gif"},
-                       {olOpenImage, 7, 1, "*.gif", "GIF images (*.gif)"},
-                       {olLibraryAdd, 5, 4, "*.gif"},
-                       {olCursorLibraryAdd, 6, 4, "*.gif"}},
+         .OpenMasks = {{olFileOpen, 5, 6, "*.gif", {}, {{6, "*.gif"}}},
+                       {olFileOpen, 7, 1, "*.gif", "GIF images (%1)", {{1, "*.gif"}}},
+                       {olOpenImage, 1, 7, "*.gif", {}, {{3, "*.gif"}}},
+                       {olOpenImage, 5, 4, "*.gif", {}, {{2, "*.gif"}}},
+                       {olOpenImage, 7, 1, "*.gif", "GIF images (%1)", {{1, "*.gif"}}},
+                       {olLibraryAdd, 5, 4, "*.gif", {}, {{5, "*.gif"}}},
+                       {olCursorLibraryAdd, 6, 4, "*.gif", {}, {{5, "*.gif"}}}},
          .SaveTypes = {{7, "GIF Image (*.gif)", "gif"},
                        {3, "GIF Images (*.gif)", "gif", slSheet},
                        {4, "GIF Images (*.gif)", "gif", slTestPicture}},
@@ -719,11 +726,11 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkPsd, .Name = "Photoshop image", .Tag = "PSD", .Exts = {"psd", "pdd"}, .WriteExts = {"psd"}, .Role = R::Picture, .Sniff = sniff::Psd,
          .AddImages = AddPsd, .AddImagesResized = AddPsdResized, .ReadOnePicture = ReadPsdPicture,
          .WriteImage = WritePsd,
-         .OpenMasks = {{olFileOpen, 5, 5, "*.psd;*.pdd"},
-                       {olFileOpen, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"},
-                       {olOpenImage, 1, 10, "*.psd;*.pdd"},
-                       {olOpenImage, 5, 7, "*.psd;*.pdd"},
-                       {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (*.psd;*.pdd)"},
+         .OpenMasks = {{olFileOpen, 5, 5, "*.psd;*.pdd", {}, {{4, "*.psd"}}},
+                       {olFileOpen, 9, 1, "*.psd;*.pdd", "Photoshop images (%1)", {{1, "*.psd"}, {2, "*.pdd"}}},
+                       {olOpenImage, 1, 10, "*.psd;*.pdd", {}, {{6, "*.psd"}}},
+                       {olOpenImage, 5, 7, "*.psd;*.pdd", {}, {{4, "*.psd"}}},
+                       {olOpenImage, 9, 1, "*.psd;*.pdd", "Photoshop images (%1)", {{1, "*.psd"}, {2, "*.pdd"}}},
                        {olLibraryAdd, 5, 6, "*.psd;*.pdd"},
                        {olCursorLibraryAdd, 6, 6, "*.psd;*.pdd"}},
          .SaveTypes = {{9, "Photoshop Image (*.psd)", "psd"}}, .ExportTypes = {{11, "psd", "PSD - Adobe Photoshop Image"}}, .ExportItem = ExportPsd,
@@ -732,14 +739,15 @@ std::vector<TFileFormat> BuiltInFormats()
          .Sniff = sniff::MacIcon, .ReadIcon = ReadIcns, .ImportByName = ImportMacIcon,
          .ImportByNameResized = ImportMacIconResized, .LibraryTake = ltOneIcon, .WriteImage = WriteIcns, .LeftOut = IcnsLeftOut,
          .OpenMasks = {{olFileOpen, 1, 7, "*.icns;*rsrc"},
-                       {olFileOpen, 3, 3, "*.icns"},
-                       {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
+                       {olFileOpen, 3, 3, "*.icns", {}, {{3, "*.icns"}}},
+                       {olFileOpen, 17, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (%1)", {{1, "*.icns"}, {2, "*.rsrc"}}},
                        {olOpenImage, 1, 16, "*.icns;*rsrc"},
                        {olOpenImage, 5, 12, "*.icns;*rsrc"},
-                       {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"},
+                       {olOpenImage, 16, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (%1)", {{1, "*.icns"}, {2, "*.rsrc"}}},
                        {olLibraryAdd, 1, 9, "*.icns;*rsrc"},
-                       {olLibraryAdd, 3, 3, "*.icns"},
-                       {olLibraryAdd, 4, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (*.icns;*.rsrc)"}},
+                       {olLibraryAdd, 3, 3, "*.icns", {}, {{3, "*.icns"}}},
+                       {olLibraryAdd, 4, 1, "*.icns;*.rsrc;icon*.*", "Mac icons (%1)", {{1, "*.icns"}, {2, "*.rsrc"}}},
+                       {olIconSearch, 1, 6, "*.icns;*.rsrc"}},
          .SaveTypes = {{8, "Mac Icon (*.icns)", "icns"}}, .ExportTypes = {{5, "icns", "ICNS - Mac OS Icon"}}, .ExportItem = ExportIcns,
          .ExportIconsOnly = true},
         {.Kind = fkProject, .Name = "Icon project", .Tag = "ICPR", .Exts = {"icpr"}, .WriteExts = {"icpr"}, .Role = R::Project,
@@ -747,54 +755,57 @@ std::vector<TFileFormat> BuiltInFormats()
          .LibraryTake = ltOneIcon, .PaletteSwatches = true,
          .WriteImage = WriteProject, .SavesProject = true,
          .OpenMasks = {{olFileOpen, 1, 6, "*.icpr"},
-                       {olFileOpen, 16, 1, "*.icpr", "Icon projects (*.icpr)"},
+                       {olFileOpen, 16, 1, "*.icpr", "Icon projects (%1)", {{1, "*.icpr"}}},
                        {olOpenImage, 1, 13, "*.icpr"},
-                       {olOpenImage, 18, 1, "*.icpr", "Icon projects (*.icpr)"},
+                       {olOpenImage, 18, 1, "*.icpr", "Icon projects (%1)", {{1, "*.icpr"}}},
                        {olLibraryAdd, 1, 8, "*.icpr"},
-                       {olLibraryAdd, 3, 2, "*.icpr"},
+                       {olLibraryAdd, 3, 2, "*.icpr", {}, {{2, "*.icpr"}}},
                        {olCursorLibraryAdd, 3, 2, "*.icpr"},
                        {olCursorLibraryAdd, 4, 2, "*.icpr"},
                        {olIconDialog, 1, 5, "*.icpr"},
                        {olCursorDialog, 2, 2, "*.icpr"},
-                       {olCursorDialog, 5, 4, "*.icpr"}},
+                       {olCursorDialog, 5, 4, "*.icpr"},
+                       {olIconSearch, 1, 3, "*.icpr"}},
          .SaveTypes = {{14, "Icon Project (*.icpr)", "icpr"}, {6, "Icon Project (*.icpr)", "icpr", slAnimation}},
          .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
-         .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""},
+         .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""}, .SaveAsKeeps = {"icc"},
          .LibrarySaves = lsIcons | lsCursors,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"},
-                       {olFileOpen, 2, 3, "*.icc"},
+                       {olFileOpen, 2, 3, "*.icc", {}, {{2, "*.icc"}}},
                        {olLibraryAdd, 1, 7, "*.icc"},
                        {olLibraryAdd, 2, 2, "*.icc"},
                        {olIconDialog, 1, 4, "*.icc"},
                        {olIconDialog, 2, 2, "*.icc"},
-                       {olCursorLibraryOpen, 1, 2, "*.icc"}},
+                       {olCursorLibraryOpen, 1, 2, "*.icc", {}, {{7, "*.icc"}}}},
          .SaveTypes = {{1, "Icon Collection (*.icc)", "icc", slLibrary}, {2, "Icon collection (*.icc)", "icc", slCursorLibrary}}},
-        {.Kind = fkZip, .Name = "Zip archive", .Exts = {"zip"}, .Role = R::Library, .Archive = true, .Sniff = sniff::Zip,
+        {.Kind = fkZip, .Name = "Zip archive", .Exts = {"zip"}, .Role = R::Library, .Archive = true, .PackageExts = {"apk"}, .Sniff = sniff::Zip,
          .WriteLibrary = WriteLibraryZip, .LibraryExts = {"zip"}, .LibrarySaves = lsIcons,
-         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
-                       {olLibraryAdd, 8, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"},
-                       {olCursorLibraryOpen, 3, 1, "*.zip", "Zip and Rar archives (*.zip;*.rar)"}},
+         .OpenMasks = {{olFileOpen, 19, 1, "*.zip", "Zip and Rar archives (%1)", {{1, "*.zip"}}},
+                       {olLibraryAdd, 8, 1, "*.zip", "Zip and Rar archives (%1)", {{1, "*.zip"}}},
+                       {olCursorLibraryOpen, 3, 1, "*.zip", "Zip and Rar archives (%1)", {{1, "*.zip"}}}},
          .SaveTypes = {{7, "Zip Archive (*.zip)", "zip", slLibrary}}},
         {.Kind = fkRar, .Name = "RAR archive", .Exts = {"rar"}, .Role = R::Library, .Archive = true, .Sniff = sniff::Rar,
-         .OpenMasks = {{olFileOpen, 19, 2, "*.rar"}, {olLibraryAdd, 8, 2, "*.rar"}, {olCursorLibraryOpen, 3, 2, "*.rar"}}},
+         .OpenMasks = {{olFileOpen, 19, 2, "*.rar", {}, {{2, "*.rar"}}}, {olLibraryAdd, 8, 2, "*.rar", {}, {{2, "*.rar"}}}, {olCursorLibraryOpen, 3, 2, "*.rar", {}, {{2, "*.rar"}}}}},
         // 32-bit resource files share the icon files' head, whose test tells them apart.
         {.Kind = fkRes32, .Name = "32-bit resource file", .Exts = {"res", "dcr"}, .Role = R::Library, .IconList = true,
          .ReadIcon = ReadResources, .ReadItems = ReadResourceItems, .LibraryTake = ltScanItems | ltCursorsByImport,
          .OpenMasks = {{olFileOpen, 1, 8, "*.res;*.dcr"},
                        {olFileOpen, 2, 2, "*.res;*.dcr"},
-                       {olFileOpen, 18, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olFileOpen, 18, 1, "*.dcr;*.res", "Component resources (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
                        {olOpenImage, 1, 17, "*.dcr;*.res"},
-                       {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olOpenImage, 17, 1, "*.dcr;*.res", "Component resources (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
                        {olLibraryAdd, 1, 10, "*.res;*.dcr"},
                        {olLibraryAdd, 2, 3, "*.res;*.dcr"},
-                       {olLibraryAdd, 7, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olLibraryAdd, 7, 1, "*.dcr;*.res", "Component resources (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
                        {olCursorLibraryAdd, 1, 4, "*.res"},
-                       {olCursorLibraryAdd, 8, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"},
+                       {olCursorLibraryAdd, 8, 1, "*.dcr;*.res", "Component resources (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
                        {olCursorDialog, 1, 5, "*.res"},
-                       {olCursorDialog, 7, 1, "*.dcr;*.res", "Component resource files (*.dcr;*.res)"},
-                       {olCursorLibraryOpen, 1, 3, "*.res"},
-                       {olCursorLibraryOpen, 2, 1, "*.dcr;*.res", "Component resources (*.dcr;*.res)"}}},
+                       {olCursorDialog, 7, 1, "*.dcr;*.res", "Component resource files (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
+                       {olCursorLibraryOpen, 1, 3, "*.res", {}, {{8, "*.res"}}},
+                       {olCursorLibraryOpen, 2, 1, "*.dcr;*.res", "Component resources (%1)", {{1, "*.dcr"}, {2, "*.res"}}},
+                       {olIconSearch, 1, 5, "*.dcr;*.res"},
+                       {olCursorSearch, 1, 4, "*.res"}}},
         {.Kind = fkRes16, .Name = "16-bit resource file", .Role = R::Library, .IconList = true,
          .Sniff = sniff::Res16, .ReadIcon = ReadResources, .ReadItems = ReadResourceItems,
          .LibraryTake = ltScanItems | ltCursorsByImport},
@@ -803,54 +814,54 @@ std::vector<TFileFormat> BuiltInFormats()
         // Known by their extension only: their picture classes read them, or readers of their own
         // where the import by name takes them.
         {.Name = "Wireless bitmap", .Tag = "WBMP", .Exts = {"wbmp"}, .WriteExts = {"wbmp"}, .Role = R::ByName, .ImportByName = ImportWbmp,
-         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp,
-         .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp"},
-                       {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
+         .ImportByNameResized = ImportWbmpResized, .WriteImage = WriteWbmp, .OneImage = true,
+         .OpenMasks = {{olFileOpen, 5, 4, "*.wbmp", {}, {{5, "*.wbmp"}}},
+                       {olFileOpen, 14, 1, "*.wbmp", "WAP bitmaps (%1)", {{1, "*.wbmp"}}},
                        {olOpenImage, 1, 9, "*.wbmp"},
                        {olOpenImage, 5, 6, "*.wbmp"},
-                       {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (*.wbmp)"},
-                       {olLibraryAdd, 5, 7, "*.wbmp"},
-                       {olCursorLibraryAdd, 6, 7, "*.wbmp"}},
+                       {olOpenImage, 14, 1, "*.wbmp", "WAP bitmaps (%1)", {{1, "*.wbmp"}}},
+                       {olLibraryAdd, 5, 7, "*.wbmp", {}, {{8, "*.wbmp"}}},
+                       {olCursorLibraryAdd, 6, 7, "*.wbmp", {}, {{7, "*.wbmp"}}}},
          .SaveTypes = {{11, "WAP Bitmap (*.wbmp)", "wbmp"}}, .ExportTypes = {{10, "wbmp", "WBMP - WAP Bitmap"}}, .ExportImage = ExportWbmp},
         {.Name = "X pixmap", .Tag = "XPM", .TagDepth = "x16M", .Exts = {"xpm"}, .WriteExts = {"xpm"}, .Role = R::ByName, .ReadOnePicture = ReadXpmPicture,
-         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm,
-         .OpenMasks = {{olFileOpen, 5, 7, "*.xpm"},
-                       {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (*.xpm;*.xbm)"},
+         .ImportByName = ImportXpm, .ImportByNameResized = ImportXpmResized, .WriteImage = WriteXpm, .OneImage = true,
+         .OpenMasks = {{olFileOpen, 5, 7, "*.xpm", {}, {{7, "*.xpm"}}},
+                       {olFileOpen, 15, 1, "*.xpm", "X pixmaps and bitmaps (%1)", {{1, "*.xpm"}}},
                        {olOpenImage, 1, 11, "*.xpm"},
                        {olOpenImage, 5, 8, "*.xpm"},
-                       {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(*.xpm;*.xbm)"},
-                       {olLibraryAdd, 5, 8, "*.xpm"},
-                       {olCursorLibraryAdd, 6, 8, "*.xpm"}},
+                       {olOpenImage, 15, 1, "*.xpm", "X pixmaps and bitmaps(%1)", {{1, "*.xpm"}}},
+                       {olLibraryAdd, 5, 8, "*.xpm", {}, {{7, "*.xpm"}}},
+                       {olCursorLibraryAdd, 6, 8, "*.xpm", {}, {{8, "*.xpm"}}}},
          .SaveTypes = {{12, "X Pixmap (*.xpm)", "xpm"}}, .ExportTypes = {{12, "xpm", "XPM - X Pixmap"}}, .ExportImage = ExportXpm},
         // The editors write X bitmaps and resource scripts themselves (hot spots, resource names).
         {.Name = "X bitmap", .Tag = "XBM", .Exts = {"xbm"}, .Role = R::ByName, .ReadOnePicture = ReadXbmPicture,
-         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm,
+         .ImportByName = ImportXbm, .ImportByNameResized = ImportXbmResized, .WriteDocument = WriteXbm, .OneImage = true,
          .OpenMasks = {{olFileOpen, 5, 8, "*.xbm"},
-                       {olFileOpen, 15, 2, "*.xbm"},
+                       {olFileOpen, 15, 2, "*.xbm", {}, {{2, "*.xbm"}}},
                        {olOpenImage, 1, 12, "*.xbm"},
                        {olOpenImage, 5, 9, "*.xbm"},
-                       {olOpenImage, 15, 2, "*.xbm"},
+                       {olOpenImage, 15, 2, "*.xbm", {}, {{2, "*.xbm"}}},
                        {olLibraryAdd, 5, 9, "*.xbm"},
                        {olCursorLibraryAdd, 6, 9, "*.xbm"}},
          .SaveTypes = {{13, "X Bitmap (*.xbm)", "xbm"}}, .ExportTypes = {{13, "xbm", "XBM - X Bitmap", true}}, .ExportImage = ExportXbm},
         {.Name = "JPEG 2000", .Tag = "JPEG", .Exts = {"jp2", "j2k", "jpc"}, .Role = R::ByName},
         {.Name = "Metafile", .Tag = "WMF", .Exts = {"wmf", "emf"}, .Vector = true, .Role = R::ByName, .ImportByNameResized = ImportMetafileResized,
          .OpenMasks = {{olFileOpen, 5, 9, "*.wmf;*.emf"},
-                       {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
+                       {olFileOpen, 13, 1, "*.wmf;*.emf", "Metafiles (%1)", {{1, "*.wmf"}, {2, "*.emf"}}},
                        {olOpenImage, 1, 4, "*.emf;*.wmf"},
-                       {olOpenImage, 5, 3, "*.emf;*.wmf"},
-                       {olOpenImage, 11, 1, "*.wmf;*.emf", "Metafiles (*.wmf;*.emf)"},
-                       {olLibraryAdd, 5, 5, "*.wmf;*.emf"},
-                       {olCursorLibraryAdd, 6, 5, "*.wmf;*.emf"}}},
+                       {olOpenImage, 5, 3, "*.emf;*.wmf", {}, {{5, "*.wmf"}}},
+                       {olOpenImage, 11, 1, "*.wmf;*.emf", "Metafiles (%1)", {{1, "*.wmf"}, {2, "*.emf"}}},
+                       {olLibraryAdd, 5, 5, "*.wmf;*.emf", {}, {{6, "*.wmf"}}},
+                       {olCursorLibraryAdd, 6, 5, "*.wmf;*.emf", {}, {{6, "*.wmf"}}}}},
         // Offered in the Open dialogs as their last type.
         {.Name = "Any file", .Role = R::None,
-         .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(*.*)"},
-                       {olOpenImage, 19, 1, "*.*", "All files(*.*)"},
-                       {olLibraryAdd, 9, 1, "*.*", "All files (*.*)"},
-                       {olCursorLibraryAdd, 9, 1, "*.*", "All files (*.*)"},
-                       {olIconDialog, 5, 1, "*.*", "All files(*.*)"},
-                       {olCursorDialog, 8, 1, "*.*", "All files (*.*)"},
-                       {olCursorLibraryOpen, 4, 1, "*.*", "All files(*.*)"}},
+         .OpenMasks = {{olFileOpen, 20, 1, "*.*", "All files(%1)", {{1, "*.*"}}},
+                       {olOpenImage, 19, 1, "*.*", "All files(%1)", {{1, "*.*"}}},
+                       {olLibraryAdd, 9, 1, "*.*", "All files (%1)", {{1, "*.*"}}},
+                       {olCursorLibraryAdd, 9, 1, "*.*", "All files (%1)", {{1, "*.*"}}},
+                       {olIconDialog, 5, 1, "*.*", "All files(%1)", {{1, "*.*"}}},
+                       {olCursorDialog, 8, 1, "*.*", "All files (%1)", {{1, "*.*"}}},
+                       {olCursorLibraryOpen, 4, 1, "*.*", "All files(%1)", {{1, "*.*"}}}},
          .SaveTypes = {{2, "All files (*.*)", "*", slWindowsIcon}}},
         {.Name = "Resource script", .Exts = {"rc"}, .Role = R::None, .WriteDocument = WriteResourceScript,
          .SaveTypes = {{5, "RC Resource Script (*.rc)", "rc"}}, .ExportTypes = {{8, "rc", "RC - Recource Code"}}, .ExportItem = ExportResourceScript},
@@ -867,8 +878,21 @@ struct TRegistry {
 
     TRegistry()
     {
+        for (TFileFormat& f : formats)
+            GiveKind(f);
         // The picture lookup of the platform layer answers from the entries.
         TPicture::SetLookup({[](const QString& ext) { return FindPicture(ext); }, [] { return AllPictures(); }});
+    }
+
+    // An entry told by its signature alone gets the first kind no entry has.
+    void GiveKind(TFileFormat& format) const
+    {
+        if (format.Kind != fkUnknown || !format.Signature)
+            return;
+        int kind = fkFirstRegistered;
+        while (std::any_of(formats.begin(), formats.end(), [&](const TFileFormat& f) { return f.Kind == kind; }))
+            ++kind;
+        format.Kind = TFileKind(kind);
     }
 
     static const TPictureFormat* FindPicture(const QString& extension);
@@ -1031,14 +1055,34 @@ const TFileFormat* FileFormatOfExtension(const QString& ext)
     return nullptr;
 }
 
+bool IsArchivePackage(const QString& path, int kind)
+{
+    const TFileFormat* f = FileFormatOfKind(kind);
+    return f && f->Archive && f->PackageExts.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+}
+
+bool HoldsOneImage(const QString& ext)
+{
+    const QString e = WithoutDot(ext);
+    for (const TFileFormat& f : FileFormats())
+        if (f.OneImage && (f.Exts.contains(e, Qt::CaseInsensitive) || f.WriteExts.contains(e, Qt::CaseInsensitive)))
+            return true;
+    return false;
+}
+
 void RegisterFileFormat(TFileFormat format)
 {
-    std::vector<TFileFormat>& all = Registry().formats;
+    auto& registry = Registry();
+    std::vector<TFileFormat>& all = registry.formats;
     for (TFileFormat& f : all)
         if ((format.Kind != fkUnknown && f.Kind == format.Kind) || f.Name == format.Name) {
+            if (format.Kind == fkUnknown && format.Signature && f.Name == format.Name)
+                format.Kind = f.Kind; // the kind stays with the name it was given to
+            registry.GiveKind(format);
             f = std::move(format);
             return;
         }
+    registry.GiveKind(format);
     all.push_back(std::move(format));
 }
 
@@ -1086,8 +1130,13 @@ std::unique_ptr<TGraphic> PictureClassForContent(TStream& stream)
     TMemoryStream head;
     head.WriteBuffer(bytes, kSniffHead);
     for (const TFileFormat& f : FileFormats()) {
-        if (!f.ContentGraphic || !f.Sniff)
+        if (!f.ContentGraphic || !(f.Sniff || f.Signature))
             continue;
+        if (f.Signature) {
+            if (f.Signature(bytes, size))
+                return f.ContentGraphic();
+            continue;
+        }
         TFileKind kind = fkUnknown;
         int sub = 0;
         head.SetPosition(0);
@@ -1113,13 +1162,19 @@ std::vector<std::pair<QString, QStringList>> OpenLines(TOpenList list)
     for (size_t i = 0; i < masks.size();) {
         QString caption;
         QStringList lineMasks;
+        std::vector<std::pair<int, QString>> shown;
         const int line = masks[i]->Line;
         for (; i < masks.size() && masks[i]->Line == line; ++i) {
             if (caption.isEmpty())
                 caption = masks[i]->Caption;
             lineMasks << masks[i]->Masks;
+            shown.insert(shown.end(), masks[i]->Shows.begin(), masks[i]->Shows.end());
         }
-        lines.emplace_back(caption, lineMasks);
+        std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList named;
+        for (const auto& s : shown)
+            named << s.second;
+        lines.emplace_back(caption.replace(QLatin1String("%1"), named.join(QLatin1Char(';'))), lineMasks);
     }
     return lines;
 }
@@ -1134,12 +1189,20 @@ QString OpenFilterText(TOpenList list)
     return parts.join(QLatin1Char('|'));
 }
 
+QString OpenMasksOf(TOpenList list)
+{
+    QStringList all;
+    for (const auto& line : OpenLines(list))
+        all += line.second;
+    return all.join(QLatin1Char(';'));
+}
+
 QStringList OpenNameFilters(TOpenList list)
 {
     QStringList filters;
     for (const auto& [caption, masks] : OpenLines(list))
-        filters << caption.left(caption.indexOf(QLatin1Char('('))) + QLatin1Char('(') + masks.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        filters << caption.left(caption.indexOf(QLatin1Char('('))) + QLatin1Char('(') +
+                       masks.join(QLatin1Char(';')).split(QLatin1Char(';')).join(QLatin1Char(' ')) + QLatin1Char(')');
     return filters;
 }
 
@@ -1199,6 +1262,14 @@ QStringList SaveTypeExts(TSaveList list)
     QStringList exts;
     for (const TFileFormat::TSaveType* t : SaveTypesOf(list))
         exts << t->Ext;
+    return exts;
+}
+
+QStringList LibrarySaveAsKeeps()
+{
+    QStringList exts;
+    for (const TFileFormat& f : FileFormats())
+        exts += f.SaveAsKeeps;
     return exts;
 }
 

@@ -135,12 +135,18 @@ struct TFileFormat {
     bool IconList = false;
     // An archive walked entry by entry.
     bool Archive = false;
+    // Packages in the archive's form under these extensions (lower case), whose icons may carry
+    // any name: the walk of one looks at every entry.
+    QStringList PackageExts{};
 
     // Tells the format by the file's head (kSniffHead bytes, zeros past the end of the file) and,
     // where it must look further, the stream. True when the head is the format's, which ends
     // the search even when the closer look finds no kind (kind left fkUnknown); formats sharing
     // a head are told apart by one test, which may give another entry's kind.
     std::function<bool(TStream& file, const uint8_t* head, int64_t size, TFileKind& kind, int& sub)> Sniff{};
+    // Tells the format by the file's head alone, where Sniff is not needed: the kind detected is
+    // then the entry's own, which the registry gives an entry that names none.
+    std::function<bool(const uint8_t* head, int64_t size)> Signature{};
     // Tried only after every signature failed to give a kind (TGA has no signature).
     bool NoSignature = false;
     // The image loader (LoadImageFileToBitmap) reads the format by itself: roads whose general
@@ -209,6 +215,8 @@ struct TFileFormat {
     std::function<bool(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
     // The editors write their whole project (layers and all) in this format.
     bool SavesProject = false;
+    // A file of the format holds one image: a save of an icon of more asks first.
+    bool OneImage = false;
     // A whole picture (a sheet of many images, the icon test window's picture) written as it is.
     std::function<void(const TBitmap& picture, const QString& path)> WritePicture{};
     // The most pixels the format holds in one picture where it caps them itself; 0 when it does not.
@@ -223,6 +231,9 @@ struct TFileFormat {
     // false when the user cancelled and nothing was written.
     std::function<bool(const TLibrarySave& save, const QString& path)> WriteLibrary{};
     QStringList LibraryExts{};
+    // Extensions an icon library's file name keeps when Save As proposes it, the dialog turned to
+    // the type of the extension where its list has one.
+    QStringList SaveAsKeeps{};
     // Which libraries save in the format (TLibrarySaveBits).
     unsigned LibrarySaves = 0;
     // Save over a file of the format under an extension not in LibraryExts (a program's own
@@ -235,13 +246,15 @@ struct TFileFormat {
     std::function<void(const TBitmap& strip, const QString& path)> WriteStrip{};
 
     // What the format gives the Open dialogs' type lists: masks in a line, the line and the
-    // masks placed by number; the masks placed first give a shared line its caption.
+    // masks placed by number; the masks placed first give a shared line its caption, whose "%1"
+    // stands for the masks the line's entries show in it, each at its place there.
     struct TOpenMasks {
         int List = 0;    // TOpenList
         int Line = 0;    // smaller first
         int Place = 0;   // within the line, smaller first
         QString Masks;   // "*.jpg;*.jpeg"
-        QString Caption{}; // set on the line's first masks
+        QString Caption{}; // set on the line's first masks: "Images (%1)"
+        std::vector<std::pair<int, QString>> Shows{}; // {place in the caption, "*.jpeg"}
     };
     std::vector<TOpenMasks> OpenMasks{};
     // The types this format gives the Save dialogs, each at its place in its list.
@@ -335,12 +348,17 @@ const TFileFormat* FileFormatZipping(const QString& ext);
 const TFileFormat::TZipType* ZipTypeAt(int index);
 // The entry known by extension only (no kind) whose picture class reads the extension; nullptr when none.
 const TFileFormat* FileFormatByExtension(const QString& ext);
+// Whether a file of the extension holds one image only (letter case ignored, no dot).
+bool HoldsOneImage(const QString& ext);
+// Whether the file of the detected kind is a package of an archive format (PackageExts).
+bool IsArchivePackage(const QString& path, int kind);
 // The entry whose files carry the extension (letter case ignored, no dot); nullptr when none.
 const TFileFormat* FileFormatOfExtension(const QString& ext);
 // Every entry, in the order they were registered.
 const std::vector<TFileFormat>& FileFormats();
 
-// Adds an entry; an entry of the same kind (other than fkUnknown) or name is replaced. Entries
+// Adds an entry; an entry of the same kind (other than fkUnknown) or name is replaced. An entry
+// with a Signature and no kind is given a kind of its own (kinds past the built-in ones). Entries
 // change at start only: lookups hand out pointers into the list.
 void RegisterFileFormat(TFileFormat format);
 void UnregisterFileFormat(const QString& name);
@@ -366,6 +384,8 @@ QString IconSaveFilterText();
 QString SaveFilterText(TSaveList list);
 // The extensions of the list's save types, by place.
 QStringList SaveTypeExts(TSaveList list);
+// The extensions an icon library's Save As keeps in the name it proposes.
+QStringList LibrarySaveAsKeeps();
 // The extensions of the library types an image list's first Save keeps chosen, by place.
 QStringList ImageListSaveExts();
 // The save type of the list at a dialog's filter index (from 1); nullptr past the types.
@@ -381,9 +401,13 @@ enum TOpenList {
     olCursorDialog,      // the shared cursor Open dialog
     olCursorLibraryOpen, // File > Open Cursor Library
     olImageStrip,        // an image strip's picture (image lists, the custom tool bar)
+    olIconSearch,        // the files the icon searches look into by default (one line)
+    olCursorSearch,      // the files the cursor searches look into by default (one line)
 };
 // The type list ("caption|masks|...") made from the entries' open masks.
 QString OpenFilterText(TOpenList list);
+// Every mask of the list, line by line, apart by ";" (the searches' default masks).
+QString OpenMasksOf(TOpenList list);
 // The same list as a Qt file dialog's name filters: each line's caption with its masks apart by blanks.
 QStringList OpenNameFilters(TOpenList list);
 // The destination formats of the library's folder export, as its list shows them, by place.

@@ -307,10 +307,7 @@ void TLibrarySaving::SaveIconLibraryAs()
     TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
     if (!dialog)
         return;
-    static const QStringList known = {QStringLiteral("icl"), QStringLiteral("nil"), QStringLiteral("il"),
-                                      QStringLiteral("icc"), QStringLiteral("bmp"), QStringLiteral("png"),
-                                      QStringLiteral("tga"), QStringLiteral("dll")};
-    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, known, Settings.Images.StoreSaveFileExt,
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(), Settings.Images.StoreSaveFileExt,
                                              QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())

@@ -9,7 +9,10 @@
 set -euo pipefail
 ROOT=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 cd "$ROOT"
-exts='bmp|png|tga|zip|rar|icc|icl|nil|il|cl|gif|jpe?g|jp2|j2k|jpc|wbmp|xpm|xbm|tiff?|ico|icns|rsrc|cur|ani|psd|pdd|rc|res|dcr|icpr|wmf|emf|pcx|exe|dll|cpl|ocx|vbx'
+# The extensions are the registry's own: every one an entry names in its extension lists.
+exts=$(grep -oE '\.(Exts|WriteExts|LibraryExts|PackageExts|SaveAsKeeps) = \{[^}]*\}' iconformats/fileformats.cpp |
+  grep -oE '"[a-z0-9]+"' | tr -d '"' | LC_ALL=C sort -u | paste -sd '|')
+[[ -n $exts ]] || { echo "no extensions found in iconformats/fileformats.cpp" >&2; exit 1; }
 lit='(u|QLatin1String\(|QStringLiteral\()?"\.?('"$exts"')"'
 compare="(==|!=)[[:space:]]*$lit|$lit[[:space:]]*\)?[[:space:]]*(==|!=)|compare\($lit|endsWith\([^)]*\"\\.($exts)\""
 filter="\\(\\*\\.($exts)[;) ]"

@@ -2,6 +2,7 @@
 
 #include "foundation/aregistry.h"
 #include "foundation/asys.h"
+#include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/UserFolder.h"
@@ -28,20 +29,9 @@ TImageSettings::TImageSettings() : xpmchartype(kXpmDefault) {}
 
 TSearchSettings::TSearchSettings() : IconMask(DefaultIconMask()), CurMask(DefaultCursorMask()) {}
 
-QString DefaultIconMask()
-{
-    return QStringLiteral(
-        "*.cur;*.ico;*.ani;*.icpr;*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;"
-        "*.~dpl;*.arx;*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt;"
-        "*.dcr;*.res;*.icns;*.rsrc;ico*.*");
-}
+QString DefaultIconMask() { return OpenMasksOf(olIconSearch); }
 
-QString DefaultCursorMask()
-{
-    return QStringLiteral(
-        "*.cur;*.ani;*.exe;*.dll;*.icl;*.nil;*.il;*.acl;*.ocx;*.scr;*.bpl;*.~bpl;*.dpl;*.~dpl;*.arx;"
-        "*.ovl;*.hdi;*.bk;*.cpl;*.vbx;*.drv;*.acm;*.ax;*.cp$;*.tsp;*.mod;*.sfx;*.flt;*.res");
-}
+QString DefaultCursorMask() { return OpenMasksOf(olCursorSearch); }
 
 bool IsKnownXpmCharType(const QString& text)
 {

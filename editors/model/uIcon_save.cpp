@@ -1,5 +1,7 @@
 #include "editors/model/uIcon_save.h"
 
+#include "iconformats/fileformats.h"
+
 #include <QFileInfo>
 
 namespace glint {
@@ -18,12 +20,6 @@ QString WithoutExt(const QString& path)
 }
 
 } // namespace
-
-bool IsOneImageFormat(const QString& ext)
-{
-    static const QStringList one = {"png", "bmp", "jpg", "gif", "tga", "wbmp", "xpm", "xbm"};
-    return one.contains(ext.toLower());
-}
 
 int EntryOfExt(const QStringList& entries, const QString& ext)
 {
@@ -49,7 +45,7 @@ TSaveProposal ProposeSave(const TSaveSituation& s)
             // No file of the document's is there yet: the name is offered, never written unasked.
             p.Entry = fileEntry != 0 ? fileEntry : s.StoreSaveFileExt ? remembered : native;
             p.FileName = WithoutExt(s.FileName);
-        } else if (fileEntry != 0 && !s.Animation && s.ImageCount > 1 && IsOneImageFormat(ExtOf(s.FileName))) {
+        } else if (fileEntry != 0 && !s.Animation && s.ImageCount > 1 && HoldsOneImage(ExtOf(s.FileName))) {
             // Writing such a file without asking would drop every other image unnoticed.
             p.Entry = native;
             p.FileName = WithoutExt(s.FileName);

@@ -26,8 +26,6 @@ struct TSaveProposal {
     bool ShowDialog = true;
 };
 
-// Formats that keep only one image of an icon or cursor.
-bool IsOneImageFormat(const QString& ext);
 // The entry whose extension is ext (lower case compared); 0 when none.
 int EntryOfExt(const QStringList& entries, const QString& ext);
 TSaveProposal ProposeSave(const TSaveSituation& s);

@@ -108,11 +108,6 @@ TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole)
     return kind;
 }
 
-bool IsApk(const QString& file, TFileKind kind)
-{
-    return kind == fkZip && QFileInfo(file).suffix().toLower() == QLatin1String("apk");
-}
-
 QString RelativeEntryPath(const QString& entry, int depth)
 {
     const QString folder = GetZipTempFolder(depth) + QLatin1Char('/');
@@ -523,7 +518,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
                 quiet = true;
                 walk.ShowStop = true;
                 walk.Every20 = true;
-                if (IsApk(file, kind)) {
+                if (IsArchivePackage(file, kind)) {
                     walk.Masks = QStringLiteral("*.*");
                     walk.Apk = true;
                     walk.Add = entryAdd(true);
@@ -688,7 +683,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
             walk.Add = [&](const QString& entry, const QString& display) {
                 AddItemWithoutDuplicates(entry, display, depth + 1, bitmapA, bitmapB, hashes, errors);
             };
-            if (!cursorLib && IsApk(file, kind)) {
+            if (!cursorLib && IsArchivePackage(file, kind)) {
                 walk.Masks = QStringLiteral("*.*");
                 walk.Apk = true;
             } else {

@@ -100,7 +100,7 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
             walk.Extracting = true;
             walk.ShowStop = !cursorLib;
             walk.Every20 = !cursorLib;
-            if (!cursorLib && IsApk(file, kind)) {
+            if (!cursorLib && IsArchivePackage(file, kind)) {
                 walk.Masks = QStringLiteral("*.*");
                 walk.Apk = true;
                 walk.Add = [&](const QString& entry, const QString& display) {

@@ -25,7 +25,6 @@ QString BaseName(const QString& file);
 // With whole given, a small regular file is read whole into it (left empty otherwise), so that
 // the reader can take the same bytes (ReadIconFile) instead of reading the file again.
 TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole = nullptr);
-bool IsApk(const QString& file, TFileKind kind);
 // The entry's path below the extraction folder of depth, with '/' between folders.
 QString RelativeEntryPath(const QString& entry, int depth);
 // The duplicate key, 0 when hashing fails.

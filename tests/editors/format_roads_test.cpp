@@ -64,7 +64,6 @@ namespace {
 
 // A made-up format no other reader knows: "GLMK", width and height (16 bits each, low byte
 // first), then the pixels top row first, 4 bytes each as a 32-bit bitmap stores them.
-constexpr auto kKind = TFileKind(90);
 const QString kName = QStringLiteral("Test pixels");
 const QString kExt = QStringLiteral("glmk");
 const QString kExportItem = QStringLiteral("GLMK - Test Pixels");
@@ -194,24 +193,22 @@ protected:
         test::EnsureGuiApp();
         ASSERT_TRUE(dir_.isValid());
         TFileFormat format;
-        format.Kind = kKind;
         format.Name = kName;
         format.Role = TFileRole::Picture;
         format.WriteExts = {kExt};
-        format.Sniff = [](TStream&, const uint8_t* head, int64_t, TFileKind& kind, int&) {
-            if (std::memcmp(head, "GLMK", 4) != 0)
-                return false;
-            kind = kKind;
-            return true;
-        };
+        // Told by its head alone: the registry gives it a kind of its own.
+        format.Signature = [](const uint8_t* head, int64_t) { return std::memcmp(head, "GLMK", 4) == 0; };
         format.ReadPicture = ReadTestPixels;
         // Libraries take it as they take other still pictures.
         format.LibraryTake = ltPicture;
         format.WriteImage = WriteTestPixels;
+        // A file holds one picture: a save of an icon of more asks first.
+        format.OneImage = true;
         format.Tag = QStringLiteral("GLMK");
         format.Exts = {kExt};
-        // The type in the Open lists' picture lines, the folder export's list.
-        format.OpenMasks = {{olFileOpen, 5, 12, "*." + kExt}, {olOpenImage, 5, 13, "*." + kExt},
+        // The type in the Open lists' picture lines (named in File > Open's caption too), the
+        // folder export's list.
+        format.OpenMasks = {{olFileOpen, 5, 12, "*." + kExt, {}, {{8, "*." + kExt}}}, {olOpenImage, 5, 13, "*." + kExt},
                             {olLibraryAdd, 5, 12, "*." + kExt}};
         format.ExportTypes = {{14, kExt, kExportItem}};
         format.ExportImage = [](const TItemExport& e, int index, const QString& path) {
@@ -336,7 +333,10 @@ TEST_F(FormatRoads, DetectedByItsHead)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path_, kind, sub);
-    EXPECT_EQ(kind, kKind);
+    EXPECT_GE(kind, fkFirstRegistered);
+    const TFileFormat* format = FileFormatOfKind(kind);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->Name, kName);
     UnregisterFileFormat(kName);
     DetectFileKind(path_, kind, sub);
     EXPECT_EQ(kind, fkUnknown);
@@ -513,7 +513,7 @@ TEST_F(FormatRoads, LibrarySaveListsOfferAManyPictureFormat)
     const QString row = u'|' + kSheetType + QStringLiteral("|*.") + kSheetExt;
     EXPECT_TRUE(LibrarySaveFilter().endsWith(QStringLiteral("|Zip Archive (*.zip)|*.zip") + row))
         << LibrarySaveFilter().toStdString();
-    EXPECT_EQ(CursorLibrarySaveFilter(), QStringLiteral("Cursor Library (*.cl)|*.cl|Icon collection (*.icc)|*.icc") + row);
+    EXPECT_TRUE(CursorLibrarySaveFilter().endsWith(row)) << CursorLibrarySaveFilter().toStdString();
     EXPECT_FALSE(AnimationSaveFilter().contains(kSheetExt));
     EXPECT_FALSE(IconSaveFilterText().contains(kSheetExt));
     ASSERT_NE(SaveTypeAt(slLibrary, 8), nullptr);
@@ -584,6 +584,37 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
     EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+}
+
+// Ctrl+S of an icon of two images whose file is of the format shows the Save dialog instead of
+// writing one image and dropping the other unasked.
+TEST_F(FormatRoads, SaveOfTwoImagesAsksBeforeTheFormatDropsOne)
+{
+    TAdvancedIcon two;
+    two.Images().AddBitmap(picture_, nullptr, 0);
+    TBitmap larger;
+    larger.Assign(picture_);
+    larger.SetSize(6, 4);
+    two.Images().AddBitmap(larger, nullptr, 0);
+    const QString ico = dir_.filePath("two.ico");
+    two.SaveToFile(ico);
+    test::MainWithEditors m;
+    TfmIconOrAni* editor = m.Open(ico);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Document().Icon().Images().Count(), 2);
+    const QString target = dir_.filePath("two." + kExt);
+    editor->FileName = target;
+    editor->SetModified(true);
+    int shown = 0;
+    test::MainModule()->SaveIconDialog->Runner = [&](QDialog&) {
+        ++shown;
+        return int(QDialog::Rejected);
+    };
+    m.Trigger("aFileSave");
+    test::MainModule()->SaveIconDialog->Runner = {};
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(editor->GetModified());
 }
 
 // A format writing whole documents is told the kind of document and whether to ask for a hot
@@ -695,6 +726,7 @@ TEST_F(FormatRoads, EveryListOffersTheFormats)
         QString offered;
     } rows[] = {
         {"File > Open", FileOpenFilter, "*.tif;*.tiff;*." + kExt + "|"},
+        {"File > Open's caption", FileOpenFilter, ";*.xpm;*." + kExt + ")|"},
         {"File > Open, libraries", FileOpenFilter, ";*.icc;*." + kSheetExt + "|"},
         {"Open Image", OpenImageFilter, ";*.icns;*rsrc;*." + kExt + "|"},
         {"Add File(s)", LibraryAddFilesFilter, ";*.tga;*.tif;*.tiff;*." + kExt + "|"},

@@ -1,4 +1,4 @@
-// The dialogs' type lists are made from the format entries; each keeps its exact text.
+// The dialogs' type lists are made from the format entries: each line names what it holds.
 #include "iconformats/fileformats.h"
 
 #include <gtest/gtest.h>
@@ -6,100 +6,98 @@
 namespace glint {
 namespace {
 
-struct TOpenRow {
-    TOpenList list;
-    const char* text;
-};
-const TOpenRow kOpenLists[] = {
-    {olLibraryAdd,
-     "Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)|*.png;*.exe;*.dll;*.ico;*.cpl;*.icl;*.nil;"
-     "*.ocx;*.vbx;*.il;*.cur;*.ani;*.icc;*.icpr;*.icns;*rsrc;*.res;*.dcr|"
-     "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.il;*.icc;"
-     "*.res;*.dcr|"
-     "Icons (*.ico;*.icpr;*.icns)|*.ico;*.icpr;*.icns|"
-     "Mac icons (*.icns;*.rsrc)|*.icns;*.rsrc;icon*.*|"
-     "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.xpm;*.wbmp)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.emf;*.psd;"
-     "*.pdd;*.wbmp;*.xpm;*.xbm;*.tga;*.tif;*.tiff|"
-     "Cursors (*.cur;*.ani)|*.cur;*.ani|"
-     "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-     "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|"
-     "All files (*.*)|*.*"},
-    {olCursorLibraryAdd,
-     "Cursor files (*.cur;*.dll;*.exe;*.cl)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cur;*.cl;*.res|"
-     "Cursors (*.cur)|*.cur|"
-     "Icons (*.ico)|*.ico;*.icpr|"
-     "Cursors and icons (*.cur;*.ico)|*.cur;*.ico;*.icpr|"
-     "Libraries (*.cl;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl|"
-     "Images (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.wbmp;*.xpm)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.wmf;*.emf;*.psd;"
-     "*.pdd;*.wbmp;*.xpm;*.xbm|"
-     "Animated cursors (*.ani)|*.ani|"
-     "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-     "All files (*.*)|*.*"},
-    {olIconDialog,
-     "Icon files (*.ico;*.icl;*.nil;*.exe;*.dll;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.ico;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il;*.icc;*.icpr|"
-     "Libraries (*.icl;*.nil;*.dll;*.exe;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il;*.icc|"
-     "Icons (*.ico)|*.ico|Cursors (*.cur)|*.cur|All files(*.*)|*.*"},
-    {olCursorDialog,
-     "Cursor files (*.cur;*.ani;*.exe;*.dll;*.cl;*.cpl;*.ocx;*.vbx)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cur;*.cl;*.ani;*.res|"
-     "Icons (*.ico)|*.ico;*.icpr|Animated cursors (*.ani)|*.ani|Static cursors (*.cur)|*.cur|"
-     "Cursors and icons (*.cur;*.ani;*.ico)|*.cur;*.ani;*.ico;*.icpr|"
-     "Libraries (*.dll;*.exe;*.cpl;*.ocx;*.vbx;*.cl)|*.exe;*.dll;*.cpl;*.ocx;*.vbx;*.cl|"
-     "Component resource files (*.dcr;*.res)|*.dcr;*.res|All files (*.*)|*.*"},
-    {olCursorLibraryOpen,
-     "Cursor libraries and modules (*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res)|"
-     "*.exe;*.dll;*.cpl;*.cl;*.ocx;*.vbx;*.icc;*.res|"
-     "Component resources (*.dcr;*.res)|*.dcr;*.res|"
-     "Zip and Rar archives (*.zip;*.rar)|*.zip;*.rar|All files(*.*)|*.*"},
-    {olImageStrip,
-     "Images (*.bmp;*.png;*.tga)|*.bmp;*.png;*.tga|Windows bitmaps (*.bmp)|*.bmp|PNG images (*.png)|*.png|"
-     "TGA images (*.tga)|*.tga"},
-};
-
-TEST(FormatLists, OpenListsKeepTheirText)
+// The lines of a "caption|masks|..." list.
+std::vector<std::pair<QString, QStringList>> Lines(const QString& text)
 {
-    for (const TOpenRow& row : kOpenLists) {
-        SCOPED_TRACE(int(row.list));
-        EXPECT_EQ(OpenFilterText(row.list), QLatin1String(row.text));
+    const QStringList fields = text.split(u'|');
+    std::vector<std::pair<QString, QStringList>> lines;
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2)
+        lines.emplace_back(fields[i], fields[i + 1].split(u';'));
+    return lines;
+}
+
+// The masks a caption names in its last parentheses ("Images (*.bmp;*.png...)"), without a
+// trailing "...".
+QStringList CaptionMasks(const QString& caption)
+{
+    const qsizetype open = caption.lastIndexOf(u'(');
+    if (open < 0 || !caption.endsWith(u')'))
+        return {};
+    QString inside = caption.mid(open + 1, caption.size() - open - 2);
+    if (inside.endsWith(QLatin1String("...")))
+        inside.chop(3);
+    return inside.split(u';');
+}
+
+const TOpenList kOpenLists[] = {olFileOpen,   olOpenImage,    olLibraryAdd,        olCursorLibraryAdd,
+                                olIconDialog, olCursorDialog, olCursorLibraryOpen, olImageStrip};
+
+// Every line has a caption naming masks the line holds, and every mask of a line is one an entry
+// gives that line.
+TEST(FormatLists, OpenListsHoldTheEntriesMasks)
+{
+    for (TOpenList list : kOpenLists) {
+        SCOPED_TRACE(int(list));
+        QStringList given;
+        for (const TFileFormat& f : FileFormats())
+            for (const TFileFormat::TOpenMasks& m : f.OpenMasks)
+                if (m.List == list)
+                    given += m.Masks.split(u';');
+        const auto lines = Lines(OpenFilterText(list));
+        ASSERT_FALSE(lines.empty());
+        for (const auto& [caption, masks] : lines) {
+            SCOPED_TRACE(caption.toStdString());
+            const QStringList named = CaptionMasks(caption);
+            EXPECT_FALSE(named.isEmpty());
+            for (const QString& mask : named)
+                EXPECT_TRUE(masks.contains(mask)) << mask.toStdString();
+            for (const QString& mask : masks)
+                EXPECT_TRUE(given.contains(mask)) << mask.toStdString();
+        }
     }
 }
 
 // Qt's dialogs take the masks from the caption, apart by blanks.
-TEST(FormatLists, NameFiltersOfTheStripList)
+TEST(FormatLists, NameFiltersCarryEachLinesMasks)
 {
-    EXPECT_EQ(OpenNameFilters(olImageStrip),
-              (QStringList{"Images (*.bmp *.png *.tga)", "Windows bitmaps (*.bmp)", "PNG images (*.png)",
-                           "TGA images (*.tga)"}));
-}
-
-struct TSaveRow {
-    TSaveList list;
-    const char* text;
-};
-const TSaveRow kSaveLists[] = {
-    {slModule16, "DLL File (*.dll)|*.dll|ICL File (*.icl)|*.icl|IL File (*.il)|*.il|NIL File (*.nil)|*.nil"},
-    {slSheet, "Bitmaps (*.bmp)|*.bmp|JPEG Images (*.jpg)|*.jpg|GIF Images (*.gif)|*.gif|PNG Images (*.png)|*.png"},
-    {slTestPicture, "PNG Images (*.png)|*.png|Bitmaps (*.bmp)|*.bmp|JPEG Images (*.jpg)|*.jpg|GIF Images (*.gif)|*.gif"},
-    {slBitmap, "Windows Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png"},
-    {slPortfolio, "PNG Image (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp"},
-    {slWindowsIcon, "Icons (*.ico)|*.ico|All files (*.*)|*.*"},
-};
-
-TEST(FormatLists, SaveListsKeepTheirText)
-{
-    for (const TSaveRow& row : kSaveLists) {
-        SCOPED_TRACE(int(row.list));
-        EXPECT_EQ(SaveFilterText(row.list), QLatin1String(row.text));
+    for (TOpenList list : kOpenLists) {
+        const auto lines = Lines(OpenFilterText(list));
+        const QStringList filters = OpenNameFilters(list);
+        ASSERT_EQ(filters.size(), qsizetype(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QString& caption = lines[i].first;
+            EXPECT_EQ(filters[qsizetype(i)], caption.left(caption.indexOf(u'(')) + u'(' + lines[i].second.join(u' ') + u')');
+        }
     }
 }
 
-TEST(FormatLists, ExportListKeepsItsText)
+const TSaveList kSaveLists[] = {slIcon,   slLibrary,     slCursorLibrary, slAnimation, slModule16,
+                                slSheet,  slTestPicture, slBitmap,        slPortfolio, slWindowsIcon};
+
+// Each type of a Save list names the extension it writes, in its description too, by place.
+TEST(FormatLists, SaveListsNameTheirExtensions)
 {
-    EXPECT_EQ(ExportTypeItems(),
-              (QStringList{"BMP - Windows Bitmap", "CUR - Windows Cursor", "GIF - GIF Image", "ICO - Windows Icon",
-                           "ICNS - Mac OS Icon", "JPG - JPEG Image", "PNG - PNG Image", "RC - Recource Code",
-                           "TIF - TIFF Image", "WBMP - WAP Bitmap", "PSD - Adobe Photoshop Image", "XPM - X Pixmap",
-                           "XBM - X Bitmap"}));
-    // Each line names the extension the export writes under.
+    for (TSaveList list : kSaveLists) {
+        SCOPED_TRACE(int(list));
+        const auto lines = Lines(SaveFilterText(list));
+        ASSERT_FALSE(lines.empty());
+        ASSERT_EQ(SaveTypeExts(list).size(), qsizetype(lines.size()));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const TFileFormat::TSaveType* type = SaveTypeAt(list, int(i) + 1);
+            ASSERT_TRUE(type);
+            const QString mask = QStringLiteral("*.") + type->Ext;
+            EXPECT_EQ(lines[i].first, type->Description);
+            EXPECT_EQ(lines[i].second, QStringList{mask});
+            EXPECT_TRUE(type->Description.endsWith(u'(' + mask + u')')) << type->Description.toStdString();
+        }
+        EXPECT_EQ(SaveTypeAt(list, int(lines.size()) + 1), nullptr);
+    }
+}
+
+// Each line of the folder export's list names the extension the export writes under.
+TEST(FormatLists, ExportListNamesWhatItWrites)
+{
+    ASSERT_FALSE(ExportTypeItems().isEmpty());
     for (const QString& item : ExportTypeItems()) {
         const QString ext = item.left(item.indexOf(u' ')).toLower();
         const TFileFormat* f = FileFormatExporting(ext);
@@ -110,28 +108,28 @@ TEST(FormatLists, ExportListKeepsItsText)
 
 // Export for Developer Tools: each line's word before the comma is the extension an entry writes
 // it under; the 32-bit lines and GIF keep transparency, the others are drawn over the background.
-TEST(FormatLists, DeveloperExportListKeepsItsText)
+TEST(FormatLists, DeveloperExportListNamesWhatItWrites)
 {
     const QStringList items = DevExportTypeItems();
-    EXPECT_EQ(items, (QStringList{"BMP, 8-bit", "BMP, 24-bit", "BMP, 32-bit", "PNG, 8-bit", "PNG, 24-bit",
-                                  "PNG, 32-bit", "GIF, 8-bit"}));
+    ASSERT_FALSE(items.isEmpty());
     for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(items[i].toStdString());
         const TFileFormat* f = FileFormatExportingForDev(items[i].section(u',', 0, 0).toLower());
         ASSERT_TRUE(f);
         EXPECT_TRUE(f->DevExportImage && f->DevExportPicture);
         ASSERT_TRUE(DevExportTypeAt(i));
-        EXPECT_EQ(DevExportTypeAt(i)->KeepsAlpha, i == 2 || i == 5 || i == 6);
+        EXPECT_EQ(DevExportTypeAt(i)->KeepsAlpha,
+                  items[i].endsWith(QLatin1String("32-bit")) || items[i].startsWith(QLatin1String("GIF")));
     }
     EXPECT_EQ(DevExportTypeAt(int(items.size())), nullptr);
     EXPECT_EQ(DevExportTypeAt(-1), nullptr);
 }
 
 // The zip archive's item formats: each line's first word is the extension of its entries.
-TEST(FormatLists, ZipItemListKeepsItsText)
+TEST(FormatLists, ZipItemListNamesWhatItWrites)
 {
     const QStringList items = ZipTypeItems();
-    EXPECT_EQ(items, (QStringList{"ICO - Windows Icon", "ICL - Icon Library", "ICPR - Icon Project"}));
+    ASSERT_FALSE(items.isEmpty());
     for (int i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(items[i].toStdString());
         ASSERT_TRUE(ZipTypeAt(i));

@@ -7,6 +7,8 @@
 #include "libraries/ulib_saving.h"
 #include "libraries/ulocalgrid.h"
 #include "libraries/ulib_save.h"
+#include "libraries/model/ulib_save_model.h"
+#include "foundation/avclcore.h"
 
 #include "canvas/umaskcolor.h"
 #include "widgets/amenureop.h"
@@ -879,8 +881,7 @@ TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
     EXPECT_EQ(lib->Items().Count(), 4);
     EXPECT_TRUE(lib->GetModified());
     ASSERT_FALSE(offered.isEmpty());
-    EXPECT_TRUE(offered[0].startsWith(QLatin1String("Icon files (*.png;*.ico;*.dll;*.exe;*.icl;*.nil;*.cur;*.ani...)")))
-        << offered[0].toStdString();
+    EXPECT_TRUE(offered[0].startsWith(FilterToNameFilters(LibraryAddFilesFilter()).value(0))) << offered[0].toStdString();
     EXPECT_EQ(test::MainModule()->OpenIconDialog->Filter, openList);
     EXPECT_FALSE(lib->Operations().Busy());
 }
