@@ -143,6 +143,7 @@ protected:
         if (test::MainModule()) {
             test::MainModule()->SaveIconDialog->Runner = {};
             test::MainModule()->SaveAnimationDialog->Runner = {};
+            test::MainModule()->OpenIconDialog->Runner = {};
         }
         window.reset();
         SetExceptionHandler({});
@@ -163,6 +164,19 @@ protected:
         const QString path = dir.filePath(name + u'.' + QLatin1String(ext));
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();
         return path;
+    }
+    // File > Open of the file, picked in the open dialog; the editor it opened.
+    TfmIconOrAni* OpenThroughTheMenu(const QString& path)
+    {
+        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(QFileInfo(path).path());
+            fd.selectFile(QFileInfo(path).fileName());
+            return int(QDialog::Accepted);
+        };
+        window->TriggerEnabled("aFileOpen");
+        test::MainModule()->OpenIconDialog->Runner = {};
+        return window->Active();
     }
     QString Make(const char* script, const QStringList& args)
     {
@@ -428,15 +442,7 @@ TEST_F(PaletteSaves, APalettePngWithoutBlackOpensWithEveryColour)
         ASSERT_EQ(truth.frames.size(), 1u);
         ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), 255);
 
-        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-            auto& fd = static_cast<QFileDialog&>(d);
-            fd.setDirectory(QFileInfo(png).path());
-            fd.selectFile(QFileInfo(png).fileName());
-            return int(QDialog::Accepted);
-        };
-        window->TriggerEnabled("aFileOpen");
-        test::MainModule()->OpenIconDialog->Runner = {};
-        TfmIconOrAni* editor = window->Active();
+        TfmIconOrAni* editor = OpenThroughTheMenu(png);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
         EXPECT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
@@ -501,17 +507,9 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
             asked = box->text();
             return int(QMessageBox::Yes);
         };
-        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-            auto& fd = static_cast<QFileDialog&>(d);
-            fd.setDirectory(QFileInfo(ico).path());
-            fd.selectFile(QFileInfo(ico).fileName());
-            return int(QDialog::Accepted);
-        };
-        window->TriggerEnabled("aFileOpen");
-        test::MainModule()->OpenIconDialog->Runner = {};
+        TfmIconOrAni* editor = OpenThroughTheMenu(ico);
         window->main->DialogRunner = {};
         EXPECT_EQ(asked, QStringLiteral("Icon contains wrong transparency data. Fix it?"));
-        TfmIconOrAni* editor = window->Active();
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
 
