@@ -438,7 +438,7 @@ TEST_F(PaletteSaves, APalettePngWithoutBlackOpensWithEveryColour)
         const QString name = QFileInfo(png).completeBaseName();
         SCOPED_TRACE(name.toStdString());
         const TPillowRead truth = ReadWithPillow(png);
-        ASSERT_EQ(truth.mode, QStringLiteral("P"));
+        ASSERT_EQ(truth.mode.toStdString(), "P");
         ASSERT_EQ(truth.frames.size(), 1u);
         ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), 255);
 
@@ -493,7 +493,7 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
     for (const char* kind : {"spare", "full"}) {
         SCOPED_TRACE(kind);
         const bool full = QLatin1String(kind) == u"full";
-        const QString ico = Make(kRepairIconScript, {QLatin1String(kind), dir.filePath(QLatin1String(kind) + ".ico")});
+        const QString ico = Make(kRepairIconScript, {QLatin1String(kind), dir.filePath(QString::fromLatin1(kind) + ".ico")});
         const TPillowRead truth = ReadWithPillow(ico);
         ASSERT_EQ(truth.frames.size(), 1u);
         ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), full ? 256 : 255);
@@ -509,12 +509,12 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
         };
         TfmIconOrAni* editor = OpenThroughTheMenu(ico);
         window->main->DialogRunner = {};
-        EXPECT_EQ(asked, QStringLiteral("Icon contains wrong transparency data. Fix it?"));
+        EXPECT_EQ(asked.toStdString(), "Icon contains wrong transparency data. Fix it?");
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
 
         const TPillowRead written =
-            ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kIco, QLatin1String(kind) + "-fixed", "ico"));
+            ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kIco, QString::fromLatin1(kind) + "-fixed", "ico"));
         window->Active()->SetModified(false);
         window->Trigger("aFileClose");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
