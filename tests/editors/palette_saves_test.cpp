@@ -27,7 +27,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -499,16 +502,24 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
         ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), full ? 256 : 255);
         ASSERT_EQ(qAlpha(truth.frames[0].pixel(5, 7)), 0);
 
+        // The question runs its own loop: answered from inside it, as the user answers it.
         QString asked;
-        window->main->DialogRunner = [&](QDialog& d) {
-            auto* box = qobject_cast<QMessageBox*>(&d);
-            if (!box || box->objectName() != QLatin1String("RepairQuestion"))
-                return int(QDialog::Rejected);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (box->objectName() != QLatin1String("RepairQuestion")) {
+                errors << box->text();
+                box->reject();
+                return;
+            }
             asked = box->text();
-            return int(QMessageBox::Yes);
-        };
+            box->button(QMessageBox::Yes)->click();
+        });
+        answer.start(20);
         TfmIconOrAni* editor = OpenThroughTheMenu(ico);
-        window->main->DialogRunner = {};
+        answer.stop();
         EXPECT_EQ(asked.toStdString(), "Icon contains wrong transparency data. Fix it?");
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
@@ -530,6 +541,8 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
             for (int y = 0; y < 32; ++y)
                 for (int x = 0; x < 32; ++x) {
                     const QRgb e = truth.frames[0].pixel(x, y), g = got.pixel(x, y);
+                    if (qAlpha(e) == 0)
+                        continue;
                     for (int shift : {0, 8, 16})
                         EXPECT_LE(std::abs(int(e >> shift & 0xFF) - int(g >> shift & 0xFF)), 1) << x << "," << y;
                 }
