@@ -2,6 +2,7 @@
 #include "foundation/acrc.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
+#include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -76,10 +77,16 @@ void FixTransparency(TAdvancedIcon& icon) {
         case TFault::None:
             break;
         case TFault::Palette: {
-            TBitmap joined, eight, eightMask;
-            ConvertImage(raw, &mask, joined, nullptr, pf32bit, raw.Width(), raw.Height(), 1, 96, false, 0, nullptr, false);
-            ConvertImage(joined, nullptr, eight, &eightMask, pf8bit, raw.Width(), raw.Height(), 1, 96, false, 0, nullptr, false);
-            images.ReplaceBitmap(eight, &eightMask, i);
+            // Black takes an entry no shown pixel needs; only where all 256 show a colour are the
+            // rarer of the two closest merged. Masked white pixels invert the screen and stay.
+            TBitmap clear;
+            clear.Assign(mask);
+            for (int y = 0; y < raw.Height(); ++y)
+                for (int x = 0; x < raw.Width(); ++x)
+                    if (MaskWhite(mask, x, y) && ReadColor(raw, x, y) == 0xFFFFFF) WriteColor(clear, x, y, 0);
+            int index = 0;
+            ReservePaletteSlotForMask(raw, clear, index, clBlack);
+            images.ReplaceBitmap(raw, &mask, i);
             break;
         }
         case TFault::Colours:

@@ -3,6 +3,7 @@
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
+#include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
@@ -271,7 +272,11 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
     }
 
     if (h->ColorType == COLOR_PALETTE) {
-        MaskWriter m(mask, w, hgt);
+        // Without a mask of the caller's, one of our own tells which pixels take black.
+        TBitmap ownMask;
+        if (!mask) MakeMonoBitmap(&ownMask);
+        TBitmap& maskOut = mask ? *mask : ownMask;
+        MaskWriter m(&maskOut, w, hgt);
         const auto* plte = chunks_.ItemFromClass<TChunkPLTE>();
         const auto* trns = chunks_.ItemFromClass<TChunktRNS>();
         auto alphaOf = [&](int index) { return trns ? int(trns->PaletteAlpha[size_t(index)]) : 255; };
@@ -347,12 +352,19 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             m.PutRow(y, flags.data(), w);
         }
         if (anyTransparent && black < 0) {
-            // No black entry for the transparent pixels: make room for one.
-            TBitmap rgb;
-            rgb.Assign(*bitmap);
-            rgb.SetPixelFormat(pf24bit);
-            ReduceColorsToPalette(rgb, *bitmap, true, false, nullptr, nullptr, 255, 0, 0);
-            if (mask) ApplyMaskToPaletteIndex(*bitmap, *mask, clBlack);
+            // No black entry for the transparent pixels: an entry no shown pixel uses takes it. A
+            // transparent pixel's own entry is such an entry, so no shown colour changes.
+            const int slot = plte ? FreeEntryForMask(*bitmap, maskOut) : -1;
+            if (slot >= 0) {
+                SetPaletteEntry(*bitmap, slot, clBlack);
+            } else {
+                // No palette to go by: reduced to make room for black.
+                TBitmap rgb;
+                rgb.Assign(*bitmap);
+                rgb.SetPixelFormat(pf24bit);
+                ReduceColorsToPalette(rgb, *bitmap, true, false, nullptr, nullptr, 255, 0, 0);
+            }
+            ApplyMaskToPaletteIndex(*bitmap, maskOut, clBlack);
         }
         return;
     }

@@ -1,8 +1,10 @@
 // Palette images saved through File > Save As keep every colour: an 8-bit icon whose palette is
 // full of close colours, with a transparent pixel, written as PNG, BMP and GIF, and an animated
 // GIF of 255 colours and transparency written as GIF again. A palette PNG image with partial
-// alpha in an icon opens as a 32-bit image and keeps that alpha. Fixtures are made by Pillow,
-// the files written are read back by Pillow.
+// alpha in an icon opens as a 32-bit image and keeps that alpha. A palette PNG of 256 entries
+// without black and with a transparent one opens through File > Open with every colour, and an
+// 8-bit icon whose masked pixels are not black is repaired without merging a colour it need
+// not. Fixtures are made by Pillow, the files written are read back by Pillow.
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
@@ -25,6 +27,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -140,6 +146,7 @@ protected:
         if (test::MainModule()) {
             test::MainModule()->SaveIconDialog->Runner = {};
             test::MainModule()->SaveAnimationDialog->Runner = {};
+            test::MainModule()->OpenIconDialog->Runner = {};
         }
         window.reset();
         SetExceptionHandler({});
@@ -160,6 +167,19 @@ protected:
         const QString path = dir.filePath(name + u'.' + QLatin1String(ext));
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();
         return path;
+    }
+    // File > Open of the file, picked in the open dialog; the editor it opened.
+    TfmIconOrAni* OpenThroughTheMenu(const QString& path)
+    {
+        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(QFileInfo(path).path());
+            fd.selectFile(QFileInfo(path).fileName());
+            return int(QDialog::Accepted);
+        };
+        window->TriggerEnabled("aFileOpen");
+        test::MainModule()->OpenIconDialog->Runner = {};
+        return window->Active();
     }
     QString Make(const char* script, const QStringList& args)
     {
@@ -359,6 +379,177 @@ TEST_F(PaletteSaves, APalettePngImageWithPartialAlphaKeepsItsAlpha)
         window->Active()->SetModified(false);
         window->Trigger("aFileClose");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// What File > Open and the saves did to a picture's shown pixels: how many differ from the truth
+// and which colours they had.
+struct TChanges {
+    int pixels = 0;
+    QSet<QRgb> from;
+    QString first;
+};
+
+TChanges ShownChanges(const QImage& got, const QImage& truth)
+{
+    TChanges c;
+    if (got.size() != truth.size()) {
+        c.pixels = -1;
+        return c;
+    }
+    for (int y = 0; y < truth.height(); ++y)
+        for (int x = 0; x < truth.width(); ++x) {
+            const QRgb e = truth.pixel(x, y), g = got.pixel(x, y);
+            if (qAlpha(e) == 0 ? qAlpha(g) == 0 : e == g)
+                continue;
+            if (c.pixels++ == 0)
+                c.first = QString::asprintf("(%d,%d) %08X became %08X", x, y, e, g);
+            c.from.insert(e);
+        }
+    return c;
+}
+
+// A 48 x 48 palette PNG (Pillow's writer) of 256 entries: 255 close colours, none black, one
+// level apart, and a magenta entry that tRNS makes transparent, shown by 48 pixels.
+const char* kNoBlackPngScript =
+    "import sys\nfrom PIL import Image\n"
+    "im = Image.new('P', (48, 48))\n"
+    "im.putpalette([c for i in range(255) for c in (40 + i // 2, 40 + i // 2, 52 + i // 2 + i % 2)] + [255, 0, 255])\n"
+    "px = [(y * 48 + x) % 255 for y in range(48) for x in range(48)]\n"
+    "for k in range(48): px[k * 48 + (k * 7) % 48] = 255\n"
+    "im.putdata(px)\n"
+    "im.save(sys.argv[1], transparency=255)\n"
+    "png = open(sys.argv[1], 'rb').read()\n"
+    "assert png[25] == 3 and len(Image.open(sys.argv[1]).getpalette()) == 768\n";
+
+// A palette PNG whose 256 entries hold no black and one of which is transparent opens through
+// File > Open with every shown colour it has, and ICO and PNG saves of it keep them: the Pillow
+// picture, and the same picture as our own Save As PNG writes it.
+TEST_F(PaletteSaves, APalettePngWithoutBlackOpensWithEveryColour)
+{
+    const QString pillowPng = Make(kNoBlackPngScript, {dir.filePath(QStringLiteral("noblack.png"))});
+    // Our own Save As PNG of an icon of 255 close colours and transparency.
+    const QString spare = Make(kIconScript, {QStringLiteral("spare"), dir.filePath(QStringLiteral("spare.ico"))});
+    ASSERT_TRUE(window->Open(spare)) << errors.join(u'\n').toStdString();
+    const QString ownPng = SaveAs(test::MainModule()->SaveIconDialog, kPng, QStringLiteral("own"), "png");
+    window->Active()->SetModified(false);
+    window->Trigger("aFileClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (const QString& png : {pillowPng, ownPng}) {
+        const QString name = QFileInfo(png).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        const TPillowRead truth = ReadWithPillow(png);
+        ASSERT_EQ(truth.mode.toStdString(), "P");
+        ASSERT_EQ(truth.frames.size(), 1u);
+        ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), 255);
+
+        TfmIconOrAni* editor = OpenThroughTheMenu(png);
+        ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(editor->Icon().Images().Count(), 1);
+        EXPECT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
+        const TChanges opened = ShownChanges(test::RgbaOf(*editor->Icon().Images()[0]), truth.frames[0]);
+        EXPECT_EQ(opened.pixels, 0) << opened.first.toStdString() << ", colours changed: " << opened.from.size();
+
+        for (const auto& [type, ext] : {std::pair{int(kIco), "ico"}, std::pair{int(kPng), "png"}}) {
+            const TPillowRead written =
+                ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, type, name + "-again", ext));
+            ASSERT_EQ(written.frames.size(), 1u) << ext;
+            const TChanges saved = ShownChanges(written.frames[0], truth.frames[0]);
+            EXPECT_EQ(saved.pixels, 0) << ext << " " << saved.first.toStdString();
+            EXPECT_EQ(OpaqueColours(written.frames[0]).size(), 255) << ext;
+        }
+        window->Active()->SetModified(false);
+        window->Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// A 32 x 32 8-bit icon (Pillow's DIB with an AND mask of our own) without black: entries 0 to 254
+// close colours one level apart, entry 255 dark red. Three masked pixels hold entry 7, not black.
+// "spare": no pixel uses entry 255; "full": every entry shows.
+const char* kRepairIconScript =
+    "import sys, io, struct\nfrom PIL import Image\n"
+    "kind, out = sys.argv[1], sys.argv[2]\n"
+    "im = Image.new('P', (32, 32))\n"
+    "im.putpalette([c for i in range(255) for c in (40 + i // 2, 40 + i // 2, 52 + i // 2 + i % 2)] + [150, 20, 20])\n"
+    "px = [(y * 32 + x) % (255 if kind == 'spare' else 256) for y in range(32) for x in range(32)]\n"
+    "masked = [(5, 7), (6, 7), (20, 3)]\n"
+    "for x, y in masked: px[y * 32 + x] = 7\n"
+    "im.putdata(px)\n"
+    "b = io.BytesIO(); im.save(b, 'DIB'); dib = bytearray(b.getvalue())\n"
+    "assert struct.unpack_from('<I', dib, 0)[0] == 40 and dib[14] == 8\n"
+    "struct.pack_into('<i', dib, 8, 64)\n"
+    "mask = bytearray(4 * 32)\n"
+    "for x, y in masked: mask[4 * (31 - y) + x // 8] |= 0x80 >> (x % 8)\n"
+    "data = bytes(dib) + bytes(mask)\n"
+    "open(out, 'wb').write(struct.pack('<3H4B2H2I', 0, 1, 1, 32, 32, 0, 0, 1, 8, len(data), 22) + data)\n";
+
+// File > Open of an 8-bit icon whose masked pixels are not black asks "Icon contains wrong
+// transparency data. Fix it?"; the answer Yes gives the masked pixels black in an entry
+// no shown pixel needs, and the saved icon shows every colour it had. Where all 256 entries show,
+// the pixels of one colour take its closest, nothing more.
+TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
+{
+    for (const char* kind : {"spare", "full"}) {
+        SCOPED_TRACE(kind);
+        const bool full = QLatin1String(kind) == u"full";
+        const QString ico = Make(kRepairIconScript, {QLatin1String(kind), dir.filePath(QString::fromLatin1(kind) + ".ico")});
+        const TPillowRead truth = ReadWithPillow(ico);
+        ASSERT_EQ(truth.frames.size(), 1u);
+        ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), full ? 256 : 255);
+        ASSERT_EQ(qAlpha(truth.frames[0].pixel(5, 7)), 0);
+
+        // The question runs its own loop: answered from inside it, as the user answers it.
+        QString asked;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (box->objectName() != QLatin1String("RepairQuestion")) {
+                errors << box->text();
+                box->reject();
+                return;
+            }
+            asked = box->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        answer.start(20);
+        TfmIconOrAni* editor = OpenThroughTheMenu(ico);
+        answer.stop();
+        EXPECT_EQ(asked.toStdString(), "Icon contains wrong transparency data. Fix it?");
+        ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+        ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
+
+        const TPillowRead written =
+            ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kIco, QString::fromLatin1(kind) + "-fixed", "ico"));
+        window->Active()->SetModified(false);
+        window->Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(written.frames.size(), 1u);
+        const QImage& got = written.frames[0];
+        const TChanges changes = ShownChanges(got, truth.frames[0]);
+        // The masked pixels stay transparent.
+        for (const QPoint p : {QPoint(5, 7), QPoint(6, 7), QPoint(20, 3)})
+            EXPECT_EQ(qAlpha(got.pixel(p)), 0);
+        if (full) {
+            EXPECT_EQ(changes.from.size(), 1) << changes.pixels << " pixels changed";
+            EXPECT_EQ(OpaqueColours(got).size(), 255);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const QRgb e = truth.frames[0].pixel(x, y), g = got.pixel(x, y);
+                    if (qAlpha(e) == 0)
+                        continue;
+                    for (int shift : {0, 8, 16})
+                        EXPECT_LE(std::abs(int(e >> shift & 0xFF) - int(g >> shift & 0xFF)), 1) << x << "," << y;
+                }
+        } else {
+            EXPECT_EQ(changes.pixels, 0) << changes.first.toStdString() << ", colours changed: " << changes.from.size();
+            EXPECT_EQ(OpaqueColours(got).size(), 255);
+        }
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

@@ -228,10 +228,9 @@ TEST(PngBitmap, PaletteTransparencyBelow80TakesIndexZero) {
     EXPECT_EQ(Indices(bmp), (std::vector<uint32_t>{0, 0, 2, 3}));
 }
 
-// 256 palette entries, none black, one of them transparent: the picture is reduced to at most 255
-// colours with black and white kept, transparent pixels take black. Opaque pixels stay within
-// the reduction's rounding of what Pillow reads.
-TEST(PngBitmap, FullPaletteInUseReducesCloseToPillowsColours) {
+// 256 palette entries, none black, one of them transparent: the transparent entry, which no shown
+// pixel uses, takes black for the transparent pixels. Opaque pixels are what Pillow reads.
+TEST(PngBitmap, FullPaletteInUseKeepsPillowsColours) {
     QByteArray plte, rows;
     for (int i = 0; i < 256; ++i) plte += char(i) + QByteArray(1, char(255 - i)) + char((i * 37) % 256 | 1);
     for (int y = 0; y < 16; ++y) {
@@ -264,11 +263,10 @@ TEST(PngBitmap, FullPaletteInUseReducesCloseToPillowsColours) {
     TBitmap bmp, mask(1, 1, pf1bit);
     png.AssignToBitmapMask(&bmp, &mask, 80);
     ASSERT_EQ(bmp.PixelFormat(), pf8bit);
-    ASSERT_LE(bmp.PaletteSize(), 255);
+    ASSERT_EQ(bmp.PaletteSize(), 256);
     const std::vector<uint32_t> table(bmp.ColorTable().begin(), bmp.ColorTable().end());
     auto has = [&](uint32_t c) { return std::any_of(table.begin(), table.end(), [c](uint32_t e) { return (e & 0xFFFFFF) == c; }); };
     EXPECT_TRUE(has(0x000000));
-    EXPECT_TRUE(has(0xFFFFFF));
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
@@ -282,7 +280,7 @@ TEST(PngBitmap, FullPaletteInUseReducesCloseToPillowsColours) {
             }
             for (int k = 0; k < 3; ++k) {
                 const int o = int((oracle >> (16 - 8 * k)) & 255), u = int((ours >> (8 * k)) & 255);
-                EXPECT_LE(std::abs(o - u), 7) << "channel " << k;
+                EXPECT_EQ(o, u) << "channel " << k;
             }
         }
 }
@@ -380,7 +378,7 @@ TEST(PngBitmap, FullPaletteWithoutBlackMakesRoomForIt) {
     TBitmap bmp, mask(1, 1, pf1bit);
     png->AssignToBitmapMask(&bmp, &mask, 80);
     ASSERT_EQ(bmp.PixelFormat(), pf8bit);
-    EXPECT_LE(bmp.PaletteSize(), 255);
+    EXPECT_EQ(bmp.PaletteSize(), 256);
     EXPECT_EQ(MaskBits(mask), (std::vector<bool>{true, false, false, true, false}));
     const std::vector<uint32_t> px = Pixels(bmp);
     EXPECT_EQ(px[0] & 0xFFFFFF, 0u);
