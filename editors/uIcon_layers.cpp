@@ -50,7 +50,7 @@ int RowOf(const TAdvancedIcon& icon, const TSubIcon* image)
 
 void TEditorLayers::FollowUndo()
 {
-    QObject::connect(&document_, &TIconDocument::StepRestored, &list_.Widget(), [this] {
+    QObject::connect(&document_, &TIconDocument::StepRestored, &window_, [this] {
         if (document_.LayerView())
             view_.SelectImage(box_.CurrentLayer());
     });

@@ -477,13 +477,18 @@ QByteArray TIconUndoList::SaveSide(bool presentKept)
     const bool keep = std::exchange(floatingNext_, false) || (presentKept && !floatingLeft_.isEmpty());
     if (!presentKept)
         floatingLeft_.clear();
+    floatingRestored_.clear();
     return keep ? view_.FloatingState() : QByteArray();
 }
 
 void TIconUndoList::RestoreSide(const QByteArray& side)
 {
-    if (!side.isEmpty())
-        view_.PutFloatingState(side);
+    floatingRestored_.clear();
+    if (side.isEmpty())
+        return;
+    view_.PutFloatingState(side);
+    // As the canvas holds it now: its buffers need not read back byte for byte as stored.
+    floatingRestored_ = view_.FloatingState();
 }
 
 bool TIconUndoList::FloatingRecorded() const
@@ -491,7 +496,9 @@ bool TIconUndoList::FloatingRecorded() const
     const QByteArray now = view_.FloatingState();
     if (now.isEmpty())
         return false;
-    return Position() < Count() ? Side(Position()) == now : floatingLeft_ == now;
+    if (Position() < Count())
+        return Side(Position()) == now || floatingRestored_ == now;
+    return floatingLeft_ == now;
 }
 
 void TIconUndoList::RevertLast()

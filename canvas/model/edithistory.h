@@ -191,6 +191,7 @@ private:
     int rowsBottom_ = 0;
     bool floatingNext_ = false;
     QByteArray floatingLeft_;
+    QByteArray floatingRestored_;
 };
 
 // Where each image's history waits while another one is edited (the document), found by

@@ -41,7 +41,7 @@ TColor CanvasPixel(TfmIconOrAni& editor, int x, int y)
 QString SquaresIcon(const QTemporaryDir& dir, std::initializer_list<std::pair<int, const char*>> images)
 {
     const QString ico = dir.filePath(QStringLiteral("squares.ico"));
-    QStringList args{QStringLiteral("-c"), QStringLiteral("-o"), ico};
+    QStringList args{QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico};
     for (const auto& [side, colour] : images) {
         const QString png = dir.filePath(QStringLiteral("s%1.png").arg(side));
         test::MakePng(png, side, colour);
@@ -219,7 +219,7 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
     const Floating before = FloatingOf(*editor);
     const std::vector<uint32_t> image = ImagePixels(*editor);
     ASSERT_TRUE(before.active);
-    ASSERT_FALSE(w.Enabled("aEditUndo")) << "selecting is no step";
+    ASSERT_FALSE(editor->Document().CanUndo()) << "selecting is no step";
 
     w.TriggerEnabled("mnEffectsGrayscale");
     const Floating grey = FloatingOf(*editor);
@@ -229,7 +229,7 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
     Key(w, *editor, Qt::Key_Z);
     EXPECT_EQ(FloatingOf(*editor), before) << "the selection as it was before the effect";
     EXPECT_EQ(ImagePixels(*editor), image);
-    EXPECT_FALSE(w.Enabled("aEditUndo")) << "no step left that changes nothing";
+    EXPECT_FALSE(editor->Document().CanUndo()) << "no step left that changes nothing";
 
     Key(w, *editor, Qt::Key_Y);
     EXPECT_EQ(FloatingOf(*editor), grey);
