@@ -134,14 +134,6 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
         if (LayerView())
             SelectImageAndUpdateView(canvas_->Box().CurrentLayer());
     });
-    // After an undo or redo the layer rows (the step may have added, moved or removed layers),
-    // the palette and the preview follow the image.
-    connect(document_.get(), &TIconDocument::StepRestored, this, [this] {
-        if (LayerView())
-            SelectImage(canvas_->Box().CurrentLayer());
-        Palette().RefreshAfterUndo();
-        Panes().RefreshPreview();
-    });
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (LayerView())
             Layers().ShowLayer(row);
@@ -224,7 +216,7 @@ TfmIconOrAni::~TfmIconOrAni()
     // The canvas points into the document (its layer list too): let go before the document goes.
     if (canvas_->Box().HasLayers())
         canvas_->Box().SetLayers(nullptr, nullptr);
-    canvas_->Box().SetSubIcon(nullptr);
+    document_->ShowNoImage();
 }
 
 void TfmIconOrAni::DefaultName(QString& name)
@@ -249,13 +241,11 @@ void TfmIconOrAni::ShowSubIcon(int index)
 {
     if (index < 0 || index >= Icon().Images().Count())
         return;
-    TibDrawBox& box = canvas_->Box();
     if (CurrentIndex() >= 0) {
         Palette().RememberPanelColors();
         document_->CompleteEdits();
     }
-    document_->SetCurrentIndex(index);
-    box.SetSubIcon(Icon().Images().Get(index));
+    document_->ShowImage(index);
     Palette().RefreshPalette();
     {
         QSignalBlocker block(&ImageList());

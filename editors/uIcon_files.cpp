@@ -102,7 +102,7 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
     document_.LibraryLink = link;
     document_.LibraryItem = link->LibraryItems().GetIcon(index);
-    box_.SetSubIcon(nullptr);
+    document_.ShowNoImage();
     document_.SetCurrentIndex(-1);
     document_.Project().Assign(*document_.LibraryItem);
     UpdateLibraryCaption(index);

@@ -277,6 +277,8 @@ void TEditorPanes::ConvertImageFormat()
             frame.HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
         }
         KeepColorsValid(form.ChosenDepth);
+        // Every frame changed outside the histories: no frame's undo may bring its old format back.
+        document_.ForgetHistories();
         box_.ReloadSubIcon();
     }
     document_.ImagesReplaced();
@@ -360,6 +362,8 @@ void TEditorPanes::CanvasSize()
             frame.HotSpotX = hx;
             frame.HotSpotY = hy;
         }
+        // No step records the new size: no frame's undo may bring the old one back.
+        document_.ForgetHistories();
         box_.ReloadSubIcon();
         view_.ShowSubIcon(row);
     }

@@ -48,6 +48,14 @@ int RowOf(const TAdvancedIcon& icon, const TSubIcon* image)
 
 // ---- Switching ----
 
+void TEditorLayers::FollowUndo()
+{
+    QObject::connect(&document_, &TIconDocument::StepRestored, &window_, [this] {
+        if (document_.LayerView())
+            view_.SelectImage(box_.CurrentLayer());
+    });
+}
+
 void TEditorLayers::ShowLayers(bool on)
 {
     if (on == document_.LayerView())

@@ -19,6 +19,7 @@ public:
                   TEditorPalette& palette, TEditorPanes& panes)
         : TEditorPartBase(base), window_(window), list_(list), palette_(palette), panes_(panes)
     {
+        FollowUndo();
     }
 
     // The image whose layers the list shows (-1 outside), and whether the last press in the
@@ -26,6 +27,9 @@ public:
     int LayerViewImageRow = -1;
     bool LayerGlyphClicked = false;
     void ShowLayers(bool on);
+    // After an undo or redo in layer view the rows follow the layers (a step may have added,
+    // moved or removed some), on the layer the canvas edits.
+    void FollowUndo();
     // Makes layer index the canvas's current layer.
     void ShowLayer(int index);
     // The layer of the selected row in layer view; none otherwise.

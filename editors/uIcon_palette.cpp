@@ -127,6 +127,8 @@ void TEditorPalette::pnPaletteResize()
 
 void TEditorPalette::ConnectPalPanel()
 {
+    // An undo or redo may bring back another palette or depth.
+    QObject::connect(&document_, &TIconDocument::StepRestored, PalPanel, [this] { RefreshAfterUndo(); });
     PalPanel->ForceBlackWhite = true;
     PalPanel->FitToFormat = true;
     PalPanel->TrueColorView = true;

@@ -85,6 +85,7 @@ TEditorPanes::TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditor
     window_.installEventFilter(new THideWatch(*this));
     // The pane follows the canvas while a tool draws and after each edit.
     connect(&document_, &TIconDocument::Changed, this, [this] { RenderPreview(); });
+    connect(&document_, &TIconDocument::StepRestored, this, [this] { RefreshPreview(); });
     connect(&canvas_, &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
     connect(&document_, &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
     // The frames' rows and the played animation follow their times.

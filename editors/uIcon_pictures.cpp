@@ -241,7 +241,7 @@ bool TfmIconOrAni::ImportImageList(const QString& file)
         if (!ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h,
                                     DialogRunner))
             return false;
-        canvas_->Box().SetSubIcon(nullptr);
+        document_->ShowNoImage();
         document_->SetCurrentIndex(-1);
         SplitImageStrip(Project(), strip, w, h);
         FileName = path;

@@ -130,6 +130,7 @@ void TUndoList::DropFrom(int index) {
         TUndoSnapshot& s = At(i);
         s.caption = QString();
         s.bytes = TSnapshotBytes();
+        s.side = QByteArray();
     }
     count_ = std::max(index, 0);
 }
@@ -176,6 +177,7 @@ void TUndoList::Push(const QString& caption, int value1, int value2) {
         TUndoSnapshot& oldest = At(0);
         bytes = std::exchange(oldest.bytes.Bytes(), QByteArray());
         oldest.caption = QString();
+        oldest.side = QByteArray();
         first_ = first_ + 1 == int(slots_.size()) ? 0 : first_ + 1;
         --count_;
         --savedAt_; // the positions count from the oldest kept
@@ -194,12 +196,18 @@ void TUndoList::Push(const QString& caption, int value1, int value2) {
         }
         slots_.emplace_back();
     }
+    QByteArray side = SaveSide(keepingPresent_);
     TUndoSnapshot& slot = At(count_);
     slot.caption = caption;
     slot.bytes.Bytes() = std::move(bytes);
+    slot.side = std::move(side);
     position_ = top_ = ++count_;
     ++changes_;
 }
+
+QByteArray TUndoList::SaveSide(bool) { return {}; }
+
+void TUndoList::RestoreSide(const QByteArray&) {}
 
 void TUndoList::DropNewest() {
     if (count_ == 0 || position_ != Count()) return;
@@ -213,6 +221,7 @@ void TUndoList::Restore(int index, bool& flag) {
     flag = true;
     try {
         RestoreState(stream);
+        RestoreSide(At(index).side);
     } catch (...) {
         flag = false;
         throw;
@@ -224,7 +233,14 @@ void TUndoList::Undo() {
     if (!CanUndo()) return;
     if (Count() == position_) {
         // Keeps the present state so that a redo can come back to it.
-        Push(QStringLiteral("*"), 0, 0);
+        keepingPresent_ = true;
+        try {
+            Push(QStringLiteral("*"), 0, 0);
+        } catch (...) {
+            keepingPresent_ = false;
+            throw;
+        }
+        keepingPresent_ = false;
         --position_;
         --top_;
         --changes_;
@@ -290,7 +306,7 @@ void TUndoList::LoadFromStream(TStream* stream) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t size = stream->ReadI32LE();
         if (size < 0) throw EReadError(QStringLiteral("Invalid stream format"));
-        slots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size))});
+        slots_.push_back({QString(), TSnapshotBytes(stream->ReadBytes(size)), QByteArray()});
         count_ = int(slots_.size());
     }
     // The stream keeps no saved state: the counter says how far the last one lies back.

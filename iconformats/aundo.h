@@ -28,6 +28,8 @@ private:
 struct TUndoSnapshot {
     QString caption;
     TSnapshotBytes bytes;
+    // What the editor keeps beside the state at this snapshot (SaveSide); mostly empty.
+    QByteArray side;
 };
 
 // A history: its snapshots and where it stands among them. A TUndoList is a history with the
@@ -148,6 +150,12 @@ protected:
     virtual void SaveState(TMemoryStream& stream, int value1, int value2) = 0;
     // Reads a state back; the stream stands at its start.
     virtual void RestoreState(TMemoryStream& stream) = 0;
+    // What a subclass keeps beside the state of each snapshot, read as Push writes the state and
+    // given back after RestoreState. presentKept: the push keeps the present state for a redo
+    // (the first undo from the newest state).
+    virtual QByteArray SaveSide(bool presentKept);
+    virtual void RestoreSide(const QByteArray& side);
+    const QByteArray& Side(int i) const { return At(i).side; }
     // Forgets the snapshot just pushed, as if Push had not run (a step that failed half-way).
     void DropNewest();
     // A snapshot's bytes for a subclass that completes or rewrites what it stored.
@@ -159,6 +167,7 @@ private:
     int capacity_ = DefaultCapacity;
     bool undoing_ = false;
     bool redoing_ = false;
+    bool keepingPresent_ = false;
     // The memory of the oldest snapshot while the push that dropped it saves the new one: a
     // history at capacity passes it on directly instead of through the kept blocks.
     QByteArray dropped_;

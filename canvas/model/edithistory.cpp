@@ -471,6 +471,36 @@ void TIconUndoList::RestoreState(TMemoryStream& stream)
     PutBackWhole(stream, edited);
 }
 
+QByteArray TIconUndoList::SaveSide(bool presentKept)
+{
+    // The state after a step on the floating selection holds that selection too.
+    const bool keep = std::exchange(floatingNext_, false) || (presentKept && !floatingLeft_.isEmpty());
+    if (!presentKept)
+        floatingLeft_.clear();
+    floatingRestored_.clear();
+    return keep ? view_.FloatingState() : QByteArray();
+}
+
+void TIconUndoList::RestoreSide(const QByteArray& side)
+{
+    floatingRestored_.clear();
+    if (side.isEmpty())
+        return;
+    view_.PutFloatingState(side);
+    // As the canvas holds it now: its buffers need not read back byte for byte as stored.
+    floatingRestored_ = view_.FloatingState();
+}
+
+bool TIconUndoList::FloatingRecorded() const
+{
+    const QByteArray now = view_.FloatingState();
+    if (now.isEmpty())
+        return false;
+    if (Position() < Count())
+        return Side(Position()) == now || floatingRestored_ == now;
+    return floatingLeft_ == now;
+}
+
 void TIconUndoList::RevertLast()
 {
     if (Count() == 0)
@@ -479,6 +509,7 @@ void TIconUndoList::RevertLast()
     copy.WriteBytes(Snapshot(Count() - 1));
     copy.SetPosition(0);
     RestoreState(copy);
+    RestoreSide(Side(Count() - 1));
     DropNewest();
 }
 
@@ -593,6 +624,7 @@ TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
 void TEditHistory::SetAside(const TSubIcon& image)
 {
     list_.MakeWhole();
+    list_.FloatingLeft({});
     list_.MoveTo(keeper_.KeptHistory(image));
 }
 
@@ -600,6 +632,22 @@ void TEditHistory::TakeUp(const TSubIcon& image)
 {
     list_.TakeFrom(keeper_.KeptHistory(image));
     keeper_.ForgetHistory(image);
+}
+
+void TEditHistory::Rebind(const TSubIcon* old, const TSubIcon* image, const std::function<void()>& bind)
+{
+    if (image == old) {
+        bind();
+        list_.Clear();
+        return;
+    }
+    if (old)
+        SetAside(*old);
+    bind();
+    if (image)
+        TakeUp(*image);
+    else
+        list_.Clear();
 }
 
 TUndoHistory& TEditHistory::TOwnKeeper::KeptHistory(const TSubIcon& image)
@@ -620,13 +668,16 @@ TEditHistory::~TEditHistory()
 void TEditHistory::PushUndo(const TEditStep& step)
 {
     view_.Edited().CheckEditable(step.Kind);
+    if (step.OnFloating)
+        list_.KeepFloatingNext();
     list_.Push(step.Caption);
 }
 
 void TEditHistory::Undo()
 {
     if (list_.CanUndo()) {
-        view_.BeforeRestore();
+        if (!list_.FloatingRecorded())
+            view_.BeforeRestore();
         list_.Undo();
         view_.Restored();
     }
@@ -636,7 +687,8 @@ void TEditHistory::Undo()
 void TEditHistory::Redo()
 {
     if (list_.CanRedo()) {
-        view_.BeforeRestore();
+        if (!list_.FloatingRecorded())
+            view_.BeforeRestore();
         list_.Redo();
         view_.Restored();
     }
@@ -695,6 +747,8 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
     }
 #endif
     list_.CloseRows();
+    if (step.OnFloating)
+        list_.FloatingLeft(view_.FloatingState());
     if (imageChanged)
         view_.StepDone();
 }

@@ -49,6 +49,8 @@ struct TEditStep {
     TEditStep(TStepKind kind);
     QString Caption;
     TStepKind Kind = TStepKind::Change;
+    // The step works on the floating selection: its undo brings the selection back as it was.
+    bool OnFloating = false;
 };
 
 // "Layer is hidden. Make it visible to modify."
@@ -110,6 +112,10 @@ public:
     // A change not yet a step (a selection moved, not committed) that the document counts.
     virtual bool ChangePending() const = 0;
     virtual void PendingSaved() = 0;
+    // The floating selection as it stands (empty: none floats), kept with the steps made on it,
+    // and put back by an undo or redo to such a step.
+    virtual QByteArray FloatingState() const { return {}; }
+    virtual void PutFloatingState(const QByteArray& state) { (void)state; }
 
 protected:
     ~TEditView() = default;
@@ -159,12 +165,21 @@ public:
     // Every band becomes a whole snapshot, measured from the present bitmaps.
     void MakeWhole();
     bool HoldsRows() const;
+    // The next snapshot keeps the floating selection beside the image.
+    void KeepFloatingNext() { floatingNext_ = true; }
+    // The newest step left this floating selection (empty: it was no step on one).
+    void FloatingLeft(QByteArray state) { floatingLeft_ = std::move(state); }
+    // The floating selection is the one the present state was recorded with: an undo or redo
+    // puts it back rather than writing it into the image first.
+    bool FloatingRecorded() const;
 
 protected:
     // A band straight into the snapshot; a whole state through SaveState.
     void WriteState(QByteArray& bytes, int value1, int value2) override;
     void SaveState(TMemoryStream& stream, int value1, int value2) override;
     void RestoreState(TMemoryStream& stream) override;
+    QByteArray SaveSide(bool presentKept) override;
+    void RestoreSide(const QByteArray& side) override;
 
 private:
     bool RowsFit(const TEditedBitmaps& now, int& top, int& rows) const;
@@ -174,6 +189,9 @@ private:
     bool limited_ = false;
     int rowsTop_ = 0;
     int rowsBottom_ = 0;
+    bool floatingNext_ = false;
+    QByteArray floatingLeft_;
+    QByteArray floatingRestored_;
 };
 
 // Where each image's history waits while another one is edited (the document), found by
@@ -221,6 +239,11 @@ public:
     void SetAside(const TSubIcon& image);
     // The canvas takes image up: the steps kept for it come back.
     void TakeUp(const TSubIcon& image);
+    // The edited image changes from old to image (either may be null) by bind, the canvas's
+    // binding: old's steps wait with the keeper and image's come back. What bind writes in (a
+    // floating selection) lands in the emptied list, in neither history. The same image bound
+    // again starts afresh.
+    void Rebind(const TSubIcon* old, const TSubIcon* image, const std::function<void()>& bind);
 
 private:
     class TOwnKeeper final : public THistoryKeeper {

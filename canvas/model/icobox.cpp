@@ -55,27 +55,13 @@ void TibDrawBox::SetSource(TEditedSource* source)
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 {
     TSubIcon* const old = SubIcon();
-    if (subIcon && subIcon == old) {
-        selection_.CommitSelection();
-        if (history_)
-            history_->List().Clear();
-    } else {
-        if (old) {
-            if (history_)
-                history_->SetAside(*old);
-            // Committed after the history was kept, so the commit's own step is not in it.
-            selection_.CommitSelection();
+    selection_.CommitSelection();
+    if (subIcon != old) {
+        if (old)
             old->ReleasePixels();
-        }
         if (tools_)
             tools_->DropPress();
         source_->Bind({subIcon, Layers()});
-        if (history_) {
-            if (subIcon)
-                history_->TakeUp(*subIcon);
-            else
-                history_->List().Clear();
-        }
     }
     ReloadSubIcon();
 }
@@ -211,11 +197,8 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     } else {
         if (shown && subIcon)
             shown->AssignTo(*subIcon);
-        source_->Bind({SubIcon(), nullptr});
-        // The image takes the emptied history back, with how far it stands from the saved state.
-        if (subIcon && history_)
-            history_->SetAside(*subIcon);
-        source_->Bind({});
+        // The emptied history stays the image's, with how far it stands from the saved state.
+        source_->Bind({subIcon, nullptr});
         SetSubIcon(subIcon);
     }
 }

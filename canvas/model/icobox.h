@@ -252,6 +252,8 @@ private:
     void AfterRestore() override;
     bool ChangePending() const override;
     void PendingSaved() override;
+    QByteArray FloatingState() const override { return selection_.SaveState(); }
+    void PutFloatingState(const QByteArray& state) override;
     // Sets ImageRect and leaves the view to be composed when read.
     void ComposeView();
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
@@ -275,6 +277,8 @@ private:
     TPlainRoad plainRoad_{*this};
     TCanvasViewport viewport_{*this};
     TFloatingSelection selection_{*this};
+    // An undo or redo put a floating selection back: its frame stays.
+    bool floatingRestored_ = false;
 
 };
 

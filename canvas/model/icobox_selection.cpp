@@ -412,6 +412,72 @@ void TFloatingSelection::FitSelectionFrame()
     box_.Repaint();
 }
 
+namespace {
+
+void WriteRect(TMemoryStream& stream, const TRect& r)
+{
+    for (const int v : {r.Left, r.Top, r.Right, r.Bottom})
+        stream.WriteI32LE(v);
+}
+
+TRect ReadRect(TMemoryStream& stream)
+{
+    TRect r;
+    r.Left = stream.ReadI32LE();
+    r.Top = stream.ReadI32LE();
+    r.Right = stream.ReadI32LE();
+    r.Bottom = stream.ReadI32LE();
+    return r;
+}
+
+// A bitmap behind its length, so that the next one is found whatever the reader leaves.
+void WriteBitmap(TMemoryStream& stream, const TBitmap& bitmap)
+{
+    TMemoryStream one;
+    bitmap.SaveToStream(one);
+    stream.WriteI32LE(int32_t(one.Size()));
+    stream.WriteBytes(one.Bytes());
+}
+
+void ReadBitmap(TMemoryStream& stream, TBitmap& bitmap)
+{
+    const int32_t length = stream.ReadI32LE();
+    const int64_t start = stream.Position();
+    if (length < 0 || length > stream.Size() - start)
+        throw EReadError(QStringLiteral("Invalid stream format"));
+    bitmap.LoadFromStream(stream);
+    stream.SetPosition(start + length);
+}
+
+} // namespace
+
+QByteArray TFloatingSelection::SaveState() const
+{
+    if (!FrameActive)
+        return {};
+    TMemoryStream stream;
+    WriteRect(stream, SourceRect);
+    WriteRect(stream, DestRect);
+    stream.WriteI32LE(NewContent ? 1 : 0);
+    WriteBitmap(stream, SelectionImage);
+    WriteBitmap(stream, SelectionMask);
+    return stream.TakeBytes();
+}
+
+void TFloatingSelection::PutState(const QByteArray& state)
+{
+    TMemoryStream stream(state);
+    SourceRect = ReadRect(stream);
+    DestRect = ReadRect(stream);
+    NewContent = stream.ReadI32LE() != 0;
+    ReadBitmap(stream, SelectionImage);
+    ReadBitmap(stream, SelectionMask);
+    InkMask.reset();
+    FrameActive = FrameVisible = true;
+    box_.Notify(&TCanvasObserver::CanvasLayout);
+    box_.Repaint();
+}
+
 void TFloatingSelection::GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const
 {
     const int w = DestRect.Right - DestRect.Left, h = DestRect.Bottom - DestRect.Top;

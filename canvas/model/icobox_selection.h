@@ -50,6 +50,10 @@ public:
     void FitSelectionFrame();
     // The selection at its shown size.
     void GetSelectionBitmaps(TBitmap& image, TBitmap& mask) const;
+    // The floating selection whole (its buffers, rectangles and new-content mark); empty while
+    // none floats. PutState takes such a state back and shows the frame.
+    QByteArray SaveState() const;
+    void PutState(const QByteArray& state);
     void SetImageTransparency(bool value);
     void SetBlendImages(bool value);
     void SetResampleFilter(int filter);

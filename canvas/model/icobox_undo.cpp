@@ -40,8 +40,15 @@ void TibDrawBox::Restored()
 
 void TibDrawBox::AfterRestore()
 {
-    selection_.HideFrame();
+    if (!std::exchange(floatingRestored_, false))
+        selection_.HideFrame();
     Repaint();
+}
+
+void TibDrawBox::PutFloatingState(const QByteArray& state)
+{
+    selection_.PutState(state);
+    floatingRestored_ = true;
 }
 
 bool TibDrawBox::ChangePending() const

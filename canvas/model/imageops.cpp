@@ -18,7 +18,10 @@ namespace glint {
 void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
     bool worked = false;
-    Road().Edit(name, [&] {
+    // A floating selection the operation works on comes back with the step's undo.
+    TEditStep step(name);
+    step.OnFloating = mode_ == tmSelector && selection_.FrameActive;
+    Road().Edit(step, [&] {
         if (mode_ != tmSelector)
             SetMode(tmSelector);
         const bool selection = selection_.FrameActive;

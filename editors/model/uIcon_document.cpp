@@ -102,6 +102,16 @@ void TIconDocument::PendingSaved()
     box_->EditView().PendingSaved();
 }
 
+QByteArray TIconDocument::FloatingState() const
+{
+    return box_->EditView().FloatingState();
+}
+
+void TIconDocument::PutFloatingState(const QByteArray& state)
+{
+    box_->EditView().PutFloatingState(state);
+}
+
 void TIconDocument::CompleteEdits()
 {
     if (!edited_.Image)
@@ -127,15 +137,26 @@ void TIconDocument::Edit(const TEditStep& step, const std::function<void()>& cha
 
 void TIconDocument::Undo()
 {
-    if (history_)
-        history_->Undo();
-    Q_EMIT StepRestored();
+    Restore(&TEditHistory::Undo);
 }
 
 void TIconDocument::Redo()
 {
-    if (history_)
-        history_->Redo();
+    Restore(&TEditHistory::Redo);
+}
+
+void TIconDocument::Restore(void (TEditHistory::*walk)())
+{
+    if (history_) {
+        restoring_ = true;
+        try {
+            (history_.get()->*walk)();
+        } catch (...) {
+            restoring_ = false;
+            throw;
+        }
+        restoring_ = false;
+    }
     Q_EMIT StepRestored();
 }
 
@@ -265,6 +286,43 @@ const TSubIcon* ImageAt(const TSubIconList& images, int index)
 }
 
 } // namespace
+
+void TIconDocument::ShowImage(int index)
+{
+    TSubIconList& images = project_->Icon().Images();
+    if (index < 0 || index >= images.Count())
+        return;
+    TSubIcon* image = images.Get(index);
+    const bool afresh = current_ < 0;
+    current_ = index;
+    if (image == edited_.Image && !afresh)
+        return;
+    Switch(image);
+}
+
+void TIconDocument::ShowNoImage()
+{
+    current_ = -1;
+    Switch(nullptr);
+}
+
+void TIconDocument::Switch(TSubIcon* image)
+{
+    TSubIcon* const old = edited_.Image;
+    if (!box_) {
+        edited_.Image = image;
+        return;
+    }
+    history_->Rebind(old, image, [&] { box_->SetSubIcon(image); });
+}
+
+void TIconDocument::ForgetHistories()
+{
+    kept_.clear();
+    if (history_)
+        history_->List().Clear();
+    MarkModified();
+}
 
 void TIconDocument::SetLayerView(bool on, int bits)
 {

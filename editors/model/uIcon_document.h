@@ -83,6 +83,15 @@ public:
     // The image shown in the canvas; -1 before the first is shown (or to show one afresh).
     int CurrentIndex() const { return current_; }
     void SetCurrentIndex(int index) { current_ = index; }
+    // Makes image index the current and edited one. The image the canvas edits already stays as
+    // it is, with its history; after SetCurrentIndex(-1) it is read afresh and its history starts
+    // anew. Each other image's history waits here while it is not edited.
+    void ShowImage(int index);
+    // The canvas edits no image.
+    void ShowNoImage();
+    // Every image was rewritten outside the histories (an animation's frames resized or
+    // converted): no image's undo may bring back a state from before.
+    void ForgetHistories();
     // The list shows the current image's layers; bits is the depth they are composed into the
     // image at (the image's own when layer view began).
     bool LayerView() const { return layerView_; }
@@ -185,7 +194,8 @@ Q_SIGNALS:
     // The list switched between the images and the current image's layers.
     void LayerViewChanged();
     // An undo or redo was asked for (whether or not a step was there): the current image may
-    // stand at another step, with other layers, size or palette.
+    // stand at another step, with other layers, size or palette. The one notice of it: no
+    // Changed comes with it.
     void StepRestored();
 
 private:
@@ -195,8 +205,17 @@ private:
     // The histories of images no longer in the project go.
     void DropLostHistories();
     void CurrentFollows(const TSubIcon* shown);
+    // One undo or redo of the history, announced once.
+    void Restore(void (TEditHistory::*walk)());
+    // The canvas edits image from now on (null: none), each image with its own history.
+    void Switch(TSubIcon* image);
 
-    void CanvasChanged() override { Q_EMIT Changed(); }
+    // An undo or redo is announced once, by StepRestored.
+    void CanvasChanged() override
+    {
+        if (!restoring_)
+            Q_EMIT Changed();
+    }
     void CanvasHotSpotChanged() override { Announce(kHotSpot); }
     TUndoHistory& KeptHistory(const TSubIcon& image) override;
     void Bind(const TEditedImage& edited) override { edited_ = edited; }
@@ -208,6 +227,8 @@ private:
     void AfterRestore() override;
     bool ChangePending() const override;
     void PendingSaved() override;
+    QByteArray FloatingState() const override;
+    void PutFloatingState(const QByteArray& state) override;
 
     TDocumentKind kind_;
     TDocumentFile file_;
@@ -223,6 +244,7 @@ private:
     std::unordered_map<uint64_t, TUndoHistory> kept_;
     int batch_ = 0;
     unsigned waiting_ = 0;
+    bool restoring_ = false;
 };
 
 } // namespace glint

@@ -17,6 +17,13 @@
 
 namespace glint {
 
+// Binds image on the canvas, each image keeping its own history, as an editor's document
+// switches them.
+inline void ShowImage(TibDrawBox& box, TEditHistory& history, TSubIcon* image)
+{
+    history.Rebind(box.SubIcon(), image, [&] { box.SetSubIcon(image); });
+}
+
 inline QString Fixture(const char* name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(name); }
 
 // The canvas's picture as straight RGBA (red in byte 0): the mask's white pixels read as alpha 0.

@@ -44,6 +44,7 @@ struct ToolCanvas {
                 restored.push_back(cells.GetItem(i));
         };
     }
+    void Show(TSubIcon* image) { ShowImage(box, history, image); }
     void Play(const char* script) { PlayToolScript(*tools, QString::fromLatin1(script)); }
     // The tool of the mode as one of its classes; null when it is not one.
     template <class Tool>

@@ -145,16 +145,17 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     TwoImages icon;
     TibDrawBox box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
+    const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
+    show(icon.A());
     PaintPixel(box, 0, 0xFF111111u);
     PaintPixel(box, 1, 0xFF222222u);
     box.History()->Undo(); // A: counter 1, one step to redo
-    box.SetSubIcon(icon.B());
+    show(icon.B());
     EXPECT_EQ(box.History()->ChangeCount(), 0);
     EXPECT_FALSE(box.History()->List().CanUndo());
     PaintPixel(box, 0, 0xFF333333u);
     box.History()->ClearModified();
-    box.SetSubIcon(icon.A());
+    show(icon.A());
     EXPECT_EQ(box.History()->ChangeCount(), 1);
     EXPECT_EQ(PixelOf(box, 0), 0xFF111111u);
     EXPECT_EQ(PixelOf(box, 1), 0xFF0000FFu);
@@ -167,7 +168,7 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     EXPECT_EQ(box.History()->ChangeCount(), 0);
     // B was saved after its step: back on B nothing differs from the saved state, one undo goes
     // past it and one redo comes back to it.
-    box.SetSubIcon(icon.B());
+    show(icon.B());
     EXPECT_EQ(box.History()->ChangeCount(), 0);
     EXPECT_FALSE(box.History()->Modified());
     EXPECT_TRUE(box.History()->List().CanUndo());
@@ -178,7 +179,7 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     EXPECT_EQ(box.History()->ChangeCount(), 0);
     EXPECT_FALSE(box.History()->Modified());
     // Binding the same image again starts afresh.
-    box.SetSubIcon(icon.B());
+    show(icon.B());
     EXPECT_EQ(box.History()->ChangeCount(), 0);
     EXPECT_FALSE(box.History()->List().CanUndo());
     EXPECT_EQ(PixelOf(box, 0), 0xFF333333u);
@@ -445,9 +446,10 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
     TwoImages icon;
     TibDrawBox box;
     TEditHistory history{box};
+    const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
     box.Viewport().TransparencyColor = 0x00336699;
     const auto viewAt = [&](int x) { return GetStored(box.ViewBuffer.ScanLine(0), x, pf32bit) & 0xFFFFFF; };
-    box.SetSubIcon(icon.A());
+    show(icon.A());
     EXPECT_EQ(viewAt(0), 0x0000FFu);
     PaintPixel(box, 0, 0xFF111111u);
     EXPECT_EQ(viewAt(0), 0x111111u);
@@ -455,9 +457,9 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
     PaintPixel(box, 2, 0xFF222222u);
     EXPECT_EQ(viewAt(1), 0x996633u);
     EXPECT_EQ(viewAt(2), 0x222222u);
-    box.SetSubIcon(icon.B());
+    show(icon.B());
     EXPECT_EQ(viewAt(0), 0x00FF00u);
-    box.SetSubIcon(icon.A());
+    show(icon.A());
     box.History()->Undo();
     EXPECT_EQ(viewAt(2), 0x0000FFu);
     EXPECT_EQ(viewAt(1), 0x996633u);

@@ -154,8 +154,8 @@ void CheckWalk(const char* file, const Walk& walk, TColor (*colorB)(const TBitma
             canvas.box.History()->Redo();
             ++at;
         } else {
-            canvas.box.SetSubIcon(canvas.icon.Images().Get(1));
-            canvas.box.SetSubIcon(canvas.icon.Images().Get(0));
+            canvas.Show(canvas.icon.Images().Get(1));
+            canvas.Show(canvas.icon.Images().Get(0));
         }
         ASSERT_EQ(canvas.Pixels(), states[at]);
         EXPECT_EQ(canvas.box.History()->ChangeCount(), int(at));

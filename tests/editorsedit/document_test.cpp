@@ -36,7 +36,7 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
         int changes = 0, hotSpots = 0;
         QObject::connect(&document, &TIconDocument::Changed, [&] { ++changes; });
         QObject::connect(&document, &TIconDocument::HotSpotChanged, [&] { ++hotSpots; });
-        box.SetSubIcon(document.Icon().Images().Get(0));
+        document.ShowImage(0);
         EXPECT_EQ(changes, 0) << "showing an image is no edit step";
         document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] = 0xFF; });
         EXPECT_EQ(changes, 1);
@@ -45,7 +45,7 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
         box.Notify(&TCanvasObserver::CanvasHotSpotChanged);
         EXPECT_EQ(hotSpots, 1);
         EXPECT_EQ(changes, 2);
-        box.SetSubIcon(nullptr);
+        document.ShowNoImage();
     }
     // An edit after the document went must not call into it.
     EXPECT_EQ(box.ObserverCount(), 0);
@@ -64,7 +64,7 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
         document.Observe(box);
         ASSERT_NE(document.History(), nullptr);
         EXPECT_EQ(box.History(), document.History());
-        box.SetSubIcon(document.Icon().Images().Get(0));
+        document.ShowImage(0);
         const uint8_t before = box.Image()->ScanLine(2)[0];
         EXPECT_FALSE(document.Modified());
         document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(2)[0] = uint8_t(before ^ 0xFF); });
@@ -86,7 +86,7 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
         document.DropRedo();
         EXPECT_FALSE(document.CanRedo());
         document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(1)[1] ^= 0xFF; });
-        box.SetSubIcon(nullptr);
+        document.ShowNoImage();
         // The image keeps its history aside, and the document still counts it.
         EXPECT_FALSE(document.History()->Modified());
         EXPECT_TRUE(document.Modified());
@@ -115,7 +115,7 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
         document.Observe(box);
         if (registered)
             document.SetPendingEdit(&box.Selection());
-        box.SetSubIcon(document.Icon().Images().Get(0));
+        document.ShowImage(0);
         box.Selection().SelectAll();
         box.Selection().MoveSelection(1, 0);
         ASSERT_TRUE(box.Selection().FrameActive);
@@ -136,10 +136,10 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
         AddBlankImage(document);
         TibDrawBox next;
         document.Observe(next);
-        next.SetSubIcon(document.Icon().Images().Get(1));
+        document.ShowImage(1);
         document.CompleteEdits();
         EXPECT_TRUE(box.Selection().FrameActive);
-        next.SetSubIcon(nullptr);
+        document.ShowNoImage();
         document.StopObserving();
         box.SetSubIcon(nullptr);
     }
@@ -155,7 +155,7 @@ TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
     AddBlankImage(document);
     AddBlankImage(document);
     document.Observe(box);
-    box.SetSubIcon(document.Icon().Images().Get(0));
+    document.ShowImage(0);
     EXPECT_FALSE(document.Modified());
     document.MarkModified(); // e.g. a hot spot moved
     EXPECT_TRUE(document.Modified());
@@ -165,13 +165,13 @@ TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
     EXPECT_FALSE(document.File().Modified);
     // A step on one image, then the other shown: the first image's history still counts.
     document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] ^= 0xFF; });
-    box.SetSubIcon(document.Icon().Images().Get(1));
+    document.ShowImage(1);
     EXPECT_TRUE(document.Modified());
     EXPECT_FALSE(document.File().Modified) << "a step is counted by its history, not by the flag";
     document.MarkModified();
     document.ClearModified();
     EXPECT_FALSE(document.Modified());
-    box.SetSubIcon(nullptr);
+    document.ShowNoImage();
 }
 
 // Three images told apart by their widths (4, 5, 6), each with as many steps as its width minus
@@ -194,7 +194,7 @@ struct TThreeImages {
         }
         document->ClearModified();
     }
-    ~TThreeImages() { box.SetSubIcon(nullptr); }
+    ~TThreeImages() { document->ShowNoImage(); }
 
     static std::unique_ptr<TSubIcon> Blank(int width)
     {
@@ -203,14 +203,7 @@ struct TThreeImages {
         made.AddBitmapKeepDepth(colour, &mask, 255);
         return made.Get(0)->CreateCopy();
     }
-    // Shown again, the image in the canvas would be read afresh, which empties its history.
-    void Show(int index)
-    {
-        document->SetCurrentIndex(index);
-        TSubIcon* image = document->Icon().Images().Get(index);
-        if (image != box.SubIcon())
-            box.SetSubIcon(image);
-    }
+    void Show(int index) { document->ShowImage(index); }
     // The widths of the images in their order.
     std::vector<int> Widths() const
     {

@@ -1,0 +1,52 @@
+#pragma once
+// The user's hands on an editor in the main window: keys through the main window's shortcuts on
+// the focused canvas, pencil strokes and selector drags with the mouse, clicks on the image list.
+#include "editors/MainHarness.h"
+
+#include "canvas/icobox_widget.h"
+#include "editors/uIcon.h"
+#include "platform/Colors.h"
+
+#include <QListWidget>
+#include <QTest>
+
+namespace glint::test {
+
+inline void Key(MainWithEditors& w, TfmIconOrAni& editor, Qt::Key key,
+                Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+{
+    editor.Canvas().viewport()->setFocus();
+    QTest::keyClick(editor.Canvas().viewport(), key, modifiers);
+    w.Settle();
+}
+
+// A press at image pixel (x0, y0), dragged over the middle to (x1, y1) and released, with the
+// tool of the command given.
+inline void Drag(MainWithEditors& w, TfmIconOrAni& editor, const char* tool, int x0, int y0, int x1, int y1)
+{
+    w.Trigger(tool);
+    TibDrawBox& box = editor.Canvas().Box();
+    QWidget* view = editor.Canvas().viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, x0, y0));
+    QTest::mouseMove(view, CellCentre(box, (x0 + x1) / 2, (y0 + y1) / 2));
+    QTest::mouseMove(view, CellCentre(box, x1, y1));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, CellCentre(box, x1, y1));
+    w.Settle();
+}
+
+// A pencil line over image row y from x0 to x1, in colour (0xBBGGRR).
+inline void PencilLine(MainWithEditors& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor colour)
+{
+    editor.CanvasView()->SetColors(colour, clWhite, 255, 255);
+    Drag(w, editor, "aToolPencil", x0, y, x1, y);
+}
+
+inline void ClickRow(MainWithEditors& w, TfmIconOrAni& editor, int row)
+{
+    editor.ImageList().scrollToItem(editor.ImageList().item(row));
+    const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
+    QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, r.center());
+    w.Settle();
+}
+
+} // namespace glint::test

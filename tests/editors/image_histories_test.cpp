@@ -1,0 +1,241 @@
+// Each image's undo history through the main window: deleting another image keeps the shown
+// image's steps, an animation's canvas size is never undone on one frame (and the file written
+// after stays whole), and an effect on a floating selection is undone in one step with the
+// selection back as it was. Files made and read back by icotool, Pillow and struct.
+#include "editors/WindowInput.h"
+
+#include "canvas/model/icobox.h"
+#include "canvas/ucanvassize.h"
+#include "editors/model/uIcon_document.h"
+#include "editors/unewframe.h"
+#include "iconformats/AdvancedIcon.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "support/Oracle.h"
+
+#include "ui_fmCanvasSize.h"
+#include "ui_fmNewFrame.h"
+
+#include <QDialog>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace glint {
+namespace {
+
+using MainWindow = test::MainWithEditors;
+using test::ClickRow;
+using test::Key;
+using test::PencilLine;
+using test::RunOracle;
+
+TColor CanvasPixel(TfmIconOrAni& editor, int x, int y)
+{
+    return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF;
+}
+
+// An icon of one square image per side, each of its own colour, written by icotool.
+QString SquaresIcon(const QTemporaryDir& dir, std::initializer_list<std::pair<int, const char*>> images)
+{
+    const QString ico = dir.filePath(QStringLiteral("squares.ico"));
+    QStringList args{QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico};
+    for (const auto& [side, colour] : images) {
+        const QString png = dir.filePath(QStringLiteral("s%1.png").arg(side));
+        test::MakePng(png, side, colour);
+        args << png;
+    }
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), args, "icoutils"));
+    return ico;
+}
+
+TEST(ImageHistories, DeletingAnotherImageKeepsTheShownImagesUndo)
+{
+    QTemporaryDir dir;
+    const QString path = SquaresIcon(dir, {{16, "red"}, {32, "blue"}, {48, "lime"}});
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(path, 6);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Icon().Images().Count(), 3);
+    ClickRow(w, *editor, 1);
+    ASSERT_EQ(editor->Canvas().Box().Image()->Width(), 32);
+    const TColor blue = CanvasPixel(*editor, 5, 5);
+    PencilLine(w, *editor, 3, 8, 5, clBlack);
+    ASSERT_EQ(CanvasPixel(*editor, 5, 5), TColor(0));
+
+    ClickRow(w, *editor, 0);
+    ASSERT_EQ(editor->Canvas().Box().Image()->Width(), 16);
+    QStringList asked;
+    editor->DialogRunner = [&](QDialog& d) {
+        asked << d.objectName();
+        return int(QDialog::Accepted);
+    };
+    w.TriggerEnabled("aDrawDelete");
+    editor->DialogRunner = {};
+    ASSERT_EQ(asked.size(), 1) << "the question before deleting";
+    ASSERT_EQ(editor->Icon().Images().Count(), 2);
+    ASSERT_EQ(editor->Canvas().Box().Image()->Width(), 32);
+    EXPECT_EQ(CanvasPixel(*editor, 5, 5), TColor(0));
+
+    ASSERT_TRUE(w.Enabled("aEditUndo")) << "the stroke on the 32 px image can be undone";
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(CanvasPixel(*editor, 5, 5), blue);
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(CanvasPixel(*editor, 5, 5), TColor(0));
+}
+
+// An animated cursor of three 32 x 32 frames of their own colours: the frames made by icotool,
+// the file put together with struct.
+QString ThreeFrameAni(const QTemporaryDir& dir)
+{
+    const QString ani = dir.filePath(QStringLiteral("three.ani"));
+    const QString script = QStringLiteral(
+        "import os,struct,subprocess,sys\nfrom PIL import Image\nout,scratch=sys.argv[1],sys.argv[2]\n"
+        "def chunk(t,d): return t+struct.pack('<I',len(d))+d+(b'\\0' if len(d)%2 else b'')\n"
+        "fram=b'fram'\n"
+        "for i,c in enumerate([(200,0,0,255),(0,200,0,255),(0,0,200,255)]):\n"
+        "  png=os.path.join(scratch,'s%d.png'%i); Image.new('RGBA',(32,32),c).save(png)\n"
+        "  cur=os.path.join(scratch,'f%d.cur'%i)\n"
+        "  subprocess.run(['icotool','-c','--cursor','-X','1','-Y','2','-o',cur,png],check=True)\n"
+        "  fram+=chunk(b'icon',open(cur,'rb').read())\n"
+        "body=chunk(b'anih',struct.pack('<9I',36,3,3,0,0,0,0,8,1))+chunk(b'LIST',fram)\n"
+        "open(out,'wb').write(b'RIFF'+struct.pack('<I',len(body)+4)+b'ACON'+body)\n");
+    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, ani, dir.path()},
+                          "python3-pil"));
+    return ani;
+}
+
+// The file as struct and Pillow read it: the header's width and height, then each frame's.
+std::vector<int> AniSizes(const QString& ani)
+{
+    QTemporaryDir scratch;
+    const QString script = QStringLiteral(
+        "import json,subprocess,sys\nfrom PIL import Image\n"
+        "d=json.loads(subprocess.run([sys.executable,sys.argv[1],'read',sys.argv[2],sys.argv[3]],"
+        "check=True,capture_output=True).stdout)\n"
+        "s=[d['anih'][3],d['anih'][4]]\n"
+        "for f in d['frames']: s+=list(Image.open(f['cur']).size)\n"
+        "print(' '.join(map(str,s)))\n");
+    QByteArray out;
+    if (!RunOracle(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"), script, QStringLiteral(GLINT_SOURCE_DIR "/tests/iconformats/ani_tool.py"), ani,
+                    scratch.path()},
+                   "python3-pil", &out))
+        return {};
+    std::vector<int> sizes;
+    for (const QByteArray& word : out.trimmed().split(' '))
+        sizes.push_back(word.toInt());
+    return sizes;
+}
+
+TEST(ImageHistories, AnAnimationsCanvasSizeIsNotUndoneOnOneFrame)
+{
+    QTemporaryDir dir;
+    const QString path = ThreeFrameAni(dir);
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(path, 6);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->Icon().Images().Count(), 3);
+    ClickRow(w, *editor, 1);
+    PencilLine(w, *editor, 3, 8, 5, clBlack);
+    ASSERT_EQ(CanvasPixel(*editor, 5, 5), TColor(0));
+
+    // Two copies of the frame before it.
+    editor->DialogRunner = [](QDialog& d) {
+        auto& form = static_cast<TfmNewFrame&>(d);
+        form.ui->edCnt->setValue(2);
+        form.ui->rbBefore->setChecked(true);
+        form.ui->cbUseCurrent->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    w.TriggerEnabled("aDrawNew");
+    ASSERT_EQ(editor->Icon().Images().Count(), 5);
+    editor->DialogRunner = [](QDialog& d) {
+        auto& form = static_cast<TfmCanvasSize&>(d);
+        form.ui->edWidth->setValue(48);
+        form.ui->edHeight->setValue(48);
+        return int(QDialog::Accepted);
+    };
+    w.TriggerEnabled("mnToolsCanvasSize");
+    editor->DialogRunner = {};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(editor->Icon().Images().Get(i)->GetWidth(), 48) << i;
+
+    // The frame with the stroke, after the two copies.
+    ClickRow(w, *editor, 3);
+    Key(w, *editor, Qt::Key_Z);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(editor->Icon().Images().Get(i)->GetWidth(), 48) << i;
+        EXPECT_EQ(editor->Icon().Images().Get(i)->GetHeight(), 48) << i;
+    }
+    EXPECT_EQ(editor->Canvas().Box().Image()->Width(), 48);
+
+    Key(w, *editor, Qt::Key_S);
+    EXPECT_FALSE(editor->GetModified());
+    EXPECT_EQ(AniSizes(path), (std::vector<int>{48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48}));
+}
+
+// The floating selection as the user sees it: where its frame stands and its pixels.
+struct Floating {
+    bool active;
+    TRect dest;
+    std::vector<uint32_t> pixels;
+    bool operator==(const Floating& o) const
+    {
+        return active == o.active && dest == o.dest && pixels == o.pixels;
+    }
+};
+
+Floating FloatingOf(TfmIconOrAni& editor)
+{
+    const TFloatingSelection& s = editor.Canvas().Box().Selection();
+    Floating f{s.FrameActive, s.DestRect, {}};
+    for (int y = 0; y < s.SelectionImage.Height(); ++y)
+        for (int x = 0; x < s.SelectionImage.Width(); ++x)
+            f.pixels.push_back(ReadColor(s.SelectionImage, x, y));
+    return f;
+}
+
+std::vector<uint32_t> ImagePixels(TfmIconOrAni& editor)
+{
+    const TBitmap& image = *editor.Canvas().Box().Image();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            pixels.push_back(ReadColor(image, x, y));
+    return pixels;
+}
+
+TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelection)
+{
+    QTemporaryDir dir;
+    const QString path = SquaresIcon(dir, {{32, "orange"}});
+    MainWindow w;
+    TfmIconOrAni* editor = w.Open(path, 8);
+    ASSERT_TRUE(editor);
+    test::Drag(w, *editor, "aToolSelector", 4, 4, 12, 10);
+    const Floating before = FloatingOf(*editor);
+    const std::vector<uint32_t> image = ImagePixels(*editor);
+    ASSERT_TRUE(before.active);
+    ASSERT_FALSE(editor->Document().CanUndo()) << "selecting is no step";
+
+    w.TriggerEnabled("mnEffectsGrayscale");
+    const Floating grey = FloatingOf(*editor);
+    ASSERT_TRUE(grey.active);
+    ASSERT_NE(grey.pixels, before.pixels);
+
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(FloatingOf(*editor), before) << "the selection as it was before the effect";
+    EXPECT_EQ(ImagePixels(*editor), image);
+    EXPECT_FALSE(editor->Document().CanUndo()) << "no step left that changes nothing";
+
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_EQ(FloatingOf(*editor), grey);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(FloatingOf(*editor), before);
+}
+
+} // namespace
+} // namespace glint
