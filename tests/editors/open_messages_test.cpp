@@ -5,6 +5,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
+#include "OpenThroughTheMenu.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
@@ -43,25 +44,6 @@ QByteArray ReadBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// File > Open of one file; the text of the error box, empty without one.
-QString OpenThroughTheMenu(TfmMain& main, const QString& path)
-{
-    QString shown;
-    main.DialogRunner = [&](QDialog& d) {
-        if (auto* box = qobject_cast<QMessageBox*>(&d))
-            shown = box->text();
-        return int(QDialog::Accepted);
-    };
-    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(QFileInfo(path).path());
-        fd.selectFile(QFileInfo(path).fileName());
-        return int(QDialog::Accepted);
-    };
-    main.Action(QStringLiteral("aFileOpen"))->trigger();
-    test::MainModule()->OpenIconDialog->Runner = {};
-    return shown;
-}
 
 TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
 {
@@ -89,7 +71,7 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const QString shown = OpenThroughTheMenu(main, c.path);
+        const QString shown = test::OpenThroughTheMenu(main, c.path);
         ASSERT_FALSE(shown.isEmpty()) << "no message";
         EXPECT_TRUE(shown.contains(c.path)) << shown.toStdString();
         EXPECT_GT(shown.size(), c.path.size() + 3) << "no cause: " << shown.toStdString();
@@ -98,11 +80,11 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
         EXPECT_EQ(main.GetDocumentCount(), 0);
     }
     // The readers' own texts stand in front of the name; a cut-short file says so.
-    const QString cut = OpenThroughTheMenu(main, truncated);
+    const QString cut = test::OpenThroughTheMenu(main, truncated);
     EXPECT_TRUE(cut.startsWith(QLatin1String("Invalid Icon or Cursor (the file is cut short")) &&
                 cut.endsWith(QStringLiteral("): ") + truncated))
         << cut.toStdString();
-    EXPECT_EQ(OpenThroughTheMenu(main, text), QStringLiteral("Invalid Icon or Cursor: ") + text);
+    EXPECT_EQ(test::OpenThroughTheMenu(main, text), QStringLiteral("Invalid Icon or Cursor: ") + text);
 }
 
 // An animated GIF whose frames, composed on its screen, would pass the pixel cap: three one-pixel
@@ -133,7 +115,7 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     WriteBytes(gif, DotsOnAWideScreenGif());
     TfmMain main(home.services);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    EXPECT_EQ(OpenThroughTheMenu(main, gif),
+    EXPECT_EQ(test::OpenThroughTheMenu(main, gif),
               QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum of "
                              "33554432 pixels): ") +
                   gif);

@@ -6,6 +6,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
+#include "OpenThroughTheMenu.h"
 
 #include "foundation/aregistry.h"
 #include "iconformats/AdvancedIcon.h"
@@ -30,26 +31,6 @@
 namespace glint {
 namespace {
 
-// File > Open of one file, the error box answered; its text, empty without one.
-QString OpenThroughTheMenu(TfmMain& main, const QString& path)
-{
-    QString shown;
-    main.DialogRunner = [&](QDialog& d) {
-        if (auto* box = qobject_cast<QMessageBox*>(&d))
-            shown = box->text();
-        return int(QDialog::Accepted);
-    };
-    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(QFileInfo(path).path());
-        fd.selectFile(QFileInfo(path).fileName());
-        return int(QDialog::Accepted);
-    };
-    main.Action(QStringLiteral("aFileOpen"))->trigger();
-    test::MainModule()->OpenIconDialog->Runner = {};
-    main.DialogRunner = {};
-    return shown;
-}
 
 // Every frame as Pillow composes it, straight RGBA.
 std::vector<QImage> PillowFrames(const QString& gif)
@@ -144,7 +125,7 @@ protected:
     // The document File > Open made of the file, with no error shown.
     TfmIconOrAni* Open(const QString& path)
     {
-        const QString error = OpenThroughTheMenu(*main, path);
+        const QString error = test::OpenThroughTheMenu(*main, path);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
     }
@@ -326,7 +307,7 @@ TEST_F(OwnSvgDrawing, DamagedSvgIsNamedWithTheRenderersCause)
     const QString cut = Path(QStringLiteral("cut.svg"));
     test::WriteWholeFile(cut, whole.left(whole.size() / 2));
     const int before = main->GetDocumentCount();
-    EXPECT_EQ(OpenThroughTheMenu(*main, cut), QStringLiteral("Invalid SVG picture: ") + cut);
+    EXPECT_EQ(test::OpenThroughTheMenu(*main, cut), QStringLiteral("Invalid SVG picture: ") + cut);
     EXPECT_EQ(main->GetDocumentCount(), before);
 }
 
