@@ -1,6 +1,6 @@
 #pragma once
 // What the upper layers give the program at start-up. The program owns one set, filled by
-// RegisterAll (libraries/startup.h), and hands it to its main window: the main window makes and
+// RegisterAll (program/wiring.h), and hands it to its main window: the main window makes and
 // drives documents with the makers and the command registry, runs the Windows icon tool, and
 // hands the canvas's parts to its data module, through which the windows below the canvas reach
 // them. Nothing here is global, so a test builds its own set the way the program does.

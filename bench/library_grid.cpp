@@ -10,7 +10,7 @@
 #include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Streams.h"

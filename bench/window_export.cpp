@@ -19,7 +19,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/subIcon.h"
 #include "libraries/model/ulib_export.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "platform/Heap.h"
 #include "shell/Main.h"

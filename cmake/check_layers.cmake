@@ -3,7 +3,8 @@
 # The libraries without windows, bottom up: platform, foundation, graphics, iconformats; none of
 # them includes a window folder. The window folders, bottom up: widgets, appbase, dialogs, then
 # canvas and wincustom (side by side), editors, libraries, and shell (the main window) on top of
-# them all, which includes appbase, dialogs and widgets only.
+# them all, which includes appbase, dialogs and widgets only. Above every folder, program/ (main()
+# and the wiring that registers the windows at start) includes any of them and none includes it.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
@@ -23,6 +24,9 @@ set(_above_wincustom canvas editors libraries shell)
 set(_above_editors libraries wincustom shell)
 set(_above_libraries shell)
 set(_above_shell canvas editors libraries wincustom)
+foreach(folder platform foundation graphics iconformats ${_windows})
+  list(APPEND _above_${folder} program)
+endforeach()
 
 set(_faults "")
 foreach(folder platform foundation graphics iconformats ${_windows})

@@ -49,9 +49,14 @@ target_precompile_headers(glintui PRIVATE
   <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>
   <QStatusBar> <QString> <QStringList> <QWidget>)
 
+# The program's wiring (program/wiring.cpp): what registers the windows at start, above every
+# window folder. The program, the tools that run its main window and the window tests link it.
+add_library(glintwiring STATIC ${CMAKE_SOURCE_DIR}/program/wiring.cpp)
+target_link_libraries(glintwiring PUBLIC glintui)
+
 # The program: start-up alone, in the build tree's top folder beside data/.
 add_executable(glintmark ${CMAKE_SOURCE_DIR}/program/glintmark.cpp)
-target_link_libraries(glintmark PRIVATE glintui)
+target_link_libraries(glintmark PRIVATE glintwiring)
 set_target_properties(glintmark PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The functions a start-up runs (program/startup.order, made by tools/startup-order.sh) go side by
 # side at the end of the program's code: at the first frame the program file then has 2 MB

@@ -5,7 +5,7 @@
 #include "editors/model/uIcon_document.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/modulepieces.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/Heap.h"

@@ -1,6 +1,6 @@
 # The screenshot tool runs the real main window, so it lives beside the program (and its data
 # files); tools/glint-shot forwards to it.
-target_link_libraries(glint-shot PRIVATE glintui)
+target_link_libraries(glint-shot PRIVATE glintwiring)
 set_target_properties(glint-shot PROPERTIES RUNTIME_OUTPUT_NAME glint-shot-program
                                             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/glint-shot

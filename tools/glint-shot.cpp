@@ -13,7 +13,7 @@
 // After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
 // cancelled.
 #include "iconformats/pictureclasses.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/dmu.h"

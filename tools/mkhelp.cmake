@@ -1,7 +1,7 @@
 # The help beside the program, written from the manual's text and the main window's commands;
 # the test programs and the screenshot tool find a copy beside themselves.
 # The commands' records are registered by the layers that carry them, as at start-up.
-target_link_libraries(mkhelp PRIVATE glintui)
+target_link_libraries(mkhelp PRIVATE glintwiring)
 set(GLINT_HELP_COPIES ${CMAKE_BINARY_DIR}/tools/help.html ${CMAKE_BINARY_DIR}/tests/help.html)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/help.html ${GLINT_HELP_COPIES}
   COMMAND mkhelp ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/help.html

@@ -3,7 +3,7 @@
 // their menu, and every command's caption, shortcut and hint taken from the program's own action
 // table.
 //   mkhelp SOURCE_ROOT OUTPUT
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "shell/Main.h"
 #include "appbase/model/commandstate.h"
 

@@ -1,6 +1,6 @@
 # The default shortcuts beside the program, <build>/data/hotkeys.def, taken from the main window
 # by every build.
-target_link_libraries(mkhotkeys PRIVATE glintui)
+target_link_libraries(mkhotkeys PRIVATE glintwiring)
 set(GLINT_HOTKEYS_FILE ${CMAKE_BINARY_DIR}/data/hotkeys.def)
 add_custom_command(OUTPUT ${GLINT_HOTKEYS_FILE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data

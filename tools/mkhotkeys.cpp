@@ -2,7 +2,7 @@
 // menu item's name with its 16-bit shortcut code in decimal (0 for none), in menu order. The
 // main window is made but never shown, so it holds the shortcuts it was built with.
 //   mkhotkeys OUTPUT
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "appbase/model/Hotkeys.h"
 #include "shell/Main.h"
 

@@ -7,7 +7,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/uIcon_panes.h"
 #include "iconformats/aniproject.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -3,7 +3,7 @@
 // its document makers), in a fresh per-user folder, for tests that open documents and pick
 // commands as the user does.
 #include "editors/EditorHarness.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 
 #include "canvas/icobox_widget.h"
 #include "shell/Main_open.h"

@@ -4,7 +4,7 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

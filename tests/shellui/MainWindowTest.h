@@ -2,7 +2,7 @@
 // A main window in a fresh per-user folder with default settings and no document makers: the
 // commands show as at start-up, but no document layer carries them out. Errors the program
 // reports are collected instead of shown.
-#include "libraries/startup.h"
+#include "program/wiring.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
 #include "appbase/services.h"

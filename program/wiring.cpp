@@ -1,4 +1,4 @@
-#include "libraries/startup.h"
+#include "program/wiring.h"
 
 #include "appbase/services.h"
 #include "canvas/actrl.h"
