@@ -2,6 +2,7 @@
 // fixture folder made by outside tools (icoutils, ImageMagick, icnsutils, Python) and our writers.
 #include "libraries/model/ulib_add.h"
 
+#include "foundation/acrc.h"
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -572,6 +573,35 @@ TEST(LibraryAddDuplicates, SecondAddOfTheSameFilesAddsNothing)
     std::vector<uint32_t> rebuilt;
     lib.adder.BuildDuplicateHashes(rebuilt, lib.a, lib.b);
     EXPECT_EQ(rebuilt, lib.hashes);
+}
+
+// A refusal that ends its sentence keeps one mark before the file's path: "...pixels: /a.png",
+// never "...pixels.: /a.png".
+TEST(LibraryAddDuplicates, ARefusedPictureIsNamedAfterItsReason)
+{
+    Settings = TGeneralSettings();
+    Settings.Search.ExcludeDups = true;
+    QTemporaryDir dir;
+    // A PNG whose header gives 20000 x 7000 pixels, past the most a PNG may hold.
+    QByteArray ihdr("IHDR");
+    for (uint32_t v : {20000u, 7000u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.append(char(v >> shift));
+    ihdr.append("\x08\x06\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(QByteArray("\x00\x00\x00\x0d", 4)).append(ihdr);
+    const uint32_t crc = Crc32Calc(ihdr);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char(crc >> shift));
+    const QString path = dir.filePath("huge.png");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    f.close();
+    Library lib(false);
+    lib.Run(D, path);
+    ASSERT_EQ(lib.errors.size(), 1) << lib.errors.join('\n').toStdString();
+    EXPECT_TRUE(lib.errors[0].endsWith(QStringLiteral("pixels: ") + path)) << lib.errors[0].toStdString();
 }
 
 TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
