@@ -68,8 +68,9 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 
 void TibDrawBox::ReloadSubIcon()
 {
-    // The bands of the history fit the bitmaps about to be replaced.
-    if (history_)
+    // The bands of the history fit the bitmaps about to be replaced; without an image there are
+    // none for them to fit.
+    if (history_ && SubIcon())
         history_->List().MakeWhole();
     if (TSubIcon* image = SubIcon()) {
         image->UnpackPixels();

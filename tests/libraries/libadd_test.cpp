@@ -2,7 +2,6 @@
 // fixture folder made by outside tools (icoutils, ImageMagick, icnsutils, Python) and our writers.
 #include "libraries/model/ulib_add.h"
 
-#include "foundation/acrc.h"
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -590,7 +589,7 @@ TEST(LibraryAddDuplicates, ARefusedPictureIsNamedAfterItsReason)
     ihdr.append("\x08\x06\x00\x00\x00", 5);
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     png.append(QByteArray("\x00\x00\x00\x0d", 4)).append(ihdr);
-    const uint32_t crc = Crc32Calc(ihdr);
+    const uint32_t crc = 0x75EC0F85; // zlib.crc32 of the chunk's type and data
     for (int shift = 24; shift >= 0; shift -= 8)
         png.append(char(crc >> shift));
     const QString path = dir.filePath("huge.png");
