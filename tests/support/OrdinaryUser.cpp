@@ -7,9 +7,29 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint::test {
+
+namespace {
+
+// Whether another user may run the program at path: every folder above it searchable by others,
+// the file executable by them.
+bool OthersMayRun(const QString& path)
+{
+    const QByteArray bytes = path.toLocal8Bit();
+    struct stat st{};
+    if (::stat(bytes.constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+        return false;
+    for (qsizetype slash = bytes.indexOf('/', 1); slash > 0; slash = bytes.indexOf('/', slash + 1)) {
+        if (::stat(bytes.left(slash).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool RunAsOrdinaryUser()
 {
@@ -17,6 +37,12 @@ bool RunAsOrdinaryUser()
         return true;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!OthersMayRun(self)) {
+        // Root may write any file, and the ordinary user cannot reach this build: the check cannot
+        // be made here, which the run says rather than failing on the folder's rights.
+        [] { GTEST_SKIP() << "run as root from a folder other users cannot enter: build elsewhere to check this"; }();
+        return false;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The child makes its own home folders where nobody may write: this process's are root's alone.
     env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
