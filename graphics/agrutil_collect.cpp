@@ -73,7 +73,8 @@ void WalkLine(TPoint a, TPoint b, int64_t lo, int64_t hi, bool clipMajor, Visit&
         k1 = std::min<int64_t>(M, hi - a0);
     }
     if (k0 > k1) return;
-    int64_t n = M == 0 ? 0 : int64_t((__int128(2) * m * k0 + M) / (__int128(2) * M));
+    // From the line's start (every unclipped walk) no minor step is taken yet.
+    int64_t n = M == 0 || k0 == 0 ? 0 : int64_t((__int128(2) * m * k0 + M) / (__int128(2) * M));
     int64_t d = 2 * m - M + 2 * m * k0 - 2 * M * n; // at most a few times 2^33 in size
     for (int64_t k = k0;; ++k) {
         const int64_t major = a0 + k, minor = m0 + sm * n;
@@ -137,8 +138,13 @@ void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& 
     // list takes them as they come, and a point of a list is one of them only if the one at its
     // major coordinate is the same point.
     if (points.Count() == 0) {
+        // At most one point per major coordinate of the line inside the clip.
+        const int64_t a0 = alongY ? start.Y : start.X, a1 = alongY ? end.Y : end.X;
+        const int64_t span = std::min(hi, std::max(a0, a1)) - std::max(lo, std::min(a0, a1)) + 1;
+        if (span <= 0) return;
+        ReserveMore(points, span);
         WalkLine(start, end, lo, hi, true, [&](int64_t x, int64_t y) {
-            if (box.Holds(x, y)) Push(points, TPoint{int32_t(x), int32_t(y)});
+            if (box.Holds(x, y)) points.Add(TPoint{int32_t(x), int32_t(y)});
         });
         return;
     }

@@ -29,6 +29,16 @@ void Push(List& list, const T& value) {
     list.Add(value);
 }
 
+// Makes room for n more items as Push would grow to them, so that the next n appends can go
+// through Add without a check each.
+template <typename List>
+void ReserveMore(List& list, int64_t n) {
+    const int64_t need = int64_t(list.Count()) + n;
+    if (need <= list.Capacity()) return;
+    if (need > MaxListSize) ListCountError(int32_t(std::min<int64_t>(need, INT32_MAX)));
+    list.SetCapacity(int32_t(std::min<int64_t>(MaxListSize, std::max({need, int64_t(64), int64_t(list.Capacity()) * 2}))));
+}
+
 // Positions of the points of a list, for "is it held yet" in constant time. Holds the first
 // index of each position, as a scan of the list from the front would find it.
 class TPointIndex {
@@ -38,6 +48,8 @@ public:
         const TPoint* p = list.Data();
         for (int32_t i = 0; i < list.Count(); ++i) Insert(p[i], i);
     }
+
+    bool Empty() const { return used_ == 0; }
 
     int32_t Find(TPoint p) const {
         if (used_ == 0) return -1;

@@ -313,13 +313,29 @@ public:
     explicit TMaskBits(TBitmap* mask);
     void Put(int x, int y, bool white)
     {
-        if (mask_ && x >= 0 && y >= 0 && x < mask_->Width() && y < mask_->Height())
-            PutStored(mask_->ScanLine(y), x, mask_->PixelFormat(), white ? white_ : black_);
+        if (!mask_ || x < 0 || y < 0 || x >= width_ || y >= height_)
+            return;
+        // Strokes run along rows: the row found last is usually the one wanted.
+        if (y != rowY_) {
+            row_ = mask_->ScanLine(y);
+            rowY_ = y;
+        }
+        const uint32_t value = white ? white_ : black_;
+        if (format_ == pf1bit) {
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            row_[x >> 3] = value & 1 ? uint8_t(row_[x >> 3] | bit) : uint8_t(row_[x >> 3] & ~bit);
+        } else {
+            PutStored(row_, x, format_, value);
+        }
     }
 
 private:
     TBitmap* mask_;
     uint32_t black_ = 0, white_ = 0;
+    int width_ = 0, height_ = 0;
+    TPixelFormat format_ = pf1bit;
+    int rowY_ = -1;
+    uint8_t* row_ = nullptr;
 };
 
 struct TSplitColor {

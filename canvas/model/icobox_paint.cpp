@@ -20,10 +20,19 @@ bool Inside(const TBitmap& b, int x, int y) { return x >= 0 && y >= 0 && x < b.W
 
 TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
 {
+    if (mask_) {
+        width_ = mask_->Width();
+        height_ = mask_->Height();
+        format_ = mask_->PixelFormat();
+    }
     if (mask_ && mask_->PixelFormat() == pf1bit) {
         // What a writer stores on two entries, without making one for every stroke.
         const auto table = mask_->ColorTable();
-        if (!table.empty()) {
+        if (table.size() >= 2 && table[0] == 0 && table[1] == 0xFFFFFF) {
+            // The usual black-and-white table: the search would find the same entries.
+            black_ = 0;
+            white_ = 1;
+        } else if (!table.empty()) {
             black_ = uint32_t(NearestColorIndex(table, 0));
             white_ = uint32_t(NearestColorIndex(table, 0xFFFFFF));
         }
@@ -85,17 +94,25 @@ void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByt
     TColor colour, maskBit;
     SplitSpecialColor(drawColor, colour, maskBit);
     const bool withCoverage = strokeCoverage.Count() > 0;
+    const int pattern = box.ToolSettings().PixelPattern;
     TMaskBits mask(targetMask);
+    // Strokes run along rows: the row found last is usually the one wanted.
+    int rowY = -1;
+    uint32_t* row = nullptr;
+    const TPoint* points = pixels.Data();
     for (int32_t i = 0; i < pixels.Count(); ++i) {
-        const TPoint p = pixels.GetItem(i);
+        const TPoint p = points[i];
         if (!Inside(target, p.X, p.Y) ||
-            (box.ToolSettings().PixelPattern != 0 &&
-             !PixelPatternAllows(box.ToolSettings().PixelPattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
+            (pattern != 0 && !PixelPatternAllows(pattern, p.X, p.Y, p.X - originRect.Left, p.Y - originRect.Top, phase)))
             continue;
         if (deep) {
             const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.ToolSettings().Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
             const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
-            uint32_t& pixel = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y))[p.X];
+            if (p.Y != rowY) {
+                row = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y));
+                rowY = p.Y;
+            }
+            uint32_t& pixel = row[p.X];
             pixel = ComposeToolPixel(box, coverage, c, pixel);
             mask.Put(p.X, p.Y, pixel == 0);
         } else {

@@ -167,24 +167,8 @@ void TStrokeSet::Reset(int width, int height, bool keepPositions)
         std::fill(bits_.begin() + std::ptrdiff_t(setFrom_), bits_.begin() + std::ptrdiff_t(setTo_), 0);
     setFrom_ = words;
     setTo_ = 0;
-    positions_ = TPointIndex();
-}
-
-bool TStrokeSet::Insert(TPoint p, int32_t index)
-{
-    if (!Inside(p))
-        return positions_.Insert(p, index);
-    const size_t bit = size_t(p.Y) * size_t(width_) + size_t(p.X);
-    uint64_t& word = bits_[bit / 64];
-    const uint64_t mask = uint64_t(1) << (bit % 64);
-    if (word & mask)
-        return false;
-    word |= mask;
-    setFrom_ = std::min(setFrom_, bit / 64);
-    setTo_ = std::max(setTo_, bit / 64 + 1);
-    if (keep_)
-        positions_.Insert(p, index);
-    return true;
+    if (!positions_.Empty())
+        positions_ = TPointIndex();
 }
 
 int32_t TStrokeSet::Find(TPoint p) const { return keep_ || !Inside(p) ? positions_.Find(p) : -1; }
@@ -195,6 +179,20 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
     // Coverage is merged only while the stroke's list runs beside its points.
     const bool merge = coverage.Count() >= points.Count() && coverage.Count() > 0 &&
                        strokeCoverage.Count() >= stroke.Count();
+    if (!merge) {
+        // A plain stroke: each new point appended (and shown), nothing else to keep.
+        ReserveMore(stroke, points.Count());
+        if (shown)
+            ReserveMore(*shown, points.Count());
+        const TPoint* p = points.Data();
+        for (int32_t i = 0; i < points.Count(); ++i)
+            if (held.Insert(p[i], stroke.Count())) {
+                stroke.Add(p[i]);
+                if (shown)
+                    shown->Add(p[i]);
+            }
+        return;
+    }
     for (int32_t i = 0; i < points.Count(); ++i) {
         const TPoint p = points.GetItem(i);
         const uint8_t c = merge ? coverage.GetItem(i) : 255;
@@ -218,6 +216,8 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
 void EmptyKeepingRoom(TListCustom& list)
 {
     constexpr int32_t keptRoom = 4096;
+    if (list.Count() == 0 && list.Capacity() <= keptRoom)
+        return;
     if (list.Capacity() > keptRoom)
         list.Clear();
     else

@@ -108,7 +108,22 @@ public:
     // Empties the set for an image of the given size.
     void Reset(int width, int height, bool keepPositions);
     // Records p at index unless it is held; returns whether it was new.
-    bool Insert(TPoint p, int32_t index);
+    bool Insert(TPoint p, int32_t index)
+    {
+        if (!Inside(p))
+            return positions_.Insert(p, index);
+        const size_t bit = size_t(p.Y) * size_t(width_) + size_t(p.X);
+        uint64_t& word = bits_[bit / 64];
+        const uint64_t mask = uint64_t(1) << (bit % 64);
+        if (word & mask)
+            return false;
+        word |= mask;
+        setFrom_ = std::min(setFrom_, bit / 64);
+        setTo_ = std::max(setTo_, bit / 64 + 1);
+        if (keep_)
+            positions_.Insert(p, index);
+        return true;
+    }
     // The position of a held point; -1 when it is not held or positions are not kept.
     int32_t Find(TPoint p) const;
     bool KeepsPositions() const { return keep_; }

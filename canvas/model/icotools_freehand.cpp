@@ -57,6 +57,9 @@ private:
     // Each move's batch, kept between moves.
     TListPoint batch_;
     TListByte batchCoverage_;
+    // The pixels each batch adds or raises, for the window.
+    TListPoint shown_;
+    TListByte shownCoverage_;
     bool strokeGradient_ = false; // the stroke's gradient is set up
     bool sprayBoxed_ = false;     // the spray gradient's box holds an earlier batch
     TRect sprayBox_{0, 0, 0, 0};
@@ -82,11 +85,11 @@ private:
             host_.PrepareCells(true, host_.WholeImage());
             strokeGradient_ = true;
         }
-        TListPoint shown;
-        TListByte shownCoverage;
+        EmptyKeepingRoom(shown_);
+        EmptyKeepingRoom(shownCoverage_);
         const bool showing = bool(host_.OnShowCells);
-        stroke_.Merge(points, coverage, showing ? &shown : nullptr, showing ? &shownCoverage : nullptr);
-        host_.ShowCells(shown, &shownCoverage);
+        stroke_.Merge(points, coverage, showing ? &shown_ : nullptr, showing ? &shownCoverage_ : nullptr);
+        host_.ShowCells(shown_, &shownCoverage_);
     }
 
     void Commit()
@@ -96,15 +99,15 @@ private:
         if (stroke_.Pixels.Count() > 0 && cp.Count() > 0 && box.CurrentImage()) {
             const TButtonAlphas c = box.ButtonColorsAlpha(host_.SavedShift);
             const TPoint origin = cp.GetItem(0);
-            TRect gradient = host_.WholeImage();
-            if (spray_ && (host_.SavedShift & ssShift))
-                gradient = PointsBounds(stroke_.Pixels);
             const TRect area = PointsBounds(stroke_.Pixels);
-            box.Road().Edit(spray_ ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&] {
+            const TRect gradient = spray_ && (host_.SavedShift & ssShift) ? area : host_.WholeImage();
+            const auto paint = [&] {
                 PaintStrokePixels(box, stroke_.Pixels, stroke_.Coverage, *box.CurrentImage(), host_.TargetMask(),
                                   {origin.X, origin.Y, origin.X, origin.Y}, gradient, c.Paint, c.Other, c.PaintAlpha,
                                   c.OtherAlpha, 0);
-            }, true, &area);
+            };
+            // One reference fits in the function object itself: no allocation per stroke.
+            box.Road().Edit(spray_ ? QStringLiteral("Spray") : QStringLiteral("Pen"), [&paint] { paint(); }, true, &area);
         }
         stroke_.Clear(box);
         EmptyKeepingRoom(stroke_.ControlPoints);
