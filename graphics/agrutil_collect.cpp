@@ -137,6 +137,13 @@ void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& 
     // The walk meets each major coordinate once, rising: its points are distinct, so an empty
     // list takes them as they come, and a point of a list is one of them only if the one at its
     // major coordinate is the same point.
+    if (points.Count() == 0 && box.Holds(start) && box.Holds(end)) {
+        // The clip holds the whole line (a box holds every point between two of its own).
+        ReserveMore(points, std::max(std::abs(int64_t(end.X) - start.X), std::abs(int64_t(end.Y) - start.Y)) + 1);
+        if (start == end) points.Add(start);
+        else WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { points.Add(TPoint{int32_t(x), int32_t(y)}); });
+        return;
+    }
     if (points.Count() == 0) {
         // At most one point per major coordinate of the line inside the clip.
         const int64_t a0 = alongY ? start.Y : start.X, a1 = alongY ? end.Y : end.X;

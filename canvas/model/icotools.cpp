@@ -213,17 +213,6 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
     }
 }
 
-void EmptyKeepingRoom(TListCustom& list)
-{
-    constexpr int32_t keptRoom = 4096;
-    if (list.Count() == 0 && list.Capacity() <= keptRoom)
-        return;
-    if (list.Capacity() > keptRoom)
-        list.Clear();
-    else
-        list.SetCount(0);
-}
-
 void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
 {
     EmptyKeepingRoom(Pixels);

@@ -153,7 +153,14 @@ TRect FloodRegion(const TBitmap& image, const TBitmap* mask, TPoint seed, TBitma
 
 // Empties a working list of the tools: an ordinary stroke's room is kept for the next one (a
 // stroke of four pixels spent as long on the heap as on its pixels), a long stroke's given back.
-void EmptyKeepingRoom(TListCustom& list);
+inline void EmptyKeepingRoom(TListCustom& list)
+{
+    constexpr int32_t keptRoom = 4096;
+    if (list.Capacity() > keptRoom)
+        list.Clear();
+    else if (list.Count() > 0)
+        list.SetCount(0);
+}
 
 // A stroke's working lists: every pixel once with its coverage bytes (empty for strokes without
 // coverage), and the control points that make the stroke.
