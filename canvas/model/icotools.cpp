@@ -157,8 +157,14 @@ void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, 
 
 void TStrokeSet::Reset(int width, int height, bool keepPositions)
 {
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    // Empty already for this image: each stroke is emptied as it ends and as the next begins.
+    if (width == width_ && height == height_ && keepPositions == keep_ && setFrom_ >= setTo_ && positions_.Empty() &&
+        !bits_.empty())
+        return;
+    width_ = width;
+    height_ = height;
     keep_ = keepPositions;
     const size_t words = (size_t(width_) * size_t(height_) + 63) / 64;
     if (words != bits_.size())

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace glint {
 namespace {
 
@@ -132,6 +135,46 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
     PaintStrokePixels(box, stroke, {}, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0, 255, 0);
     EXPECT_EQ(GetPixel32(target, 0, 0), 0u);
     EXPECT_EQ(ReadColor(mask, 0, 0) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A stroke crossing rows back and forth writes each pixel and its mask bit in its own row, whichever
+// entry of the mask's table stands for white.
+TEST(ToolPixels, StrokesAcrossRowsSetEachMaskBitByTheTable)
+{
+    struct Case {
+        std::vector<TColor> table;
+        TPixelFormat format;
+    };
+    const Case cases[] = {
+        {{clBlack, clWhite}, pf32bit},
+        {{clWhite, clBlack}, pf32bit},
+        {{clBlack, clWhite}, pf4bit},
+        {{clWhite, clBlack}, pf4bit},
+    };
+    const std::vector<TPoint> painted{{0, 0}, {1, 1}, {2, 1}, {1, 0}, {0, 2}};
+    for (const Case& c : cases) {
+        TibDrawBox box;
+        TBitmap target(3, 3, c.format), mask(3, 3, pf1bit);
+        mask.SetPaletteColors(c.table);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                WriteColor(target, x, y, clGray);
+                WriteColor(mask, x, y, clBlack);
+            }
+        TListPoint stroke;
+        for (const TPoint& p : painted)
+            stroke.Add(p);
+        PaintStrokePixels(box, stroke, {}, target, &mask, {0, 0, 0, 0}, {0, 0, 0, 0}, ColorTransparent, clBlack, 0,
+                          255, 0);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const bool isPainted = std::find(painted.begin(), painted.end(), TPoint{x, y}) != painted.end();
+                EXPECT_EQ(ReadColor(mask, x, y) & 0xFFFFFF, isPainted ? clWhite : clBlack)
+                    << x << "," << y << " table " << std::hex << c.table[0] << " format " << int(c.format);
+                EXPECT_EQ(ReadColor(target, x, y) & 0xFFFFFF, isPainted ? clBlack : clGray)
+                    << x << "," << y << " table " << std::hex << c.table[0] << " format " << int(c.format);
+            }
+    }
 }
 
 TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)

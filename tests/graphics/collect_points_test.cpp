@@ -60,6 +60,33 @@ TEST(CollectLinePoints, MatchesTheFullWalkFilteredAndDeduplicated) {
     EXPECT_GE(after, before);
 }
 
+// Into an empty list: the line's points inside the clip, in walking order, whether the clip holds
+// both ends, one or none.
+TEST(CollectLinePoints, AnEmptyListTakesTheClippedWalk) {
+    const TRect clip{0, 0, 100, 80};
+    struct Case {
+        TPoint a, b;
+    };
+    const Case cases[] = {
+        {{3, 4}, {3, 4}},     {{3, 4}, {40, 9}},   {{40, 9}, {3, 4}},     {{0, 0}, {99, 79}},
+        {{99, 0}, {0, 79}},   {{5, 70}, {6, 2}},   {{-20, 5}, {30, 8}},   {{30, 8}, {120, 60}},
+        {{-5, -5}, {105, 85}}, {{50, -10}, {50, 90}}, {{100, 10}, {100, 20}}, {{-1, 3}, {-1, 3}},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-40, 140);
+    for (int i = 0; i < 300; ++i) all.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
+    for (const Case& c : all) {
+        TListPoint list, raw;
+        CollectLinePoints(c.a, c.b, clip, list);
+        BresenhamPoints(c.a, c.b, raw);
+        Pixels expected;
+        for (const TPoint& p : ToPixels(raw))
+            if (InClip(p, clip)) expected.push_back(p);
+        ASSERT_EQ(ToPixels(list), expected) << Show(c.a) << "->" << Show(c.b);
+    }
+}
+
 TEST(CollectLinePoints, FarEndsWalkOnlyTheClip) {
     const TRect clip{0, 0, 64, 64};
     TListPoint diagonal, halfSlope;
