@@ -157,14 +157,8 @@ void FilterByPixelPattern(int pattern, TListPoint& points, TListByte* coverage, 
 
 void TStrokeSet::Reset(int width, int height, bool keepPositions)
 {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    // Empty already for this image: each stroke is emptied as it ends and as the next begins.
-    if (width == width_ && height == height_ && keepPositions == keep_ && setFrom_ >= setTo_ && positions_.Empty() &&
-        !bits_.empty())
-        return;
-    width_ = width;
-    height_ = height;
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
     keep_ = keepPositions;
     const size_t words = (size_t(width_) * size_t(height_) + 63) / 64;
     if (words != bits_.size())
