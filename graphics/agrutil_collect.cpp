@@ -130,20 +130,16 @@ void BresenhamPoints(TPoint start, TPoint end, TListPoint& points) {
     WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { Push(points, TPoint{int32_t(x), int32_t(y)}); });
 }
 
-void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& points) {
-    const TBox box = TBox::Of(clip);
+namespace {
+
+// The line clipped, or into a list that holds points already. Kept apart from the common case
+// (a stroke's step inside the image) so that the latter does not pay for its setup.
+[[gnu::noinline]] void CollectClippedLine(TPoint start, TPoint end, const TBox& box, TListPoint& points) {
     const bool alongY = MajorIsY(start, end);
     const int64_t lo = alongY ? box.Top : box.Left, hi = (alongY ? box.Bottom : box.Right) - 1;
     // The walk meets each major coordinate once, rising: its points are distinct, so an empty
     // list takes them as they come, and a point of a list is one of them only if the one at its
     // major coordinate is the same point.
-    if (points.Count() == 0 && box.Holds(start) && box.Holds(end)) {
-        // The clip holds the whole line (a box holds every point between two of its own).
-        ReserveMore(points, std::max(std::abs(int64_t(end.X) - start.X), std::abs(int64_t(end.Y) - start.Y)) + 1);
-        if (start == end) points.Add(start);
-        else WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { points.Add(TPoint{int32_t(x), int32_t(y)}); });
-        return;
-    }
     if (points.Count() == 0) {
         // At most one point per major coordinate of the line inside the clip.
         const int64_t a0 = alongY ? start.Y : start.X, a1 = alongY ? end.Y : end.X;
@@ -170,6 +166,20 @@ void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& 
     }
     for (size_t k = 0; k < line.size(); ++k)
         if (!held[k]) Push(points, line[k]);
+}
+
+} // namespace
+
+void CollectLinePoints(TPoint start, TPoint end, const TRect& clip, TListPoint& points) {
+    const TBox box = TBox::Of(clip);
+    if (points.Count() == 0 && box.Holds(start) && box.Holds(end)) {
+        // The clip holds the whole line (a box holds every point between two of its own).
+        ReserveMore(points, std::max(std::abs(int64_t(end.X) - start.X), std::abs(int64_t(end.Y) - start.Y)) + 1);
+        if (start == end) points.Add(start);
+        else WalkLine(start, end, 0, 0, false, [&](int64_t x, int64_t y) { points.Add(TPoint{int32_t(x), int32_t(y)}); });
+        return;
+    }
+    CollectClippedLine(start, end, box, points);
 }
 
 void CollectSprayPoints(TPoint centre, int32_t radius, const TRect& clip, TListPoint& points,
