@@ -61,7 +61,7 @@ void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geomet
 
 void TLibraryImageCommands::GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const
 {
-    glint::GetEffectSample(window_.Items(), window_.Grid().GetCurrentIndex(), prefer32, picture, mask);
+    glint::GetEffectSample(items_, grid_.GetCurrentIndex(), prefer32, picture, mask);
 }
 
 // ---- rotations, flips, rolls ----
@@ -70,7 +70,7 @@ void TLibraryImageCommands::RotateItems(int angle) { RunOnItems(window_, RotateO
 
 void TLibraryImageCommands::RotateItemsArbitrary()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     TBitmap sample, mask;
     MakePlaceholderSample(sample, mask);
     double angle = 0;
@@ -280,7 +280,7 @@ void TLibraryImageCommands::ConvertItems()
     choice.FilterFor = [&dialog, &choice](int w, int h) {
         return dialog.GetResampleFilter(w, h, choice.Width, choice.Height);
     };
-    TIconList& items = window_.Items();
+    TIconList& items = items_;
     const int changed = ConvertSelectedItems(items, choice);
     FreeNewImageForm(*windows);
     if (changed > 0)
@@ -293,16 +293,16 @@ void TLibraryImageCommands::ConvertItems()
         window_.ImageListInfo.Height = choice.Height;
         window_.ImageListInfo.BPP = choice.Depth;
     }
-    window_.Grid().DropImageCache();
-    window_.Grid().Relayout();
+    grid_.DropImageCache();
+    grid_.Relayout();
 }
 
 void TLibraryImageCommands::ChangeCanvasSize()
 {
     TCanvasChoice c;
-    TLocalGrid& grid = window_.Grid();
+    TLocalGrid& grid = grid_;
     // Items without images have no size to offer; with none at all there is nothing to resize.
-    if (!CanvasSizeReference(window_.Items(), grid.GetCurrentIndex(), c.Width, c.Height))
+    if (!CanvasSizeReference(items_, grid.GetCurrentIndex(), c.Width, c.Height))
         throw Exception(QStringLiteral("Please select icons"));
     QChar h = u'C', v = u'C';
     if (!ExecuteCanvasSize(c.Width, c.Height, h, v, c.ShiftX, c.ShiftY, c.Mode, window_.DialogRunner)) {
@@ -311,7 +311,7 @@ void TLibraryImageCommands::ChangeCanvasSize()
     }
     c.Horizontal = char(h.toLatin1());
     c.Vertical = char(v.toLatin1());
-    if (ResizeSelectedItems(window_.Items(), c) > 0)
+    if (ResizeSelectedItems(items_, c) > 0)
         window_.SetModified(true);
     grid.DropImageCache();
     grid.Relayout();
