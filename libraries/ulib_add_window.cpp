@@ -164,14 +164,14 @@ private:
 
 // The routines over the window's library, whichever kind it is.
 template <typename Run>
-auto WithAdder(TfmLibBase& window, TLocalGrid& grid, TIconList& items, Run run)
+auto WithAdder(TfmLibBase& window, TLocalGrid& grid, TIconList& items, const TSearchSettings& search, Run run)
 {
     TWindowAddHost host(window, grid, items);
     if (window.IconLibrary()) {
-        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host);
+        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host, search);
         return run(adder);
     }
-    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host);
+    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host, search);
     return run(adder);
 }
 
@@ -205,7 +205,7 @@ void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
 void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
 {
-    WithAdder(window_, grid_, items_,
+    WithAdder(window_, grid_, items_, settings_.Search,
               [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
 }
 
@@ -213,19 +213,21 @@ void TLibraryFiles::AddItemWithoutDuplicates(const QString& file, const QString&
                                              TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
                                              QStringList* errors)
 {
-    WithAdder(window_, grid_, items_, [&](TLibraryAdder& a) {
+    WithAdder(window_, grid_, items_, settings_.Search, [&](TLibraryAdder& a) {
         a.AddItemWithoutDuplicates(file, displayName, depth, bitmapA, bitmapB, hashes, errors);
     });
 }
 
 void TLibraryFiles::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
 {
-    WithAdder(window_, grid_, items_, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
 }
 
 void TLibraryFiles::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
 {
-    WithAdder(window_, grid_, items_, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
 }
 
 void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)

@@ -72,8 +72,7 @@ void TLibraryItemCommands::NewItem()
     auto item = std::make_unique<TAdvancedIcon>();
     item->Images().AddBitmap(*bitmap, nullptr, 255);
     // Names may repeat after deletions; Correct Names makes them unique.
-    items_.AddIcon(QString::fromLatin1(info_.ItemPrefix) + QString::number(items_.Count() + 1),
-                            std::move(item));
+    items_.AddIcon(QString::fromLatin1(info_.ItemPrefix) + QString::number(items_.Count() + 1), std::move(item));
     window_.ItemsChanged();
     window_.SelectLastItem();
     window_.update();

@@ -71,6 +71,8 @@ void TLibraryExports::ExportIcons()
     const bool cursor = window_.Kind() == TDocumentKind::CursorLibrary;
     operations_.CheckNotBusy();
     TExportSettings s;
+    s.SortImages = settings_.Images.SortSubIcons;
+    s.Colors = settings_.Colors;
     if (!ExecuteExportLibItems(s.Format, s.Folder, s.Overwrite, s.FilterMode, s.UseResolution, s.ApplyToOneImage,
                                s.AppendDepth, window_.DialogRunner))
         return;

@@ -13,7 +13,10 @@ class TfmLibBase;
 
 class TLibraryExports : public TLibraryPartBase {
 public:
-    TLibraryExports(const TLibraryPartContext& context, TLibrarySaving& saving) : TLibraryPartBase(context), saving_(saving) {}
+    TLibraryExports(const TLibraryPartContext& context, TLibrarySaving& saving)
+        : TLibraryPartBase(context), saving_(saving)
+    {
+    }
 
     void ExportIcons();
     // allItems: every item, else the selected ones.

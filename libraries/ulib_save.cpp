@@ -132,7 +132,8 @@ bool TLibrarySaving::WriteImageStrip(const QString& fileName)
     TListLongint palette;
     if (window_.ImageListInfo.BPP == 8)
         ReadStripPalette(window_.ImageListInfo.PalFile, palette);
-    const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter);
+    const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter,
+                                      settings_.Colors);
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
@@ -307,8 +308,8 @@ void TLibrarySaving::SaveIconLibraryAs()
     TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
     if (!dialog)
         return;
-    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(), settings_.Images.StoreSaveFileExt,
-                                             QStringLiteral("icl"), dialog->FilterIndex);
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(),
+                                             settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())
         return;

@@ -13,7 +13,10 @@ struct TLibrarySaveTarget;
 
 class TLibrarySaving : public TLibraryPartBase {
 public:
-    TLibrarySaving(const TLibraryPartContext& context, TLibraryItemCommands& itemCommands) : TLibraryPartBase(context), itemCommands_(itemCommands) {}
+    TLibrarySaving(const TLibraryPartContext& context, TLibraryItemCommands& itemCommands)
+        : TLibraryPartBase(context), itemCommands_(itemCommands)
+    {
+    }
 
     bool SaveIconLibrary();
     bool SaveCursorLibrary();

@@ -21,7 +21,10 @@ struct TScanRules;
 
 class TLibrarySearch : public TLibraryPartBase {
 public:
-    TLibrarySearch(const TLibraryPartContext& context, TLibraryFiles& files) : TLibraryPartBase(context), files_(files) {}
+    TLibrarySearch(const TLibraryPartContext& context, TLibraryFiles& files)
+        : TLibraryPartBase(context), files_(files)
+    {
+    }
 
     void ScanFolder();
     void ScanComputer();

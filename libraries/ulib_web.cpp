@@ -138,6 +138,7 @@ void TLibrarySearch::FindOnInternet()
     operations_.CheckNotBusy();
     RequireInternetConnection();
     TWebSearch search;
+    search.ListSite = settings_.Search.InetListSite;
     RunWebSearch(search, &RunListSearch);
 }
 
