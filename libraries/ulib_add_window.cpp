@@ -1,6 +1,8 @@
 // The library window's side of the add routines: its status bar, stop flag, progress window and
 // size question, and the batch loop of "Add File(s)..." and dropped files.
 #include "libraries/ulib_add_window.h"
+
+#include "appbase/model/Settings.h"
 #include "appbase/appwindows.h"
 
 #include "libraries/ulib.h"

@@ -90,17 +90,19 @@ void TLibraryItemCommands::DeleteDuplicates()
     // After the long operation ended, also after Esc or an error: the first item and the count.
     struct Report {
         TfmLibBase& window;
+        TLocalGrid& grid;
+        const TIconList& items;
         const int& found;
         ~Report()
         {
-            if (window.Items().Count() > 0)
-                window.Grid().SelectOnly(0);
+            if (items.Count() > 0)
+                grid.SelectOnly(0);
             ShowMessage(QStringLiteral("%1 duplicate items found and deleted").arg(found));
             if (found > 0)
                 window.SetModified(true);
         }
     };
-    const Report report{window_, found};
+    const Report report{window_, grid_, items_, found};
     TfmLibBase::TLongOperation operation(window_, true);
     DeleteDuplicateItems(items_, window_.Sources, [this](const QString& text) {
         window_.ShowStatus(1, text);
