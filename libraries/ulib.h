@@ -67,8 +67,6 @@ public:
     ~TfmLibBase() override;
 
     const TLibraryKindInfo& Info() const { return info_; }
-    // The settings the window was made with (the program's).
-    TGeneralSettings& GeneralSettings() const { return settings_; }
     TDocumentKind Kind() const override { return info_.Kind; }
     TLibraryView* LibraryView() override { return this; }
     TDocumentDropTarget* DropTarget() override { return this; }
