@@ -2,6 +2,7 @@
 // second the library kind and the routine) and added through the library's add routines without
 // questions, archives under small caps.
 // Afterwards no extraction folder may remain.
+#include "appbase/model/Settings.h"
 #include "foundation/asys.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCursorLibrary cursors;
     TItemSources sources;
     THost host;
-    TLibraryAdder adder = data[1] & 1 ? TLibraryAdder(cursors, sources, host) : TLibraryAdder(icons, sources, host);
+    TLibraryAdder adder = data[1] & 1 ? TLibraryAdder(cursors, sources, host, Settings.Search)
+                                      : TLibraryAdder(icons, sources, host, Settings.Search);
     QStringList errors;
     std::vector<uint32_t> hashes;
     TBitmap a, b;

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as an image strip of a library, splits it into items and writes the
 // items back as a strip and a mask sheet laid out by the first bytes.
+#include "appbase/model/Settings.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_strip.h"
 #include "platform/Exception.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info.BPP = depths[data[0] % 5];
     info.Arrange = QLatin1Char("HVR"[data[1] % 3]);
     NormalizeImageListInfo(info);
-    const auto drawn = DrawImageStrip(items, info, nullptr, 1 + data[2] % 8);
+    const auto drawn = DrawImageStrip(items, info, nullptr, 1 + data[2] % 8, TColorSettings{});
     int columns = 0, rows = 0;
     ImageListGrid(items.Count(), info.Width, info.Height, info.Arrange, columns, rows);
     if (drawn->Width() != columns * info.Width || drawn->Height() != rows * info.Height) __builtin_trap();

@@ -100,7 +100,8 @@ const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
     return kind == TDocumentKind::CursorLibrary ? kCursorLibrary : kIconLibrary;
 }
 
-TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
+TfmLibBase::TfmLibBase(TDocumentKind kind, TGeneralSettings& settings)
+    : info_(LibraryKindInfo(kind)), settings_(settings)
 {
     setObjectName(kind == TDocumentKind::CursorLibrary ? QStringLiteral("fmCLib") : QStringLiteral("fmLib"));
     // The form holds the toolbar; the grid is made here, below it, for the window's kind.
@@ -108,23 +109,25 @@ TfmLibBase::TfmLibBase(TDocumentKind kind) : info_(LibraryKindInfo(kind))
         Ui::fmCLib().setupUi(this);
     else
         Ui::fmLib().setupUi(this);
-    operations_ = std::make_unique<TLibraryOperations>(*this);
     BindBar();
-    grid_ = new TLocalGrid(this, info_.Index);
-    gridLook_ = std::make_unique<TLibraryGridLook>(*this);
-    exports_ = std::make_unique<TLibraryExports>(*this);
-    imageCommands_ = std::make_unique<TLibraryImageCommands>(*this);
-    search_ = std::make_unique<TLibrarySearch>(*this);
-    itemCommands_ = std::make_unique<TLibraryItemCommands>(*this);
-    files_ = std::make_unique<TLibraryFiles>(*this);
-    saving_ = std::make_unique<TLibrarySaving>(*this);
-    static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
+    grid_ = new TLocalGrid(this, info_.Index, settings_);
     if (kind == TDocumentKind::CursorLibrary)
         cursorLib_ = std::make_unique<TCursorLibrary>();
     else
         iconLib_ = std::make_unique<TIconLibrary>();
+    // The parts, each handed what it works on and the siblings it calls.
+    operations_ = std::make_unique<TLibraryOperations>(*this, *grid_, info_);
+    const TLibraryPartContext parts{*this, *grid_, Items(), info_, *operations_, settings_};
+    gridLook_ = std::make_unique<TLibraryGridLook>(parts);
+    imageCommands_ = std::make_unique<TLibraryImageCommands>(parts);
+    itemCommands_ = std::make_unique<TLibraryItemCommands>(parts);
+    files_ = std::make_unique<TLibraryFiles>(parts);
+    search_ = std::make_unique<TLibrarySearch>(parts, *files_);
+    saving_ = std::make_unique<TLibrarySaving>(parts, *itemCommands_);
+    exports_ = std::make_unique<TLibraryExports>(parts, *saving_);
+    static_cast<QBoxLayout*>(layout())->addWidget(grid_, 1);
     QAction* local = MainAction(QStringLiteral("mnDisplayLocalToolBar"));
-    pnBar->setVisible(local ? local->isChecked() : Settings.View.LocalToolBar);
+    pnBar->setVisible(local ? local->isChecked() : settings_.View.LocalToolBar);
     grid_->SetLibrary(&Items(), &Sources);
     grid_->OnReorder = [this] { SetModified(true); };
     grid_->OnDblClick = Guard([this] {
@@ -249,18 +252,18 @@ bool TLibraryOperations::Busy() const
 void TLibraryOperations::CheckNotBusy() const
 {
     if (Busy())
-        throw Exception(QString::fromLatin1(window_.Info().BusyText));
+        throw Exception(QString::fromLatin1(info_.BusyText));
 }
 
 void TLibraryOperations::BeginLongOperation()
 {
-    window_.Grid().Pointer.DownIndex = -1;
+    grid_.Pointer.DownIndex = -1;
     // Both kinds refuse a second operation: its loop would walk items the first one changes.
     CheckNotBusy();
     window_.ShowStatus(2, QString());
     QApplication::setOverrideCursor(Qt::BusyCursor);
     window_.StopRequested = false;
-    window_.Grid().setEnabled(false);
+    grid_.setEnabled(false);
     window_.btStop->show();
     QCoreApplication::processEvents();
 }
@@ -269,12 +272,12 @@ void TLibraryOperations::EndLongOperation()
 {
     if (!Busy())
         return;
-    window_.Grid().setEnabled(true);
+    grid_.setEnabled(true);
     QApplication::restoreOverrideCursor();
     window_.btStop->hide();
     window_.ShowStatus(2, QString());
     window_.ShowStatus(0, QString());
-    window_.Grid().Relayout();
+    grid_.Relayout();
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->RequestStatusRefresh();
 }
@@ -283,22 +286,22 @@ void TLibraryOperations::BeginScan()
 {
     // Checked before the layout freezes, so that a refused scan leaves the grids of its kind free.
     CheckNotBusy();
-    GridLayoutFrozen[window_.Info().Index] = true;
+    GridLayoutFrozen[info_.Index] = true;
     BeginLongOperation();
 }
 
 void TLibraryOperations::EndScan()
 {
-    GridLayoutFrozen[window_.Info().Index] = false;
+    GridLayoutFrozen[info_.Index] = false;
     if (!Busy())
         return;
     QApplication::restoreOverrideCursor();
     window_.btStop->hide();
-    window_.Grid().Relayout();
+    grid_.Relayout();
     window_.SelectLastItem();
-    window_.Grid().setEnabled(true);
-    if (window_.Grid().isVisible())
-        window_.Grid().setFocus();
+    grid_.setEnabled(true);
+    if (grid_.isVisible())
+        grid_.setFocus();
     window_.ShowStatus(2, QString());
     window_.ShowStatus(0, QString());
     if (TDocumentEnvironment* environment = window_.Environment())
@@ -584,14 +587,14 @@ void TfmLibBase::SaveAs()
 
 // ---- makers ----
 
-void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands)
+void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands, TGeneralSettings& settings)
 {
-    makers.ForKind(TDocumentKind::IconLibrary) = [] { return new TfmLib; };
-    makers.ForKind(TDocumentKind::CursorLibrary) = [] { return new TfmCLib; };
+    makers.ForKind(TDocumentKind::IconLibrary) = [&settings] { return new TfmLib(settings); };
+    makers.ForKind(TDocumentKind::CursorLibrary) = [&settings] { return new TfmCLib(settings); };
     // Made from File > New, before the window has an environment: the main window's module.
-    makers.NewImageListWindow = [] {
+    makers.NewImageListWindow = [&settings] {
         TMainHost* host = MainHost();
-        return NewImageListWindow(host ? host->DataModule() : nullptr);
+        return NewImageListWindow(host ? host->DataModule() : nullptr, settings);
     };
     RegisterLibraryCommands(commands);
     RegisterLibraryViewCommands(commands);

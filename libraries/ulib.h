@@ -41,6 +41,7 @@ class TLibraryItemCommands;
 class TLibraryFiles;
 class TLibrarySaving;
 class TLibraryOperations;
+struct TGeneralSettings;
 
 // What differs between the two library windows.
 struct TLibraryKindInfo {
@@ -62,7 +63,7 @@ const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind);
 class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink, public TDocumentDropTarget {
     Q_OBJECT
 public:
-    explicit TfmLibBase(TDocumentKind kind);
+    TfmLibBase(TDocumentKind kind, TGeneralSettings& settings);
     ~TfmLibBase() override;
 
     const TLibraryKindInfo& Info() const { return info_; }
@@ -230,6 +231,7 @@ private:
     void BindBar();
     void BuildMenus();
     const TLibraryKindInfo& info_;
+    TGeneralSettings& settings_;
     std::unique_ptr<TIconLibrary> iconLib_;
     std::unique_ptr<TCursorLibrary> cursorLib_;
     TLocalGrid* grid_ = nullptr;
@@ -247,16 +249,16 @@ private:
 
 class TfmLib : public TfmLibBase {
 public:
-    TfmLib() : TfmLibBase(TDocumentKind::IconLibrary) {}
+    explicit TfmLib(TGeneralSettings& settings) : TfmLibBase(TDocumentKind::IconLibrary, settings) {}
 };
 class TfmCLib : public TfmLibBase {
 public:
-    TfmCLib() : TfmLibBase(TDocumentKind::CursorLibrary) {}
+    explicit TfmCLib(TGeneralSettings& settings) : TfmLibBase(TDocumentKind::CursorLibrary, settings) {}
 };
 
-// Fills the document makers with the two library windows and the image list window, and the
-// registry with their commands.
-void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands);
+// Fills the document makers with the two library windows and the image list window, each made
+// with the settings, and the registry with their commands.
+void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands, TGeneralSettings& settings);
 // The Library and Effects menus' commands of the two library windows (ulib_menu.cpp).
 void RegisterLibraryCommands(TCommandRegistry& commands);
 

@@ -1,6 +1,8 @@
 // The library window's side of the add routines: its status bar, stop flag, progress window and
 // size question, and the batch loop of "Add File(s)..." and dropped files.
 #include "libraries/ulib_add_window.h"
+
+#include "appbase/model/Settings.h"
 #include "appbase/appwindows.h"
 
 #include "libraries/ulib.h"
@@ -103,8 +105,8 @@ bool RunWhileAnswering(std::function<void()> job, const std::function<bool()>& g
 
 class TWindowAddHost : public TLibraryAddHost {
 public:
-    explicit TWindowAddHost(TfmLibBase& window)
-        : window_(window), windows_(window.KeptWindows()), shown_(window.Items().Count())
+    TWindowAddHost(TfmLibBase& window, TLocalGrid& grid, TIconList& items)
+        : window_(window), grid_(grid), windows_(window.KeptWindows()), shown_(items.Count())
     {
     }
 
@@ -140,7 +142,7 @@ public:
     void ShowAddedItems() override
     {
         // The view stays where the user has it; the batch's own loop follows the new items.
-        window_.Grid().ShowAddedItems(shown_, false);
+        grid_.ShowAddedItems(shown_, false);
     }
     void ShowNotice(const QString& message) override { ShowMessage(message); }
     bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
@@ -155,6 +157,7 @@ private:
     TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
+    TLocalGrid& grid_;
     // The main window's; none for a library outside one.
     TAppWindows* windows_;
     // Items the grid shows.
@@ -163,20 +166,20 @@ private:
 
 // The routines over the window's library, whichever kind it is.
 template <typename Run>
-auto WithAdder(TfmLibBase& window, Run run)
+auto WithAdder(TfmLibBase& window, TLocalGrid& grid, TIconList& items, const TSearchSettings& search, Run run)
 {
-    TWindowAddHost host(window);
+    TWindowAddHost host(window, grid, items);
     if (window.IconLibrary()) {
-        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host);
+        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host, search);
         return run(adder);
     }
-    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host);
+    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host, search);
     return run(adder);
 }
 
 } // namespace
 
-TLibraryFiles::TLibraryFiles(TfmLibBase& window) : window_(window) {}
+TLibraryFiles::TLibraryFiles(const TLibraryPartContext& context) : TLibraryPartBase(context) {}
 
 TLibraryFiles::~TLibraryFiles()
 {
@@ -204,7 +207,7 @@ void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
 void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
                                      bool allFiles, int depth)
 {
-    WithAdder(window_,
+    WithAdder(window_, grid_, items_, settings_.Search,
               [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
 }
 
@@ -212,19 +215,21 @@ void TLibraryFiles::AddItemWithoutDuplicates(const QString& file, const QString&
                                              TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
                                              QStringList* errors)
 {
-    WithAdder(window_, [&](TLibraryAdder& a) {
+    WithAdder(window_, grid_, items_, settings_.Search, [&](TLibraryAdder& a) {
         a.AddItemWithoutDuplicates(file, displayName, depth, bitmapA, bitmapB, hashes, errors);
     });
 }
 
 void TLibraryFiles::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
 {
-    WithAdder(window_, [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
 }
 
 void TLibraryFiles::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
 {
-    WithAdder(window_, [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
 }
 
 void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
@@ -232,7 +237,7 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
     KeepNewImageSizeAnswer = false;
     {
         TfmLibBase::TLongOperation operation(window_, true);
-        int shown = window_.Items().Count();
+        int shown = items_.Count();
         // The files are read ahead on the machine's cores; each is still added here, in order.
         const TPrepareRules rules{false, false, window_.CursorLibrary() != nullptr};
         TOrderedWork<TPreparedAdd> ahead(
@@ -253,7 +258,7 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
             }
             if (window_.StopRequested)
                 break;
-            window_.Grid().ShowAddedItems(shown);
+            grid_.ShowAddedItems(shown);
         }
     }
     KeepNewImageSizeAnswer = false;
@@ -303,7 +308,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     library->FileName = file;
     library->IsModule = library->Is32Bit = true;
     library->IconCount = count;
-    TIconList& items = window_.Items();
+    TIconList& items = items_;
     const int before = items.Count();
     bool scanned = false;
     {
@@ -336,7 +341,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                 continue;
             window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
             // The view stays where the user has it, the top at first.
-            window_.Grid().ShowAddedItems(shown, false);
+            grid_.ShowAddedItems(shown, false);
             QCoreApplication::processEvents();
             sinceShown.start();
         }

@@ -1,6 +1,7 @@
 #pragma once
 // A library window's adding of files: one file or a batch, with or without duplicates, each
 // through the add routines (ulib_add) with the window's status bar, stop flag and size question.
+#include "libraries/ulib_part.h"
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +16,9 @@ class TBitmap;
 class TModuleGroups;
 class TfmLibBase;
 
-class TLibraryFiles {
+class TLibraryFiles : public TLibraryPartBase {
 public:
-    explicit TLibraryFiles(TfmLibBase& window);
+    explicit TLibraryFiles(const TLibraryPartContext& context);
     ~TLibraryFiles();
     TLibraryFiles(const TLibraryFiles&) = delete;
     TLibraryFiles& operator=(const TLibraryFiles&) = delete;
@@ -48,7 +49,6 @@ private:
     // waited for first.
     void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept);
 
-    TfmLibBase& window_;
     std::thread freeing_;
     // A module's decode that a Stop left running.
     std::thread decoding_;

@@ -25,9 +25,9 @@ namespace {
 
 // Ends a short command's busy state on every exit.
 struct TBusyScope {
-    explicit TBusyScope(TfmLibBase& window) : window_(window) { window_.Operations().BeginBusy(); }
-    ~TBusyScope() { window_.Operations().EndBusy(); }
-    TfmLibBase& window_;
+    explicit TBusyScope(TLibraryOperations& operations) : operations_(operations) { operations_.BeginBusy(); }
+    ~TBusyScope() { operations_.EndBusy(); }
+    TLibraryOperations& operations_;
 };
 
 } // namespace
@@ -49,7 +49,7 @@ bool TfmLibBase::CanPaste()
 
 void TfmLibBase::Copy()
 {
-    const TBusyScope busy(*this);
+    const TBusyScope busy(*operations_);
     // Copies: the clipboard's stream is written at once, the library keeps its own objects.
     TIconListHolder holder;
     for (int i = 0; i < Items().Count(); ++i) {
@@ -73,7 +73,7 @@ void TfmLibBase::Copy()
     const int height = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageHeight;
     if (current && current->Images().Count() > 0)
         if (const TSubIcon* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
-            CopySubIconToClipboard(*image, Settings.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
+            CopySubIconToClipboard(*image, settings_.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmLibBase::Paste()
@@ -87,7 +87,7 @@ void TfmLibBase::Paste()
     TReader(stream).ReadProperties(holder);
     if (holder.IconList.Count() == 0)
         return;
-    const TBusyScope busy(*this);
+    const TBusyScope busy(*operations_);
     const TPastedRange range = PasteItems(Items(), Sources, holder.IconList, grid_->GetCurrentIndex());
     grid_->Relayout();
     grid_->SelectRange(range.First, range.Last);

@@ -48,37 +48,36 @@ namespace {
 void TLibraryItemCommands::NewItem()
 {
     std::unique_ptr<TBitmap> bitmap;
-    if (window_.IsImageList && window_.Info().Kind == TDocumentKind::IconLibrary) {
+    if (window_.IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(window_.ImageListInfo.BPP), window_.ImageListInfo.PalFile,
                                           window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
-    } else if (TAppWindows* windows = window_.KeptWindows(); Settings.Images.ChooseInitalImageFormat && windows) {
+    } else if (TAppWindows* windows = window_.KeptWindows(); settings_.Images.ChooseInitalImageFormat && windows) {
         TfmNewImage& dialog = NewImageForm(*windows);
         dialog.Module = window_.DataModule();
-        dialog.setWindowTitle(QString::fromLatin1(window_.Info().NewItemCaption));
+        dialog.setWindowTitle(QString::fromLatin1(info_.NewItemCaption));
         dialog.SourceIcon = nullptr;
         dialog.SourceImage = nullptr;
         dialog.ConvertMode = false;
         dialog.cbFuture->setVisible(true);
-        dialog.cbFuture->setChecked(!Settings.Images.ChooseInitalImageFormat);
+        dialog.cbFuture->setChecked(!settings_.Images.ChooseInitalImageFormat);
         if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted)
             return;
-        Settings.Images.ChooseInitalImageFormat = !dialog.cbFuture->isChecked();
+        settings_.Images.ChooseInitalImageFormat = !dialog.cbFuture->isChecked();
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(dialog.ChosenDepth), dialog.GetPaletteName(),
                                           dialog.ChosenWidth, dialog.ChosenHeight, clWhite);
     } else {
-        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(Settings.Images.NewIconBPP), Settings.Images.NewIconPal,
-                                          Settings.Images.NewIconW, Settings.Images.NewIconH, clWhite);
+        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(settings_.Images.NewIconBPP), settings_.Images.NewIconPal,
+                                          settings_.Images.NewIconW, settings_.Images.NewIconH, clWhite);
     }
     auto item = std::make_unique<TAdvancedIcon>();
     item->Images().AddBitmap(*bitmap, nullptr, 255);
     // Names may repeat after deletions; Correct Names makes them unique.
-    window_.Items().AddIcon(QString::fromLatin1(window_.Info().ItemPrefix) + QString::number(window_.Items().Count() + 1),
-                            std::move(item));
+    items_.AddIcon(QString::fromLatin1(info_.ItemPrefix) + QString::number(items_.Count() + 1), std::move(item));
     window_.ItemsChanged();
     window_.SelectLastItem();
     window_.update();
     QCoreApplication::processEvents();
-    if (Settings.Program.EditIconAfterCreateInLibrary)
+    if (settings_.Program.EditIconAfterCreateInLibrary)
         window_.EditItem();
 }
 
@@ -152,20 +151,20 @@ void TfmLibBase::GetItemSourceInfo(int index, int& indexInSource, QString& sourc
 
 void TLibraryItemCommands::ShowItemProperties()
 {
-    const int index = window_.Grid().GetCurrentIndex();
+    const int index = grid_.GetCurrentIndex();
     if (index < 0)
         return;
     int indexInSource = 0;
     QString source, name;
     window_.GetItemSourceInfo(index, indexInSource, source, name);
     const QString old = name;
-    if (ShowIconProperties(*window_.Items().GetIcon(index), source, indexInSource,
+    if (ShowIconProperties(*items_.GetIcon(index), source, indexInSource,
                            window_.Kind() == TDocumentKind::CursorLibrary, true, name, window_.DialogRunner,
                            window_.DataModule()) &&
         name != old) {
-        window_.Items().SetName(index, name);
+        items_.SetName(index, name);
         window_.SetModified(true);
-        window_.Grid().InvalidateGrid();
+        grid_.InvalidateGrid();
         window_.ShowCurrentItemStatus();
     }
 }
@@ -173,17 +172,17 @@ void TLibraryItemCommands::ShowItemProperties()
 void TLibraryItemCommands::RenameItems()
 {
     QString proposal;
-    if (const int current = window_.Grid().GetCurrentIndex(); current >= 0)
-        proposal = window_.Items().Name(current);
+    if (const int current = grid_.GetCurrentIndex(); current >= 0)
+        proposal = items_.Name(current);
     else
-        for (int i = 0; i < window_.Items().Count(); ++i)
-            if (window_.Items().GetIcon(i)->Selected) {
-                proposal = window_.Items().Name(i);
+        for (int i = 0; i < items_.Count(); ++i)
+            if (items_.GetIcon(i)->Selected) {
+                proposal = items_.Name(i);
                 break;
             }
     QInputDialog dialog(&window_);
     dialog.setObjectName(QStringLiteral("RenameQuery"));
-    dialog.setWindowTitle(QString::fromLatin1(window_.Info().RenameCaption));
+    dialog.setWindowTitle(QString::fromLatin1(info_.RenameCaption));
     dialog.setLabelText(QStringLiteral("New name"));
     dialog.setTextValue(proposal);
     if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted)
@@ -192,16 +191,16 @@ void TLibraryItemCommands::RenameItems()
     window_.SetModified(true);
     QStringList old;
     std::vector<int> selected;
-    for (int i = 0; i < window_.Items().Count(); ++i)
-        if (window_.Items().GetIcon(i)->Selected) {
+    for (int i = 0; i < items_.Count(); ++i)
+        if (items_.GetIcon(i)->Selected) {
             selected.push_back(i);
-            old << window_.Items().Name(i);
+            old << items_.Name(i);
         }
     const QStringList names = RenamedNames(old, text);
     for (size_t k = 0; k < selected.size(); ++k)
-        window_.Items().SetName(selected[k], names[qsizetype(k)]);
+        items_.SetName(selected[k], names[qsizetype(k)]);
     window_.RefreshEditorCaptions();
-    window_.Grid().InvalidateGrid();
+    grid_.InvalidateGrid();
     // Panel 0 names the current item.
     window_.ShowCurrentItemStatus();
 }
@@ -222,71 +221,71 @@ void TLibraryItemCommands::CorrectNames(bool ask)
         QCoreApplication::processEvents();
         return !window_.StopRequested;
     };
-    if (CorrectItemNames(window_.Items(), hooks))
+    if (CorrectItemNames(items_, hooks))
         window_.SetModified(true);
-    window_.Grid().InvalidateGrid();
+    grid_.InvalidateGrid();
 }
 
 // ---- duplicate, split, combine, sort ----
 
 void TLibraryItemCommands::DuplicateItem()
 {
-    window_.Operations().CheckNotBusy();
-    if (!window_.Grid().GetCurrentSelectedItem())
+    operations_.CheckNotBusy();
+    if (!grid_.GetCurrentSelectedItem())
         return;
-    const int index = window_.Grid().GetCurrentIndex();
-    const int copy = glint::DuplicateItem(window_.Items(), window_.Sources, index);
+    const int index = grid_.GetCurrentIndex();
+    const int copy = glint::DuplicateItem(items_, window_.Sources, index);
     window_.ItemsChanged();
-    window_.Grid().SetCurrentIndex(copy);
-    window_.Grid().InvalidateItems(index, window_.Items().Count() - 1);
+    grid_.SetCurrentIndex(copy);
+    grid_.InvalidateItems(index, items_.Count() - 1);
 }
 
 void TLibraryItemCommands::SplitItems()
 {
-    window_.Operations().CheckNotBusy();
-    SplitSelectedItems(window_.Items(), window_.Sources);
+    operations_.CheckNotBusy();
+    SplitSelectedItems(items_, window_.Sources);
     window_.ItemsChanged();
     window_.UpdateStatus();
 }
 
 void TLibraryItemCommands::CombineItems()
 {
-    window_.Operations().CheckNotBusy();
-    const int target = CombineSelectedItems(window_.Items(), window_.Sources, Settings.Images.SortSubIcons,
+    operations_.CheckNotBusy();
+    const int target = CombineSelectedItems(items_, window_.Sources, settings_.Images.SortSubIcons,
                                             [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); });
     if (target < 0)
         return;
     window_.ItemsChanged();
-    window_.Grid().SetCurrentIndex(target);
+    grid_.SetCurrentIndex(target);
 }
 
 void TLibraryItemCommands::SortItems(int kind)
 {
-    window_.Operations().CheckNotBusy();
-    if (window_.Items().Count() < 2)
+    operations_.CheckNotBusy();
+    if (items_.Count() < 2)
         return;
     BeginWait();
     struct Wait {
         ~Wait() { EndWait(); }
     } wait;
-    glint::SortItems(window_.Items(), window_.Sources, kind);
+    glint::SortItems(items_, window_.Sources, kind);
     window_.SetModified(true);
-    window_.Grid().InvalidateGrid();
+    grid_.InvalidateGrid();
 }
 
 // ---- one item to a file ----
 
 void TLibraryExports::SaveItemAs()
 {
-    TLocalGrid& grid = window_.Grid();
-    TIconList& items = window_.Items();
+    TLocalGrid& grid = grid_;
+    TIconList& items = items_;
     TAdvancedIcon* item = grid.GetCurrentSelectedItem();
     Tdm* module = window_.DataModule();
     if (!item || item->Images().Count() == 0 || !module || !module->SaveIconDialog)
         return;
     const int index = grid.GetCurrentIndex();
     TFileDialogBase& dialog = *module->SaveIconDialog;
-    if (!Settings.Images.StoreSaveFileExt)
+    if (!settings_.Images.StoreSaveFileExt)
         dialog.FilterIndex = 1;
     const QString folder = dialog.FileName.isEmpty() ? QString() : QFileInfo(dialog.FileName).path() + QLatin1Char('/');
     // The name proposed as the export names files: a name may hold '/' or ".." that would lead

@@ -2,13 +2,15 @@
 // The Library menu's item commands of a library window: new item, rename, duplicate, properties,
 // name correction, combine, split, sort, delete duplicates and the two locate commands. The
 // Library menu's entries call them.
+#include "libraries/ulib_part.h"
+
 namespace glint {
 
 class TfmLibBase;
 
-class TLibraryItemCommands {
+class TLibraryItemCommands : public TLibraryPartBase {
 public:
-    explicit TLibraryItemCommands(TfmLibBase& window) : window_(window) {}
+    explicit TLibraryItemCommands(const TLibraryPartContext& context) : TLibraryPartBase(context) {}
 
     void NewItem();
     void RenameItems();
@@ -26,7 +28,6 @@ public:
     void LocateBySource();
 
 private:
-    TfmLibBase& window_;
 };
 
 } // namespace glint

@@ -29,7 +29,7 @@ void TLibraryOperations::BeginBusy()
 
 void TLibraryOperations::EndBusy()
 {
-    window_.Grid().Relayout();
+    grid_.Relayout();
     window_.UpdateStatus();
     QApplication::restoreOverrideCursor();
 }
@@ -47,12 +47,12 @@ void TfmLibBase::InvertSelection()
 void TfmLibBase::Erase()
 {
     operations_->CheckNotBusy();
-    if (Settings.Confirm.ConfirmDIFL) {
-        bool askAgain = Settings.Confirm.ConfirmDIFL;
+    if (settings_.Confirm.ConfirmDIFL) {
+        bool askAgain = settings_.Confirm.ConfirmDIFL;
         if (!AskConfirmation(QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"),
                              askAgain, DialogRunner))
             return;
-        Settings.Confirm.ConfirmDIFL = askAgain;
+        settings_.Confirm.ConfirmDIFL = askAgain;
     }
     QList<TfmChildAbstract*> editors = LinkedEditors();
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
@@ -85,29 +85,31 @@ void TfmLibBase::Erase()
 
 void TLibraryItemCommands::DeleteDuplicates()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     int found = 0;
     // After the long operation ended, also after Esc or an error: the first item and the count.
     struct Report {
         TfmLibBase& window;
+        TLocalGrid& grid;
+        const TIconList& items;
         const int& found;
         ~Report()
         {
-            if (window.Items().Count() > 0)
-                window.Grid().SelectOnly(0);
+            if (items.Count() > 0)
+                grid.SelectOnly(0);
             ShowMessage(QStringLiteral("%1 duplicate items found and deleted").arg(found));
             if (found > 0)
                 window.SetModified(true);
         }
     };
-    const Report report{window_, found};
+    const Report report{window_, grid_, items_, found};
     TfmLibBase::TLongOperation operation(window_, true);
-    DeleteDuplicateItems(window_.Items(), window_.Sources, [this](const QString& text) {
+    DeleteDuplicateItems(items_, window_.Sources, [this](const QString& text) {
         window_.ShowStatus(1, text);
         QCoreApplication::processEvents();
         return !window_.StopRequested;
     }, found);
-    window_.Grid().DropImageCache();
+    grid_.DropImageCache();
 }
 
 } // namespace glint

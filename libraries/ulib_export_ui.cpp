@@ -69,8 +69,10 @@ void Summarize(TfmLibBase& window, const TExportRun& run)
 void TLibraryExports::ExportIcons()
 {
     const bool cursor = window_.Kind() == TDocumentKind::CursorLibrary;
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     TExportSettings s;
+    s.SortImages = settings_.Images.SortSubIcons;
+    s.Colors = settings_.Colors;
     if (!ExecuteExportLibItems(s.Format, s.Folder, s.Overwrite, s.FilterMode, s.UseResolution, s.ApplyToOneImage,
                                s.AppendDepth, window_.DialogRunner))
         return;
@@ -82,7 +84,7 @@ void TLibraryExports::ExportIcons()
     TExportRun run;
     {
         TfmLibBase::TLongOperation operation(window_, false);
-        run = ExportLibraryItems(window_.Items(), cursor, s, hotSpot, RunHooks(window_));
+        run = ExportLibraryItems(items_, cursor, s, hotSpot, RunHooks(window_));
     }
     Summarize(window_, run);
     // The cursor library's first error ended the run; its message comes after the summary.
@@ -92,8 +94,8 @@ void TLibraryExports::ExportIcons()
 
 void TLibraryExports::ExportForDevelopmentTools(bool all)
 {
-    window_.Operations().CheckNotBusy();
-    const QStringList sizes = ListExportSizes(window_.Items(), all);
+    operations_.CheckNotBusy();
+    const QStringList sizes = ListExportSizes(items_, all);
     if (sizes.isEmpty()) {
         ShowMessage(QStringLiteral("Please select icons"));
         return;
@@ -108,7 +110,7 @@ void TLibraryExports::ExportForDevelopmentTools(bool all)
     TExportRun run;
     {
         TfmLibBase::TLongOperation operation(window_, false);
-        run = ExportForDevelopment(window_.Items(), all, s, RunHooks(window_));
+        run = ExportForDevelopment(items_, all, s, RunHooks(window_));
     }
     Summarize(window_, run);
 }
@@ -126,14 +128,14 @@ void TLibraryExports::ExportMaskImage()
     if (!dialog.Execute())
         return;
     const QString target = dialog.SaveTarget(dialog.FileName);
-    if (window_.Saving().WriteMaskImage(target))
+    if (saving_.WriteMaskImage(target))
         window_.FileWritten(target);
 }
 
 void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
 {
-    BuildPortfolioImage(window_.Items(), window_.Grid().GetCurrentIndex(), bitmap);
-    window_.Grid().InvalidateGrid();
+    BuildPortfolioImage(items_, grid_.GetCurrentIndex(), bitmap);
+    grid_.InvalidateGrid();
 }
 
 void RegisterLibraryExportCommands(TCommandRegistry& commands)

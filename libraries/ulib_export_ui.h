@@ -2,15 +2,21 @@
 // The File menu's exports of a library window: items to a folder, for development tools, the
 // selection as one picture, the masks as one picture, a 16-bit module, the portfolio picture and
 // the current item saved as a file. Each is an entry the main window runs on the active library.
+#include "libraries/ulib_part.h"
+
 namespace glint {
 
+class TLibrarySaving;
 class TBitmap;
 class TCommandRegistry;
 class TfmLibBase;
 
-class TLibraryExports {
+class TLibraryExports : public TLibraryPartBase {
 public:
-    explicit TLibraryExports(TfmLibBase& window) : window_(window) {}
+    TLibraryExports(const TLibraryPartContext& context, TLibrarySaving& saving)
+        : TLibraryPartBase(context), saving_(saving)
+    {
+    }
 
     void ExportIcons();
     // allItems: every item, else the selected ones.
@@ -23,7 +29,7 @@ public:
     void SaveItemAs();
 
 private:
-    TfmLibBase& window_;
+    TLibrarySaving& saving_;
 };
 
 // The File menu's export entries of the two library windows.

@@ -14,14 +14,14 @@ namespace glint {
 
 void TLibraryItemCommands::LocateByName()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->ShowFindDialog(0);
 }
 
 void TLibraryItemCommands::LocateBySource()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->ShowFindDialog(1);
 }

@@ -14,23 +14,23 @@ namespace glint {
 
 void TLibraryGridLook::ChooseCustomViewSize()
 {
-    int width = Settings.IconGrid.grIconSizeW < 1 ? 64 : Settings.IconGrid.grIconSizeW;
-    int height = Settings.IconGrid.grIconSizeH < 1 ? width : Settings.IconGrid.grIconSizeH;
+    int width = settings_.IconGrid.grIconSizeW < 1 ? 64 : settings_.IconGrid.grIconSizeW;
+    int height = settings_.IconGrid.grIconSizeH < 1 ? width : settings_.IconGrid.grIconSizeH;
     if (AskCustomSize(width, height, window_.DialogRunner))
-        window_.Grid().SetCustomSize(width, height);
+        grid_.SetCustomSize(width, height);
 }
 
 void TLibraryGridLook::ChooseBackgroundColor()
 {
     // The system's window colour is the Default button; the choice is not stored.
-    TColor color = window_.Grid().GridColor;
+    TColor color = grid_.GridColor;
     if (AskColor(color, TColor(0x80000005), window_.DialogRunner))
         SetBackgroundColor(color);
 }
 
 void TLibraryGridLook::SetBackgroundColor(TColor color)
 {
-    TLocalGrid& grid = window_.Grid();
+    TLocalGrid& grid = grid_;
     grid.GridColor = color;
     grid.DropImageCache();
     grid.InvalidateGrid();
@@ -38,7 +38,7 @@ void TLibraryGridLook::SetBackgroundColor(TColor color)
 
 void TLibraryGridLook::SetDefaultLook()
 {
-    TLocalGrid& grid = window_.Grid();
+    TLocalGrid& grid = grid_;
     grid.SetViewSize(48);
     grid.SetViewBitDepth(32);
     grid.SetShowCaptions(true);
@@ -91,16 +91,10 @@ void RegisterLibraryViewCommands(TCommandRegistry& commands)
             marked([depth = depth](const TLook& look) { return look.ViewDepth == depth; }));
     // Captions and formats are stored for the next windows; the other switches are the grid's.
     add({"aDisplayIconCaptions", u"Icon &Captions", "", u"", afCheckable},
-        [](TfmLibBase& lib) {
-            Settings.IconGrid.grCaption = !lib.Grid().View.ShowCaptions;
-            lib.Grid().SetShowCaptions(Settings.IconGrid.grCaption);
-        },
+        [](TfmLibBase& lib) { lib.Grid().SetShowCaptions(!lib.Grid().View.ShowCaptions); },
         [](const TGridViewSettings& v) { return v.ShowCaptions; }, marked([](const TLook& look) { return look.Captions; }));
     add({"aDisplayIconFormats", u"Icon &Formats", "", u"", afCheckable},
-        [](TfmLibBase& lib) {
-            Settings.IconGrid.grFormats = !lib.Grid().View.ShowFormats;
-            lib.Grid().SetShowFormats(Settings.IconGrid.grFormats);
-        },
+        [](TfmLibBase& lib) { lib.Grid().SetShowFormats(!lib.Grid().View.ShowFormats); },
         [](const TGridViewSettings& v) { return v.ShowFormats; }, marked([](const TLook& look) { return look.Formats; }));
     add({"aDisplayIconExact", u"&Exact Formats", "", u"", afCheckable}, [](TfmLibBase& lib) { lib.Grid().SetExactFormats(!lib.Grid().View.ExactFormats); },
         [](const TGridViewSettings& v) { return v.ExactFormats; }, marked([](const TLook& look) { return look.Exact; }));

@@ -2,6 +2,7 @@
 // The Display menu's commands on a library window's grid: view size and depth, captions and
 // formats, proportions, enlarging, the default look, the background colour and a custom size.
 // Each is an entry the main window runs on the active library.
+#include "libraries/ulib_part.h"
 #include "platform/Colors.h"
 
 namespace glint {
@@ -9,9 +10,9 @@ namespace glint {
 class TCommandRegistry;
 class TfmLibBase;
 
-class TLibraryGridLook {
+class TLibraryGridLook : public TLibraryPartBase {
 public:
-    explicit TLibraryGridLook(TfmLibBase& window) : window_(window) {}
+    explicit TLibraryGridLook(const TLibraryPartContext& context) : TLibraryPartBase(context) {}
 
     // Asks for a custom cell size (the last one stored is offered) and sets it.
     void ChooseCustomViewSize();
@@ -22,7 +23,6 @@ public:
     void SetDefaultLook();
 
 private:
-    TfmLibBase& window_;
 };
 
 // The Display menu's entries of the two library windows.

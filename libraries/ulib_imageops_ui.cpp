@@ -37,7 +37,8 @@ constexpr TColor kSilver = 0xC0C0C0;
 enum TLong { IconOnly, Both };
 
 // The common loop around an operation; geometry changes always re-lay the grid.
-void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geometry = false, bool stoppable = false)
+void RunOnItems(TfmLibBase& window, TLocalGrid& grid, TIconList& items, const TImageOp& op, TLong kinds,
+                bool geometry = false, bool stoppable = false)
 {
     std::optional<TfmLibBase::TLongOperation> operation;
     if (window.Kind() == TDocumentKind::IconLibrary || kinds == Both)
@@ -45,13 +46,13 @@ void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geomet
     std::function<bool()> stop;
     if (stoppable)
         stop = [&window] { return window.StopRequested; };
-    const TImageOpRun run = ApplyToSelectedItems(window.Items(), op, stop);
+    const TImageOpRun run = ApplyToSelectedItems(items, op, stop);
     if (run.Images > 0 || (geometry && run.Items > 0))
         window.SetModified(true);
     operation.reset();
     if (run.Images > 0 || geometry) {
-        window.Grid().DropImageCache();
-        window.Grid().Relayout();
+        grid.DropImageCache();
+        grid.Relayout();
     }
     if (!run.Errors.isEmpty())
         ShowErrorList(run.Errors, window.DialogRunner);
@@ -61,28 +62,37 @@ void RunOnItems(TfmLibBase& window, const TImageOp& op, TLong kinds, bool geomet
 
 void TLibraryImageCommands::GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const
 {
-    glint::GetEffectSample(window_.Items(), window_.Grid().GetCurrentIndex(), prefer32, picture, mask);
+    glint::GetEffectSample(items_, grid_.GetCurrentIndex(), prefer32, picture, mask);
 }
 
 // ---- rotations, flips, rolls ----
 
-void TLibraryImageCommands::RotateItems(int angle) { RunOnItems(window_, RotateOp(angle), IconOnly, true); }
+void TLibraryImageCommands::RotateItems(int angle)
+{
+    RunOnItems(window_, grid_, items_, RotateOp(angle), IconOnly, true);
+}
 
 void TLibraryImageCommands::RotateItemsArbitrary()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     TBitmap sample, mask;
     MakePlaceholderSample(sample, mask);
     double angle = 0;
     bool smooth = false;
     if (!ExecuteRotate(&sample, &mask, 0, angle, smooth, window_.DialogRunner))
         return;
-    RunOnItems(window_, RotateArbitraryOp(angle, smooth), Both, true, true);
+    RunOnItems(window_, grid_, items_, RotateArbitraryOp(angle, smooth), Both, true, true);
 }
 
-void TLibraryImageCommands::FlipItems(int direction) { RunOnItems(window_, FlipOp(direction), IconOnly, true); }
+void TLibraryImageCommands::FlipItems(int direction)
+{
+    RunOnItems(window_, grid_, items_, FlipOp(direction), IconOnly, true);
+}
 
-void TLibraryImageCommands::RollItems(int dx, int dy) { RunOnItems(window_, RollOp(dx, dy), IconOnly, true); }
+void TLibraryImageCommands::RollItems(int dx, int dy)
+{
+    RunOnItems(window_, grid_, items_, RollOp(dx, dy), IconOnly, true);
+}
 
 // ---- effects ----
 
@@ -94,7 +104,7 @@ void TLibraryImageCommands::ApplyDropShadow()
     TColor color = clBlack;
     if (!ExecuteDropShadow(&sample, &mask, size, dx, dy, opacity, color, window_.DialogRunner))
         return;
-    RunOnItems(window_, DropShadowOp(size, dx, dy, opacity, color), IconOnly);
+    RunOnItems(window_, grid_, items_, DropShadowOp(size, dx, dy, opacity, color), IconOnly);
 }
 
 void TLibraryImageCommands::ApplySmoothSharpen()
@@ -103,7 +113,7 @@ void TLibraryImageCommands::ApplySmoothSharpen()
     GetEffectSample(sample, mask, false);
     int smooth = 0, sharp = 0;
     if (ExecuteSmoothSharp(&sample, &mask, smooth, sharp, window_.DialogRunner))
-        RunOnItems(window_, SmoothSharpenOp(smooth, sharp), Both);
+        RunOnItems(window_, grid_, items_, SmoothSharpenOp(smooth, sharp), Both);
 }
 
 void TLibraryImageCommands::ApplyHueSaturation()
@@ -112,7 +122,7 @@ void TLibraryImageCommands::ApplyHueSaturation()
     GetEffectSample(sample, mask, false);
     int hue = 0, saturation = 0, lightness = 0;
     if (ExecuteHueSaturation(&sample, &mask, hue, saturation, lightness, window_.DialogRunner))
-        RunOnItems(window_, HueSaturationOp(hue, saturation, lightness), IconOnly);
+        RunOnItems(window_, grid_, items_, HueSaturationOp(hue, saturation, lightness), IconOnly);
 }
 
 void TLibraryImageCommands::ApplyBrightnessContrast()
@@ -121,7 +131,7 @@ void TLibraryImageCommands::ApplyBrightnessContrast()
     GetEffectSample(sample, mask, false);
     int brightness = 0, contrast = 0;
     if (ExecuteContrast(&sample, &mask, brightness, contrast, window_.DialogRunner))
-        RunOnItems(window_, BrightnessContrastOp(brightness, contrast), Both);
+        RunOnItems(window_, grid_, items_, BrightnessContrastOp(brightness, contrast), Both);
 }
 
 void TLibraryImageCommands::ApplyAqua()
@@ -131,7 +141,7 @@ void TLibraryImageCommands::ApplyAqua()
     int intensity = 0, size = 0, reflection = 0, darkness = 0;
     TColor light = clWhite;
     if (ExecuteAqua(&sample, &mask, intensity, size, reflection, darkness, light, window_.DialogRunner))
-        RunOnItems(window_, AquaOp(intensity, size, reflection, darkness, light), Both);
+        RunOnItems(window_, grid_, items_, AquaOp(intensity, size, reflection, darkness, light), Both);
 }
 
 void TLibraryImageCommands::ApplyOpacity()
@@ -141,32 +151,32 @@ void TLibraryImageCommands::ApplyOpacity()
     int amount = 0;
     bool preserve = false;
     if (ExecuteOpacity(&sample, &mask, amount, preserve, window_.DialogRunner))
-        RunOnItems(window_, OpacityOp(amount, preserve), IconOnly);
+        RunOnItems(window_, grid_, items_, OpacityOp(amount, preserve), IconOnly);
 }
 
-void TLibraryImageCommands::ApplyInvertOpacity() { RunOnItems(window_, InvertOpacityOp(), IconOnly); }
+void TLibraryImageCommands::ApplyInvertOpacity() { RunOnItems(window_, grid_, items_, InvertOpacityOp(), IconOnly); }
 
 void TLibraryImageCommands::ApplyColorize()
 {
     TColor color = kGrey;
     if (AskColor(color, ColorNone, window_.DialogRunner))
-        RunOnItems(window_, ColorizeOp(color), IconOnly);
+        RunOnItems(window_, grid_, items_, ColorizeOp(color), IconOnly);
 }
 
 void TLibraryImageCommands::ApplyMonochrome()
 {
     TColor color = kSilver;
     if (AskColor(color, ColorNone, window_.DialogRunner))
-        RunOnItems(window_, MonochromeOp(color), Both);
+        RunOnItems(window_, grid_, items_, MonochromeOp(color), Both);
 }
 
-void TLibraryImageCommands::ApplyGrayscale() { RunOnItems(window_, GrayscaleOp(), IconOnly); }
+void TLibraryImageCommands::ApplyGrayscale() { RunOnItems(window_, grid_, items_, GrayscaleOp(), IconOnly); }
 
 void TLibraryImageCommands::ApplyNegative()
 {
     bool red = true, green = true, blue = true;
     if (ExecuteNegative(red, green, blue, window_.DialogRunner))
-        RunOnItems(window_, NegativeOp(red, green, blue), IconOnly);
+        RunOnItems(window_, grid_, items_, NegativeOp(red, green, blue), IconOnly);
 }
 
 void TLibraryImageCommands::ApplyReplaceColor()
@@ -174,14 +184,14 @@ void TLibraryImageCommands::ApplyReplaceColor()
     TColor from = ColorNone, to = ColorNone;
     bool exchange = false;
     if (ExecuteReplaceColor(ColorNone, ColorNone, from, to, exchange, window_.DialogRunner))
-        RunOnItems(window_, ReplaceColorOp(from, to, exchange), IconOnly);
+        RunOnItems(window_, grid_, items_, ReplaceColorOp(from, to, exchange), IconOnly);
 }
 
 void TLibraryImageCommands::ApplyStroke()
 {
     TColor color = kGrey;
     if (AskColor(color, ColorNone, window_.DialogRunner))
-        RunOnItems(window_, StrokeOp(color), IconOnly);
+        RunOnItems(window_, grid_, items_, StrokeOp(color), IconOnly);
 }
 
 void TLibraryImageCommands::ApplyRoundCorners()
@@ -190,30 +200,30 @@ void TLibraryImageCommands::ApplyRoundCorners()
     GetEffectSample(sample, mask, true);
     int radius = 0;
     if (ExecuteRoundCorners(&sample, &mask, radius, window_.DialogRunner))
-        RunOnItems(window_, RoundCornersOp(radius), Both);
+        RunOnItems(window_, grid_, items_, RoundCornersOp(radius), Both);
 }
 
-void TLibraryImageCommands::ApplyHotEffect() { RunOnItems(window_, HotOp(), Both); }
-void TLibraryImageCommands::ApplyDisabledEffect() { RunOnItems(window_, DisabledOp(), Both); }
-void TLibraryImageCommands::ApplyCircleShape() { RunOnItems(window_, CircleShapeOp(), Both); }
+void TLibraryImageCommands::ApplyHotEffect() { RunOnItems(window_, grid_, items_, HotOp(), Both); }
+void TLibraryImageCommands::ApplyDisabledEffect() { RunOnItems(window_, grid_, items_, DisabledOp(), Both); }
+void TLibraryImageCommands::ApplyCircleShape() { RunOnItems(window_, grid_, items_, CircleShapeOp(), Both); }
 
 void TLibraryImageCommands::MergeWithBackgroundColor()
 {
     TColor color = kGrey;
     if (AskColor(color, ColorNone, window_.DialogRunner))
-        RunOnItems(window_, MergeBackgroundOp(color), IconOnly);
+        RunOnItems(window_, grid_, items_, MergeBackgroundOp(color), IconOnly);
 }
 
 // ---- palettes ----
 
 namespace {
 
-void ApplyPanelPalette(TfmLibBase& window, const TPalPanel& panel)
+void ApplyPanelPalette(TfmLibBase& window, TLocalGrid& grid, TIconList& items, const TPalPanel& panel)
 {
-    if (ApplyPaletteToSelectedItems(window.Items(), panel.Colors) > 0)
+    if (ApplyPaletteToSelectedItems(items, panel.Colors) > 0)
         window.SetModified(true);
-    window.Grid().DropImageCache();
-    window.Grid().InvalidateGrid();
+    grid.DropImageCache();
+    grid.InvalidateGrid();
 }
 
 } // namespace
@@ -222,14 +232,14 @@ void TLibraryImageCommands::ApplyPaletteFile(const QString& fileName)
 {
     TPalPanel panel;
     panel.LoadPaletteFile(fileName);
-    ApplyPanelPalette(window_, panel);
+    ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyStandardPalette(const TRGB* table, int last)
 {
     TPalPanel panel;
     panel.SetPaletteFromTable(table, last);
-    ApplyPanelPalette(window_, panel);
+    ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
@@ -241,7 +251,7 @@ void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
         panel.LoadSystemPalette();
     else
         panel.SetDefaultPalette();
-    ApplyPanelPalette(window_, panel);
+    ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 // ---- Convert and Canvas Size ----
@@ -280,7 +290,7 @@ void TLibraryImageCommands::ConvertItems()
     choice.FilterFor = [&dialog, &choice](int w, int h) {
         return dialog.GetResampleFilter(w, h, choice.Width, choice.Height);
     };
-    TIconList& items = window_.Items();
+    TIconList& items = items_;
     const int changed = ConvertSelectedItems(items, choice);
     FreeNewImageForm(*windows);
     if (changed > 0)
@@ -293,16 +303,16 @@ void TLibraryImageCommands::ConvertItems()
         window_.ImageListInfo.Height = choice.Height;
         window_.ImageListInfo.BPP = choice.Depth;
     }
-    window_.Grid().DropImageCache();
-    window_.Grid().Relayout();
+    grid_.DropImageCache();
+    grid_.Relayout();
 }
 
 void TLibraryImageCommands::ChangeCanvasSize()
 {
     TCanvasChoice c;
-    TLocalGrid& grid = window_.Grid();
+    TLocalGrid& grid = grid_;
     // Items without images have no size to offer; with none at all there is nothing to resize.
-    if (!CanvasSizeReference(window_.Items(), grid.GetCurrentIndex(), c.Width, c.Height))
+    if (!CanvasSizeReference(items_, grid.GetCurrentIndex(), c.Width, c.Height))
         throw Exception(QStringLiteral("Please select icons"));
     QChar h = u'C', v = u'C';
     if (!ExecuteCanvasSize(c.Width, c.Height, h, v, c.ShiftX, c.ShiftY, c.Mode, window_.DialogRunner)) {
@@ -311,7 +321,7 @@ void TLibraryImageCommands::ChangeCanvasSize()
     }
     c.Horizontal = char(h.toLatin1());
     c.Vertical = char(v.toLatin1());
-    if (ResizeSelectedItems(window_.Items(), c) > 0)
+    if (ResizeSelectedItems(items_, c) > 0)
         window_.SetModified(true);
     grid.DropImageCache();
     grid.Relayout();

@@ -2,6 +2,7 @@
 // The image commands of a library window over its selected items: rotations, flips, rolls, the
 // effects, Convert and Canvas Size. Each asks its question with a sample picture, then runs one
 // operation over the selected items; the Library, Effects and Palette menus' entries call them.
+#include "libraries/ulib_part.h"
 #include <QString>
 
 namespace glint {
@@ -10,9 +11,9 @@ class TBitmap;
 class TfmLibBase;
 struct TRGB;
 
-class TLibraryImageCommands {
+class TLibraryImageCommands : public TLibraryPartBase {
 public:
-    explicit TLibraryImageCommands(TfmLibBase& window) : window_(window) {}
+    explicit TLibraryImageCommands(const TLibraryPartContext& context) : TLibraryPartBase(context) {}
 
     // angle: counter-clockwise degrees (90, 180, 270).
     void RotateItems(int angle);
@@ -49,7 +50,6 @@ public:
     void GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const;
 
 private:
-    TfmLibBase& window_;
 };
 
 } // namespace glint

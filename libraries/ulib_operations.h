@@ -7,11 +7,16 @@
 namespace glint {
 
 class TAppWindows;
+class TLocalGrid;
 class TfmLibBase;
+struct TLibraryKindInfo;
 
 class TLibraryOperations {
 public:
-    explicit TLibraryOperations(TfmLibBase& window) : window_(window) {}
+    TLibraryOperations(TfmLibBase& window, TLocalGrid& grid, const TLibraryKindInfo& info)
+        : window_(window), grid_(grid), info_(info)
+    {
+    }
 
     // Busy exactly while the Stop button shows.
     bool Busy() const;
@@ -32,6 +37,8 @@ public:
 
 private:
     TfmLibBase& window_;
+    TLocalGrid& grid_;
+    const TLibraryKindInfo& info_;
     // Set while this window's scan holds the progress window; releases it if the window goes first.
     QMetaObject::Connection holdsProgress_;
     // The owner of the progress window held.

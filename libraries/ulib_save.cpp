@@ -107,9 +107,9 @@ bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool mult
 bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
 {
     // The reference image is the first image of the first item: an empty library fails here.
-    if (window_.Items().Count() == 0)
+    if (items_.Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
-    const TSubIconList& images = window_.Items().GetIcon(0)->Images();
+    const TSubIconList& images = items_.GetIcon(0)->Images();
     if (images.Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
     if (!window_.IsImageList) {
@@ -119,7 +119,7 @@ bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
         window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
         return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
     }
-    if (ImageListMismatch(window_.Items(), window_.ImageListInfo, compareDepth))
+    if (ImageListMismatch(items_, window_.ImageListInfo, compareDepth))
         return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
     return true;
 }
@@ -132,7 +132,8 @@ bool TLibrarySaving::WriteImageStrip(const QString& fileName)
     TListLongint palette;
     if (window_.ImageListInfo.BPP == 8)
         ReadStripPalette(window_.ImageListInfo.PalFile, palette);
-    const auto strip = DrawImageStrip(window_.Items(), window_.ImageListInfo, &palette, Settings.View.ResampleFilter);
+    const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter,
+                                      settings_.Colors);
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
@@ -145,7 +146,7 @@ bool TLibrarySaving::WriteMaskImage(const QString& fileName)
     if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner))
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
-    const auto sheet = DrawMaskSheet(window_.Items(), window_.ImageListInfo, maskColor, Settings.View.ResampleFilter);
+    const auto sheet = DrawMaskSheet(items_, window_.ImageListInfo, maskColor, settings_.View.ResampleFilter);
     SaveStripPicture(*sheet, fileName, false);
     return true;
 }
@@ -174,7 +175,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             const QString entry = name + QLatin1Char('.') + format;
             written = SaveStreamAsZip(stream, entry, fileName, readme);
         } else {
-            written = WriteItemsZip(window_.Items(), format, readme, fileName, [this](const QString& stage, int index) {
+            written = WriteItemsZip(items_, format, readme, fileName, [this](const QString& stage, int index) {
                 window_.ShowStatus(0, stage + QStringLiteral(": ") + QString::number(index + 1));
                 QCoreApplication::processEvents();
                 return !window_.StopRequested;
@@ -190,13 +191,13 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
 
 void TLibrarySaving::CheckModuleItemLimit() const
 {
-    if (window_.Items().Count() > Settings.Search.ILHarvestLimit)
+    if (items_.Count() > settings_.Search.ILHarvestLimit)
         throw Exception(QString::fromLatin1(window_.IconLibrary() ? kTooManyIcons : kTooManyCursors));
 }
 
 bool TLibrarySaving::CheckNamesForModule()
 {
-    if (!window_.IconLibrary() || Settings.Images.AllowNonUniqueIconNames)
+    if (!window_.IconLibrary() || settings_.Images.AllowNonUniqueIconNames)
         return true;
     QString message;
     try {
@@ -210,7 +211,7 @@ bool TLibrarySaving::CheckNamesForModule()
     box.setObjectName(QStringLiteral("DuplicateNames"));
     if (ExecDialog(box, window_.DialogRunner) != QMessageBox::Ok)
         return false;
-    window_.ItemCommands().CorrectNames(false);
+    itemCommands_.CorrectNames(false);
     return true;
 }
 
@@ -236,7 +237,7 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
     }
     TSavingScope saving(window_);
     const TLibrarySave save{.Ext = LowerExt(path),
-                            .Items = &window_.Items(),
+                            .Items = &items_,
                             .Icons = window_.IconLibrary(),
                             .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
                             .Sources = &window_.Sources,
@@ -276,10 +277,10 @@ bool TLibrarySaving::SaveIconLibrary()
         LibrarySaveTarget(LowerExt(target), false, true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
     if (chosen.WriteBack) {
         bool yes = true;
-        if (Settings.Confirm.ConfirmUPF)
+        if (settings_.Confirm.ConfirmUPF)
             yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
                                                  "file will be modified. Continue?"),
-                                  Settings.Confirm.ConfirmUPF, window_.DialogRunner);
+                                  settings_.Confirm.ConfirmUPF, window_.DialogRunner);
         if (!yes)
             return false;
         QString error;
@@ -307,8 +308,8 @@ void TLibrarySaving::SaveIconLibraryAs()
     TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
     if (!dialog)
         return;
-    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(), Settings.Images.StoreSaveFileExt,
-                                             QStringLiteral("icl"), dialog->FilterIndex);
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(),
+                                             settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
     if (!dialog->Execute())
         return;
@@ -354,7 +355,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
     QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
     const QString oldExt = LowerExt(proposal);
     if (!proposal.isEmpty() && !SaveTypeExts(slCursorLibrary).contains(oldExt)) {
-        if (Settings.Images.StoreSaveFileExt) {
+        if (settings_.Images.StoreSaveFileExt) {
             proposal = WithoutExtension(proposal);
         } else {
             proposal = WithoutExtension(proposal) + QStringLiteral(".cl");
@@ -381,14 +382,14 @@ void TLibraryExports::ExportAs16BitLibrary()
     TIconLibrary* iconLib = window_.IconLibrary();
     if (!iconLib)
         return;
-    window_.Saving().CheckModuleItemLimit();
+    saving_.CheckModuleItemLimit();
     TFileDialogBase dialog(&window_, true);
     dialog.setObjectName(QStringLiteral("sd16BitDll"));
     dialog.Filter = SaveFilterText(slModule16);
     dialog.CanClose = ConfirmOverwrite;
     dialog.Runner = window_.Export16BitRunner;
     const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter, SaveTypeExts(slModule16),
-                                             Settings.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
+                                             settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
     dialog.FileName = proposal;
     if (!dialog.Execute())
         return;
@@ -402,10 +403,10 @@ void TLibraryExports::ExportAs16BitLibrary()
 
 void TLibraryExports::ExportSingleImage()
 {
-    const int side = window_.Grid().GetCellImageSize();
+    const int side = grid_.GetCellImageSize();
     // The window is the main window's: a library outside one has none.
     if (TAppWindows* windows = window_.KeptWindows())
-        ExecuteExportSingleImage(*windows, window_.Items(), side, side, window_.GridLook().ViewDepth,
+        ExecuteExportSingleImage(*windows, items_, side, side, grid_.View.ViewBitDepth,
                                  window_.DialogRunner, window_.DataModule());
 }
 
@@ -436,7 +437,7 @@ void TfmLibBase::OpenImageList(const QString& path)
     }
     ImageListInfo.BPP = uint8_t(strip.BitsPerPixel());
     int w = 0, h = 0;
-    if (!(Settings.Images.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
+    if (!(settings_.Images.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
         !ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h, DialogRunner))
         return;
     TLongOperation operation(*this, false);
@@ -458,13 +459,13 @@ void TfmLibBase::OpenImageList(const QString& path)
     IsImageList = true;
 }
 
-TfmChildAbstract* NewImageListWindow(const Tdm* module)
+TfmChildAbstract* NewImageListWindow(const Tdm* module, TGeneralSettings& settings)
 {
     TfmNewIL form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));
     if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
         return nullptr;
-    auto* window = new TfmLib;
+    auto* window = new TfmLib(settings);
     window->ImageListInfo = form.Info;
     window->IsImageList = true;
     window->MakeUniqueCaption();

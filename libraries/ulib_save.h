@@ -9,6 +9,7 @@ namespace glint {
 class TFileDialogBase;
 class TfmChildAbstract;
 class Tdm;
+struct TGeneralSettings;
 
 // Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
 bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect);
@@ -17,6 +18,6 @@ bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool mult
 extern TDialogRunner NewImageListRunner;
 // "New Image List...": the dialog (its palette button opens the module's palette dialog), then a
 // new icon library in image-list mode with a unique default caption; none when cancelled.
-TfmChildAbstract* NewImageListWindow(const Tdm* module);
+TfmChildAbstract* NewImageListWindow(const Tdm* module, TGeneralSettings& settings);
 
 } // namespace glint

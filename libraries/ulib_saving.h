@@ -2,16 +2,21 @@
 // A library window's saving: Save and Save As of icon and cursor libraries in the target's format
 // (the entry's library writer), the window's strip, mask-picture and zip writers and the checks
 // before a module is written.
+#include "libraries/ulib_part.h"
 #include <QString>
 
 namespace glint {
 
+class TLibraryItemCommands;
 class TfmLibBase;
 struct TLibrarySaveTarget;
 
-class TLibrarySaving {
+class TLibrarySaving : public TLibraryPartBase {
 public:
-    explicit TLibrarySaving(TfmLibBase& window) : window_(window) {}
+    TLibrarySaving(const TLibraryPartContext& context, TLibraryItemCommands& itemCommands)
+        : TLibraryPartBase(context), itemCommands_(itemCommands)
+    {
+    }
 
     bool SaveIconLibrary();
     bool SaveCursorLibrary();
@@ -41,7 +46,7 @@ public:
     bool SixteenBitFile = false;
 
 private:
-    TfmLibBase& window_;
+    TLibraryItemCommands& itemCommands_;
 };
 
 } // namespace glint

@@ -51,21 +51,24 @@ namespace {
 
 class TWindowScanHost : public TScanHost {
 public:
-    explicit TWindowScanHost(TfmLibBase& window) : window_(window), windows_(window.KeptWindows()) {}
+    TWindowScanHost(TfmLibBase& window, TLocalGrid& grid, TIconList& items, TLibraryFiles& files)
+        : window_(window), grid_(grid), items_(items), files_(files), windows_(window.KeptWindows())
+    {
+    }
 
-    int ItemCount() const override { return window_.Items().Count(); }
+    int ItemCount() const override { return items_.Count(); }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
     {
-        window_.Files().AddFileToLibrary(file, QString(), &errors, silent, false, 0);
+        files_.AddFileToLibrary(file, QString(), &errors, silent, false, 0);
     }
     void AddItemWithoutDuplicates(const QString& file, QStringList& errors) override
     {
-        window_.Files().AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
+        files_.AddItemWithoutDuplicates(file, QString(), 0, bitmapA_, bitmapB_, hashes_, &errors);
     }
     bool DuplicateKeysEmpty() const override { return hashes_.empty(); }
-    void BuildDuplicateKeys() override { window_.Files().BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
+    void BuildDuplicateKeys() override { files_.BuildDuplicateHashes(hashes_, bitmapA_, bitmapB_); }
     void FolderVisited() override { window_.SetModified(true); }
-    void ShowAddedItems(int& lastCount) override { window_.Grid().ShowAddedItems(lastCount); }
+    void ShowAddedItems(int& lastCount) override { grid_.ShowAddedItems(lastCount); }
     void SetStatus(int panel, const QString& text) override { window_.ShowStatus(panel, text); }
     QString ProgressCaption() const override { return Progress() ? Progress()->windowTitle() : QString(); }
     void SetProgressCaption(const QString& text) override
@@ -111,6 +114,9 @@ private:
     TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
+    TLocalGrid& grid_;
+    TIconList& items_;
+    TLibraryFiles& files_;
     // The main window's; none for a library outside one.
     TAppWindows* windows_;
     QElapsedTimer sinceEvents_;
@@ -135,7 +141,7 @@ private:
 
 QString TLibrarySearch::SearchMasks() const
 {
-    return window_.Kind() == TDocumentKind::CursorLibrary ? Settings.Search.CurMask : Settings.Search.IconMask;
+    return window_.Kind() == TDocumentKind::CursorLibrary ? settings_.Search.CurMask : settings_.Search.IconMask;
 }
 
 TScanRules TLibrarySearch::TreeScanRules() const
@@ -143,7 +149,7 @@ TScanRules TLibrarySearch::TreeScanRules() const
     TScanRules rules;
     // The icon library takes the stop on after a file and adds one more file after a paused Stop.
     rules.Late = window_.Kind() == TDocumentKind::IconLibrary;
-    rules.ExcludeDups = Settings.Search.ExcludeDups;
+    rules.ExcludeDups = settings_.Search.ExcludeDups;
     rules.Silent = true;
     return rules;
 }
@@ -155,11 +161,11 @@ void TLibrarySearch::RunScan(const std::function<void(TScanHost&, QStringList&)>
     {
         std::optional<TfmLibBase::TScan> scan;
         if (!nested) {
-            window_.Operations().CheckNotBusy();
+            operations_.CheckNotBusy();
             scan.emplace(window_);
         }
-        const TScanRunning running(window_.Info().Index);
-        TWindowScanHost host(window_);
+        const TScanRunning running(info_.Index);
+        TWindowScanHost host(window_, grid_, items_, files_);
         try {
             walk(host, errors);
         } catch (...) {
@@ -179,7 +185,7 @@ void TLibrarySearch::RunScan(const std::function<void(TScanHost&, QStringList&)>
 
 void TLibrarySearch::ScanFolderTree(const QString& folder, const QString& masks, bool nested, QStringList* outerErrors)
 {
-    const QString all = FolderSearchMasks(masks, Settings.Search.SearchArchives);
+    const QString all = FolderSearchMasks(masks, settings_.Search.SearchArchives);
     const TScanRules rules = TreeScanRules();
     RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanFolderTree(host, folder, all, rules, errors); },
             nested, outerErrors);
@@ -187,10 +193,10 @@ void TLibrarySearch::ScanFolderTree(const QString& folder, const QString& masks,
 
 void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 {
-    const QString all = FolderSearchMasks(masks, Settings.Search.SearchArchives);
+    const QString all = FolderSearchMasks(masks, settings_.Search.SearchArchives);
     TScanRules rules;
     rules.AfterSuccessOnly = true;
-    rules.ExcludeDups = Settings.Search.ExcludeDups;
+    rules.ExcludeDups = settings_.Search.ExcludeDups;
     rules.Silent = false;
     // Its caller refused a running operation already; it always begins and ends its own scan.
     RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanOneFolder(host, folder, all, rules, errors); },
@@ -199,15 +205,15 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 
 void TLibrarySearch::ScanFolder()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     CheckFolderDialogStyle(window_.DialogRunner);
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
-    if (!(cursors ? AskFindCursors(window_.DialogRunner) : AskFindIcons(window_.DialogRunner)))
+    if (!(cursors ? AskFindCursors(settings_, window_.DialogRunner) : AskFindIcons(settings_, window_.DialogRunner)))
         return;
-    if (Settings.Search.IncludeSubDirs)
-        ScanFolderTree(Settings.Last.SearchIconsDir, SearchMasks(), false, nullptr);
+    if (settings_.Search.IncludeSubDirs)
+        ScanFolderTree(settings_.Last.SearchIconsDir, SearchMasks(), false, nullptr);
     else
-        ScanOneFolder(Settings.Last.SearchIconsDir, SearchMasks());
+        ScanOneFolder(settings_.Last.SearchIconsDir, SearchMasks());
     if (TDocumentEnvironment* environment = window_.Environment())
         environment->UpdateStatusBar();
 }
@@ -219,11 +225,11 @@ void TLibrarySearch::ScanComputer()
 
 void TLibrarySearch::ScanDrivesOf(const std::vector<TMountEntry>& drives)
 {
-    bool excludeDups = Settings.Search.ExcludeDups, archives = Settings.Search.SearchArchives;
+    bool excludeDups = settings_.Search.ExcludeDups, archives = settings_.Search.SearchArchives;
     if (!AskFindOnAllDisks(window_.Kind() == TDocumentKind::CursorLibrary, excludeDups, archives, window_.DialogRunner))
         return;
-    Settings.Search.ExcludeDups = excludeDups;
-    Settings.Search.SearchArchives = archives;
+    settings_.Search.ExcludeDups = excludeDups;
+    settings_.Search.SearchArchives = archives;
     const QString masks = DiskSearchMasks(SearchMasks(), archives);
     const QStringList roots = FixedDriveRoots(drives);
     const TScanRules rules = TreeScanRules();
@@ -244,16 +250,16 @@ void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QStri
 {
     if (window_.Kind() != TDocumentKind::IconLibrary)
         return;
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     const QString win = AddBackslash(windowsDir), system = AddBackslash(systemDir);
-    const int before = window_.Items().Count();
+    const int before = items_.Count();
     const QString text = QStringLiteral("Extracting associated icons...");
     window_.ShowStatus(0, text);
     const std::vector<TAssociatedIcon> icons = ReadAssociatedIcons(storeFile, win);
     QStringList errors;
     {
         TfmLibBase::TLongOperation operation(window_, true);
-        int shown = window_.Items().Count();
+        int shown = items_.Count();
         for (const TAssociatedIcon& icon : icons) {
             const QString file = LocateAssociatedFile(icon.File, system, win);
             if (!file.isEmpty()) {
@@ -263,14 +269,14 @@ void TLibrarySearch::FindAssociatedIconsIn(const QString& storeFile, const QStri
                     errors << e.Message();
                 }
                 window_.ShowStatus(0, text + icon.Extension);
-                window_.ShowStatus(1, QStringLiteral("Icons %1").arg(window_.Items().Count()));
-                window_.Grid().ShowAddedItems(shown);
+                window_.ShowStatus(1, QStringLiteral("Icons %1").arg(items_.Count()));
+                grid_.ShowAddedItems(shown);
             }
             QCoreApplication::processEvents();
             if (window_.StopRequested)
                 break;
         }
-        if (window_.Items().Count() != before)
+        if (items_.Count() != before)
             window_.SetModified(true);
     }
     if (!errors.isEmpty())
@@ -312,11 +318,11 @@ void TLibrarySearch::AddAssociatedIcon(const QString& file, const QString& name,
     const int position = AssociatedItemIndex(index, names);
     if (position < 0 || position >= found.Icons.Count())
         return;
-    AlignSourceLists(window_.Sources, window_.Items().Count());
-    found.Icons.MoveIconTo(position, window_.Items());
-    const int item = window_.Items().Count() - 1;
-    window_.Items().SetName(item, name);
-    window_.Sources.RecordNewItemSources(file, window_.Items().Count());
+    AlignSourceLists(window_.Sources, items_.Count());
+    found.Icons.MoveIconTo(position, items_);
+    const int item = items_.Count() - 1;
+    items_.SetName(item, name);
+    window_.Sources.RecordNewItemSources(file, items_.Count());
     window_.Sources.SetItemSource(item, window_.Sources.SourceOf(item), position);
 }
 

@@ -2,6 +2,7 @@
 // The searches of a library window: Find in Folder, Find on Entire Computer, Find Associated and
 // the internet searches. Each adds what it finds to the window's items; the Library menu's
 // entries call them.
+#include "libraries/ulib_part.h"
 #include <QString>
 #include <QStringList>
 
@@ -10,14 +11,20 @@
 
 namespace glint {
 
+class TLibraryFiles;
 class TScanHost;
+class TWebSearchHost;
+struct TWebSearch;
 class TfmLibBase;
 struct TMountEntry;
 struct TScanRules;
 
-class TLibrarySearch {
+class TLibrarySearch : public TLibraryPartBase {
 public:
-    explicit TLibrarySearch(TfmLibBase& window) : window_(window) {}
+    TLibrarySearch(const TLibraryPartContext& context, TLibraryFiles& files)
+        : TLibraryPartBase(context), files_(files)
+    {
+    }
 
     void ScanFolder();
     void ScanComputer();
@@ -37,11 +44,13 @@ public:
 
 private:
     TScanRules TreeScanRules() const;
+    // A search on the internet under the scan bracket, its messages shown at the end.
+    void RunWebSearch(TWebSearch& search, void (*run)(TWebSearchHost&, TWebSearch&));
     // The scan bracket (unless nested) and ScanRunning around walk; its messages are shown or
     // handed to outerErrors.
     void RunScan(const std::function<void(TScanHost&, QStringList&)>& walk, bool nested, QStringList* outerErrors);
 
-    TfmLibBase& window_;
+    TLibraryFiles& files_;
 };
 
 } // namespace glint

@@ -26,15 +26,16 @@ QString FolderText(const QString& text)
 
 } // namespace
 
-TfmFindInFolders::TfmFindInFolders(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmFindInFolders>())
+TfmFindInFolders::TfmFindInFolders(QWidget* parent, const TGeneralSettings& settings)
+    : QDialog(parent), ui(std::make_unique<Ui::fmFindInFolders>()), settings_(settings)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    ui->edFolder->setText(NearestExistingFolder(Settings.Last.SearchIconsDir));
-    ui->cbExcludeDups->setChecked(Settings.Search.ExcludeDups);
-    ui->cbIncludeSubDirs->setChecked(Settings.Search.IncludeSubDirs);
-    ui->cbArc->setChecked(Settings.Search.SearchArchives);
-    ui->edScanMask->setText(Settings.Search.IconMask);
+    ui->edFolder->setText(NearestExistingFolder(settings.Last.SearchIconsDir));
+    ui->cbExcludeDups->setChecked(settings.Search.ExcludeDups);
+    ui->cbIncludeSubDirs->setChecked(settings.Search.IncludeSubDirs);
+    ui->cbArc->setChecked(settings.Search.SearchArchives);
+    ui->edScanMask->setText(settings.Search.IconMask);
     connect(ui->btFolder, &QAbstractButton::clicked, this, Guard([this] { btFolderClick(); }));
     connect(ui->btScanMask, &QAbstractButton::clicked, this, Guard([this] { btScanMaskClick(); }));
     connect(ui->btDefault, &QAbstractButton::clicked, this, Guard([this] { btDefaultClick(); }));
@@ -50,7 +51,7 @@ void TfmFindInFolders::MakeCursorForm()
     setWindowTitle(IconToCursorWording(windowTitle()));
     ui->lbScanMask->setText(IconToCursorWording(ui->lbScanMask->text()));
     ui->cbExcludeDups->setText(IconToCursorWording(ui->cbExcludeDups->text()));
-    ui->edScanMask->setText(Settings.Search.CurMask);
+    ui->edScanMask->setText(settings_.Search.CurMask);
     cursorForm_ = true;
 }
 
@@ -96,31 +97,31 @@ void TfmFindInFolders::accept()
 
 namespace {
 
-bool AskFind(bool cursors, const TDialogRunner& runner)
+bool AskFind(bool cursors, TGeneralSettings& settings, const TDialogRunner& runner)
 {
-    TfmFindInFolders form(QApplication::activeWindow());
+    TfmFindInFolders form(QApplication::activeWindow(), settings);
     if (cursors)
         form.MakeCursorForm();
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
-    Settings.Last.SearchIconsDir = FolderText(form.ui->edFolder->text());
-    Settings.Search.ExcludeDups = form.ui->cbExcludeDups->isChecked();
-    Settings.Search.IncludeSubDirs = form.ui->cbIncludeSubDirs->isChecked();
-    Settings.Search.SearchArchives = form.ui->cbArc->isChecked();
-    (cursors ? Settings.Search.CurMask : Settings.Search.IconMask) = form.ui->edScanMask->text();
+    settings.Last.SearchIconsDir = FolderText(form.ui->edFolder->text());
+    settings.Search.ExcludeDups = form.ui->cbExcludeDups->isChecked();
+    settings.Search.IncludeSubDirs = form.ui->cbIncludeSubDirs->isChecked();
+    settings.Search.SearchArchives = form.ui->cbArc->isChecked();
+    (cursors ? settings.Search.CurMask : settings.Search.IconMask) = form.ui->edScanMask->text();
     return true;
 }
 
 } // namespace
 
-bool AskFindIcons(const TDialogRunner& runner)
+bool AskFindIcons(TGeneralSettings& settings, const TDialogRunner& runner)
 {
-    return AskFind(false, runner);
+    return AskFind(false, settings, runner);
 }
 
-bool AskFindCursors(const TDialogRunner& runner)
+bool AskFindCursors(TGeneralSettings& settings, const TDialogRunner& runner)
 {
-    return AskFind(true, runner);
+    return AskFind(true, settings, runner);
 }
 
 TfmAskDups::TfmAskDups(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskDups>())

@@ -14,10 +14,13 @@ class fmAskDups;
 
 namespace glint {
 
+struct TGeneralSettings;
+
 class TfmFindInFolders : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmFindInFolders(QWidget* parent = nullptr);
+    // The dialog starts from the search settings.
+    TfmFindInFolders(QWidget* parent, const TGeneralSettings& settings);
     ~TfmFindInFolders() override;
 
     // Cursor wording and the cursor mask list.
@@ -36,6 +39,7 @@ public:
     TDialogRunner Runner;
 
 private:
+    const TGeneralSettings& settings_;
     bool cursorForm_ = false;
 };
 
@@ -49,8 +53,8 @@ public:
 
 // On OK the search settings take the dialog's values: SearchIconsDir, ExcludeDups,
 // IncludeSubDirs, SearchArchives and IconMask (CurMask for cursors).
-bool AskFindIcons(const TDialogRunner& runner = {});
-bool AskFindCursors(const TDialogRunner& runner = {});
+bool AskFindIcons(TGeneralSettings& settings, const TDialogRunner& runner = {});
+bool AskFindCursors(TGeneralSettings& settings, const TDialogRunner& runner = {});
 // The two flags in and out; cursorWording for cursor libraries.
 bool AskFindOnAllDisks(bool cursorWording, bool& excludeDups, bool& searchArchives, const TDialogRunner& runner = {});
 

@@ -32,8 +32,9 @@ namespace {
 
 class TLibraryWebHost final : public TWebSearchHost {
 public:
-    explicit TLibraryWebHost(TfmLibBase& window)
-        : window_(window), windows_(window.KeptWindows()), lastCount_(window.Items().Count())
+    TLibraryWebHost(TfmLibBase& window, TLocalGrid& grid, TIconList& items, TLibraryFiles& files)
+        : window_(window), grid_(grid), items_(items), files_(files), windows_(window.KeptWindows()),
+          lastCount_(items.Count())
     {
     }
 
@@ -70,10 +71,10 @@ public:
     void ProcessMessages() override { QCoreApplication::processEvents(); }
     void AddDownloadedFile(const QString& file, const QString& address, QStringList& errors) override
     {
-        window_.Files().AddFileToLibrary(file, address, &errors, false, false, 0);
+        files_.AddFileToLibrary(file, address, &errors, false, false, 0);
     }
-    int ItemCount() override { return window_.Items().Count(); }
-    void ShowAddedItems() override { window_.Grid().ShowAddedItems(lastCount_); }
+    int ItemCount() override { return items_.Count(); }
+    void ShowAddedItems() override { grid_.ShowAddedItems(lastCount_); }
     void SetStatusPanel(int panel, const QString& text) override
     {
         window_.ShowStatus(panel, text);
@@ -90,6 +91,9 @@ private:
     TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TfmLibBase& window_;
+    TLocalGrid& grid_;
+    TIconList& items_;
+    TLibraryFiles& files_;
     // The main window's; none for a library outside one.
     TAppWindows* windows_;
     int lastCount_;
@@ -109,12 +113,15 @@ private:
     TScanTempFolders folders_;
 };
 
-void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TWebSearch&))
+} // namespace
+
+void TLibrarySearch::RunWebSearch(TWebSearch& search, void (*run)(TWebSearchHost&, TWebSearch&))
 {
+    TfmLibBase& window = window_;
     {
-        TScanRunningFlag running(window.Info().Index);
+        TScanRunningFlag running(info_.Index);
         TfmLibBase::TScan scan(window);
-        TLibraryWebHost host(window);
+        TLibraryWebHost host(window, grid_, items_, files_);
         host.SetStatusPanel(2, QString());
         run(host, search);
     }
@@ -126,25 +133,24 @@ void Run(TfmLibBase& window, TWebSearch& search, void (*run)(TWebSearchHost&, TW
         ShowMessage(search.ClosingMessage);
 }
 
-} // namespace
-
 void TLibrarySearch::FindOnInternet()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     RequireInternetConnection();
     TWebSearch search;
-    Run(window_, search, &RunListSearch);
+    search.ListSite = settings_.Search.InetListSite;
+    RunWebSearch(search, &RunListSearch);
 }
 
 void TLibrarySearch::ScanInternetAddress()
 {
-    window_.Operations().CheckNotBusy();
+    operations_.CheckNotBusy();
     RequireInternetConnection();
     const QStringList list = AddressListForDisplay(ReadAddressListForDialog());
     bool fromList = false;
     int start = -1;
-    if (!AskScanUrl(Settings.Search.LastOpenUrl, Settings.Search.SearchWebForGif,
-                    Settings.Search.SearchWebForFavicon, list, fromList, start, window_.DialogRunner))
+    if (!AskScanUrl(settings_.Search.LastOpenUrl, settings_.Search.SearchWebForGif,
+                    settings_.Search.SearchWebForFavicon, list, fromList, start, window_.DialogRunner))
         return;
     if (fromList) {
         if (start >= 0) {
@@ -156,11 +162,11 @@ void TLibrarySearch::ScanInternetAddress()
     }
     TWebSearch search;
     search.ListSearch = false;
-    search.Favicon = Settings.Search.SearchWebForFavicon;
-    search.Gif = Settings.Search.SearchWebForGif;
-    search.Queue = {TypedAddressEntry(Settings.Search.LastOpenUrl)};
-    window_.Operations().CheckNotBusy();
-    Run(window_, search, &RunAddressSearch);
+    search.Favicon = settings_.Search.SearchWebForFavicon;
+    search.Gif = settings_.Search.SearchWebForGif;
+    search.Queue = {TypedAddressEntry(settings_.Search.LastOpenUrl)};
+    operations_.CheckNotBusy();
+    RunWebSearch(search, &RunAddressSearch);
 }
 
 } // namespace glint

@@ -69,7 +69,8 @@ QBrush DotBrush(TColor color) { return QBrush(ToQColor(color), Qt::Dense4Pattern
 
 } // namespace
 
-TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(parent), kind_(kindIndex)
+TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex, TGeneralSettings& settings)
+    : QAbstractScrollArea(parent), kind_(kindIndex), settings_(settings)
 {
     setObjectName(QStringLiteral("Grid"));
     setFocusPolicy(Qt::StrongFocus);
@@ -81,15 +82,15 @@ TLocalGrid::TLocalGrid(QWidget* parent, int kindIndex) : QAbstractScrollArea(par
     viewport()->setAutoFillBackground(false);
     measure_ = [this](const QString& text, int wrap) { return MeasureText(text, wrap); };
     clock_.start();
-    View.ViewSize = Settings.IconGrid.grIconSize;
-    View.CustomWidth = Settings.IconGrid.grIconSizeW;
-    View.CustomHeight = Settings.IconGrid.grIconSizeH;
-    View.ViewBitDepth = Settings.IconGrid.grIconBPP;
-    View.ShowCaptions = Settings.IconGrid.grCaption;
-    View.ShowFormats = Settings.IconGrid.grFormats;
-    View.ExactFormats = Settings.IconGrid.grExactView;
-    View.StoreProportions = Settings.IconGrid.grPropView;
-    View.EnlargeSmall = Settings.IconGrid.grEnlarge;
+    View.ViewSize = settings_.IconGrid.grIconSize;
+    View.CustomWidth = settings_.IconGrid.grIconSizeW;
+    View.CustomHeight = settings_.IconGrid.grIconSizeH;
+    View.ViewBitDepth = settings_.IconGrid.grIconBPP;
+    View.ShowCaptions = settings_.IconGrid.grCaption;
+    View.ShowFormats = settings_.IconGrid.grFormats;
+    View.ExactFormats = settings_.IconGrid.grExactView;
+    View.StoreProportions = settings_.IconGrid.grPropView;
+    View.EnlargeSmall = settings_.IconGrid.grEnlarge;
 }
 
 TLocalGrid::~TLocalGrid() = default;
@@ -116,7 +117,7 @@ void TLocalGrid::SetViewSize(int size)
 {
     const bool windows = size == -2 || View.ViewSize == -2;
     View.ViewSize = size;
-    Settings.IconGrid.grIconSize = size;
+    settings_.IconGrid.grIconSize = size;
     Relayout();
     if (windows)
         InvalidateGrid();
@@ -125,44 +126,44 @@ void TLocalGrid::SetViewSize(int size)
 void TLocalGrid::SetCustomSize(int width, int height)
 {
     View.ViewSize = -1;
-    View.CustomWidth = Settings.IconGrid.grIconSizeW = width;
-    View.CustomHeight = Settings.IconGrid.grIconSizeH = height;
+    View.CustomWidth = settings_.IconGrid.grIconSizeW = width;
+    View.CustomHeight = settings_.IconGrid.grIconSizeH = height;
     Relayout();
 }
 
 void TLocalGrid::SetViewBitDepth(int depth)
 {
-    View.ViewBitDepth = Settings.IconGrid.grIconBPP = depth;
+    View.ViewBitDepth = settings_.IconGrid.grIconBPP = depth;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetExactFormats(bool on)
 {
-    View.ExactFormats = Settings.IconGrid.grExactView = on;
+    View.ExactFormats = settings_.IconGrid.grExactView = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetStoreProportions(bool on)
 {
-    View.StoreProportions = Settings.IconGrid.grPropView = on;
+    View.StoreProportions = settings_.IconGrid.grPropView = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetEnlargeSmall(bool on)
 {
-    View.EnlargeSmall = Settings.IconGrid.grEnlarge = on;
+    View.EnlargeSmall = settings_.IconGrid.grEnlarge = on;
     InvalidateGrid();
 }
 
 void TLocalGrid::SetShowCaptions(bool on)
 {
-    View.ShowCaptions = Settings.IconGrid.grCaption = on;
+    View.ShowCaptions = settings_.IconGrid.grCaption = on;
     Relayout();
 }
 
 void TLocalGrid::SetShowFormats(bool on)
 {
-    View.ShowFormats = Settings.IconGrid.grFormats = on;
+    View.ShowFormats = settings_.IconGrid.grFormats = on;
     Relayout();
 }
 
@@ -406,7 +407,7 @@ bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImag
 QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
 {
     const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
-    const bool resample = Settings.View.ResampleFilter != 0;
+    const bool resample = settings_.View.ResampleFilter != 0;
     auto choose = [&](int tw, int th) {
         return View.ExactFormats ? item.FindImage(tw, th, View.ViewBitDepth)
                                  : item.GetBestImage(tw, th, View.ViewBitDepth);
@@ -423,7 +424,7 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
     box.Canvas().Brush.Color = GridColor;
     box.Canvas().FillRect(TRect{0, 0, w, h});
     auto missing = [&](int x, int y, int tw, int th) {
-        box.Canvas().Brush.Color = Settings.Colors.IcoNo;
+        box.Canvas().Brush.Color = settings_.Colors.IcoNo;
         box.Canvas().FillRect(TRect{x, y, x + tw, y + th});
         box.Canvas().Brush.Color = GridColor;
     };

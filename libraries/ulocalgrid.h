@@ -28,6 +28,7 @@ extern bool GridLayoutFrozen[2];
 
 class TSubIcon;
 class TCaptionText;
+struct TGeneralSettings;
 
 // A 32-bit image of exactly w x h blended over the background into out, as DrawSubIconOnColor
 // draws it into a box of that size; false (nothing drawn) for every other image.
@@ -36,8 +37,9 @@ bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImag
 class TLocalGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // kindIndex: 0 icon libraries, 1 cursor libraries (its own GridLayoutFrozen).
-    TLocalGrid(QWidget* parent, int kindIndex);
+    // kindIndex: 0 icon libraries, 1 cursor libraries (its own GridLayoutFrozen). The grid's
+    // look starts from the settings and is stored back there when a command changes it.
+    TLocalGrid(QWidget* parent, int kindIndex, TGeneralSettings& settings);
     ~TLocalGrid() override;
 
     void SetLibrary(TIconList* items, TItemSources* sources) { items_ = items; sources_ = sources; }
@@ -141,6 +143,7 @@ private:
     TIconList* items_ = nullptr;
     TItemSources* sources_ = nullptr;
     int kind_;
+    TGeneralSettings& settings_;
     int current_ = 0;
     TTextMeasure measure_;
     QElapsedTimer clock_;

@@ -1,6 +1,7 @@
 #include "program/wiring.h"
 
 #include "appbase/services.h"
+#include "appbase/model/Settings.h"
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "canvas/palview.h"
@@ -17,7 +18,7 @@ void RegisterAll(TProgramServices& services) {
     RegisterPictureClasses();
     RegisterPaletteDialogs(services.Canvas);
     RegisterEditors(services.Makers, services.Commands);
-    RegisterLibraries(services.Makers, services.Commands);
+    RegisterLibraries(services.Makers, services.Commands, Settings);
     RegisterPalettePanel(services.Canvas);
     RegisterImportSpot(services.Canvas);
     RegisterCustomizeWindowsIcons(services.WindowsIconTool);

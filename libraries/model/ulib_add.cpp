@@ -237,13 +237,15 @@ bool IsSkippedApkEntry(const QString& entry)
            ext == QLatin1String("dex");
 }
 
-TLibraryAdder::TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host)
-    : iconLib_(&library), sources_(sources), host_(host)
+TLibraryAdder::TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host,
+                             const TSearchSettings& search)
+    : iconLib_(&library), sources_(sources), host_(host), search_(search)
 {
 }
 
-TLibraryAdder::TLibraryAdder(TCursorLibrary& library, TItemSources& sources, TLibraryAddHost& host)
-    : cursorLib_(&library), sources_(sources), host_(host)
+TLibraryAdder::TLibraryAdder(TCursorLibrary& library, TItemSources& sources, TLibraryAddHost& host,
+                             const TSearchSettings& search)
+    : cursorLib_(&library), sources_(sources), host_(host), search_(search)
 {
 }
 
@@ -256,7 +258,7 @@ QString TLibraryAdder::ScanMasks(bool allFiles) const
 {
     if (allFiles && iconLib_)
         return QStringLiteral("*.*");
-    return (iconLib_ ? Settings.Search.IconMask : Settings.Search.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
+    return (iconLib_ ? search_.IconMask : search_.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
 }
 
 void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& name)
@@ -573,7 +575,7 @@ void TLibraryAdder::TakeOverItems(TIconList& from, const QString& sourceName, TB
             continue;
         }
         const uint32_t key = SafeHash(a, b, *item);
-        if (Settings.Search.ExcludeDups && IsDuplicate(*item, key, hashes)) {
+        if (search_.ExcludeDups && IsDuplicate(*item, key, hashes)) {
             from.Delete(0);
             continue;
         }
@@ -621,7 +623,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         if (!icon || icon->Images().Count() == 0)
             return;
         const uint32_t key = known ? *known : SafeHash(bitmapA, bitmapB, *icon);
-        if (Settings.Search.ExcludeDups && IsDuplicate(*icon, key, hashes))
+        if (search_.ExcludeDups && IsDuplicate(*icon, key, hashes))
             return;
         Items().AddIcon(BaseName(file), std::move(icon));
         hashes.push_back(key);

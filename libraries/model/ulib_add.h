@@ -12,6 +12,8 @@
 
 namespace glint {
 
+struct TSearchSettings;
+
 class TAdvancedIcon;
 class TBitmap;
 class TCursorLibrary;
@@ -64,8 +66,11 @@ public:
 // The four add routines over one library document and its source records.
 class TLibraryAdder {
 public:
-    TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host);
-    TLibraryAdder(TCursorLibrary& library, TItemSources& sources, TLibraryAddHost& host);
+    // search: the scan masks and whether duplicates are kept out (ExcludeDups), read as each add
+    // runs.
+    TLibraryAdder(TIconLibrary& library, TItemSources& sources, TLibraryAddHost& host, const TSearchSettings& search);
+    TLibraryAdder(TCursorLibrary& library, TItemSources& sources, TLibraryAddHost& host,
+                  const TSearchSettings& search);
 
     bool IsCursorLibrary() const { return cursorLib_ != nullptr; }
     TIconList& Items() const;
@@ -113,6 +118,7 @@ private:
     TCursorLibrary* cursorLib_ = nullptr;
     TItemSources& sources_;
     TLibraryAddHost& host_;
+    const TSearchSettings& search_;
 };
 
 // The volumes of a split archive joined count with their total size; any other file with its own.

@@ -15,7 +15,6 @@
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "appbase/model/Settings.h"
 #include "appbase/model/dmu_filter.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/model/iconapputils.h"
@@ -39,11 +38,6 @@ void CheckOverwrite(const QString& path, bool overwrite)
 {
     if (!overwrite && QFileInfo::exists(path))
         throw Exception(QStringLiteral("File %1 already exists").arg(path));
-}
-
-TColor BackgroundOf(int bits)
-{
-    return Settings.Colors.BackOfDepth(bits);
 }
 
 // One run of the folder export.
@@ -72,9 +66,9 @@ private:
         e.Cursor = cursor_ ? &cursorCopy_ : nullptr;
         e.HotSpot = hotSpot_;
         e.Ext = s_.Format.toLower();
-        if (!cursor_ && Settings.Images.SortSubIcons)
+        if (!cursor_ && s_.SortImages)
             e.SortImages = [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); };
-        e.Background = BackgroundOf;
+        e.Background = [colors = &s_.Colors](int bits) { return colors->BackOfDepth(bits); };
         e.Notes = &run_.Errors;
         return e;
     }

@@ -2,6 +2,7 @@
 // The library exports without a widget: the selected items written into one folder in one of the
 // thirteen formats, the developer image sets of one size and depth, and the portfolio picture.
 // The windows ask the questions, show the progress and the summary.
+#include "appbase/model/Settings.h"
 #include "platform/Colors.h"
 
 #include <QString>
@@ -23,6 +24,10 @@ struct TExportSettings {
     bool Overwrite = false;
     int FilterMode = 0; // 0 all images, 1 the first, 2 by the resolution filter
     bool UseResolution = false, ApplyToOneImage = false, AppendDepth = false;
+    // An icon's images sorted by depth before they are written (the setting SortSubIcons), and
+    // the backgrounds images are drawn on where a format keeps no transparency.
+    bool SortImages = true;
+    TColorSettings Colors;
 };
 
 struct TExportHooks {

@@ -187,19 +187,19 @@ bool ImageListMismatch(const TIconList& items, TImageListInfo& info, bool compar
     return mismatch;
 }
 
-TColor StripBackground(int depth)
+TColor StripBackground(const TColorSettings& colors, int depth)
 {
-    return ColorToRGB(Settings.Colors.BackOfDepth(depth)) & 0xFFFFFF;
+    return ColorToRGB(colors.BackOfDepth(depth)) & 0xFFFFFF;
 }
 
 std::unique_ptr<TBitmap> DrawImageStrip(const TIconList& items, const TImageListInfo& info,
-                                        const TListLongint* palette, int filter)
+                                        const TListLongint* palette, int filter, const TColorSettings& colors)
 {
     CheckNotEmpty(items);
     int columns = 0, rows = 0;
     ImageListGrid(items.Count(), info.Width, info.Height, info.Arrange, columns, rows);
     const int depth = info.BPP == 8 ? 24 : info.BPP;
-    const TColor back = StripBackground(depth);
+    const TColor back = StripBackground(colors, depth);
     const TPixelFormat format = depth == 32 ? pf32bit : BitsToPixelFormat(depth);
     std::unique_ptr<TBitmap> strip =
         NewBitmap(format == pfDevice ? pf24bit : format, columns * info.Width, rows * info.Height,

@@ -13,6 +13,8 @@
 
 namespace glint {
 
+struct TColorSettings;
+
 class TIconList;
 class TListLongint;
 
@@ -25,16 +27,16 @@ void ImageListGrid(int count, int cellWidth, int cellHeight, QChar arrange, int&
 // nothing. True when any image differed.
 bool ImageListMismatch(const TIconList& items, TImageListInfo& info, bool compareDepth);
 
-// The background of a strip of the depth: Back1bpp, Back4bpp, else Back8bpp; system colours
-// resolved.
-TColor StripBackground(int depth);
+// The background of a strip of the depth: the colours' Back1bpp, Back4bpp, else Back8bpp; system
+// colours resolved.
+TColor StripBackground(const TColorSettings& colors, int depth);
 
 // The strip of the items laid out by the (normalised) record: 32-bit strips keep each image's
 // alpha, and their empty cells are the background colour with alpha 0; other depths draw the
 // images masked over the background. An 8-bit list is drawn at 24 bits, then mapped to the
-// palette (when given with colours) or reduced to an adaptive palette.
+// palette (when given with colours) or reduced to an adaptive palette. colors: the backgrounds.
 std::unique_ptr<TBitmap> DrawImageStrip(const TIconList& items, const TImageListInfo& info,
-                                        const TListLongint* palette, int filter);
+                                        const TListLongint* palette, int filter, const TColorSettings& colors);
 
 // The palette of an 8-bit list's palette file: a palette file, else any picture or icon whose
 // colours can be read; at most 256 entries. False (list empty) when the file is missing.

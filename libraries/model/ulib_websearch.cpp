@@ -276,7 +276,7 @@ QStringList ReadAddressListForDialog()
 void RefreshAddressList(TWebSearchHost& host, TWebSearch& search)
 {
     InternetSearchPosition() = 0;
-    QString site = Settings.Search.InetListSite.trimmed();
+    QString site = search.ListSite.trimmed();
     if (site.isEmpty())
         return;
     while (site.endsWith(u'/'))

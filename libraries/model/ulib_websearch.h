@@ -77,6 +77,7 @@ struct TWebSearch {
     QStringList Exclusions;
     QStringList Errors;
     QString ClosingMessage;
+    QString ListSite;           // the maker's site a used-up list is refreshed from: InetListSite
 };
 
 // The closing message of a list search that has no address list to work through.
@@ -87,7 +88,7 @@ void RunListSearch(TWebSearchHost& host, TWebSearch& search);
 // One address (the queue's only entry) and whatever it links to. A failed download of that
 // address is listed in the errors with its cause; the links of its pages fail silently.
 void RunAddressSearch(TWebSearchHost& host, TWebSearch& search);
-// The list from the maker's site (setting InetListSite): both paths tried in turn; without a
+// The list from the maker's site (the search's ListSite): both paths tried in turn; without a
 // site nothing is fetched. The position restarts at 0.
 void RefreshAddressList(TWebSearchHost& host, TWebSearch& search);
 

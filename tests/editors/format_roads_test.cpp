@@ -7,6 +7,7 @@
 // the preview its items one by one, and its type is offered in the library Open, Add File(s) and
 // Save dialogs' lists. A format known by its extension only is imported by its own reader, at
 // its size or at the size the user asks for.
+#include "appbase/model/Settings.h"
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -374,7 +375,7 @@ TEST_F(FormatRoads, AddFilesPutsThePictureInALibrary)
     TIconLibrary library;
     TItemSources sources;
     TQuietHost host;
-    TLibraryAdder adder(library, sources, host);
+    TLibraryAdder adder(library, sources, host, Settings.Search);
     QStringList errors;
     adder.AddFile(path_, &errors, 0, false);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -407,7 +408,7 @@ TEST_F(FormatRoads, EveryLibraryAddTakesThePicture)
         TIconLibrary library;
         TItemSources sources;
         TQuietHost host;
-        TLibraryAdder adder(library, sources, host);
+        TLibraryAdder adder(library, sources, host, Settings.Search);
         QStringList errors;
         road.add(adder, path_, errors);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -430,7 +431,7 @@ TEST_F(FormatRoads, ArchiveEntryReachesTheLibrary)
     TIconLibrary library;
     TItemSources sources;
     TQuietHost host;
-    TLibraryAdder adder(library, sources, host);
+    TLibraryAdder adder(library, sources, host, Settings.Search);
     QStringList errors;
     adder.AddFile(zip, &errors, 0, true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -451,7 +452,8 @@ TEST_F(FormatRoads, EveryLibraryAddTakesTheItemsOfAManyPictureFormat)
             TCursorLibrary cursorLibrary;
             TItemSources sources;
             TQuietHost host;
-            TLibraryAdder adder = cursors ? TLibraryAdder(cursorLibrary, sources, host) : TLibraryAdder(icons, sources, host);
+            TLibraryAdder adder = cursors ? TLibraryAdder(cursorLibrary, sources, host, Settings.Search)
+                                          : TLibraryAdder(icons, sources, host, Settings.Search);
             QStringList errors;
             road.add(adder, sheet, errors);
             EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -208,7 +208,8 @@ public:
 class TLoggingHost : public TScanHost {
 public:
     TLoggingHost(bool cursors, int stopAfter)
-        : adder_(cursors ? TLibraryAdder(cursorLib_, sources_, addHost_) : TLibraryAdder(iconLib_, sources_, addHost_)),
+        : adder_(cursors ? TLibraryAdder(cursorLib_, sources_, addHost_, Settings.Search)
+                         : TLibraryAdder(iconLib_, sources_, addHost_, Settings.Search)),
           stopAfter_(stopAfter)
     {
     }

@@ -205,7 +205,8 @@ enum class Routine { NonInteractive, WithoutDuplicates, Interactive };
 // One library of either kind with its adder.
 struct Library {
     explicit Library(bool cursors)
-        : adder(cursors ? TLibraryAdder(cursorLib, sources, host) : TLibraryAdder(iconLib, sources, host))
+        : adder(cursors ? TLibraryAdder(cursorLib, sources, host, Settings.Search)
+                        : TLibraryAdder(iconLib, sources, host, Settings.Search))
     {
     }
     TIconList& Items() { return adder.Items(); }

@@ -163,6 +163,7 @@ TEST_P(ExportFiles, EveryFormatAndDepthWritesTheSameBytes)
         const QString out = scratch.path() + u'/' + QLatin1String(format);
         ASSERT_TRUE(QDir().mkpath(out));
         TExportSettings s;
+        s.Colors = Settings.Colors;
         s.Format = QString::fromLatin1(format);
         s.Folder = out + u'/';
         s.UseResolution = true;

@@ -322,7 +322,7 @@ TEST_F(WebSearch, UsedUpListRefreshesFromTheSiteSetting)
     ASSERT_EQ(SaveUrlListFile({Url("/z.ico")}, nullptr, fresh), 0);
     Serve("/site/Lanternfold/inet.dat", test::ReadWholeFile(fresh));
     Serve("/z.ico", icon_);
-    Settings.Search.InetListSite = Url("/site/");
+    search_.ListSite = Url("/site/");
     RunListSearch(host_, search_);
     EXPECT_EQ(server_.RequestCount("/site/Fernquill/inet.dat"), 1);
     EXPECT_EQ(host_.AddedAddresses(), QStringList({Url("/z.ico")}));

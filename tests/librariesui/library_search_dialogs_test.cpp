@@ -47,7 +47,7 @@ TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
     Settings.Search.IncludeSubDirs = true;
     Settings.Search.SearchArchives = true;
     Settings.Search.IconMask = QStringLiteral("*.ico");
-    const bool ok = AskFindIcons([&](QDialog& d) {
+    const bool ok = AskFindIcons(Settings, [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Icons"));
         EXPECT_EQ(f.ui->edFolder->text(), Folder(QStringLiteral("icons/sub")));
@@ -72,7 +72,7 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
 {
     Settings.Search.IconMask = QStringLiteral("*.ico");
     const QString missing = Folder(QStringLiteral("nowhere"));
-    const bool ok = AskFindIcons([&](QDialog& d) {
+    const bool ok = AskFindIcons(Settings, [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         f.ui->edFolder->setText(missing);
         f.ui->btOk->click();
@@ -85,7 +85,7 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
     EXPECT_EQ(errors, QStringList({QStringLiteral("Folder not found: ") + missing}));
     // Cancel changes nothing.
     Settings.Search.IconMask = QStringLiteral("*.ico");
-    EXPECT_FALSE(AskFindIcons([](QDialog& d) {
+    EXPECT_FALSE(AskFindIcons(Settings, [](QDialog& d) {
         static_cast<TfmFindInFolders&>(d).ui->edScanMask->setText(QStringLiteral("*.x"));
         return int(QDialog::Rejected);
     }));
@@ -98,7 +98,7 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
     Settings.Search.IconMask = QStringLiteral("*.ico");
     Settings.Last.SearchIconsDir = Folder(QStringLiteral("icons"));
     QStringList offered;
-    const bool ok = AskFindCursors([&](QDialog& d) {
+    const bool ok = AskFindCursors(Settings, [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Cursors"));
         EXPECT_EQ(f.ui->lbScanMask->text(), QStringLiteral("&Search for cursors the following file types:"));

@@ -1,6 +1,7 @@
 // The main window keeps the width the user gave it when a library window opens: the library's
 // local toolbar wraps its buttons into rows instead of widening the window, also while a scan
 // shows its Stop button; a long library item name in the status bar does not widen it either.
+#include "appbase/model/Settings.h"
 #include "libraries/ulib.h"
 #include "shellui/MainWindowTest.h"
 
@@ -38,7 +39,7 @@ void ExpectInside(QWidget* bar, QWidget* main)
 
 TEST_F(LibraryBarWidth, OpeningALibraryKeepsTheMainWindowsWidth)
 {
-    RegisterLibraries(services.Makers, services.Commands);
+    RegisterLibraries(services.Makers, services.Commands, Settings);
     main->resize(900, 640);
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -74,7 +75,7 @@ TEST_F(LibraryBarWidth, OpeningALibraryKeepsTheMainWindowsWidth)
 // cuts it instead of widening the main window past the screen, click after click.
 TEST_F(LibraryBarWidth, ALongItemNameInTheStatusBarKeepsTheWindowOnTheScreen)
 {
-    RegisterLibraries(services.Makers, services.Commands);
+    RegisterLibraries(services.Makers, services.Commands, Settings);
     QTemporaryDir dir;
     const QString long1 = QString(300, QLatin1Char('W')), long2 = QStringLiteral("Long ") + QString(295, QLatin1Char('M'));
     TIconLibrary icl;

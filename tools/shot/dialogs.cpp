@@ -2,6 +2,7 @@
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
 #include "appbase/appwindows.h"
+#include "appbase/model/Settings.h"
 #include "tools/shot/canvas_dialogs.h"
 #include "tools/shot/makeicon_dialogs.h"
 
@@ -188,8 +189,8 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ShowLineWidthMenu"), [](QWidget* main) { ShowLineWidthMenu(Windows(), main, 2.5, {}); }},
         {QStringLiteral("ShowFileAssociations"), [](QWidget*) { ShowFileAssociations(); }},
         {QStringLiteral("EditFileMasks"), [](QWidget*) { QString m = QStringLiteral("*.ico;*.cur;*.ani"); EditFileMasks(m, u';', m); }},
-        {QStringLiteral("AskFindIcons"), [](QWidget*) { AskFindIcons(); }},
-        {QStringLiteral("AskFindCursors"), [](QWidget*) { AskFindCursors(); }},
+        {QStringLiteral("AskFindIcons"), [](QWidget*) { AskFindIcons(Settings); }},
+        {QStringLiteral("AskFindCursors"), [](QWidget*) { AskFindCursors(Settings); }},
         {QStringLiteral("AskFindOnAllDisks"), [](QWidget*) { bool dups = true, arc = false; AskFindOnAllDisks(false, dups, arc); }},
         {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
         {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
