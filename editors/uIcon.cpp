@@ -173,18 +173,35 @@ TEditorPartBase::TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canv
 
 TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
     : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info()),
-      Palette(Base, window, CanvasView, List, Drawing, ToolPanel),
+      Palette(Base, window, CanvasView, Drawing, ToolPanel),
       Panes(std::make_unique<TEditorPanes>(Base, window, List, Palette)),
-      List(Base, window, Layers, ImageCommands, Palette),
+      List(Base, window, Palette),
       Layers(Base, window, List, Palette, *Panes),
-      Drawing(Base, window, Palette),
+      Drawing(Base, window),
       ToolOptions(Base, window, CanvasView, Drawing, ToolPanel),
-      ToolPanel(Base, window, Palette, Drawing, ToolOptions),
+      ToolPanel(Base, window, Drawing),
       Effects(Base, List, Palette, *Panes),
       ImageCommands(Base, window, List, Layers, *Panes),
       Files(Base, window, ImageCommands, *Panes),
       LocalToolbar(Base, window, List, *Panes, Effects, ToolOptions)
 {
+    // Of each pair of parts that work together one calls the other, and the other announces what
+    // its caller follows.
+    Palette.OnImagesRedrawn = [this] { List.FillImageList(); };
+    Drawing.OnPaletteStale = [this] { Palette.RefreshPalette(); };
+    ToolPanel.OnColorChanged = [this](bool forA) { Palette.ShowDrawingColor(forA); };
+    ToolPanel.OnToolsPlaced = [this](QBoxLayout* column) { ToolOptions.Build(column); };
+    List.OnLayerRows = [this](int select) { Layers.FillLayerList(select); };
+    List.OnLayerBoxPressed = [this](int row) { Layers.ToggleLayerVisible(row, true); };
+    List.OnLayerRowDoubleClicked = [this] { Layers.LayerProperties(); };
+    List.Popup.NewImage = [this] { ImageCommands.NewImage(0); };
+    List.Popup.DeleteImage = [this] { ImageCommands.DeleteImage(); };
+    List.Popup.DuplicateImage = [this] { ImageCommands.DuplicateImage(); };
+    List.Popup.ConvertImage = [this] { ImageCommands.ConvertImageFormat(); };
+    List.Popup.ExportImage = [this] { ImageCommands.ExportImage(); };
+    List.Popup.ToggleLayer = [this] { Layers.ToggleLayerVisible(List.Widget().currentRow(), false); };
+    List.Popup.LayerProperties = [this] { Layers.LayerProperties(); };
+    List.Popup.ExportLayer = [this] { Layers.ExportLayer(); };
 }
 
 TIconProject& TfmIconOrAni::Project() { return document_->Project(); }

@@ -4,7 +4,6 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
-#include "editors/uIcon_imagecmds.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/model/uIcon_layout.h"
 #include "editors/model/uIcon_sort.h"
@@ -306,7 +305,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
 void TEditorImageList::FillImageList()
 {
     if (document_.LayerView()) {
-        layers_.FillLayerList(box_.CurrentLayer());
+        OnLayerRows(box_.CurrentLayer());
         return;
     }
     QSignalBlocker block(&Widget());
@@ -356,11 +355,20 @@ void TEditorImageList::FillImageList()
         Widget().setCurrentRow(document_.CurrentIndex());
 }
 
+TIconLayer* TEditorImageList::SelectedLayer() const
+{
+    TIconLayersList* layers = box_.Layers();
+    const int row = Widget().currentRow();
+    if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
+        return nullptr;
+    return layers->GetLayer(row);
+}
+
 // ---- Mouse ----
 
 bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    layers_.LayerGlyphClicked = false;
+    LayerGlyphClicked = false;
     if (!document_.LayerView() || button != Qt::LeftButton)
         return false;
     QListWidgetItem* item = Widget().itemAt(pos);
@@ -369,15 +377,15 @@ bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
     const QRect r = Widget().visualItemRect(item);
     if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
         return false;
-    layers_.ToggleLayerVisible(Widget().row(item), true);
-    layers_.LayerGlyphClicked = true;
+    OnLayerBoxPressed(Widget().row(item));
+    LayerGlyphClicked = true;
     return true;
 }
 
 void TEditorImageList::ListDblClick()
 {
-    if (document_.LayerView() && !layers_.LayerGlyphClicked)
-        layers_.LayerProperties();
+    if (document_.LayerView() && !LayerGlyphClicked)
+        OnLayerRowDoubleClicked();
 }
 
 // ---- Popup menus ----
@@ -407,15 +415,15 @@ void TEditorImageList::BuildListPopups()
     pmList = new QMenu(&window_);
     pmList->setObjectName(QStringLiteral("pmList"));
     item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
-         [this] { imageCommands_.NewImage(0); });
+         [this] { Popup.NewImage(); });
     QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
-                               "pmListDelete", [this] { imageCommands_.DeleteImage(); });
+                               "pmListDelete", [this] { Popup.DeleteImage(); });
     item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
-         [this] { imageCommands_.DuplicateImage(); });
+         [this] { Popup.DuplicateImage(); });
     item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
-         "pmListConvert", [this] { imageCommands_.ConvertImageFormat(); });
+         "pmListConvert", [this] { Popup.ConvertImage(); });
     if (!ani)
-        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { imageCommands_.ExportImage(); });
+        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { Popup.ExportImage(); });
     // The frame times: the main window's commands themselves.
     TMainHost* main = environment_.Main();
     if (ani && main) {
@@ -433,25 +441,25 @@ void TEditorImageList::BuildListPopups()
     pmLayer->setObjectName(QStringLiteral("pmLayer"));
     // The cursor editors word these as the main window's actions do.
     item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
-         [this] { imageCommands_.NewImage(0); });
+         [this] { Popup.NewImage(); });
     item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
-         [this] { imageCommands_.DuplicateImage(); });
+         [this] { Popup.DuplicateImage(); });
     QAction* layerDelete =
-        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { imageCommands_.DeleteImage(); });
+        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { Popup.DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { layers_.ToggleLayerVisible(Widget().currentRow(), false); });
+                            [this] { Popup.ToggleLayer(); });
     visible->setCheckable(true);
     item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps",
-         [this] { layers_.LayerProperties(); });
+         [this] { Popup.LayerProperties(); });
     if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { layers_.ExportLayer(); });
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { Popup.ExportLayer(); });
     pmLayer->addSeparator();
     item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
     QObject::connect(pmLayer, &QMenu::aboutToShow, &window_, [this, layerDelete, visible] {
         const TIconLayersList* layers = box_.Layers();
         layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = layers_.SelectedLayer();
+        const TIconLayer* layer = SelectedLayer();
         visible->setChecked(layer && !layer->Hidden);
     });
     Widget().setContextMenuPolicy(Qt::CustomContextMenu);

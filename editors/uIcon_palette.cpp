@@ -226,6 +226,12 @@ void TEditorPalette::RefreshPalette()
         OnPaletteRefreshed();
 }
 
+void TEditorPalette::ShowDrawingColor(bool forA)
+{
+    PalPanel->SelectColor(forA ? box_.ColorA() : box_.ColorB());
+    PalPanel->SetCurrentColor(forA ? box_.GetColorA32() : box_.GetColorB32());
+}
+
 void TEditorPalette::RefreshAfterUndo()
 {
     if (DepthOf(box_.CurrentImage()) > 8) {
@@ -237,7 +243,7 @@ void TEditorPalette::RefreshAfterUndo()
     } else {
         RefreshPalette();
     }
-    list_.FillImageList();
+    OnImagesRedrawn();
 }
 
 void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
@@ -364,7 +370,7 @@ void TEditorPalette::PalPanelDblClick()
         SetPaletteEntry(*box_.CurrentImage(), a, chosen & 0xFFFFFF);
         KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
     });
-    list_.FillImageList();
+    OnImagesRedrawn();
 }
 
 void TEditorPalette::PalPanelPaletteChanged()
@@ -383,7 +389,7 @@ void TEditorPalette::PalPanelPaletteChanged()
             box_.CurrentImage()->SetPaletteColors(colors);
             KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
         });
-        list_.FillImageList();
+        OnImagesRedrawn();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

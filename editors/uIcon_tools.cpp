@@ -126,7 +126,7 @@ void TEditorDrawing::SelectWhiteAndTransparent()
     box_.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box_.SetAlphaB(0);
-    palette_.RefreshPalette();
+    OnPaletteStale();
 }
 
 void TEditorDrawing::FlipColors()
@@ -137,7 +137,7 @@ void TEditorDrawing::FlipColors()
     box_.SetColorA(b);
     box_.SetAlphaA(alphaB);
     box_.SetAlphaB(alphaA);
-    palette_.RefreshPalette();
+    OnPaletteStale();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
@@ -169,7 +169,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
         else
             box_.SetAlphaB(paste.Alpha);
     }
-    palette_.RefreshPalette();
+    OnPaletteStale();
     environment_.ShowStatusColor(text.trimmed());
 }
 
@@ -234,7 +234,7 @@ void TEditorDrawing::ChooseGradient()
         box_.SetAlphaB(uint8_t(b >> 24));
         box_.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        palette_.RefreshPalette();
+        OnPaletteStale();
     }
     view_.UpdateControls();
 }
