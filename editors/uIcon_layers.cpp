@@ -225,11 +225,11 @@ void TEditorLayers::DeleteLayer()
     TIconLayer* layer = list_.SelectedLayer();
     if (!layer || box_.Layers()->Count() <= 1)
         return;
-    if (Settings.Confirm.ConfirmDLFI) {
-        bool again = Settings.Confirm.ConfirmDLFI;
+    if (settings_.Confirm.ConfirmDLFI) {
+        bool again = settings_.Confirm.ConfirmDLFI;
         const bool ok = AskConfirmation(QStringLiteral("Remove \"%1\" layer from the current image?").arg(layer->Name),
                                         again, environment_.DialogRunner());
-        Settings.Confirm.ConfirmDLFI = again;
+        settings_.Confirm.ConfirmDLFI = again;
         if (!ok)
             return;
     }

@@ -87,8 +87,8 @@ QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
 class TImageRowDelegate : public QStyledItemDelegate {
 public:
     TImageRowDelegate(QListWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box,
-                      TDocumentKind kind)
-        : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind)
+                      TDocumentKind kind, const TColorSettings& colors)
+        : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind), colors_(colors)
     {
     }
 
@@ -106,14 +106,14 @@ public:
         const TLiveImage live{box_.SubIcon(), box_.Image(), box_.Mask(), box_.Layers()};
         if (document_.LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, list_.ThumbColumnWidth,
-                              list_.ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
-                              Settings.Colors.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
+                              list_.ListTextHeight, colors_.List, colors_.List2,
+                              colors_.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
         DrawImageListItem(document_.Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          list_.ThumbColumnWidth, list_.ListTextHeight, Settings.Colors.List,
-                          Settings.Colors.List2, Settings.Colors.ListBGStyle, false);
+                          list_.ThumbColumnWidth, list_.ListTextHeight, colors_.List,
+                          colors_.List2, colors_.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
 
@@ -128,11 +128,14 @@ private:
     TIconDocument& document_;
     TibDrawBox& box_;
     TDocumentKind kind_;
+    // The rows' background look.
+    const TColorSettings& colors_;
 };
 
 class TImageListBox : public QListWidget {
 public:
-    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind)
+    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind,
+                  const TColorSettings& colors)
         : QListWidget(parent), list_(list), document_(document)
     {
         setDragEnabled(true);
@@ -140,7 +143,7 @@ public:
         setDropIndicatorShown(false);
         setDragDropMode(QAbstractItemView::DragDrop);
         setSelectionMode(QAbstractItemView::SingleSelection);
-        setItemDelegate(new TImageRowDelegate(this, list, document, box, kind));
+        setItemDelegate(new TImageRowDelegate(this, list, document, box, kind, colors));
     }
 
 protected:
@@ -249,7 +252,7 @@ QMimeData* TEditorImageList::MakeImageDragData()
 
 QListWidget* TEditorImageList::MakeImageList()
 {
-    auto* list = new TImageListBox(&window_, *this, document_, box_, info_.Kind);
+    auto* list = new TImageListBox(&window_, *this, document_, box_, info_.Kind, settings_.Colors);
     widget_ = list;
     // The row of the edited image follows each edit step.
     QObject::connect(&document_, &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
@@ -392,13 +395,13 @@ void TEditorImageList::ListDblClick()
 
 void TEditorImageList::AskListColor()
 {
-    int pattern = Settings.Colors.ListBGStyle;
-    TColor c1 = Settings.Colors.List, c2 = Settings.Colors.List2;
+    int pattern = settings_.Colors.ListBGStyle;
+    TColor c1 = settings_.Colors.List, c2 = settings_.Colors.List2;
     if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, environment_.DialogRunner()))
         return;
-    Settings.Colors.ListBGStyle = pattern;
-    Settings.Colors.List = c1;
-    Settings.Colors.List2 = c2;
+    settings_.Colors.ListBGStyle = pattern;
+    settings_.Colors.List = c1;
+    settings_.Colors.List2 = c2;
     Widget().viewport()->update();
 }
 

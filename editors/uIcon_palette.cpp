@@ -110,7 +110,7 @@ void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
     column->setObjectName(QStringLiteral("pnPalette"));
     column->setFixedWidth(kPaletteColumnWidth);
     // Placed by hand: the panel's height is its own (its cells), not the layout's.
-    PalPanel = new TPalPanel(column);
+    PalPanel = new TPalPanel(settings_.Images, column);
     PalPanel->setObjectName(QStringLiteral("PalPanel"));
     PalPanel->setGeometry(0, 0, kPaletteColumnWidth - 1, PalPanel->height());
     column->installEventFilter(new TResizeWatch(column, [this] { pnPaletteResize(); }));
@@ -278,7 +278,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    const int format = Settings.Images.ColorFormatType;
+    const int format = settings_.Images.ColorFormatType;
     QString text;
     bool over = false;
     if (PalPanel->IsTrueColorView()) {

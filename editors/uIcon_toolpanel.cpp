@@ -267,7 +267,7 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
         uint32_t pixel = 0;
         bool inverted = false;
         if (box_.PixelAt(x, y, shift, pixel, inverted))
-            ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
+            ColorToDisplayText(pixel, inverted, settings_.Images.ColorFormatType, text);
     }
     environment_.ShowStatusColor(text);
     // After the spacer, so that the status glyph at the panel's left leaves the text whole.

@@ -149,7 +149,7 @@ void TEditorDrawing::CopyColorValue(bool forA)
     else
         box_.GetColorBPixel(pixel, inverted);
     QString text;
-    ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
+    ColorToDisplayText(pixel, inverted, settings_.Images.ColorFormatType, text);
     QGuiApplication::clipboard()->setText(text);
 }
 
@@ -180,8 +180,8 @@ void TEditorDrawing::SetCustomGridSize()
         return;
     box_.Viewport().LargeGridWidth = width;
     box_.Viewport().LargeGridHeight = height;
-    Settings.View.GridLW = width;
-    Settings.View.GridLH = height;
+    settings_.View.GridLW = width;
+    settings_.View.GridLH = height;
     box_.UpdateView();
 }
 

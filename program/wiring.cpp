@@ -1,5 +1,6 @@
 #include "program/wiring.h"
 
+#include "appbase/model/Settings.h"
 #include "appbase/services.h"
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
@@ -15,10 +16,10 @@ namespace glint {
 
 void RegisterAll(TProgramServices& services) {
     RegisterPictureClasses();
-    RegisterPaletteDialogs(services.Canvas);
-    RegisterEditors(services.Makers, services.Commands);
+    RegisterPaletteDialogs(services.Canvas, Settings.View);
+    RegisterEditors(services.Makers, services.Commands, Settings);
     RegisterLibraries(services.Makers, services.Commands);
-    RegisterPalettePanel(services.Canvas);
+    RegisterPalettePanel(services.Canvas, Settings.Images);
     RegisterImportSpot(services.Canvas);
     RegisterCustomizeWindowsIcons(services.WindowsIconTool);
 }
