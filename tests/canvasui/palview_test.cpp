@@ -368,7 +368,7 @@ protected:
     // The panel is a member: the application must exist before it.
     bool appReady = (test::EnsureGuiApp(), true);
     TBitmap argb{8, 8, pf32bit};
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel{Settings.Images};
 };
 
 TEST_F(Picker, WheelCentreEdgeAndDrag)
