@@ -76,7 +76,7 @@ std::unique_ptr<TfmIconOrAni> Window()
 {
     EnsureApp();
     Settings.Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation));
+    std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation, Settings));
     AnimateFrames = false;
     return window;
 }

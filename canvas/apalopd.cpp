@@ -94,7 +94,7 @@ bool IsPaletteKind(TFileKind kind, const QString& ext)
 
 } // namespace
 
-TOpenPalDialog::TOpenPalDialog(QWidget* owner) : QFileDialog(owner)
+TOpenPalDialog::TOpenPalDialog(const TViewSettings& settings, QWidget* owner) : QFileDialog(owner), settings_(settings)
 {
     // The pane joins Qt's own dialog; the desktop's native one takes no extra controls.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -266,13 +266,13 @@ void TOpenPalDialog::LayoutImage()
     shown.Assign(picture_);
     if (shown.PixelFormat() == pf4bit)
         shown.SetPixelFormat(pf24bit);
-    if (Settings.View.ResampleFilter != 0 && larger && kind_ != fkAnimatedCursor && kind_ != fkGif && !metafile_ &&
+    if (settings_.ResampleFilter != 0 && larger && kind_ != fkAnimatedCursor && kind_ != fkGif && !metafile_ &&
         box.width() > 0 && box.height() > 0) {
         TBitmap source(shown.Width(), shown.Height(), pf24bit);
         FillBitmap(source, PanelColor());
         source.Canvas().Draw(0, 0, shown);
         TBitmap target(box.width(), box.height(), pf24bit);
-        StretchBitmap24Filtered(source, target, Settings.View.ResampleFilter);
+        StretchBitmap24Filtered(source, target, settings_.ResampleFilter);
         shown.Swap(target);
     }
     PaintBox->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));
@@ -355,7 +355,7 @@ bool TOpenPalDialog::eventFilter(QObject* watched, QEvent* event)
     return QFileDialog::eventFilter(watched, event);
 }
 
-TSavePalDialog::TSavePalDialog(QWidget* owner) : TOpenPalDialog(owner)
+TSavePalDialog::TSavePalDialog(const TViewSettings& settings, QWidget* owner) : TOpenPalDialog(settings, owner)
 {
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
@@ -367,10 +367,10 @@ TSavePalDialog::TSavePalDialog(QWidget* owner) : TOpenPalDialog(owner)
         connect(types, &QComboBox::currentIndexChanged, this, [this] { setDefaultSuffix(GetFilterExt(*this)); });
 }
 
-void RegisterPaletteDialogs(TCanvasParts& canvas)
+void RegisterPaletteDialogs(TCanvasParts& canvas, const TViewSettings& settings)
 {
-    canvas.OpenPaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TOpenPalDialog(owner); };
-    canvas.SavePaletteDialog = [](QWidget* owner) -> QFileDialog* { return new TSavePalDialog(owner); };
+    canvas.OpenPaletteDialog = [&settings](QWidget* owner) -> QFileDialog* { return new TOpenPalDialog(settings, owner); };
+    canvas.SavePaletteDialog = [&settings](QWidget* owner) -> QFileDialog* { return new TSavePalDialog(settings, owner); };
 }
 
 } // namespace glint

@@ -15,11 +15,13 @@ class QToolButton;
 namespace glint {
 
 struct TCanvasParts;
+struct TViewSettings;
 
 class TOpenPalDialog : public QFileDialog {
     Q_OBJECT
 public:
-    explicit TOpenPalDialog(QWidget* owner = nullptr);
+    // settings: the resampling of the preview (ResampleFilter).
+    explicit TOpenPalDialog(const TViewSettings& settings, QWidget* owner = nullptr);
     ~TOpenPalDialog() override;
 
     // Runs the dialog; afterwards the preview is cleared and InitialDir emptied. True when a
@@ -62,12 +64,13 @@ private:
     int subKind_ = 0;
     int colorCount_ = 0;
     bool metafile_ = false;
+    const TViewSettings& settings_;
 };
 
 class TSavePalDialog : public TOpenPalDialog {
     Q_OBJECT
 public:
-    explicit TSavePalDialog(QWidget* owner = nullptr);
+    explicit TSavePalDialog(const TViewSettings& settings, QWidget* owner = nullptr);
 };
 
 // The type lists of the two dialogs ("description|masks|...").
@@ -79,6 +82,6 @@ QString PalPictureKindText(const QString& className);
 QString PalDepthName(TPixelFormat format);
 
 // Puts the two dialogs into the canvas's parts, which the data module hands on.
-void RegisterPaletteDialogs(TCanvasParts& canvas);
+void RegisterPaletteDialogs(TCanvasParts& canvas, const TViewSettings& settings);
 
 } // namespace glint

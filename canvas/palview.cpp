@@ -18,12 +18,7 @@
 
 namespace glint {
 
-std::array<uint8_t, 60>& CustomColors()
-{
-    return Settings.Images.PalAdd;
-}
-
-TPalPanel::TPalPanel(QWidget* parent) : QWidget(parent)
+TPalPanel::TPalPanel(TImageSettings& settings, QWidget* parent) : QWidget(parent), settings_(settings)
 {
     resize(81, DefaultHeight);
     setMouseTracking(true);
@@ -90,7 +85,7 @@ void TPalPanel::SetImage(TBitmap* bitmap, const TListLongint* colors)
     if (IsTrueColorView()) {
         if (Colors.Count() != 36) {
             LoadPaletteTable(PalRGB_DEFAULT16, Colors);
-            const auto& custom = CustomColors();
+            const auto& custom = settings_.PalAdd;
             if (std::any_of(custom.begin(), custom.end(), [](uint8_t b) { return b != 0; }))
                 for (int i = 0; i < 20; ++i)
                     Colors.Add(int32_t(custom[size_t(3 * i)] | custom[size_t(3 * i + 1)] << 8 |
@@ -150,7 +145,7 @@ void TPalPanel::Changed()
     }
     Q_EMIT PaletteChanged();
     if (TrueColorView && Colors.Count() == 36) {
-        auto& custom = CustomColors();
+        auto& custom = settings_.PalAdd;
         for (int i = 0; i < 20; ++i) {
             const uint32_t c = uint32_t(Colors.GetItem(16 + i));
             custom[size_t(3 * i)] = uint8_t(c);

@@ -18,18 +18,18 @@
 namespace glint {
 
 struct TCanvasParts;
+struct TImageSettings;
 class TGlyphList;
 
-// The user's 20 custom colours of the picker (red, green, blue each), shared by every panel and
-// kept in the settings.
-std::array<uint8_t, 60>& CustomColors();
 
 class TPalPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int DefaultHeight = PalDefaultHeight;
 
-    explicit TPalPanel(QWidget* parent = nullptr);
+    // settings: where the user's 20 custom colours of the picker live (PalAdd: red, green, blue
+    // each), shared by every panel.
+    explicit TPalPanel(TImageSettings& settings, QWidget* parent = nullptr);
     ~TPalPanel() override;
 
     // 0..count-1 a colour cell (the four alpha cells follow in the 32-bit picker), -2 the
@@ -116,6 +116,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    TImageSettings& settings_;
     TPalView View() const;
     bool SpecialCellsEnabled() const;
     bool SpecialCellsDrawn() const;
@@ -131,6 +132,6 @@ private:
 };
 
 // Puts the panel into the canvas's parts for the palette window and the test window.
-void RegisterPalettePanel(TCanvasParts& canvas);
+void RegisterPalettePanel(TCanvasParts& canvas, TImageSettings& settings);
 
 } // namespace glint

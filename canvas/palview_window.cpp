@@ -16,7 +16,7 @@ namespace {
 
 class TPalPanelView : public TPaletteViewIntf {
 public:
-    explicit TPalPanelView(QWidget* parent) : panel_(new TPalPanel(parent))
+    TPalPanelView(QWidget* parent, TImageSettings& settings) : panel_(new TPalPanel(settings, parent))
     {
         panel_->setObjectName(QStringLiteral("PalPanel"));
         panel_->ForceBlackWhite = false;
@@ -61,7 +61,7 @@ private:
 // The panel in its colour-wheel mode over a 24-bit image, without the channel bars.
 class TWheelView : public TColorWheel {
 public:
-    TWheelView(QWidget* parent, TBitmap& image) : panel_(new TPalPanel(parent))
+    TWheelView(QWidget* parent, TBitmap& image, TImageSettings& settings) : panel_(new TPalPanel(settings, parent))
     {
         panel_->setObjectName(QStringLiteral("PalPanel"));
         panel_->TrueColorView = true;
@@ -84,13 +84,13 @@ private:
 
 } // namespace
 
-void RegisterPalettePanel(TCanvasParts& canvas)
+void RegisterPalettePanel(TCanvasParts& canvas, TImageSettings& settings)
 {
-    canvas.ColorWheel = [](QWidget* parent, TBitmap& image) -> std::unique_ptr<TColorWheel> {
-        return std::make_unique<TWheelView>(parent, image);
+    canvas.ColorWheel = [&settings](QWidget* parent, TBitmap& image) -> std::unique_ptr<TColorWheel> {
+        return std::make_unique<TWheelView>(parent, image, settings);
     };
-    canvas.PalettePanel = [](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
-        return std::make_unique<TPalPanelView>(parent);
+    canvas.PalettePanel = [&settings](QWidget* parent) -> std::unique_ptr<TPaletteViewIntf> {
+        return std::make_unique<TPalPanelView>(parent, settings);
     };
 }
 

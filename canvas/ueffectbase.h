@@ -13,12 +13,16 @@ class QWidget;
 namespace glint {
 
 class TBitmap;
+struct TColorSettings;
 
 // The caller's preview picture (an editor's preview pane). Picture is null when the pane shows
-// something other than a bitmap (a playing animation); Repaint shows the changed bitmap.
+// something other than a bitmap (a playing animation); Repaint shows the changed bitmap; Colors
+// holds the pane's background look (PreviewBGStyle, Preview, Preview2), without which the
+// picture is left alone.
 struct TPreviewImage {
     TBitmap* Picture = nullptr;
     std::function<void()> Repaint;
+    const TColorSettings* Colors = nullptr;
 };
 
 // The box moves the bar when they differ and the bar sets the box, whose change then runs the

@@ -95,8 +95,9 @@ void TEffectDialog::Paint(TBitmap& out, bool toCaller) const
     DrawMaskedBitmap(out, result, m, PreviewOffset(out.Width(), result.Width()),
                      PreviewOffset(out.Height(), result.Height()), bg);
     if (toCaller && PreviewImage && PreviewImage->Picture) {
-        DrawPictureOnPattern(PreviewImage->Picture, result, m, Settings.Colors.PreviewBGStyle, Settings.Colors.Preview,
-                             Settings.Colors.Preview2);
+        const TColorSettings& colors = *PreviewImage->Colors;
+        DrawPictureOnPattern(PreviewImage->Picture, result, m, colors.PreviewBGStyle, colors.Preview,
+                             colors.Preview2);
         if (PreviewImage->Repaint)
             PreviewImage->Repaint();
     }
@@ -121,7 +122,7 @@ void TEffectDialog::Attach(const TBitmap* source, const TBitmap* mask, const TPr
     Source = source;
     Mask = mask && !mask->Empty() ? mask : nullptr;
     // Only a pane that shows a bitmap can take the live result.
-    PreviewImage = preview && preview->Picture ? preview : nullptr;
+    PreviewImage = preview && preview->Picture && preview->Colors ? preview : nullptr;
 }
 
 // ---- opacity ----

@@ -62,12 +62,14 @@ const TEditorKindInfo& EditorKindInfo(TDocumentKind kind)
     return kKinds[0];
 }
 
-TfmIconOrAni::TfmIconOrAni(TDocumentKind kind) : TfmIconOrAni(std::make_unique<TIconDocument>(kind))
+TfmIconOrAni::TfmIconOrAni(TDocumentKind kind, TGeneralSettings& settings)
+    : TfmIconOrAni(std::make_unique<TIconDocument>(kind), settings)
 {
 }
 
-TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document)
-    : TfmChildAbstract(document->File()), info_(EditorKindInfo(document->Kind())), document_(std::move(document))
+TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document, TGeneralSettings& settings)
+    : TfmChildAbstract(document->File()), info_(EditorKindInfo(document->Kind())), settings_(settings),
+      document_(std::move(document))
 {
     setObjectName(QStringLiteral("fmIcon"));
     // The local toolbar over the canvas, and right of the canvas the palette panel beside the
@@ -166,25 +168,43 @@ TCanvasTools& TfmIconOrAni::Tools()
 }
 
 TEditorPartBase::TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
-                                 TEditorImageView& view, const TEditorKindInfo& info)
-    : document_(document), canvas_(canvas), box_(canvas.Box()), environment_(environment), view_(view), info_(info)
+                                 TEditorImageView& view, const TEditorKindInfo& info, TGeneralSettings& settings)
+    : document_(document), canvas_(canvas), box_(canvas.Box()), environment_(environment), view_(view), info_(info),
+      settings_(settings)
 {
 }
 
 TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
-    : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info()),
-      Palette(Base, window, CanvasView, List, Drawing, ToolPanel),
+    : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info(), window.GeneralSettings()),
+      Palette(Base, window, CanvasView, Drawing, ToolPanel),
       Panes(std::make_unique<TEditorPanes>(Base, window, List, Palette)),
-      List(Base, window, Layers, ImageCommands, Palette),
+      List(Base, window, Palette),
       Layers(Base, window, List, Palette, *Panes),
-      Drawing(Base, window, Palette),
+      Drawing(Base, window),
       ToolOptions(Base, window, CanvasView, Drawing, ToolPanel),
-      ToolPanel(Base, window, Palette, Drawing, ToolOptions),
+      ToolPanel(Base, window, Drawing),
       Effects(Base, List, Palette, *Panes),
       ImageCommands(Base, window, List, Layers, *Panes),
       Files(Base, window, ImageCommands, *Panes),
       LocalToolbar(Base, window, List, *Panes, Effects, ToolOptions)
 {
+    // Of each pair of parts that work together one calls the other, and the other announces what
+    // its caller follows.
+    Palette.OnImagesRedrawn = [this] { List.FillImageList(); };
+    Drawing.OnPaletteStale = [this] { Palette.RefreshPalette(); };
+    ToolPanel.OnColorChanged = [this](bool forA) { Palette.ShowDrawingColor(forA); };
+    ToolPanel.OnToolsPlaced = [this](QBoxLayout* column) { ToolOptions.Build(column); };
+    List.OnLayerRows = [this](int select) { Layers.FillLayerList(select); };
+    List.OnLayerBoxPressed = [this](int row) { Layers.ToggleLayerVisible(row, true); };
+    List.OnLayerRowDoubleClicked = [this] { Layers.LayerProperties(); };
+    List.Popup.NewImage = [this] { ImageCommands.NewImage(0); };
+    List.Popup.DeleteImage = [this] { ImageCommands.DeleteImage(); };
+    List.Popup.DuplicateImage = [this] { ImageCommands.DuplicateImage(); };
+    List.Popup.ConvertImage = [this] { ImageCommands.ConvertImageFormat(); };
+    List.Popup.ExportImage = [this] { ImageCommands.ExportImage(); };
+    List.Popup.ToggleLayer = [this] { Layers.ToggleLayerVisible(List.Widget().currentRow(), false); };
+    List.Popup.LayerProperties = [this] { Layers.LayerProperties(); };
+    List.Popup.ExportLayer = [this] { Layers.ExportLayer(); };
 }
 
 TIconProject& TfmIconOrAni::Project() { return document_->Project(); }
@@ -260,19 +280,19 @@ void TfmIconOrAni::ApplyDisplaySettings()
 {
     TibDrawBox& box = canvas_->Box();
     // Each switch clears the other: with both settings on, Blend Images wins.
-    box.Selection().SetImageTransparency(Settings.View.ImageTrans);
-    if (Settings.Images.ATransparency)
+    box.Selection().SetImageTransparency(settings_.View.ImageTrans);
+    if (settings_.Images.ATransparency)
         box.Selection().SetBlendImages(true);
-    box.Viewport().SetShowGrid(Settings.View.Grid);
-    box.Viewport().SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && Settings.View.GridP);
-    box.Viewport().LargeGridWidth = Settings.View.GridLW;
-    box.Viewport().LargeGridHeight = Settings.View.GridLH;
-    box.Viewport().SetLargeGrid(Settings.View.GridL);
-    box.Viewport().Color = Settings.Colors.WorkSpace;
-    box.Viewport().SetTransparencyColor(Settings.Colors.Transparency);
-    box.Viewport().SetTransparencyColor2(Settings.Colors.Transparency2);
-    box.Viewport().SetTransparencyStyle(Settings.Colors.TransparencyStyle);
-    box.Selection().SetResampleFilter(Settings.View.BoxSmoothResample ? 6 : 0);
+    box.Viewport().SetShowGrid(settings_.View.Grid);
+    box.Viewport().SetPerspectiveGrid(info_.Kind == TDocumentKind::Icon && settings_.View.GridP);
+    box.Viewport().LargeGridWidth = settings_.View.GridLW;
+    box.Viewport().LargeGridHeight = settings_.View.GridLH;
+    box.Viewport().SetLargeGrid(settings_.View.GridL);
+    box.Viewport().Color = settings_.Colors.WorkSpace;
+    box.Viewport().SetTransparencyColor(settings_.Colors.Transparency);
+    box.Viewport().SetTransparencyColor2(settings_.Colors.Transparency2);
+    box.Viewport().SetTransparencyStyle(settings_.Colors.TransparencyStyle);
+    box.Selection().SetResampleFilter(settings_.View.BoxSmoothResample ? 6 : 0);
     box.UpdateView();
 }
 
@@ -318,11 +338,11 @@ namespace {
 // The first image of a new document: the choice in the New Image window of windows while the
 // settings ask for it (false when cancelled), else the size, depth and palette of the settings;
 // black.
-bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module, TAppWindows* windows,
-                    TBitmap& colour, bool& packed)
+bool ChooseNewImage(TDocumentKind kind, TImageSettings& settings, const TDialogRunner& runner, Tdm* module,
+                    TAppWindows* windows, TBitmap& colour, bool& packed)
 {
     const bool icon = kind == TDocumentKind::Icon;
-    if (Settings.Images.ChooseInitalImageFormat && windows) {
+    if (settings.ChooseInitalImageFormat && windows) {
         TfmNewImage& form = NewImageForm(*windows);
         form.Module = module;
         form.CenterOnMainForm();
@@ -336,15 +356,15 @@ bool ChooseNewImage(TDocumentKind kind, const TDialogRunner& runner, Tdm* module
         if (ExecDialog(form, runner) != QDialog::Accepted)
             return false;
         MakeBlankImage(colour, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.GetPaletteName(), icon);
-        Settings.Images.ChooseInitalImageFormat = !form.cbFuture->isChecked();
+        settings.ChooseInitalImageFormat = !form.cbFuture->isChecked();
         packed = icon && form.cbPack->isChecked();
         return true;
     }
     // A stored 0 stands for the defaults.
-    const int width = Settings.Images.NewIconW > 0 ? Settings.Images.NewIconW : 32;
-    const int height = Settings.Images.NewIconH > 0 ? Settings.Images.NewIconH : 32;
-    const int bits = Settings.Images.NewIconBPP > 0 ? Settings.Images.NewIconBPP : 24;
-    MakeBlankImage(colour, width, height, bits, Settings.Images.NewIconPal, icon);
+    const int width = settings.NewIconW > 0 ? settings.NewIconW : 32;
+    const int height = settings.NewIconH > 0 ? settings.NewIconH : 32;
+    const int bits = settings.NewIconBPP > 0 ? settings.NewIconBPP : 24;
+    MakeBlankImage(colour, width, height, bits, settings.NewIconPal, icon);
     packed = icon && NewIconPacked;
     return true;
 }
@@ -370,37 +390,37 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed, bool iosPrevi
         panes_.SetPreviewMode(1);
 }
 
-TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, const TDialogRunner& runner, Tdm* module,
-                                    TAppWindows* windows)
+TfmIconOrAni* TfmIconOrAni::MakeNew(TDocumentKind kind, TGeneralSettings& settings, const TDialogRunner& runner,
+                                    Tdm* module, TAppWindows* windows)
 {
     TBitmap colour;
     bool packed = false;
     // Cancelled: no window is made, so no tab comes and goes.
-    if (!ChooseNewImage(kind, runner, module, windows, colour, packed))
+    if (!ChooseNewImage(kind, settings.Images, runner, module, windows, colour, packed))
         return nullptr;
-    TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor)
-                           : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni)
-                                                              : static_cast<TfmIconOrAni*>(new TfmIcon);
+    TfmIconOrAni* window = kind == TDocumentKind::Cursor      ? static_cast<TfmIconOrAni*>(new TfmCursor(settings))
+                           : kind == TDocumentKind::Animation ? static_cast<TfmIconOrAni*>(new TfmAni(settings))
+                                                              : static_cast<TfmIconOrAni*>(new TfmIcon(settings));
     window->Files().NewDocument(colour, packed, windows && windows->NewImage && windows->NewImage->IOSPage);
     window->MakeUniqueCaption();
     return window;
 }
 
-void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands)
+void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGeneralSettings& settings)
 {
     // File > New asks in the main window's New Image window, answered through the main window's
     // runner (tests), and its palette window picks colours in the main window's data module.
-    auto make = [](TDocumentKind kind) {
+    auto make = [&settings](TDocumentKind kind) {
         TMainHost* host = MainHost();
-        return TfmIconOrAni::MakeNew(kind, host ? host->DialogRunner() : TDialogRunner(),
+        return TfmIconOrAni::MakeNew(kind, settings, host ? host->DialogRunner() : TDialogRunner(),
                                      host ? host->DataModule() : nullptr, host ? &host->KeptWindows() : nullptr);
     };
     makers.NewIcon = [make] { return make(TDocumentKind::Icon); };
     makers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
     makers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
-    makers.ForKind(TDocumentKind::Icon) = [] { return new TfmIcon; };
-    makers.IconFromImage = [](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
-        auto* window = new TfmIcon;
+    makers.ForKind(TDocumentKind::Icon) = [&settings] { return new TfmIcon(settings); };
+    makers.IconFromImage = [&settings](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+        auto* window = new TfmIcon(settings);
         window->Icon().Assign(&icon);
         const QFileInfo info(source);
         window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
@@ -411,9 +431,9 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands)
         window->SetModified(true);
         return window;
     };
-    makers.ForKind(TDocumentKind::Cursor) = [] { return new TfmCursor; };
-    makers.ForKind(TDocumentKind::Animation) = [] { return new TfmAni; };
-    RegisterEditorCommands(commands);
+    makers.ForKind(TDocumentKind::Cursor) = [&settings] { return new TfmCursor(settings); };
+    makers.ForKind(TDocumentKind::Animation) = [&settings] { return new TfmAni(settings); };
+    RegisterEditorCommands(commands, settings);
     RegisterEditorExportCommands(commands);
 }
 

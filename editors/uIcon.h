@@ -33,6 +33,7 @@ class TEditorPanes;
 class TEditorToolOptions;
 class TEditorToolPanel;
 class TGradient;
+struct TGeneralSettings;
 class TIconDocument;
 class TIconProject;
 class TSubIcon;
@@ -45,7 +46,8 @@ class TfmIconOrAni : public TfmChildAbstract,
                      public TEditorImageView {
     Q_OBJECT
 public:
-    explicit TfmIconOrAni(TDocumentKind kind);
+    // settings: the program's, read and changed by the window and its parts.
+    TfmIconOrAni(TDocumentKind kind, TGeneralSettings& settings);
     ~TfmIconOrAni() override;
 
     TDocumentKind Kind() const override { return info_.Kind; }
@@ -60,6 +62,8 @@ public:
     TAdvancedIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
+    // The program's settings, handed by whoever made the window.
+    TGeneralSettings& GeneralSettings() { return settings_; }
     const TEditorKindInfo& Info() const { return info_; }
     // Status texts, messages, questions and the main window's services, for the parts.
     TEditorEnvironment& Environment();
@@ -88,8 +92,8 @@ public:
     // A window holding one new image: of the choice in the New Image window of windows while the
     // settings ask for it (none when cancelled), else of the size, depth and palette of the
     // settings.
-    static TfmIconOrAni* MakeNew(TDocumentKind kind, const TDialogRunner& runner = {}, Tdm* module = nullptr,
-                                 TAppWindows* windows = nullptr);
+    static TfmIconOrAni* MakeNew(TDocumentKind kind, TGeneralSettings& settings, const TDialogRunner& runner = {},
+                                 Tdm* module = nullptr, TAppWindows* windows = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowSubIcon(int index) override;
@@ -175,9 +179,10 @@ private:
     // "Save changes in icon/cursor %s?": Yes, No or Cancel.
     int AskSaveChanges();
     // The document is made first: the window base names its file state.
-    explicit TfmIconOrAni(std::unique_ptr<TIconDocument> document);
+    TfmIconOrAni(std::unique_ptr<TIconDocument> document, TGeneralSettings& settings);
     bool eventFilter(QObject* watched, QEvent* event) override;
     const TEditorKindInfo& info_;
+    TGeneralSettings& settings_;
     std::unique_ptr<TIconDocument> document_;
     TibDrawBoxWidget* canvas_ = nullptr;
     // The parts, made once the canvas is there, each handed what it uses (uIcon_parts.h).
@@ -186,25 +191,26 @@ private:
 
 class TfmIcon : public TfmIconOrAni {
 public:
-    TfmIcon() : TfmIconOrAni(TDocumentKind::Icon) {}
+    explicit TfmIcon(TGeneralSettings& settings) : TfmIconOrAni(TDocumentKind::Icon, settings) {}
 };
 class TfmCursor : public TfmIconOrAni {
 public:
-    TfmCursor() : TfmIconOrAni(TDocumentKind::Cursor) {}
+    explicit TfmCursor(TGeneralSettings& settings) : TfmIconOrAni(TDocumentKind::Cursor, settings) {}
 };
 class TfmAni : public TfmIconOrAni {
 public:
-    TfmAni() : TfmIconOrAni(TDocumentKind::Animation) {}
+    explicit TfmAni(TGeneralSettings& settings) : TfmIconOrAni(TDocumentKind::Animation, settings) {}
 };
 
-// Fills the document makers with the three editors and the registry with their commands.
-void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands);
+// Fills the document makers with the three editors and the registry with their commands; the
+// editors and their commands read and change settings.
+void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGeneralSettings& settings);
 // The Effects menu's commands of the editors (uIcon_menu.cpp).
-void RegisterEditorCommands(TCommandRegistry& commands);
+void RegisterEditorCommands(TCommandRegistry& commands, TGeneralSettings& settings);
 // The File menu's exports of the editors (uIcon_menu_export.cpp).
 void RegisterEditorExportCommands(TCommandRegistry& commands);
 // The View and Tools menus' commands on the editors' canvas (uIcon_menu_canvas.cpp).
-void RegisterCanvasCommands(TCommandRegistry& commands);
+void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settings);
 // The image, frame and cursor commands, picture import, layer export and crop
 // (uIcon_menu_images.cpp).
 void RegisterEditorImageCommands(TCommandRegistry& commands);

@@ -76,7 +76,7 @@ bool TEditorWindowEnvironment::RunExportDialog(QString& fileName, QString& ext)
         dialog.FileName = QDir(folder).filePath(QFileInfo(editor_.FileName).completeBaseName());
     // The export starts on its own last entry, not on the one a save between left in the shared
     // dialog; the save's remembered entries stay as they are.
-    if (Settings.Images.StoreSaveFileExt && module->ExportFilterIndex > 0)
+    if (editor_.GeneralSettings().Images.StoreSaveFileExt && module->ExportFilterIndex > 0)
         dialog.FilterIndex = module->ExportFilterIndex;
     if (!dialog.Execute())
         return false;

@@ -14,7 +14,6 @@
 #include "platform/TBitmap.h"
 #include "appbase/dmu.h"
 #include "appbase/model/dmu_save.h"
-#include "appbase/model/Settings.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uiconprops.h"

@@ -145,7 +145,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         else
             SaveAnimationAsFormat(*document_.AniProject(), ext, name);
     } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
-        if (Settings.Images.SortSubIcons)
+        if (settings_.Images.SortSubIcons)
             imageCommands_.SortImages(5);
         document_.Icon().SaveToFile(path);
     } else if (info_.Kind == TDocumentKind::Cursor &&
@@ -153,7 +153,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         // Written in the order the icon window gives the file when it is opened and saved, so a
         // second save writes the same; the cursor keeps its own order.
         const std::vector<int> order =
-            Settings.Images.SortSubIcons ? SavedIconOrder(document_.Icon()) : std::vector<int>();
+            settings_.Images.SortSubIcons ? SavedIconOrder(document_.Icon()) : std::vector<int>();
         if (order.empty()) {
             document_.Icon().SaveToFile(path);
         } else {
@@ -215,7 +215,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.DialogEntry = !module     ? EntryOfExt(entries, s.NativeExt)
                     : animation ? module->SaveAnimationDialog->FilterIndex
                                 : module->SaveIconDialog->FilterIndex;
-    s.StoreSaveFileExt = Settings.Images.StoreSaveFileExt;
+    s.StoreSaveFileExt = settings_.Images.StoreSaveFileExt;
     s.ImageCount = document_.Icon().Images().Count();
     TSaveProposal p = ProposeSave(s);
 
@@ -224,7 +224,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     QString ext = entries.value(entry - 1);
     if (p.ShowDialog && !RunSaveDialog(entry, name, ext))
         return false;
-    if (remembered && Settings.Images.StoreSaveFileExt)
+    if (remembered && settings_.Images.StoreSaveFileExt)
         *remembered = entry;
     name = EnsureExt(name, ext);
     // A name chosen in the save dialog, which asks itself about a file that is there: only
@@ -270,7 +270,7 @@ bool TEditorFiles::SaveLibraryItem()
         // Nothing was written: the edits must not count as saved.
         return false;
     }
-    if (info_.Kind == TDocumentKind::Icon && Settings.Images.SortSubIcons)
+    if (info_.Kind == TDocumentKind::Icon && settings_.Images.SortSubIcons)
         imageCommands_.SortImages(5);
     document_.LibraryItem->Assign(&document_.Icon());
     document_.ClearModified();
@@ -322,12 +322,12 @@ bool TfmIconOrAni::CloseQuery()
     }
     const TFileFormat* format = FileFormatOfExtension(QFileInfo(FileName).suffix());
     if (accepted && !(format && format->SavesProject) && Project().HasLayers() &&
-        Settings.Confirm.ConfirmLostLayerInfo) {
+        settings_.Confirm.ConfirmLostLayerInfo) {
         bool askAgain = true;
         accepted = AskConfirmation(QStringLiteral("Layer information will be lost if you close the window. Use "
                                                   ".icpr format to store layer data. Continue?"),
                                    askAgain, DialogRunner);
-        Settings.Confirm.ConfirmLostLayerInfo = askAgain;
+        settings_.Confirm.ConfirmLostLayerInfo = askAgain;
     }
     // The layers shown go back into their image before the window goes.
     if (accepted)

@@ -189,15 +189,15 @@ void TEditorPanes::DeleteImage()
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    if (Settings.Confirm.ConfirmDIFI) {
+    if (settings_.Confirm.ConfirmDIFI) {
         const QString text = info_.Kind == TDocumentKind::Icon
                                  ? QStringLiteral("Remove the %1 image from the current icon?")
                                  : QStringLiteral("Remove the %1 image from the current cursor?");
-        bool again = Settings.Confirm.ConfirmDIFI;
+        bool again = settings_.Confirm.ConfirmDIFI;
         const bool ok = AskConfirmation(text.arg(image->GetShortDescription()) +
                                             QStringLiteral("\n\nWarning: You can't undo this operation"),
                                         again, environment_.DialogRunner());
-        Settings.Confirm.ConfirmDIFI = again;
+        settings_.Confirm.ConfirmDIFI = again;
         if (!ok)
             return;
     }

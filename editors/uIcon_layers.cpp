@@ -176,20 +176,11 @@ void TEditorLayers::ShowLayer(int index)
     canvas_.viewport()->update();
 }
 
-TIconLayer* TEditorLayers::SelectedLayer()
-{
-    TIconLayersList* layers = box_.Layers();
-    const int row = list_.Widget().currentRow();
-    if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
-        return nullptr;
-    return layers->GetLayer(row);
-}
-
 // ---- Layer commands ----
 
 void TEditorLayers::NewLayer()
 {
-    TIconLayer* selected = SelectedLayer();
+    TIconLayer* selected = list_.SelectedLayer();
     if (!selected)
         return;
     QString name = IncrementName(selected->Name);
@@ -203,7 +194,7 @@ void TEditorLayers::NewLayer()
             DuplicateLayer();
         else
             NewEmptyLayer();
-        if (TIconLayer* made = SelectedLayer())
+        if (TIconLayer* made = list_.SelectedLayer())
             made->Name = name;
     };
     // The canvas lets this step through on a hidden layer: a new layer is always possible. Every
@@ -231,14 +222,14 @@ void TEditorLayers::DuplicateLayer()
 
 void TEditorLayers::DeleteLayer()
 {
-    TIconLayer* layer = SelectedLayer();
+    TIconLayer* layer = list_.SelectedLayer();
     if (!layer || box_.Layers()->Count() <= 1)
         return;
-    if (Settings.Confirm.ConfirmDLFI) {
-        bool again = Settings.Confirm.ConfirmDLFI;
+    if (settings_.Confirm.ConfirmDLFI) {
+        bool again = settings_.Confirm.ConfirmDLFI;
         const bool ok = AskConfirmation(QStringLiteral("Remove \"%1\" layer from the current image?").arg(layer->Name),
                                         again, environment_.DialogRunner());
-        Settings.Confirm.ConfirmDLFI = again;
+        settings_.Confirm.ConfirmDLFI = again;
         if (!ok)
             return;
     }
@@ -268,7 +259,7 @@ void TEditorLayers::ToggleLayerVisible(int row, bool byBox)
 
 void TEditorLayers::LayerProperties()
 {
-    TIconLayer* layer = SelectedLayer();
+    TIconLayer* layer = list_.SelectedLayer();
     if (!layer)
         return;
     // A cancelled dialog leaves no step behind: nothing changed.

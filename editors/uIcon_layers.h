@@ -22,18 +22,14 @@ public:
         FollowUndo();
     }
 
-    // The image whose layers the list shows (-1 outside), and whether the last press in the
-    // list toggled a layer's visibility.
+    // The image whose layers the list shows (-1 outside).
     int LayerViewImageRow = -1;
-    bool LayerGlyphClicked = false;
     void ShowLayers(bool on);
     // After an undo or redo in layer view the rows follow the layers (a step may have added,
     // moved or removed some), on the layer the canvas edits.
     void FollowUndo();
     // Makes layer index the canvas's current layer.
     void ShowLayer(int index);
-    // The layer of the selected row in layer view; none otherwise.
-    TIconLayer* SelectedLayer();
     // The layer commands: new (with its dialog), duplicate, delete, visibility.
     void NewLayer();
     void DuplicateLayer();

@@ -4,7 +4,6 @@
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
-#include "editors/uIcon_imagecmds.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/model/uIcon_layout.h"
 #include "editors/model/uIcon_sort.h"
@@ -88,8 +87,8 @@ QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
 class TImageRowDelegate : public QStyledItemDelegate {
 public:
     TImageRowDelegate(QListWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box,
-                      TDocumentKind kind)
-        : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind)
+                      TDocumentKind kind, const TColorSettings& colors)
+        : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind), colors_(colors)
     {
     }
 
@@ -107,14 +106,14 @@ public:
         const TLiveImage live{box_.SubIcon(), box_.Image(), box_.Mask(), box_.Layers()};
         if (document_.LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, list_.ThumbColumnWidth,
-                              list_.ListTextHeight, Settings.Colors.List, Settings.Colors.List2,
-                              Settings.Colors.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
+                              list_.ListTextHeight, colors_.List, colors_.List2,
+                              colors_.ListBGStyle, LayerGlyphs(), kVisibleGlyph, kHiddenGlyph);
             painter->drawImage(r.topLeft(), BitmapToQImage(row));
             return;
         }
         DrawImageListItem(document_.Project(), index.row(), listRow, TRect{0, 0, r.width(), r.height()}, &live,
-                          list_.ThumbColumnWidth, list_.ListTextHeight, Settings.Colors.List,
-                          Settings.Colors.List2, Settings.Colors.ListBGStyle, false);
+                          list_.ThumbColumnWidth, list_.ListTextHeight, colors_.List,
+                          colors_.List2, colors_.ListBGStyle, false);
         painter->drawImage(r.topLeft(), BitmapToQImage(row));
     }
 
@@ -129,11 +128,14 @@ private:
     TIconDocument& document_;
     TibDrawBox& box_;
     TDocumentKind kind_;
+    // The rows' background look.
+    const TColorSettings& colors_;
 };
 
 class TImageListBox : public QListWidget {
 public:
-    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind)
+    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind,
+                  const TColorSettings& colors)
         : QListWidget(parent), list_(list), document_(document)
     {
         setDragEnabled(true);
@@ -141,7 +143,7 @@ public:
         setDropIndicatorShown(false);
         setDragDropMode(QAbstractItemView::DragDrop);
         setSelectionMode(QAbstractItemView::SingleSelection);
-        setItemDelegate(new TImageRowDelegate(this, list, document, box, kind));
+        setItemDelegate(new TImageRowDelegate(this, list, document, box, kind, colors));
     }
 
 protected:
@@ -250,7 +252,7 @@ QMimeData* TEditorImageList::MakeImageDragData()
 
 QListWidget* TEditorImageList::MakeImageList()
 {
-    auto* list = new TImageListBox(&window_, *this, document_, box_, info_.Kind);
+    auto* list = new TImageListBox(&window_, *this, document_, box_, info_.Kind, settings_.Colors);
     widget_ = list;
     // The row of the edited image follows each edit step.
     QObject::connect(&document_, &TIconDocument::Changed, list, [list] { list->viewport()->update(); });
@@ -306,7 +308,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
 void TEditorImageList::FillImageList()
 {
     if (document_.LayerView()) {
-        layers_.FillLayerList(box_.CurrentLayer());
+        OnLayerRows(box_.CurrentLayer());
         return;
     }
     QSignalBlocker block(&Widget());
@@ -356,11 +358,20 @@ void TEditorImageList::FillImageList()
         Widget().setCurrentRow(document_.CurrentIndex());
 }
 
+TIconLayer* TEditorImageList::SelectedLayer() const
+{
+    TIconLayersList* layers = box_.Layers();
+    const int row = Widget().currentRow();
+    if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
+        return nullptr;
+    return layers->GetLayer(row);
+}
+
 // ---- Mouse ----
 
 bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
 {
-    layers_.LayerGlyphClicked = false;
+    LayerGlyphClicked = false;
     if (!document_.LayerView() || button != Qt::LeftButton)
         return false;
     QListWidgetItem* item = Widget().itemAt(pos);
@@ -369,28 +380,28 @@ bool TEditorImageList::ListMouseDown(Qt::MouseButton button, const QPoint& pos)
     const QRect r = Widget().visualItemRect(item);
     if (!InLayerGlyph(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}, ThumbColumnWidth, pos.x(), pos.y()))
         return false;
-    layers_.ToggleLayerVisible(Widget().row(item), true);
-    layers_.LayerGlyphClicked = true;
+    OnLayerBoxPressed(Widget().row(item));
+    LayerGlyphClicked = true;
     return true;
 }
 
 void TEditorImageList::ListDblClick()
 {
-    if (document_.LayerView() && !layers_.LayerGlyphClicked)
-        layers_.LayerProperties();
+    if (document_.LayerView() && !LayerGlyphClicked)
+        OnLayerRowDoubleClicked();
 }
 
 // ---- Popup menus ----
 
 void TEditorImageList::AskListColor()
 {
-    int pattern = Settings.Colors.ListBGStyle;
-    TColor c1 = Settings.Colors.List, c2 = Settings.Colors.List2;
+    int pattern = settings_.Colors.ListBGStyle;
+    TColor c1 = settings_.Colors.List, c2 = settings_.Colors.List2;
     if (!AskBackgroundStyle(pattern, c1, c2, 0, 0, 0x8000000F, 0xFFFFFF, environment_.DialogRunner()))
         return;
-    Settings.Colors.ListBGStyle = pattern;
-    Settings.Colors.List = c1;
-    Settings.Colors.List2 = c2;
+    settings_.Colors.ListBGStyle = pattern;
+    settings_.Colors.List = c1;
+    settings_.Colors.List2 = c2;
     Widget().viewport()->update();
 }
 
@@ -407,15 +418,15 @@ void TEditorImageList::BuildListPopups()
     pmList = new QMenu(&window_);
     pmList->setObjectName(QStringLiteral("pmList"));
     item(pmList, ani ? QStringLiteral("&Insert New Frame...") : QStringLiteral("&New Image..."), "pmListNew",
-         [this] { imageCommands_.NewImage(0); });
+         [this] { Popup.NewImage(); });
     QAction* listDelete = item(pmList, ani ? QStringLiteral("&Delete Frame") : QStringLiteral("&Delete Image"),
-                               "pmListDelete", [this] { imageCommands_.DeleteImage(); });
+                               "pmListDelete", [this] { Popup.DeleteImage(); });
     item(pmList, ani ? QStringLiteral("D&uplicate Frame") : QStringLiteral("D&uplicate Image"), "pmListDup",
-         [this] { imageCommands_.DuplicateImage(); });
+         [this] { Popup.DuplicateImage(); });
     item(pmList, ani ? QStringLiteral("Convert All Frames...") : QStringLiteral("Convert Image..."),
-         "pmListConvert", [this] { imageCommands_.ConvertImageFormat(); });
+         "pmListConvert", [this] { Popup.ConvertImage(); });
     if (!ani)
-        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { imageCommands_.ExportImage(); });
+        item(pmList, QStringLiteral("Save Image..."), "pmListSave", [this] { Popup.ExportImage(); });
     // The frame times: the main window's commands themselves.
     TMainHost* main = environment_.Main();
     if (ani && main) {
@@ -433,25 +444,25 @@ void TEditorImageList::BuildListPopups()
     pmLayer->setObjectName(QStringLiteral("pmLayer"));
     // The cursor editors word these as the main window's actions do.
     item(pmLayer, iconWindow ? QStringLiteral("&New Layer...") : QStringLiteral("&Insert New Layer..."), "pmLayerNew",
-         [this] { imageCommands_.NewImage(0); });
+         [this] { Popup.NewImage(); });
     item(pmLayer, iconWindow ? QStringLiteral("Du&plicate Layer") : QStringLiteral("D&uplicate Layer"), "pmLayerDup",
-         [this] { imageCommands_.DuplicateImage(); });
+         [this] { Popup.DuplicateImage(); });
     QAction* layerDelete =
-        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { imageCommands_.DeleteImage(); });
+        item(pmLayer, QStringLiteral("&Delete Layer"), "pmLayerDel", [this] { Popup.DeleteImage(); });
     pmLayer->addSeparator();
     QAction* visible = item(pmLayer, QStringLiteral("&Visible Layer"), "pmLayerShow",
-                            [this] { layers_.ToggleLayerVisible(Widget().currentRow(), false); });
+                            [this] { Popup.ToggleLayer(); });
     visible->setCheckable(true);
     item(pmLayer, QStringLiteral("&Layer Properties..."), "pmLayerProps",
-         [this] { layers_.LayerProperties(); });
+         [this] { Popup.LayerProperties(); });
     if (iconWindow)
-        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { layers_.ExportLayer(); });
+        item(pmLayer, QStringLiteral("Save Layer..."), "pmLayerSave", [this] { Popup.ExportLayer(); });
     pmLayer->addSeparator();
     item(pmLayer, QStringLiteral("List Color..."), "pmLayerColor", [this] { AskListColor(); });
     QObject::connect(pmLayer, &QMenu::aboutToShow, &window_, [this, layerDelete, visible] {
         const TIconLayersList* layers = box_.Layers();
         layerDelete->setEnabled(layers && layers->Count() > 1);
-        const TIconLayer* layer = layers_.SelectedLayer();
+        const TIconLayer* layer = SelectedLayer();
         visible->setChecked(layer && !layer->Hidden);
     });
     Widget().setContextMenuPolicy(Qt::CustomContextMenu);

@@ -6,6 +6,8 @@
 
 #include <Qt>
 
+#include <functional>
+
 class QListWidget;
 class QMenu;
 class QMimeData;
@@ -14,18 +16,29 @@ class QString;
 
 namespace glint {
 
-class TEditorImageCommands;
-class TEditorLayers;
 class TEditorPalette;
 class TfmChildAbstract;
+class TIconLayer;
 
 class TEditorImageList : private TEditorPartBase {
 public:
-    TEditorImageList(const TEditorPartBase& base, TfmChildAbstract& window, TEditorLayers& layers,
-                     TEditorImageCommands& imageCommands, TEditorPalette& palette)
-        : TEditorPartBase(base), window_(window), layers_(layers), imageCommands_(imageCommands), palette_(palette)
+    TEditorImageList(const TEditorPartBase& base, TfmChildAbstract& window, TEditorPalette& palette)
+        : TEditorPartBase(base), window_(window), palette_(palette)
     {
     }
+
+    // What the rows and the popup menus ask of the layers and the image commands; the parts'
+    // maker connects them.
+    // In layer view, in place of the image rows: the layer rows, select the row made current.
+    std::function<void(int select)> OnLayerRows;
+    // A press on a row's visibility box, a double click on a layer row beside it.
+    std::function<void(int row)> OnLayerBoxPressed;
+    std::function<void()> OnLayerRowDoubleClicked;
+    // The popup menus' items.
+    struct TPopupCommands {
+        std::function<void()> NewImage, DeleteImage, DuplicateImage, ConvertImage, ExportImage;
+        std::function<void()> ToggleLayer, LayerProperties, ExportLayer;
+    } Popup;
 
     // The list widget with its row painter, drags and drops.
     QListWidget* MakeImageList();
@@ -49,12 +62,14 @@ public:
     // The list's measures of its last rebuild.
     int ThumbColumnWidth = 38;
     int ListTextHeight = 13;
+    // Whether the last press in the list toggled a layer's visibility.
+    bool LayerGlyphClicked = false;
+    // The layer of the selected row in layer view; none otherwise.
+    TIconLayer* SelectedLayer() const;
 
 private:
     QListWidget* widget_ = nullptr;
     TfmChildAbstract& window_;
-    TEditorLayers& layers_;
-    TEditorImageCommands& imageCommands_;
     TEditorPalette& palette_;
 };
 

@@ -15,7 +15,7 @@
 
 namespace glint {
 
-void RegisterEditorCommands(TCommandRegistry& commands)
+void RegisterEditorCommands(TCommandRegistry& commands, TGeneralSettings& settings)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto add = [&](const char* name, std::function<void(TfmIconOrAni&)> run) {
@@ -97,7 +97,7 @@ void RegisterEditorCommands(TCommandRegistry& commands)
                      if (editor && !editor->IsDying() && !file.isEmpty())
                          editor->Palette().PalPanel->SavePaletteFile(file, QString());
                  }));
-    RegisterCanvasCommands(commands);
+    RegisterCanvasCommands(commands, settings);
     RegisterEditorImageCommands(commands);
 }
 

@@ -62,7 +62,7 @@ TCommandWording PaintsHint(TActive, const TCommandWording& current)
 
 } // namespace
 
-void RegisterCanvasCommands(TCommandRegistry& commands)
+void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settings)
 {
     const auto editors = {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation};
     auto add = [&](const TActionDef& text, std::function<void(TfmIconOrAni&, bool checked)> run,
@@ -103,20 +103,20 @@ void RegisterCanvasCommands(TCommandRegistry& commands)
         add(text, [box, factor = factor](TfmIconOrAni& e, bool) { box(e).Viewport().SetScale(factor); });
     // The grid items are settings too: new editors start with them.
     add({"aDisplayGrid", u"&Grid", "Ctrl+G", u"Grid|Shows the pixel grid", afCheckable | afChecked, 11},
-        [box](TfmIconOrAni& e, bool checked) {
-        Settings.View.Grid = checked;
-        box(e).Viewport().SetShowGrid(Settings.View.Grid);
-    }, {HasCanvas, Setting(Settings.View.Grid), AnyEditor});
+        [box, &settings](TfmIconOrAni& e, bool checked) {
+        settings.View.Grid = checked;
+        box(e).Viewport().SetShowGrid(settings.View.Grid);
+    }, {HasCanvas, Setting(settings.View.Grid), AnyEditor});
     add({"aDisplayLargeGrid", u"Large Grid", "", u"Large grid|Shows the large grid", afCheckable},
-        [](TfmIconOrAni& e, bool checked) {
-        Settings.View.GridL = checked;
-        e.ToolOptions().SetLargeGrid(Settings.View.GridL);
+        [&settings](TfmIconOrAni& e, bool checked) {
+        settings.View.GridL = checked;
+        e.ToolOptions().SetLargeGrid(settings.View.GridL);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.LargeGrid(); }), AnyEditor});
     add({"aDisplayGridP", u"Perspective Grid", "", u"Perspective grid|Shows the perspective grid", afCheckable},
-        [box](TfmIconOrAni& e, bool checked) {
-        Settings.View.GridP = checked;
-        box(e).Viewport().SetPerspectiveGrid(Settings.View.GridP);
-    }, {HasCanvas, Setting(Settings.View.GridP), IconOrCursor});
+        [box, &settings](TfmIconOrAni& e, bool checked) {
+        settings.View.GridP = checked;
+        box(e).Viewport().SetPerspectiveGrid(settings.View.GridP);
+    }, {HasCanvas, Setting(settings.View.GridP), IconOrCursor});
     add({"mnSetCustomGridSize", u"Set Custom Grid Size..."}, [](TfmIconOrAni& e, bool) { e.Drawing().SetCustomGridSize(); },
         {{}, {}, AnyEditor});
     // The mark follows the editor's view, whether or not the switch went through.
@@ -187,30 +187,30 @@ void RegisterCanvasCommands(TCommandRegistry& commands)
     add({"mnSelectGradientFill", u"&Select Gradient...", "G"}, [](TfmIconOrAni& e, bool) { e.Drawing().ChooseGradient(); });
     // Drawing options: the settings are what new editors start with. Paint over, smooth lines
     // and the alpha lock need a 32-bit image, the RGB lock one of 8 or 32 bits.
-    add({"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.View.ImageTrans = true;
+    add({"aDrawTrOn", u"Image Transparency On", "", u"", afCheckable}, [&settings](TfmIconOrAni& e, bool) {
+        settings.View.ImageTrans = true;
         e.LocalToolbar().SetImageTransparency(true);
-        Settings.Images.ATransparency = false;
+        settings.Images.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ImageTransparency(); })});
-    add({"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.View.ImageTrans = false;
+    add({"aDrawTrOff", u"Image Transparency Off", "", u"", afCheckable}, [&settings](TfmIconOrAni& e, bool) {
+        settings.View.ImageTrans = false;
         e.LocalToolbar().SetImageTransparency(false);
-        Settings.Images.ATransparency = false;
+        settings.Images.ATransparency = false;
         e.LocalToolbar().SetBlendImages(false);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return !c.ImageTransparency() && !c.BlendImages(); })});
-    add({"aDrawTrBlend", u"Blend Images", "", u"", afCheckable}, [](TfmIconOrAni& e, bool) {
-        Settings.View.ImageTrans = false;
-        Settings.Images.ATransparency = true;
+    add({"aDrawTrBlend", u"Blend Images", "", u"", afCheckable}, [&settings](TfmIconOrAni& e, bool) {
+        settings.View.ImageTrans = false;
+        settings.Images.ATransparency = true;
         e.LocalToolbar().SetBlendImages(true);
     }, {EditorCanvas, Mark([](const TCanvasView& c) { return c.BlendImages(); })});
     add({"aDrawBlendPixels", u"Paint Over", "", u"", afCheckable},
         [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetPaintOver(checked); },
         {[](TActive a) { return EditorCanvas(a) && Bits(a) == 32; }, Mark([](const TCanvasView& c) { return c.PaintOver(); })});
-    add({"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable}, [](TfmIconOrAni& e, bool checked) {
-        Settings.View.BoxSmoothResample = checked;
+    add({"aDrawSmooth", u"Smooth Resampling", "", u"", afCheckable}, [&settings](TfmIconOrAni& e, bool checked) {
+        settings.View.BoxSmoothResample = checked;
         // Always Mitchell's filter, whatever the resampling setting holds.
-        e.LocalToolbar().SetResampleFilter(Settings.View.BoxSmoothResample ? 6 : 0);
+        e.LocalToolbar().SetResampleFilter(settings.View.BoxSmoothResample ? 6 : 0);
     }, {HasCanvas, Mark([](const TCanvasView& c) { return c.ResampleFilter() != 0; })});
     add({"aAntiAlias", u"Smooth Lines", "", u"", afCheckable},
         [](TfmIconOrAni& e, bool checked) { e.ToolOptions().SetAntiAlias(checked); },

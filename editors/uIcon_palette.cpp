@@ -110,7 +110,7 @@ void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
     column->setObjectName(QStringLiteral("pnPalette"));
     column->setFixedWidth(kPaletteColumnWidth);
     // Placed by hand: the panel's height is its own (its cells), not the layout's.
-    PalPanel = new TPalPanel(column);
+    PalPanel = new TPalPanel(settings_.Images, column);
     PalPanel->setObjectName(QStringLiteral("PalPanel"));
     PalPanel->setGeometry(0, 0, kPaletteColumnWidth - 1, PalPanel->height());
     column->installEventFilter(new TResizeWatch(column, [this] { pnPaletteResize(); }));
@@ -226,6 +226,12 @@ void TEditorPalette::RefreshPalette()
         OnPaletteRefreshed();
 }
 
+void TEditorPalette::ShowDrawingColor(bool forA)
+{
+    PalPanel->SelectColor(forA ? box_.ColorA() : box_.ColorB());
+    PalPanel->SetCurrentColor(forA ? box_.GetColorA32() : box_.GetColorB32());
+}
+
 void TEditorPalette::RefreshAfterUndo()
 {
     if (DepthOf(box_.CurrentImage()) > 8) {
@@ -237,7 +243,7 @@ void TEditorPalette::RefreshAfterUndo()
     } else {
         RefreshPalette();
     }
-    list_.FillImageList();
+    OnImagesRedrawn();
 }
 
 void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, int x, int y)
@@ -272,7 +278,7 @@ void TEditorPalette::PalPanelMouseDown(Qt::MouseButton button, unsigned shift, i
 void TEditorPalette::PalPanelMouseMove(unsigned shift, int x, int y)
 {
     PalPanelBusy = false;
-    const int format = Settings.Images.ColorFormatType;
+    const int format = settings_.Images.ColorFormatType;
     QString text;
     bool over = false;
     if (PalPanel->IsTrueColorView()) {
@@ -364,7 +370,7 @@ void TEditorPalette::PalPanelDblClick()
         SetPaletteEntry(*box_.CurrentImage(), a, chosen & 0xFFFFFF);
         KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
     });
-    list_.FillImageList();
+    OnImagesRedrawn();
 }
 
 void TEditorPalette::PalPanelPaletteChanged()
@@ -383,7 +389,7 @@ void TEditorPalette::PalPanelPaletteChanged()
             box_.CurrentImage()->SetPaletteColors(colors);
             KeepMaskedPixels(*box_.CurrentImage(), box_.Mask(), before);
         });
-        list_.FillImageList();
+        OnImagesRedrawn();
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)

@@ -17,17 +17,15 @@ namespace glint {
 
 class TCanvasView;
 class TEditorDrawing;
-class TEditorImageList;
 class TEditorToolPanel;
 class TPalPanel;
 class TSubIcon;
 
 class TEditorPalette : private TEditorPartBase {
 public:
-    TEditorPalette(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorImageList& list,
-                   TEditorDrawing& drawing, TEditorToolPanel& toolPanel)
-        : TEditorPartBase(base), window_(window), canvasView_(canvasView), list_(list), drawing_(drawing),
-          toolPanel_(toolPanel)
+    TEditorPalette(const TEditorPartBase& base, QWidget& window, TCanvasView& canvasView, TEditorDrawing& drawing,
+                   TEditorToolPanel& toolPanel)
+        : TEditorPartBase(base), window_(window), canvasView_(canvasView), drawing_(drawing), toolPanel_(toolPanel)
     {
     }
 
@@ -52,13 +50,16 @@ public:
     // An image above 8 bits keeps the panel's colours from the first time it is left.
     void RememberPanelColors();
     bool PalPanelBusy = false;
+    // Shows drawing colour A (forA) or B as the panel's selected and current colour.
+    void ShowDrawingColor(bool forA);
+    // Runs when a palette change alters how the images look in the list.
+    std::function<void()> OnImagesRedrawn;
     // Runs at the end of every palette refresh (the cursor editors show the hot spot there).
     std::function<void()> OnPaletteRefreshed;
 
 private:
     QWidget& window_;
     TCanvasView& canvasView_;
-    TEditorImageList& list_;
     TEditorDrawing& drawing_;
     TEditorToolPanel& toolPanel_;
     // Colours the panel shows for images above 8 bits, by the image's identity.

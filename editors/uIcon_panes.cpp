@@ -126,8 +126,8 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
     layout->addWidget(spPreview, 1);
     TMainHost* main = environment_.Main();
     const bool saveWinSize = main && main->SaveWinSizeOn();
-    paneHeight_ = info_.Kind == TDocumentKind::Icon && saveWinSize && Settings.View.PreviewAreaHeight > 10
-                      ? Settings.View.PreviewAreaHeight
+    paneHeight_ = info_.Kind == TDocumentKind::Icon && saveWinSize && settings_.View.PreviewAreaHeight > 10
+                      ? settings_.View.PreviewAreaHeight
                       : kDesignPreviewHeight;
     spPreview->setSizes({10000, paneHeight_});
 
@@ -154,7 +154,7 @@ QWidget* TEditorPanes::BuildRightColumn(QListWidget* list)
             spPreview->setSizes({total - old, old});
             return;
         }
-        Settings.View.PreviewAreaHeight = wanted;
+        settings_.View.PreviewAreaHeight = wanted;
         RefreshPreview();
     }));
     return column;
@@ -175,19 +175,19 @@ bool TEditorPanes::ResizePreview(int height)
     paneHeight_ = h;
     const int total = spPreview->height();
     spPreview->setSizes({std::max(0, total - h), h});
-    Settings.View.PreviewAreaHeight = h;
+    settings_.View.PreviewAreaHeight = h;
     RefreshPreview();
     return true;
 }
 
-TColor TEditorPanes::PanelColor() const { return ColorToRGB(Settings.Colors.Preview); }
+TColor TEditorPanes::PanelColor() const { return ColorToRGB(settings_.Colors.Preview); }
 
 void TEditorPanes::PlacePreview(const QImage& picture)
 {
     if (!impreview)
         return;
     QPalette palette = pnPreView->palette();
-    palette.setColor(QPalette::Window, ToQColor(ColorToRGB(Settings.Colors.Preview)));
+    palette.setColor(QPalette::Window, ToQColor(ColorToRGB(settings_.Colors.Preview)));
     pnPreView->setPalette(palette);
     impreview->setPixmap(QPixmap::fromImage(picture));
     FitImageInControl(impreview, pnPreView, picture.width(), picture.height(), 2);
@@ -236,9 +236,9 @@ void TEditorPanes::RenderPreview()
         box_.ComposeLayers(layers, ColorNone);
         source.Layers = &layers;
         if (info_.Kind == TDocumentKind::Cursor)
-            source.LayerFill = Settings.Colors.Preview;
+            source.LayerFill = settings_.Colors.Preview;
     }
-    const TColorSettings& colors = Settings.Colors;
+    const TColorSettings& colors = settings_.Colors;
     const TPreviewBackground background{colors.PreviewBGStyle, colors.Preview, colors.Preview2};
     // Before the pane is laid out its size means nothing: nothing is cut then.
     const bool laidOut = pnPreView->isVisible();
@@ -301,6 +301,7 @@ TPreviewImage TEditorPanes::EffectPreview()
         return preview;
     preview.Picture = previewBitmap_.get();
     preview.Repaint = [this] { PlacePreview(BitmapToQImage(*previewBitmap_)); };
+    preview.Colors = &settings_.Colors;
     return preview;
 }
 
@@ -357,19 +358,19 @@ void TEditorPanes::SetPreviewMode(int mode)
 {
     PreviewMode = mode;
     // The choice replaces the stored pane colour.
-    Settings.Colors.Preview = mode == 1 ? kTabBarViewColor : kUsualViewColor;
+    settings_.Colors.Preview = mode == 1 ? kTabBarViewColor : kUsualViewColor;
     RefreshPreview();
 }
 
 void TEditorPanes::AskPreviewColor()
 {
-    int pattern = Settings.Colors.PreviewBGStyle;
-    TColor c1 = Settings.Colors.Preview, c2 = Settings.Colors.Preview2;
+    int pattern = settings_.Colors.PreviewBGStyle;
+    TColor c1 = settings_.Colors.Preview, c2 = settings_.Colors.Preview2;
     if (!AskBackgroundStyle(pattern, c1, c2, 0, kUsualViewColor, 0x8000000F, 0xFFFFFF, environment_.DialogRunner()))
         return;
-    Settings.Colors.PreviewBGStyle = pattern;
-    Settings.Colors.Preview = c1;
-    Settings.Colors.Preview2 = c2;
+    settings_.Colors.PreviewBGStyle = pattern;
+    settings_.Colors.Preview = c1;
+    settings_.Colors.Preview2 = c2;
     if (info_.Kind == TDocumentKind::Animation)
         StopPlayer();
     RefreshPreview();

@@ -1,6 +1,6 @@
 #pragma once
 // What the parts of an editor window work on: the document, the canvas (and the box it edits), the
-// environment, the window's image view and the kind's table. Each part derives from it and is
+// environment, the window's image view, the kind's table and the settings the window was handed. Each part derives from it and is
 // handed one by the window, with the siblings it calls; none is handed the window.
 namespace glint {
 
@@ -10,11 +10,12 @@ class TIconDocument;
 class TibDrawBox;
 class TibDrawBoxWidget;
 struct TEditorKindInfo;
+struct TGeneralSettings;
 
 class TEditorPartBase {
 public:
     TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
-                    TEditorImageView& view, const TEditorKindInfo& info);
+                    TEditorImageView& view, const TEditorKindInfo& info, TGeneralSettings& settings);
 
 protected:
     TIconDocument& document_;
@@ -23,6 +24,7 @@ protected:
     TEditorEnvironment& environment_;
     TEditorImageView& view_;
     const TEditorKindInfo& info_;
+    TGeneralSettings& settings_;
 };
 
 } // namespace glint

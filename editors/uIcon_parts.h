@@ -2,7 +2,9 @@
 // The parts of an editor window, made by the window once its canvas is there. Each part is handed
 // what it works on (TEditorPartBase: the document, the canvas, the environment, the window's image
 // view, the kind's table), the window as a widget parent and the sibling parts it calls; none is
-// handed the window itself.
+// handed the window itself. No two parts call each other: of a pair that works together one is
+// handed the other, and the other announces through callbacks the maker connects here
+// (scripts/check-part-pairs.sh holds it).
 #include "editors/uIcon_canvasview.h"
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_environment.h"
@@ -26,7 +28,7 @@ class TIconDocument;
 class TibDrawBoxWidget;
 
 // Declared in the order they are made: a part may be handed a sibling made after it, which it
-// does not call before the window is built. The panes go first when the window goes (before the
+// does not call before the window is built. The callbacks are connected once all are made. The panes go first when the window goes (before the
 // canvas lets go of the document), so they are held apart.
 struct TEditorParts {
     TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas);

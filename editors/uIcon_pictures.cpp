@@ -138,11 +138,11 @@ void TfmIconOrAni::Paste()
     }
     bool useSvg = hasSvg && !hasBitmap;
     if (hasSvg && hasBitmap) {
-        if (Settings.Images.PasteImageAs == 0) {
-            if (!AskPasteFormat(useSvg, Settings.Images.PasteImageAs, DialogRunner))
+        if (settings_.Images.PasteImageAs == 0) {
+            if (!AskPasteFormat(useSvg, settings_.Images.PasteImageAs, DialogRunner))
                 return;
         } else {
-            useSvg = Settings.Images.PasteImageAs == 1;
+            useSvg = settings_.Images.PasteImageAs == 1;
         }
     }
     const TBitmap* current = box.CurrentImage();

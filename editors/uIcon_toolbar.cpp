@@ -339,7 +339,7 @@ void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
     btLayers = switchButton(button("btLayers", "aViewLayers", bgLayers));
     column->insertWidget(0, pnBar);
     QAction* local = MainAction("mnDisplayLocalToolBar");
-    pnBar->setVisible(local ? local->isChecked() : Settings.View.LocalToolBar);
+    pnBar->setVisible(local ? local->isChecked() : settings_.View.LocalToolBar);
     UpdateLocalToolbar();
 }
 

@@ -260,8 +260,8 @@ void TEditorToolOptions::Build(QBoxLayout* column)
         if (action && main->IsActiveCanvas(&canvasView_)) {
             action->trigger();
         } else {
-            Settings.View.GridL = !box_.Viewport().LargeGrid;
-            SetLargeGrid(Settings.View.GridL);
+            settings_.View.GridL = !box_.Viewport().LargeGrid;
+            SetLargeGrid(settings_.View.GridL);
         }
     };
     btLargeGrid->installEventFilter(&window_);

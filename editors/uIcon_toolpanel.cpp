@@ -181,7 +181,7 @@ void TEditorToolPanel::Build(QBoxLayout& row)
         grid->addWidget(button, place / 2, place % 2);
         ++place;
     }
-    toolOptions_.Build(column);
+    OnToolsPlaced(column);
     // The two drawing colours, white/transparent and the exchange.
     auto colorButton = [this](const char* name, const char* hint) {
         auto* button = new TImageButton(panel_);
@@ -267,7 +267,7 @@ void TEditorToolPanel::CanvasMouseMoved(unsigned shift, int x, int y)
         uint32_t pixel = 0;
         bool inverted = false;
         if (box_.PixelAt(x, y, shift, pixel, inverted))
-            ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
+            ColorToDisplayText(pixel, inverted, settings_.Images.ColorFormatType, text);
     }
     environment_.ShowStatusColor(text);
     // After the spacer, so that the status glyph at the panel's left leaves the text whole.
@@ -281,8 +281,7 @@ void TEditorToolPanel::ColorChanged(bool forA)
 {
     ShowColorOnButton(forA ? btColorF_ : btColorB_, forA ? box_.ColorA() : box_.ColorB(),
                       forA ? box_.AlphaA() : box_.AlphaB());
-    palette_.PalPanel->SelectColor(forA ? box_.ColorA() : box_.ColorB());
-    palette_.PalPanel->SetCurrentColor(forA ? box_.GetColorA32() : box_.GetColorB32());
+    OnColorChanged(forA);
 }
 
 void TEditorToolPanel::ShowColorOnButton(TImageButton* button, TColor color, uint8_t alpha)

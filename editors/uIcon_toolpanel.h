@@ -9,6 +9,7 @@
 #include "editors/uIcon_part.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class QBoxLayout;
@@ -20,19 +21,21 @@ class QWidget;
 namespace glint {
 
 class TEditorDrawing;
-class TEditorPalette;
-class TEditorToolOptions;
 class TibDrawBox;
 class TImageButton;
 
 class TEditorToolPanel : private TCanvasObserver, private TEditorPartBase {
 public:
-    TEditorToolPanel(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette, TEditorDrawing& drawing,
-                     TEditorToolOptions& toolOptions)
-        : TEditorPartBase(base), window_(window), palette_(palette), drawing_(drawing), toolOptions_(toolOptions)
+    TEditorToolPanel(const TEditorPartBase& base, QWidget& window, TEditorDrawing& drawing)
+        : TEditorPartBase(base), window_(window), drawing_(drawing)
     {
     }
     ~TEditorToolPanel();
+
+    // Runs when drawing colour A (forA) or B changed.
+    std::function<void(bool forA)> OnColorChanged;
+    // Runs when the tool buttons are in the column: the tool options follow them there.
+    std::function<void(QBoxLayout* column)> OnToolsPlaced;
 
     // The button of each canvas tool mode that has one, by mode number.
     std::map<int, TImageButton*> ToolButtons;
@@ -57,9 +60,7 @@ private:
     // The shape picker of the brush, eraser, colour replacer or airbrush button.
     void ShapePickerDropDown(TImageButton* sender);
     QWidget& window_;
-    TEditorPalette& palette_;
     TEditorDrawing& drawing_;
-    TEditorToolOptions& toolOptions_;
     // The canvas watched since Build (null: none yet).
     TibDrawBox* observed_ = nullptr;
     TImageButton* btColorF_ = nullptr;

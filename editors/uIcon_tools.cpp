@@ -126,7 +126,7 @@ void TEditorDrawing::SelectWhiteAndTransparent()
     box_.SetColorB(clBlack);
     // Only a 32-bit image can hold black without opacity; below it stays black.
     box_.SetAlphaB(0);
-    palette_.RefreshPalette();
+    OnPaletteStale();
 }
 
 void TEditorDrawing::FlipColors()
@@ -137,7 +137,7 @@ void TEditorDrawing::FlipColors()
     box_.SetColorA(b);
     box_.SetAlphaA(alphaB);
     box_.SetAlphaB(alphaA);
-    palette_.RefreshPalette();
+    OnPaletteStale();
 }
 
 void TEditorDrawing::CopyColorValue(bool forA)
@@ -149,7 +149,7 @@ void TEditorDrawing::CopyColorValue(bool forA)
     else
         box_.GetColorBPixel(pixel, inverted);
     QString text;
-    ColorToDisplayText(pixel, inverted, Settings.Images.ColorFormatType, text);
+    ColorToDisplayText(pixel, inverted, settings_.Images.ColorFormatType, text);
     QGuiApplication::clipboard()->setText(text);
 }
 
@@ -169,7 +169,7 @@ void TEditorDrawing::PasteColorValue(bool forA)
         else
             box_.SetAlphaB(paste.Alpha);
     }
-    palette_.RefreshPalette();
+    OnPaletteStale();
     environment_.ShowStatusColor(text.trimmed());
 }
 
@@ -180,8 +180,8 @@ void TEditorDrawing::SetCustomGridSize()
         return;
     box_.Viewport().LargeGridWidth = width;
     box_.Viewport().LargeGridHeight = height;
-    Settings.View.GridLW = width;
-    Settings.View.GridLH = height;
+    settings_.View.GridLW = width;
+    settings_.View.GridLH = height;
     box_.UpdateView();
 }
 
@@ -234,7 +234,7 @@ void TEditorDrawing::ChooseGradient()
         box_.SetAlphaB(uint8_t(b >> 24));
         box_.ToolSettings().UseGradient = gradient.GradientKind != 0;
         gradient.Prepare();
-        palette_.RefreshPalette();
+        OnPaletteStale();
     }
     view_.UpdateControls();
 }

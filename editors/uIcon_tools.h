@@ -6,18 +6,18 @@
 #include "platform/Colors.h"
 #include "editors/uIcon_part.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace glint {
 
-class TEditorPalette;
-
 class TEditorDrawing : private TEditorPartBase {
 public:
-    TEditorDrawing(const TEditorPartBase& base, QWidget& window, TEditorPalette& palette)
-        : TEditorPartBase(base), window_(window), palette_(palette)
-    {
-    }
+    TEditorDrawing(const TEditorPartBase& base, QWidget& window) : TEditorPartBase(base), window_(window) {}
+
+    // Runs when the drawing colours or the edited pixels changed what the palette panel shows.
+    std::function<void()> OnPaletteStale;
 
     int BrushShapeIndex = 6;
     int EraserShapeIndex = 6;
@@ -46,7 +46,6 @@ public:
 
 private:
     QWidget& window_;
-    TEditorPalette& palette_;
 };
 
 } // namespace glint

@@ -94,8 +94,8 @@ void TfmLibBase::EditItem()
             document->ShowAndActivate();
             return;
         }
-    TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor)
-                                                                     : static_cast<TfmIconOrAni*>(new TfmIcon);
+    TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor(Settings))
+                                                                     : static_cast<TfmIconOrAni*>(new TfmIcon(Settings));
     editor->Files().OpenFromLibrary(this, index);
     editor->ShowAndActivate();
 }

@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/dmu.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/newimage.h"
 
@@ -230,21 +231,21 @@ void ApplyPanelPalette(TfmLibBase& window, TLocalGrid& grid, TIconList& items, c
 
 void TLibraryImageCommands::ApplyPaletteFile(const QString& fileName)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.LoadPaletteFile(fileName);
     ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyStandardPalette(const TRGB* table, int last)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.SetPaletteFromTable(table, last);
     ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     if (name == u"Gray")
         panel.SetGrayscalePalette();
     else if (name == u"Sys")

@@ -1,7 +1,7 @@
 #include "program/wiring.h"
 
-#include "appbase/services.h"
 #include "appbase/model/Settings.h"
+#include "appbase/services.h"
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
 #include "canvas/palview.h"
@@ -16,10 +16,10 @@ namespace glint {
 
 void RegisterAll(TProgramServices& services) {
     RegisterPictureClasses();
-    RegisterPaletteDialogs(services.Canvas);
-    RegisterEditors(services.Makers, services.Commands);
+    RegisterPaletteDialogs(services.Canvas, Settings.View);
+    RegisterEditors(services.Makers, services.Commands, Settings);
     RegisterLibraries(services.Makers, services.Commands, Settings);
-    RegisterPalettePanel(services.Canvas);
+    RegisterPalettePanel(services.Canvas, Settings.Images);
     RegisterImportSpot(services.Canvas);
     RegisterCustomizeWindowsIcons(services.WindowsIconTool);
 }

@@ -60,7 +60,7 @@ TEST_F(PalDialog, PreviewByKindOfFile)
     const QString tiny = Write(QStringLiteral("tiny.pal"), "abcd");
     const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-8bit.ico");
 
-    TOpenPalDialog dialog;
+    TOpenPalDialog dialog(Settings.View);
     struct Case {
         QString file;
         const char* label;
@@ -106,7 +106,7 @@ TEST_F(PalDialog, SwatchesForFormatsKeepingAPalette)
         const char* name;
         bool swatches;
     } cases[] = {{"four.gif", true}, {"four.png", true}, {"four.jpg", false}, {"four.tga", false}};
-    TOpenPalDialog dialog;
+    TOpenPalDialog dialog(Settings.View);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
@@ -123,7 +123,7 @@ TEST_F(PalDialog, SwatchesForFormatsKeepingAPalette)
 TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
 {
     Write(QStringLiteral("mine.pal"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-    TOpenPalDialog dialog;
+    TOpenPalDialog dialog(Settings.View);
     dialog.setDirectory(dir.path());
     dialog.show();
     // The folder's listing arrives in the background: ask again until the file is there (the
@@ -144,7 +144,7 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
     big.fill(qRgb(10, 200, 30));
     const QString jpeg = dir.filePath(QStringLiteral("big.jpg"));
     ASSERT_TRUE(big.save(jpeg, "JPEG"));
-    TOpenPalDialog dialog;
+    TOpenPalDialog dialog(Settings.View);
     dialog.PaintPanel->resize(164, 204);
     Settings.View.ResampleFilter = 6;
     dialog.UpdatePreview(jpeg);
@@ -161,7 +161,7 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
 TEST_F(PalDialog, FullSizePreviewClosesWithEsc)
 {
     const QString bmp8 = Bmp(QStringLiteral("eight.bmp"), pf8bit, 30, 20);
-    TOpenPalDialog dialog;
+    TOpenPalDialog dialog(Settings.View);
     dialog.UpdatePreview(bmp8);
     bool seen = false;
     dialog.ShowFullPreview([&](QDialog& form) {
@@ -183,7 +183,7 @@ TEST_F(PalDialog, FullSizePreviewClosesWithEsc)
 TEST_F(PalDialog, ExecuteClearsThePreviewAndTheMakersHoldThePair)
 {
     const QString pal = Write(QStringLiteral("mine.pal"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-    TSavePalDialog dialog;
+    TSavePalDialog dialog(Settings.View);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     dialog.InitialDir = dir.path();
     const bool chosen = dialog.Execute([&](QDialog&) {
@@ -197,7 +197,7 @@ TEST_F(PalDialog, ExecuteClearsThePreviewAndTheMakersHoldThePair)
     EXPECT_TRUE(dialog.InitialDir.isEmpty());
 
     TCanvasParts canvas;
-    RegisterPaletteDialogs(canvas);
+    RegisterPaletteDialogs(canvas, Settings.View);
     ASSERT_TRUE(canvas.OpenPaletteDialog && canvas.SavePaletteDialog);
     std::unique_ptr<QFileDialog> open(canvas.OpenPaletteDialog(nullptr));
     std::unique_ptr<QFileDialog> save(canvas.SavePaletteDialog(nullptr));

@@ -83,7 +83,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     const TBitmap& argb = *made;
     TBitmap picture(24, 20, pf24bit);
     int repaints = 0;
-    const TPreviewImage pane{&picture, [&] { ++repaints; }};
+    const TPreviewImage pane{&picture, [&] { ++repaints; }, &Settings.Colors};
     int amount = 0;
     bool preserve = false;
     ASSERT_TRUE(ExecuteOpacity(&argb, nullptr, amount, preserve, [&](QDialog& d) {
@@ -122,7 +122,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
         }
 
     // No bitmap in the pane: nothing is drawn or repainted.
-    const TPreviewImage animation{nullptr, [&] { ++repaints; }};
+    const TPreviewImage animation{nullptr, [&] { ++repaints; }, &Settings.Colors};
     repaints = 0;
     ExecuteContrast(&argb, nullptr, hue, sat, [](QDialog& d) {
         static_cast<TfmContrast&>(d).ui->edBri->setValue(50);

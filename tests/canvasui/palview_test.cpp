@@ -1,4 +1,5 @@
 #include "canvas/palview.h"
+#include "appbase/model/Settings.h"
 #include "graphics/apalconst.h"
 #include "graphics/agrutil.h"
 #include "platform/Exception.h"
@@ -30,13 +31,13 @@ protected:
     void SetUp() override
     {
         test::EnsureGuiApp();
-        CustomColors().fill(0);
+        Settings.Images.PalAdd.fill(0);
         SetMessageHandler([this](const QString& text) { messages << text; });
     }
     void TearDown() override
     {
         SetMessageHandler({});
-        CustomColors().fill(0);
+        Settings.Images.PalAdd.fill(0);
     }
     // Paints once, as a host's panel is painted before it is hit-tested.
     static void Paint(TPalPanel& panel)
@@ -69,7 +70,7 @@ TEST_F(PalPanel, SetImageByDepth)
     FillBitmap(rgb, 0x0000FF);
     rgb.Canvas().SetPixel(1, 0, 0x00FF00);
 
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.resize(81, 400);
     panel.SetImage(&mono, nullptr);
     EXPECT_EQ(Items(panel.Colors), (std::vector<int32_t>{0, 0xFFFFFF}));
@@ -105,7 +106,7 @@ TEST_F(PalPanel, SetImageByDepth)
 TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 {
     TBitmap rgb(4, 4, pf24bit), argb(4, 4, pf32bit);
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.TrueColorView = true;
     panel.SetImage(&rgb, nullptr);
     ASSERT_EQ(panel.Colors.Count(), 36);
@@ -126,8 +127,8 @@ TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 
     // Custom colours, duplicates included, replace the swatch.
     for (int i = 0; i < 20; ++i) {
-        CustomColors()[size_t(3 * i)] = 0x11;
-        CustomColors()[size_t(3 * i + 2)] = uint8_t(i < 10 ? 0x22 : 0x33);
+        Settings.Images.PalAdd[size_t(3 * i)] = 0x11;
+        Settings.Images.PalAdd[size_t(3 * i + 2)] = uint8_t(i < 10 ? 0x22 : 0x33);
     }
     panel.Colors.Clear();
     panel.SetImage(&argb, nullptr);
@@ -140,7 +141,7 @@ TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 TEST_F(PalPanel, ChangedFitsTheListToTheImage)
 {
     TBitmap mono(8, 8, pf1bit);
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.Bitmap = &mono;
     QSignalSpy changed(&panel, &TPalPanel::PaletteChanged);
 
@@ -163,22 +164,22 @@ TEST_F(PalPanel, ChangedFitsTheListToTheImage)
 
     // The picker stores its custom colours.
     TBitmap rgb(2, 2, pf24bit);
-    TPalPanel picker;
+    TPalPanel picker(Settings.Images);
     picker.TrueColorView = true;
     picker.SetImage(&rgb, nullptr);
     picker.Colors.SetItem(16, 0x030201);
     picker.Colors.SetItem(35, 0x0C0B0A);
     picker.Changed();
-    EXPECT_EQ(CustomColors()[0], 1);
-    EXPECT_EQ(CustomColors()[2], 3);
-    EXPECT_EQ(CustomColors()[57], 0x0A);
-    EXPECT_EQ(CustomColors()[59], 0x0C);
+    EXPECT_EQ(Settings.Images.PalAdd[0], 1);
+    EXPECT_EQ(Settings.Images.PalAdd[2], 3);
+    EXPECT_EQ(Settings.Images.PalAdd[57], 0x0A);
+    EXPECT_EQ(Settings.Images.PalAdd[59], 0x0C);
 }
 
 TEST_F(PalPanel, SelectColorAndTheInvertedCellOf32BitImages)
 {
     TBitmap four(8, 8, pf4bit), argb(8, 8, pf32bit);
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.SetImage(&four, nullptr);
     panel.SelectColor(ColorTransparent);
     EXPECT_EQ(panel.SelectedIndex, -2);
@@ -191,7 +192,7 @@ TEST_F(PalPanel, SelectColorAndTheInvertedCellOf32BitImages)
     panel.SelectColor(ColorInverted);
     EXPECT_EQ(panel.SelectedIndex, -3);
 
-    TPalPanel picker;
+    TPalPanel picker(Settings.Images);
     picker.TrueColorView = true;
     picker.SetImage(&argb, nullptr);
     picker.SelectedIndex = 4;
@@ -210,7 +211,7 @@ TEST_F(PalPanel, HitTestOverThePaintedCells)
 {
     TGlyphList glyphs = TwoGlyphs();
     TBitmap mono(8, 8, pf1bit), argb(8, 8, pf32bit);
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.LargeCells = panel.ShowSpecialCells = true;
     panel.Images = &glyphs;
     panel.TransparentImageIndex = 0;
@@ -252,7 +253,7 @@ protected:
 
 TEST_F(PalFiles, LoadingShortUnknownAndLongFiles)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     panel.Colors.Add(0x112233);
     for (const QString& path : {Write(QStringLiteral("short.xyz"), QByteArray(10, 'a')), dir.filePath("missing.pal")}) {
         try {
@@ -280,7 +281,7 @@ TEST_F(PalFiles, LoadingShortUnknownAndLongFiles)
 
 TEST_F(PalFiles, SaveFormatsByNameAndByCaller)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     for (int i = 0; i < 5; ++i)
         panel.Colors.Add(0x010203 * (i + 1));
     struct Case {
@@ -307,13 +308,13 @@ TEST_F(PalFiles, SaveFormatsByNameAndByCaller)
 
 TEST_F(PalFiles, SavedPalettesLoadBack)
 {
-    TPalPanel panel;
+    TPalPanel panel(Settings.Images);
     for (int i = 0; i < 40; ++i)
         panel.Colors.Add(int32_t((i * 6151 + 77) & 0xFFFFFF));
     const std::vector<int32_t> colours = Items(panel.Colors);
     for (const char* name : {"p.act", "p.rc", "p.pal"}) {
         panel.SavePaletteFile(dir.filePath(name), {});
-        TPalPanel other;
+        TPalPanel other(Settings.Images);
         other.LoadPaletteFile(dir.filePath(name));
         EXPECT_EQ(Items(other.Colors), colours) << name;
     }
@@ -331,7 +332,7 @@ TEST_F(PalPanel, FitHeightAddsThePickerRows)
     };
     const Case cases[] = {{&eight, true, 472}, {&argb, true, 498}, {&rgb, true, 488}, {&rgb, false, 472}};
     for (const Case& c : cases) {
-        auto* panel = new TPalPanel(&parent);
+        auto* panel = new TPalPanel(Settings.Images, &parent);
         panel->TrueColorView = c.picker;
         panel->SetImage(c.image, nullptr);
         panel->FitHeight(100);
@@ -367,7 +368,7 @@ protected:
     // The panel is a member: the application must exist before it.
     bool appReady = (test::EnsureGuiApp(), true);
     TBitmap argb{8, 8, pf32bit};
-    TPalPanel panel;
+    TPalPanel panel{Settings.Images};
 };
 
 TEST_F(Picker, WheelCentreEdgeAndDrag)
@@ -502,7 +503,7 @@ TEST_F(PalPanel, ViewsMatchTheirGoldenImages)
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/palview");
     for (const Case& c : cases) {
         TBitmap image(4, 4, c.format);
-        TPalPanel panel;
+        TPalPanel panel(Settings.Images);
         panel.resize(81, 330);
         panel.TrueColorView = panel.ShowSpecialCells = panel.LargeCells = true;
         panel.Images = &glyphs;

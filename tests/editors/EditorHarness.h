@@ -128,7 +128,7 @@ private:
 // The editors' makers and command records as the program registers them, for windows made
 // without a main window.
 struct EditorRegistration {
-    EditorRegistration() { RegisterEditors(Makers, Commands); }
+    EditorRegistration() { RegisterEditors(Makers, Commands, Settings); }
     TDocumentMakers Makers;
     TCommandRegistry Commands;
 };

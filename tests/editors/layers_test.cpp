@@ -146,7 +146,7 @@ TEST(EditorLayers, VisibilityBoxClickTogglesAndMarksModified_DoubleClickOpensNoD
     };
     QTest::mouseClick(viewport, Qt::LeftButton, {}, GlyphPoint(*e.window, 1));
     EXPECT_TRUE(layers.GetLayer(1)->Hidden);
-    EXPECT_TRUE(e.window->Layers().LayerGlyphClicked);
+    EXPECT_TRUE(e.window->List().LayerGlyphClicked);
     EXPECT_TRUE(e.window->GetModified());
     EXPECT_EQ(e.window->ImageList().currentRow(), 0) << "a box click selects nothing";
     // The hidden layer's box is empty, a visible one holds the eye.

@@ -155,9 +155,9 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
     Settings.Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
-    auto* kept = new TfmIcon;
+    auto* kept = new TfmIcon(Settings);
     kept->Files().OpenFromLibrary(lib, 0);
-    auto* gone = new TfmIcon;
+    auto* gone = new TfmIcon(Settings);
     gone->Files().OpenFromLibrary(lib, 1);
     gone->SetModified(true);
     QStringList editorQuestions;

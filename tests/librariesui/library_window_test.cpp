@@ -380,6 +380,7 @@ TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
 
 class TCancellingIcon : public TfmIcon {
 public:
+    TCancellingIcon() : TfmIcon(Settings) {}
     bool CloseQuery() override { return false; }
 };
 

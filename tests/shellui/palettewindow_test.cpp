@@ -30,7 +30,7 @@ struct PaletteWindow : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        RegisterPalettePanel(canvas);
+        RegisterPalettePanel(canvas, Settings.Images);
         SetExceptionHandler([this](const QString& m) { messages << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
     }

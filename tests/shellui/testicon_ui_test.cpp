@@ -1,6 +1,7 @@
 // The test window: its size, its window icon, the colour wheel's press, drag and release, saving
 // through the dialog and copying.
 #include "dialogs/utesticon.h"
+#include "appbase/model/Settings.h"
 
 #include "appbase/Childwin.h"
 #include "appbase/dmu.h"
@@ -174,7 +175,7 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     test::EnsureGuiApp();
     // The window opened as the editors open it, with the main window's data module.
     TCanvasParts canvas;
-    RegisterPalettePanel(canvas);
+    RegisterPalettePanel(canvas, Settings.Images);
     const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
     Tdm module(nullptr, *dialogs, &canvas);
     TAdvancedIcon icon;

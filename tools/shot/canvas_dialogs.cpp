@@ -1,4 +1,5 @@
 #include "tools/shot/canvas_dialogs.h"
+#include "appbase/model/Settings.h"
 
 #include "canvas/addtxt.h"
 #include "canvas/apalopd.h"
@@ -69,7 +70,7 @@ void ShowPalettePanels(QWidget* main)
     auto* fm = qobject_cast<TfmMain*>(main);
     for (int i = 0; i < 5; ++i) {
         images.push_back(std::make_unique<TBitmap>(16, 16, formats[i]));
-        auto* panel = new TPalPanel(&window);
+        auto* panel = new TPalPanel(Settings.Images, &window);
         panel->move(5 + 90 * i, 5);
         panel->resize(81, 400);
         panel->ForceBlackWhite = panel->FitToFormat = panel->TrueColorView = true;
@@ -88,15 +89,15 @@ void ShowPalettePanels(QWidget* main)
 void AddCanvasDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
 {
     table[QStringLiteral("OpenPalette")] = [](QWidget* main) {
-        TOpenPalDialog dialog(main);
+        TOpenPalDialog dialog(Settings.View, main);
         RunPaletteDialog(dialog, false);
     };
     table[QStringLiteral("SavePalette")] = [](QWidget* main) {
-        TSavePalDialog dialog(main);
+        TSavePalDialog dialog(Settings.View, main);
         RunPaletteDialog(dialog, false);
     };
     table[QStringLiteral("PalettePreview")] = [](QWidget* main) {
-        TOpenPalDialog dialog(main);
+        TOpenPalDialog dialog(Settings.View, main);
         RunPaletteDialog(dialog, true);
     };
     table[QStringLiteral("PalPanel")] = ShowPalettePanels;
