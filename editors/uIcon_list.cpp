@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -44,6 +44,7 @@
 #include <QThread>
 
 #include <optional>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -200,7 +201,7 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 void TLibrarySearch::ScanFolder()
 {
     window_.Operations().CheckNotBusy();
-    CheckFolderDialogStyle(window_.DialogRunner);
+    CheckFolderDialogStyle(Settings, window_.DialogRunner);
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
     if (!(cursors ? AskFindCursors(window_.DialogRunner) : AskFindIcons(window_.DialogRunner)))
         return;

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -12,6 +12,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "webprogress.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ protected:
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         LoaderSetup() = TLoaderSetup();
         LoaderSetup().Program = GLINT_LOADER;
         InternetSearchPosition() = 0;
@@ -322,7 +323,7 @@ TEST_F(WebSearch, UsedUpListRefreshesFromTheSiteSetting)
     ASSERT_EQ(SaveUrlListFile({Url("/z.ico")}, nullptr, fresh), 0);
     Serve("/site/Lanternfold/inet.dat", test::ReadWholeFile(fresh));
     Serve("/z.ico", icon_);
-    Settings.Search.InetListSite = Url("/site/");
+    test::AppSettings().Search.InetListSite = Url("/site/");
     RunListSearch(host_, search_);
     EXPECT_EQ(server_.RequestCount("/site/Fernquill/inet.dat"), 1);
     EXPECT_EQ(host_.AddedAddresses(), QStringList({Url("/z.ico")}));

@@ -16,6 +16,7 @@
 #include "support/GuiApp.h"
 
 #include "ui_fmTestIcon.h"
+#include "support/ProgramSettings.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -175,8 +176,8 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     // The window opened as the editors open it, with the main window's data module.
     TCanvasParts canvas;
     RegisterPalettePanel(canvas);
-    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
-    Tdm module(nullptr, *dialogs, &canvas);
+    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
     TAdvancedIcon icon;
     TSubIcon& image = HalfRed(icon, 16);
     bool ran = false;
