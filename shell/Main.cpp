@@ -16,7 +16,7 @@
 #include "dialogs/ucfg.h"
 #include "dialogs/uprintoptions.h"
 #include "appbase/appstate.h"
-#include "appbase/model/settings_.h"
+#include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/model/sinter.h"
 #include "dialogs/upfMAIN.h"
