@@ -25,15 +25,9 @@
 namespace glint {
 namespace {
 
-class HandedSettings : public ::testing::Test {
+// The main window of the common fixture, made again with a set of its own for each case.
+class HandedSettings : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        test::EnsureGuiApp();
-        test::RegisterCommandTexts(services);
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-    }
-    // A main window of its own set, in a home of its own.
     void Fresh()
     {
         main.reset();
@@ -45,18 +39,7 @@ protected:
         main = std::make_unique<TfmMain>(services, own);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
-    void TearDown() override
-    {
-        main.reset();
-        SetExceptionHandler({});
-        ResetConfigFileName();
-        home_.reset();
-    }
-    std::unique_ptr<test::TempHome> home_;
-    TProgramServices services;
     TGeneralSettings own;
-    std::unique_ptr<TfmMain> main;
-    QStringList errors;
 };
 
 TEST_F(HandedSettings, TheMainWindowAndItsDialogsChangeTheSetItWasMadeWith)

@@ -76,7 +76,7 @@ TEST(IconPropsWindow, CopyPutsTheItemAndThePictureOnTheClipboard)
     test::EnsureGuiApp();
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form;
+    TfmIconProps form(nullptr, test::AppSettings().Colors);
     form.ui->edName->setText(QStringLiteral("  Folder "));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(1);

@@ -71,7 +71,7 @@ TfmupfMain& Window(QDialog& d) { return static_cast<TfmupfMain&>(d); }
 // window keeps its own.
 TAppWindows& Kept()
 {
-    static auto* windows = new TAppWindows;
+    static auto* windows = new TAppWindows(test::AppSettings());
     return *windows;
 }
 

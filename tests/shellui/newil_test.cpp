@@ -163,7 +163,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
 TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
 {
     {
-        TfmNewIL f;
+        TfmNewIL f(nullptr, test::AppSettings().Images);
         EXPECT_EQ(f.rgSize->ItemIndex(), 0);
         EXPECT_EQ(f.rgColors->ItemIndex(), 3);
         EXPECT_EQ(f.rgArrange->ItemIndex(), 0);
@@ -178,7 +178,7 @@ TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
         EXPECT_EQ(f.Info.Width, 12);
         EXPECT_EQ(f.Info.Arrange, QLatin1Char('R'));
     }
-    TfmNewIL f;
+    TfmNewIL f(nullptr, test::AppSettings().Images);
     EXPECT_EQ(f.rgSize->ItemIndex(), 5);
     EXPECT_FALSE(f.cbSquare->isChecked());
     EXPECT_EQ(f.edWidth->value(), 12);

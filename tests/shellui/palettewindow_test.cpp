@@ -46,7 +46,7 @@ struct PaletteWindow : ::testing::Test {
     // The main window's data module, handing the window the canvas's palette panel.
     TCanvasParts canvas;
     std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module{nullptr, *dialogs, &canvas};
+    Tdm module{nullptr, *dialogs, test::AppSettings(), &canvas};
 };
 
 TEST(PaletteColorInfo, NamesOnlyTheStandardColours)

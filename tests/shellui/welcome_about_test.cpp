@@ -39,7 +39,7 @@ TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
 {
     test::EnsureGuiApp();
     test::AppSettings().Program.Welcome = true;
-    TfmWelcome form;
+    TfmWelcome form(test::AppSettings().Program);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Welcome to Glintmark"));
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 8);
     form.ui->btNextTime->click();
