@@ -180,7 +180,8 @@ class LoneEditor {
     };
 
 public:
-    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr, *dialogs_)
+    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make)
+        : module(nullptr, *dialogs_, test::AppSettings())
     {
         window.reset(static_cast<TfmIconOrAni*>(make()));
         window->SetEnvironment(&environment_);
