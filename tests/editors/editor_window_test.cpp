@@ -58,7 +58,7 @@ namespace {
 // The main window with the editors as its document makers, in a fresh per-user folder.
 struct MainWindow {
     test::EditorsHome home;
-    TfmMain main{home.services};
+    TfmMain main{home.services, test::AppSettings()};
     MainWindow()
     {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
