@@ -18,10 +18,12 @@ class TfmNewImage;
 class TfmOver;
 class TfmProgress;
 class TfmupfMain;
+struct TGeneralSettings;
 
 class TAppWindows {
 public:
-    TAppWindows() = default;
+    // settings: the program's, handed to the windows made here; it outlives the owner.
+    explicit TAppWindows(TGeneralSettings& settings) : settings_(settings) {}
     TAppWindows(const TAppWindows&) = delete;
     TAppWindows& operator=(const TAppWindows&) = delete;
     // Deletes the windows still alive (one parented elsewhere may have gone with its parent).
@@ -43,7 +45,10 @@ public:
     QPointer<TfmProgress> Progress;
     QPointer<TfmupfMain> IconAdjusting;
 
+    TGeneralSettings& GeneralSettings() const { return settings_; }
+
 private:
+    TGeneralSettings& settings_;
     std::vector<QPointer<QObject>> owned_;
 };
 

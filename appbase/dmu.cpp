@@ -69,7 +69,7 @@ void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
 
 } // namespace
 
-Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, const TCanvasParts* canvas)
+Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas)
     : QObject(owner),
       sdLib([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::LibrarySave, owner); }),
       sdlibc([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibrarySave, owner); }),
@@ -84,6 +84,7 @@ Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, const TCanvasParts* canvas)
       OpenIconDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::IconOpen, owner); }),
       OpenCursorLibDialog([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibraryOpen, owner); }),
       dialogs_(dialogs),
+      settings_(settings),
       canvas_(canvas)
 {
     const QString ini = GetConfigFileName();

@@ -71,13 +71,15 @@ public:
 class Tdm : public QObject {
     Q_OBJECT
 public:
-    // dialogs makes the module's file dialogs; it and canvas (none: no canvas parts) must
-    // outlive the module.
-    Tdm(QWidget* owner, TSharedDialogs& dialogs, const TCanvasParts* canvas = nullptr);
+    // dialogs makes the module's file dialogs; it, the program's settings and canvas (none: no
+    // canvas parts) must outlive the module.
+    Tdm(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas = nullptr);
     ~Tdm() override;
 
     // The canvas's parts the main window handed in (empty when it handed none).
     const TCanvasParts& Canvas() const;
+    // The program's settings the main window handed in, for the documents and dialogs it serves.
+    TGeneralSettings& GeneralSettings() const { return settings_; }
 
     TDialogOf<TFileDialogBase> sdLib;
     TDialogOf<TFileDialogBase> sdlibc;
@@ -105,6 +107,7 @@ public:
 
 private:
     TSharedDialogs& dialogs_;
+    TGeneralSettings& settings_;
     const TCanvasParts* canvas_;
     QColorDialog* cd_ = nullptr;
 };

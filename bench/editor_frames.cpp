@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -72,11 +73,20 @@ void Fill(TfmIconOrAni& window)
     window.ShowSubIcon(0);
 }
 
+// The settings the editor reads: the process's one set, as the program owns it.
+TGeneralSettings& ProgramSettings()
+{
+    static TGeneralSettings settings;
+    static const bool pointed = (PointUnhandedSettings(settings), true);
+    (void)pointed;
+    return settings;
+}
+
 std::unique_ptr<TfmIconOrAni> Window()
 {
     EnsureApp();
-    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation, Settings));
+    ProgramSettings().Images.ChooseInitalImageFormat = false; // no New Image question
+    std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation, ProgramSettings()));
     AnimateFrames = false;
     return window;
 }

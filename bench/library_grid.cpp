@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -59,6 +60,8 @@ struct TFixture {
     QString path;
     std::vector<QByteArray> ico;
     QStringList names;
+    // The program's settings and services, as the program makes them.
+    TGeneralSettings settings;
     TProgramServices services;
     std::unique_ptr<TfmMain> main;
     TCells cells;
@@ -68,9 +71,10 @@ struct TFixture {
         EnsureApp();
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
         SetExceptionHandler([](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-        Settings.IconGrid.grIconSize = 48;
-        Settings.IconGrid.grCaption = true;
-        Settings.IconGrid.grFormats = false;
+        PointUnhandedSettings(settings);
+        settings.IconGrid.grIconSize = 48;
+        settings.IconGrid.grCaption = true;
+        settings.IconGrid.grFormats = false;
         RegisterAll(services);
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {
@@ -94,7 +98,7 @@ struct TFixture {
         }
         path = dir.filePath(QStringLiteral("bench.icl"));
         icl.Write32BitFile(path);
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, settings);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(900, 700);
         main->show();

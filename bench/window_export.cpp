@@ -40,6 +40,7 @@
 #include <cstring>
 #include <numeric>
 #include <vector>
+#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -86,6 +87,8 @@ int Headless(const QString& timeFile, const QString& folder, const QStringList& 
 // the summary.
 int Window(const QString& timeFile, const QString& folder, const QStringList& files)
 {
+    TGeneralSettings settings;
+    PointUnhandedSettings(settings);
     TProgramServices services;
     RegisterAll(services);
     QString failure;
@@ -96,7 +99,7 @@ int Window(const QString& timeFile, const QString& folder, const QStringList& fi
         if (m.startsWith(QStringLiteral("Processed icons:")) && clock.isValid())
             seconds = double(clock.nsecsElapsed()) / 1e9;
     });
-    TfmMain main(services);
+    TfmMain main(services, settings);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.resize(1200, 800);
     main.show();

@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

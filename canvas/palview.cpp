@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QMouseEvent>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

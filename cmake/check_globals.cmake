@@ -2,8 +2,8 @@
 # a form pointer (extern ... fmName;), the data module (extern Tdm...), the owner of the windows made
 # once (a free AppWindows() or SetAppWindows), an active document by kind (Active...Form) or the
 # program's services (a variable or a free accessor of TProgramServices, TDocumentMakers,
-# TCanvasParts, TWindowsIconTool or TCommandRegistry). The program and the main window own these
-# and hand them in. Run as
+# TCanvasParts, TWindowsIconTool or TCommandRegistry) or its settings (a TGeneralSettings
+# variable). The program and the main window own these and hand them in. Run as
 #   cmake -DSOURCE_DIR=<tree> -P check_globals.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -16,7 +16,8 @@ set(_rules
   "(^|[^A-Za-z0-9_])SetAppWindows[ \t]*\\("
   "^[ \t]*(extern[ \t]+)?TAppWindows[ \t]*[&*][ \t]*AppWindows[ \t]*\\("
   "(^|[^A-Za-z0-9_])Active[A-Za-z]*Form[ \t]*\\("
-  "^((extern|inline|static)[ \t]+)*(const[ \t]+)?(TProgramServices|TDocumentMakers|TCanvasParts|TWindowsIconTool|TCommandRegistry)[ \t]*[&*]?[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*([;={]|\\([ \t]*\\))")
+  "^((extern|inline|static)[ \t]+)*(const[ \t]+)?(TProgramServices|TDocumentMakers|TCanvasParts|TWindowsIconTool|TCommandRegistry)[ \t]*[&*]?[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*([;={]|\\([ \t]*\\))"
+  "^((extern|inline|static)[ \t]+)+(const[ \t]+)?TGeneralSettings[ \t]*[&*]?[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*[;={]")
 
 set(_faults "")
 foreach(folder platform foundation graphics iconformats widgets appbase dialogs canvas editors libraries
@@ -40,4 +41,4 @@ if(_faults)
   list(JOIN _faults "\n  " _text)
   message(FATAL_ERROR "globals the main window owns and hands in:\n  ${_text}")
 endif()
-message(STATUS "no header declares a global form, data module, window owner, active form or service")
+message(STATUS "no header declares a global form, data module, window owner, active form, service or settings")

@@ -47,7 +47,7 @@ QToolButton* FormatButton(QWidget* parent, const char* name, const QString& text
 
 } // namespace
 
-TfmExportSingle::TfmExportSingle(QWidget* parent) : QDialog(parent)
+TfmExportSingle::TfmExportSingle(const TViewSettings& view, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmExportSingle"));
     setWindowTitle(QStringLiteral("Export Single Image"));
@@ -124,6 +124,7 @@ TfmExportSingle::TfmExportSingle(QWidget* parent) : QDialog(parent)
     connect(btColor, &QPushButton::clicked, this, Guard([this] { btColorClick(); }));
 
     SaveDialog = new TSaveIcoDialog(this);
+    SaveDialog->View = &view;
     SaveDialog->Filter = SaveFilterText(slSheet);
     ApplyLanguageToForm(this);
     LoadSettings();
@@ -267,7 +268,7 @@ bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int 
                               int colorFormat, const TDialogRunner& runner, Tdm* module)
 {
     if (!windows.ExportSingle)
-        windows.ExportSingle = windows.Keep(new TfmExportSingle());
+        windows.ExportSingle = windows.Keep(new TfmExportSingle(windows.GeneralSettings().View));
     TfmExportSingle& form = *windows.ExportSingle;
     form.Module = module;
     form.Items.clear();

@@ -17,6 +17,7 @@ class QToolButton;
 namespace glint {
 
 class TAppWindows;
+struct TViewSettings;
 class TIconList;
 class TAdvancedIcon;
 class TSaveIcoDialog;
@@ -25,7 +26,8 @@ class Tdm;
 class TfmExportSingle : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmExportSingle(QWidget* parent = nullptr);
+    // view: the program's display settings, which the save dialog's preview follows.
+    explicit TfmExportSingle(const TViewSettings& view, QWidget* parent = nullptr);
     ~TfmExportSingle() override;
 
     QSpinBox *edML, *edMT, *edMR, *edMB, *edGH, *edGV, *edCW, *edCH, *edCC, *edCR;

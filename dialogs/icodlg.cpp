@@ -349,7 +349,7 @@ void TOpenIcoDialog::ShowPicture()
     FitImageInControl(PaintBox, PaintPanel, picture.Width(), picture.Height(), 2);
     const QSize box(std::max(1, PaintBox->width()), std::max(1, PaintBox->height()));
     TBitmap shown;
-    const int filter = preview_.PictureIsMetafile ? 0 : Settings.View.ResampleFilter;
+    const int filter = preview_.PictureIsMetafile ? 0 : View ? View->ResampleFilter : TViewSettings().ResampleFilter;
     FitPreviewPicture(picture, box.width(), box.height(), filter, context_.PanelColor, preview_.Kind, shown);
     PaintBox->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));
 }

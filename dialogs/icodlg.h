@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace glint {
 
+struct TViewSettings;
+
 // The grid of a file's items, 32 x 32 cells, drawn from a lazy source: a cell's picture is
 // fetched when the cell is drawn and, for files of more than 2000 items, dropped right after.
 class TIcoDrawGrid : public QAbstractScrollArea {
@@ -91,6 +93,9 @@ public:
     QFrame* PaintPanel = nullptr;
     QLabel* PaintBox = nullptr;
     TIcoDrawGrid* Grid = nullptr;
+    // The program's display settings, whose resample filter draws a picture's preview; none: the
+    // default filter.
+    const TViewSettings* View = nullptr;
     const TFilePreview& Preview() const { return preview_; }
 
 protected:

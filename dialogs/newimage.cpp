@@ -75,7 +75,7 @@ int ResampleFilterFor(int index, int count, int curWidth, int curHeight, int new
 // ---------------------------------------------------------------------------------------------
 // New Image
 
-TfmNewImage::TfmNewImage(QWidget* parent) : QDialog(parent)
+TfmNewImage::TfmNewImage(TGeneralSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("fmNewImage"));
     setWindowTitle(QStringLiteral("New Image"));
@@ -378,8 +378,8 @@ void TfmNewImage::Activate()
     SetFilterIndex(cbResample, ini.ReadInteger(kNewImage, QStringLiteral("Smooth"), cbResample->count() - 1));
     cbPack->setChecked(ini.ReadBool(kNewImage, QStringLiteral("Pack"), false));
     cbGrayScale->setChecked(false);
-    NewImagePalette = Settings.Images.NewIconPal;
-    ConvertPalette = Settings.Images.ConvIconPal;
+    NewImagePalette = settings_.Images.NewIconPal;
+    ConvertPalette = settings_.Images.ConvIconPal;
 
     if (ConvertMode && SourceImage) {
         const int w = SourceImage->GetWidth(), h = SourceImage->GetHeight();
@@ -425,12 +425,12 @@ void TfmNewImage::SetDefault()
     pc->setCurrentWidget(tsWin);
     int w = 0, h = 0;
     ChosenSize(w, h);
-    Settings.Images.NewIconW = w;
-    Settings.Images.NewIconH = h;
-    Settings.Images.NewIconBPP = ChosenBpp();
+    settings_.Images.NewIconW = w;
+    settings_.Images.NewIconH = h;
+    settings_.Images.NewIconBPP = ChosenBpp();
     NewIconPacked = cbPack->isChecked();
-    Settings.Images.NewIconPal = NewImagePalette;
-    Settings.Images.ConvIconPal = ConvertPalette;
+    settings_.Images.NewIconPal = NewImagePalette;
+    settings_.Images.ConvIconPal = ConvertPalette;
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kNewImage, QStringLiteral("Size"), rgSize->ItemIndex());
     ini.WriteBool(kNewImage, QStringLiteral("Square"), cbSquare->isChecked());
@@ -440,11 +440,11 @@ void TfmNewImage::SetDefault()
     ini.WriteInteger(kNewImage, QStringLiteral("Conv"), rgConvMode->ItemIndex());
     ini.WriteInteger(kNewImage, QStringLiteral("Smooth"), cbResample->currentIndex());
     ini.WriteBool(kNewImage, QStringLiteral("Pack"), cbPack->isChecked());
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconW"), Settings.Images.NewIconW);
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconH"), Settings.Images.NewIconH);
-    ini.WriteInteger(kCfg, QStringLiteral("NewIconBPP"), Settings.Images.NewIconBPP);
-    ini.WriteString(kCfg, QStringLiteral("NewIconPal"), Settings.Images.NewIconPal);
-    ini.WriteString(kCfg, QStringLiteral("ConvIconPal"), Settings.Images.ConvIconPal);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconW"), settings_.Images.NewIconW);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconH"), settings_.Images.NewIconH);
+    ini.WriteInteger(kCfg, QStringLiteral("NewIconBPP"), settings_.Images.NewIconBPP);
+    ini.WriteString(kCfg, QStringLiteral("NewIconPal"), settings_.Images.NewIconPal);
+    ini.WriteString(kCfg, QStringLiteral("ConvIconPal"), settings_.Images.ConvIconPal);
 }
 
 bool TfmNewImage::CanClose()
@@ -452,12 +452,12 @@ bool TfmNewImage::CanClose()
     ChosenSize(ChosenWidth, ChosenHeight);
     ChosenDepth = ChosenBpp();
     IOSPage = pc->currentWidget() == tsiOS;
-    if ((ChosenWidth <= 128 || ChosenHeight <= 128) && cbPack->isChecked() && Settings.Confirm.ConfirmPackedIcons) {
-        bool again = Settings.Confirm.ConfirmPackedIcons;
+    if ((ChosenWidth <= 128 || ChosenHeight <= 128) && cbPack->isChecked() && settings_.Confirm.ConfirmPackedIcons) {
+        bool again = settings_.Confirm.ConfirmPackedIcons;
         const bool yes = AskConfirmation(
             QStringLiteral("Packed icons are compatible with Windows Vista only. Windows XP will NOT show packed images."),
             again, ConfirmRunner);
-        Settings.Confirm.ConfirmPackedIcons = again;
+        settings_.Confirm.ConfirmPackedIcons = again;
         if (!yes)
             return false;
     }
@@ -502,7 +502,7 @@ void TfmNewImage::done(int result)
 TfmNewImage& NewImageForm(TAppWindows& windows)
 {
     if (!windows.NewImage)
-        windows.NewImage = windows.Keep(new TfmNewImage(QApplication::activeWindow()));
+        windows.NewImage = windows.Keep(new TfmNewImage(windows.GeneralSettings(), QApplication::activeWindow()));
     return *windows.NewImage;
 }
 

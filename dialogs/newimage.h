@@ -27,6 +27,7 @@ class Tdm;
 class TAdvancedIcon;
 class TRadioGroup;
 class TSubIcon;
+struct TGeneralSettings;
 
 inline constexpr int rfLanczos3 = 5;
 inline constexpr int rfMitchell = 6;
@@ -41,7 +42,8 @@ int ResampleFilterFor(int index, int count, int curWidth, int curHeight, int new
 class TfmNewImage : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewImage(QWidget* parent = nullptr);
+    // settings: the program's, whose new-image proposal the window shows and keeps.
+    explicit TfmNewImage(TGeneralSettings& settings, QWidget* parent = nullptr);
     ~TfmNewImage() override;
 
     QTabWidget* pc;
@@ -117,6 +119,7 @@ private:
     bool SourceUsed() const;
     bool IsNewImage() const;
     bool CanClose();
+    TGeneralSettings& settings_;
     QString designHint_;
     TListLongint colors_;
     bool copying_ = false;

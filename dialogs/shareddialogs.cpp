@@ -44,6 +44,8 @@ T* MultiNamed(T* dialog, const char* name, const QString& filter)
 
 class TDialogsAnswer final : public TSharedDialogs {
 public:
+    explicit TDialogsAnswer(const TViewSettings& view) : view_(view) {}
+
     TFileDialogBase* MakeFileDialog(TModuleDialog kind, QWidget* owner) override
     {
         switch (kind) {
@@ -54,17 +56,17 @@ public:
         case TModuleDialog::CursorLibrarySave:
             return KeepingTypedExt(SaveNamed(new TFileDialogBase(owner, true), "sdlibc", CursorLibrarySaveFilter()));
         case TModuleDialog::BitmapSave:
-            return KeepingTypedExt(SaveNamed(new TSaveIcoDialog(owner), "SaveBitmapDialog", SaveFilterText(slBitmap)));
+            return KeepingTypedExt(SaveNamed(Viewing(new TSaveIcoDialog(owner)), "SaveBitmapDialog", SaveFilterText(slBitmap)));
         case TModuleDialog::ImageOpen:
-            return Named(new TOpenIcoDialog(owner), "OpenImageDialog", OpenImageFilter());
+            return Named(Viewing(new TOpenIcoDialog(owner)), "OpenImageDialog", OpenImageFilter());
         case TModuleDialog::IconSave:
-            return SaveNamed(new TSaveIcoDialog(owner), "SaveIconDialog", IconSaveFilter());
+            return SaveNamed(Viewing(new TSaveIcoDialog(owner)), "SaveIconDialog", IconSaveFilter());
         case TModuleDialog::AnimationSave:
-            return SaveNamed(new TSaveCurDialog(owner), "SaveAnimationDialog", AnimationSaveFilter());
+            return SaveNamed(Viewing(new TSaveCurDialog(owner)), "SaveAnimationDialog", AnimationSaveFilter());
         case TModuleDialog::IconOpen:
-            return MultiNamed(new TOpenIcoDialog(owner), "OpenIconDialog", DefaultIconDialogFilter());
+            return MultiNamed(Viewing(new TOpenIcoDialog(owner)), "OpenIconDialog", DefaultIconDialogFilter());
         case TModuleDialog::CursorLibraryOpen:
-            return MultiNamed(new TOpenCurDialog(owner), "OpenCursorLibDialog", DefaultCursorDialogFilter());
+            return MultiNamed(Viewing(new TOpenCurDialog(owner)), "OpenCursorLibDialog", DefaultCursorDialogFilter());
         }
         return nullptr;
     }
@@ -73,13 +75,23 @@ public:
     {
         return glint::AskCursorHotSpot(hotSpot, runner);
     }
+
+private:
+    template <class T>
+    T* Viewing(T* dialog) const
+    {
+        dialog->View = &view_;
+        return dialog;
+    }
+
+    const TViewSettings& view_;
 };
 
 } // namespace
 
-std::unique_ptr<TSharedDialogs> MakeSharedDialogs()
+std::unique_ptr<TSharedDialogs> MakeSharedDialogs(const TViewSettings& view)
 {
-    return std::make_unique<TDialogsAnswer>();
+    return std::make_unique<TDialogsAnswer>(view);
 }
 
 } // namespace glint

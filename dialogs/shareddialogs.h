@@ -6,6 +6,10 @@
 
 namespace glint {
 
-std::unique_ptr<TSharedDialogs> MakeSharedDialogs();
+struct TViewSettings;
+
+// view: the program's display settings, which the icon dialogs' previews follow; it outlives
+// the dialogs.
+std::unique_ptr<TSharedDialogs> MakeSharedDialogs(const TViewSettings& view);
 
 } // namespace glint

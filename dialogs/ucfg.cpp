@@ -67,7 +67,8 @@ struct TBackground {
 
 } // namespace
 
-TfmConfiguration::TfmConfiguration(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmConfiguration>())
+TfmConfiguration::TfmConfiguration(TGeneralSettings& settings, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::fmConfiguration>()), settings_(settings)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -430,12 +431,12 @@ void TfmConfiguration::DefaultClick()
     LoadControls(defaults);
     SaveWinSize = saveWinSize;
     ui->cbSaveWinSize->setChecked(true);
-    FileCustomToolbar = Settings.Program.FileCustomToolbar; // only the box goes off
+    FileCustomToolbar = settings_.Program.FileCustomToolbar; // only the box goes off
     // The new-icon proposal is reset at once, whatever the dialog's result.
-    Settings.Images.NewIconW = defaults.Images.NewIconW;
-    Settings.Images.NewIconH = defaults.Images.NewIconH;
-    Settings.Images.NewIconBPP = defaults.Images.NewIconBPP;
-    Settings.Images.NewIconPal = defaults.Images.NewIconPal;
+    settings_.Images.NewIconW = defaults.Images.NewIconW;
+    settings_.Images.NewIconH = defaults.Images.NewIconH;
+    settings_.Images.NewIconBPP = defaults.Images.NewIconBPP;
+    settings_.Images.NewIconPal = defaults.Images.NewIconPal;
     for (int i = 0; i < HotkeyItems.size(); ++i) {
         HotkeyValues[i] = DefaultHotkey(i);
         ShowNodeText(i);
@@ -443,35 +444,35 @@ void TfmConfiguration::DefaultClick()
     update();
 }
 
-bool ShowOptions(int page, const TDialogRunner& runner)
+bool ShowOptions(TGeneralSettings& settings, int page, const TDialogRunner& runner)
 {
-    TfmConfiguration form(QApplication::activeWindow());
+    TfmConfiguration form(settings, QApplication::activeWindow());
     TMainHost* host = MainHost();
     form.SaveWinSize = host ? host->SaveWinSizeOn() : true;
     if (host)
         form.BuildHotkeyTree(host->MenuBarActions(),
                              [host](const QString& name) { return host->CommandTakesKey(name); });
-    form.LoadControls(Settings);
+    form.LoadControls(settings);
     form.ui->PageControl->setCurrentIndex(page);
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
-    form.SaveControls(Settings);
-    Settings.Program.ModifiedHotkeys = form.ApplyHotkeys();
+    form.SaveControls(settings);
+    settings.Program.ModifiedHotkeys = form.ApplyHotkeys();
     if (host) {
         host->SetSaveWinSize(form.ui->cbSaveWinSize->isChecked());
         host->SaveSettings();
     } else {
         TMemIniFile ini(GetConfigFileName());
-        WriteGeneralSettings(ini, Settings);
+        WriteGeneralSettings(ini, settings);
         ini.WriteBool(QStringLiteral("Cfg"), QStringLiteral("SaveWinSize"), form.ui->cbSaveWinSize->isChecked());
         ini.UpdateFile();
     }
     return true;
 }
 
-bool CheckFolderDialogStyle(const TDialogRunner& runner)
+bool CheckFolderDialogStyle(TGeneralSettings& settings, const TDialogRunner& runner)
 {
-    return Settings.Program.OpenFolderDialogStyle != 0 || ShowOptions(2, runner);
+    return settings.Program.OpenFolderDialogStyle != 0 || ShowOptions(settings, 2, runner);
 }
 
 } // namespace glint

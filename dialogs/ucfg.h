@@ -25,7 +25,8 @@ namespace glint {
 class TfmConfiguration : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmConfiguration(QWidget* parent = nullptr);
+    // settings: the program's; the Default button resets its new-image proposal at once.
+    explicit TfmConfiguration(TGeneralSettings& settings, QWidget* parent = nullptr);
     ~TfmConfiguration() override;
     std::unique_ptr<Ui::fmConfiguration> ui;
 
@@ -82,12 +83,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TGeneralSettings& settings_;
     int givenCount_ = 0;
 };
 
-// Runs the dialog on the page; on OK the settings are taken and the settings file written.
-bool ShowOptions(int page, const TDialogRunner& runner = {});
+// Runs the dialog on the page; on OK the dialog's values go into settings and the settings file is
+// written.
+bool ShowOptions(TGeneralSettings& settings, int page, const TDialogRunner& runner = {});
 // True when a folder-dialog style is set; otherwise the dialog on its "Dialogs" page decides.
-bool CheckFolderDialogStyle(const TDialogRunner& runner = {});
+bool CheckFolderDialogStyle(TGeneralSettings& settings, const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -34,14 +34,15 @@ TImageSaveDialog ModuleImageSaveDialog(Tdm* module)
     d.Execute = [module] { return module->SaveIconDialog->Execute(); };
     d.Save = [module](TSubIcon& image, const QString& resourceName, const QString& fileName) {
         QString written = fileName;
-        SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written);
+        SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written,
+                         module->GeneralSettings().Colors);
         return written;
     };
     return d;
 }
 
-TfmIconProps::TfmIconProps(QWidget* parent, TImageSaveDialog saveDialog)
-    : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>()), saveDialog_(std::move(saveDialog))
+TfmIconProps::TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog)
+    : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>()), backgrounds_(backgrounds), saveDialog_(std::move(saveDialog))
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -111,7 +112,7 @@ void TfmIconProps::CopyImage()
     TWriter writer(stream);
     writer.WriteProperties(holder);
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
-    CopySubIconToClipboard(*image, Settings.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
+    CopySubIconToClipboard(*image, backgrounds_.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmIconProps::SaveImage()
@@ -132,7 +133,10 @@ void TfmIconProps::SaveImage()
 bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
                         QString& name, const TDialogRunner& runner, Tdm* module)
 {
-    TfmIconProps form(QApplication::activeWindow(), ModuleImageSaveDialog(module));
+    // The program's backgrounds come with its data module; without one the defaults.
+    static const TColorSettings defaults;
+    TfmIconProps form(QApplication::activeWindow(), module ? module->GeneralSettings().Colors : defaults,
+                      ModuleImageSaveDialog(module));
     if (isCursor) {
         form.setWindowTitle(SCursorProperties);
         form.ui->gbIcon->setTitle(SCursorCaption);

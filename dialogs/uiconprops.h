@@ -17,6 +17,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TSubIcon;
+struct TColorSettings;
 class Tdm;
 
 // What the window needs of the data module's image save dialog and its save-by-format routine;
@@ -36,7 +37,8 @@ TImageSaveDialog ModuleImageSaveDialog(Tdm* module);
 class TfmIconProps : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmIconProps(QWidget* parent = nullptr, TImageSaveDialog saveDialog = {});
+    // backgrounds: what a copied image without transparency is drawn on, by its depth.
+    TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog = {});
     ~TfmIconProps() override;
 
     void SetIcon(TAdvancedIcon* icon);
@@ -52,6 +54,7 @@ private:
     TSubIcon* Selected() const;
     TAdvancedIcon* icon_ = nullptr;
     TBitmap preview_;
+    const TColorSettings& backgrounds_;
     TImageSaveDialog saveDialog_;
 };
 

@@ -36,7 +36,8 @@ const char Arrangements[] = {'H', 'V', 'R'};
 
 } // namespace
 
-TfmNewIL::TfmNewIL(QWidget* parent, const TCanvasParts* canvas) : QDialog(parent), canvas_(canvas)
+TfmNewIL::TfmNewIL(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas)
+    : QDialog(parent), images_(images), canvas_(canvas)
 {
     setObjectName(QStringLiteral("fmNewIL"));
     setWindowTitle(QStringLiteral("New Image List"));
@@ -185,7 +186,7 @@ void TfmNewIL::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // A list of its own palette keeps it; only a new list starts from the program's palette.
-    palFile_ = Info.PalFile.isEmpty() ? Settings.Images.NewIconPal : Info.PalFile;
+    palFile_ = Info.PalFile.isEmpty() ? images_.NewIconPal : Info.PalFile;
     for (QSpinBox* box : {edWidth, edHeight})
         if (box->value() <= 1)
             box->setValue(16);
@@ -236,9 +237,10 @@ void TfmNewIL::done(int result)
     QDialog::done(result);
 }
 
-bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner, const Tdm* module)
+bool EditImageListProperties(TImageListInfo& info, const TImageSettings& images, const TDialogRunner& runner,
+                             const Tdm* module)
 {
-    TfmNewIL form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
+    TfmNewIL form(QApplication::activeWindow(), images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("Image List Properties"));
     form.Info = info;
     form.RecordToControls();

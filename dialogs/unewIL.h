@@ -19,13 +19,15 @@ namespace glint {
 
 class TRadioGroup;
 struct TCanvasParts;
+struct TImageSettings;
 class Tdm;
 
 class TfmNewIL : public QDialog {
     Q_OBJECT
 public:
-    // canvas: where the palette open dialog comes from (none: without it).
-    explicit TfmNewIL(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
+    // images: the program's image settings, whose palette a new list starts from; canvas: where
+    // the palette open dialog comes from (none: without it).
+    TfmNewIL(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas = nullptr);
     ~TfmNewIL() override;
 
     TRadioGroup* rgSize;
@@ -58,11 +60,13 @@ private:
     QString designHint_;
     QString palFile_;
     bool copying_ = false;
+    const TImageSettings& images_;
     const TCanvasParts* canvas_;
 };
 
 // The properties of an existing list; "Set as default" is disabled. True on OK with info updated.
 // The palette button opens the module's palette dialog (no module: it opens none).
-bool EditImageListProperties(TImageListInfo& info, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+bool EditImageListProperties(TImageListInfo& info, const TImageSettings& images, const TDialogRunner& runner = {},
+                             const Tdm* module = nullptr);
 
 } // namespace glint

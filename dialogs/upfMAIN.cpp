@@ -129,11 +129,11 @@ std::unique_ptr<TBitmap> BestImageOf(const TAdvancedIcon& icon)
 
 } // namespace
 
-TfmupfMain::TfmupfMain(QWidget* parent)
+TfmupfMain::TfmupfMain(const TViewSettings& view, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmupfMain>()), BaseIcon(std::make_unique<TAdvancedIcon>()),
       RichIcon(std::make_unique<TAdvancedIcon>()), PlainIcon(std::make_unique<TAdvancedIcon>()),
       ThumbIcon(std::make_unique<TAdvancedIcon>()), Styles(std::make_unique<TIconLibrary>()),
-      Strip(std::make_unique<TBitmap>())
+      Strip(std::make_unique<TBitmap>()), view_(view)
 {
     ui->setupUi(this);
     setWindowTitle(kProductName + QStringLiteral(" - Adjusting"));
@@ -215,7 +215,7 @@ void TfmupfMain::ApplyMenuImages()
         QAction* own = Action(a.Name);
         QAction* main = host ? host->Action(QLatin1String(a.Name)) : nullptr;
         own->setIcon(main ? main->icon() : QIcon());
-        own->setIconVisibleInMenu(Settings.View.ShowMMI);
+        own->setIconVisibleInMenu(view_.ShowMMI);
     }
 }
 
@@ -792,7 +792,7 @@ bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIc
                           const TDialogRunner& runner, const Tdm* module)
 {
     if (!windows.IconAdjusting)
-        windows.IconAdjusting = windows.Keep(new TfmupfMain(QApplication::activeWindow()));
+        windows.IconAdjusting = windows.Keep(new TfmupfMain(windows.GeneralSettings().View, QApplication::activeWindow()));
     TfmupfMain& window = *windows.IconAdjusting;
     if (path != window.LastSourcePath)
         window.LoadSource(path);

@@ -31,6 +31,7 @@ class TBitmap;
 class TIconLibrary;
 class TImageButton;
 class Tdm;
+struct TViewSettings;
 
 // "Unknown file format".
 extern QString SUnknownFileFormat;
@@ -38,7 +39,8 @@ extern QString SUnknownFileFormat;
 class TfmupfMain : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmupfMain(QWidget* parent = nullptr);
+    // view: the program's display settings, whether menu items show their images.
+    explicit TfmupfMain(const TViewSettings& view, QWidget* parent = nullptr);
     ~TfmupfMain() override;
     std::unique_ptr<Ui::fmupfMain> ui;
 
@@ -98,6 +100,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const TViewSettings& view_;
     void BuildActions();
     void BuildMenu();
     // On first showing, as the setting "ShowMMI" says.

@@ -13,7 +13,8 @@
 namespace glint {
 
 
-TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmWelcome>())
+TfmWelcome::TfmWelcome(TProgramSettings& program, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::fmWelcome>()), program_(program)
 {
     ui->setupUi(this);
     setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) &
@@ -51,7 +52,7 @@ TfmWelcome::TfmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->bt8nt->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui->btNextTime->installEventFilter(this);
     connect(ui->btNextTime, &QToolButton::clicked, this, [this] {
-        Settings.Program.Welcome = !Settings.Program.Welcome;
+        program_.Welcome = !program_.Welcome;
         ShowNextTimePicture();
     });
     ShowNextTimePicture();
@@ -66,7 +67,7 @@ TfmWelcome::~TfmWelcome()
 
 void TfmWelcome::ShowNextTimePicture()
 {
-    ui->bt8nt->SetImageIndex(Settings.Program.Welcome ? 8 : 9);
+    ui->bt8nt->SetImageIndex(program_.Welcome ? 8 : 9);
 }
 
 void TfmWelcome::PressRow(TImageButton* row)
@@ -100,9 +101,9 @@ bool TfmWelcome::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString ShowWelcome(const TDialogRunner& runner)
+QString ShowWelcome(TProgramSettings& program, const TDialogRunner& runner)
 {
-    TfmWelcome form(QApplication::activeWindow());
+    TfmWelcome form(program, QApplication::activeWindow());
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return {};
     return form.ActionCode;

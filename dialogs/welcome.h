@@ -14,10 +14,13 @@ class fmWelcome;
 
 namespace glint {
 
+struct TProgramSettings;
+
 class TfmWelcome : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmWelcome(QWidget* parent = nullptr);
+    // program: the program's settings, whose Welcome the "next time" switch turns.
+    explicit TfmWelcome(TProgramSettings& program, QWidget* parent = nullptr);
     ~TfmWelcome() override;
 
     std::unique_ptr<Ui::fmWelcome> ui;
@@ -31,11 +34,12 @@ private:
     void ShowNextTimePicture();
     void PressRow(TImageButton* row);
 
+    TProgramSettings& program_;
     TGlyphList il, ilactive;
 };
 
 // Runs the window; the code of the chosen row, empty for Esc or the close box. The setting
 // Welcome keeps what the last row left.
-QString ShowWelcome(const TDialogRunner& runner = {});
+QString ShowWelcome(TProgramSettings& program, const TDialogRunner& runner = {});
 
 } // namespace glint

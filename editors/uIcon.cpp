@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

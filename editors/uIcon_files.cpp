@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -143,7 +144,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         if (ext == native)
             document_.AniProject()->SaveToAniFile(path);
         else
-            SaveAnimationAsFormat(*document_.AniProject(), ext, name);
+            SaveAnimationAsFormat(*document_.AniProject(), ext, name, Settings.Colors);
     } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
         if (settings_.Images.SortSubIcons)
             imageCommands_.SortImages(5);
@@ -167,9 +168,9 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
             sorted->SaveToFile(path);
         }
     } else if (info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name);
+        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name, Settings.Colors);
     } else {
-        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name);
+        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name, Settings.Colors);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();

@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

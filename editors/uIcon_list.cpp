@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

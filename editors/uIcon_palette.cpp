@@ -27,6 +27,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <optional>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

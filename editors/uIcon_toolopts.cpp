@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

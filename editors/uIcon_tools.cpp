@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QGuiApplication>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

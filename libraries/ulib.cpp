@@ -49,6 +49,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -444,7 +445,7 @@ void TfmLibBase::CheckTabBarPreview()
 void TfmLibBase::Properties()
 {
     if (IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
-        if (EditImageListProperties(ImageListInfo, {}, DataModule()))
+        if (EditImageListProperties(ImageListInfo, Settings.Images, {}, DataModule()))
             SetModified(true);
         return;
     }

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -35,6 +35,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -297,9 +298,9 @@ void TLibraryExports::SaveItemAs()
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
     if (window_.Kind() == TDocumentKind::CursorLibrary)
-        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName);
+        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, Settings.Colors);
     else
-        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName);
+        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName, Settings.Colors);
     if (fileName.isEmpty())
         return;
     dialog.FileName = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName();

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

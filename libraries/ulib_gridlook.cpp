@@ -9,6 +9,7 @@
 #include "dialogs/uselTrack.h"
 
 #include <functional>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -117,10 +118,10 @@ bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
         window_.ImageListInfo.Width = reference.GetWidth();
         window_.ImageListInfo.Height = reference.GetHeight();
         window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
-        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
+        return EditImageListProperties(window_.ImageListInfo, settings_.Images, window_.DialogRunner, window_.DataModule());
     }
     if (ImageListMismatch(items_, window_.ImageListInfo, compareDepth))
-        return EditImageListProperties(window_.ImageListInfo, window_.DialogRunner, window_.DataModule());
+        return EditImageListProperties(window_.ImageListInfo, settings_.Images, window_.DialogRunner, window_.DataModule());
     return true;
 }
 
@@ -461,7 +462,7 @@ void TfmLibBase::OpenImageList(const QString& path)
 
 TfmChildAbstract* NewImageListWindow(const Tdm* module, TGeneralSettings& settings)
 {
-    TfmNewIL form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
+    TfmNewIL form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));
     if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
         return nullptr;

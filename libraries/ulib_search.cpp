@@ -44,6 +44,7 @@
 #include <QThread>
 
 #include <optional>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -206,7 +207,7 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 void TLibrarySearch::ScanFolder()
 {
     operations_.CheckNotBusy();
-    CheckFolderDialogStyle(window_.DialogRunner);
+    CheckFolderDialogStyle(settings_, window_.DialogRunner);
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
     if (!(cursors ? AskFindCursors(settings_, window_.DialogRunner) : AskFindIcons(settings_, window_.DialogRunner)))
         return;

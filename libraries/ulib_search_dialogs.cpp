@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

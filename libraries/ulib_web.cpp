@@ -25,6 +25,7 @@
 #include <QLabel>
 
 #include <utility>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <vector>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -17,6 +17,7 @@
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/gridmenu.h"
+#include "appbase/model/globalsettings.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -132,8 +133,12 @@ int main(int argc, char** argv)
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
     glint::SettleHeap();
-    // Outlives the application and with it the main window.
+    // Outlive the application and with it the main window. The settings are the program's one
+    // set: the main window reads them from the settings file at its first showing, hands them to
+    // what it makes and writes them back when it closes.
     glint::TProgramServices services;
+    glint::TGeneralSettings settings;
+    glint::PointUnhandedSettings(settings);
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
@@ -145,7 +150,7 @@ int main(int argc, char** argv)
             break;
         }
     glint::RegisterAll(services);
-    auto* main = new glint::TfmMain(services);
+    auto* main = new glint::TfmMain(services, settings);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());

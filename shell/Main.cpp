@@ -95,8 +95,8 @@ private:
 
 } // namespace
 
-TfmMain::TfmMain(TProgramServices& services, QWidget* parent)
-    : QMainWindow(parent), services_(services), ui(std::make_unique<Ui::fmMain>())
+TfmMain::TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget* parent)
+    : QMainWindow(parent), services_(services), settings_(settings), ui(std::make_unique<Ui::fmMain>())
 {
     host_ = MakeMainHost(*this);
     KeepWindowsWithOwner(*this);
@@ -145,8 +145,8 @@ TfmMain::TfmMain(TProgramServices& services, QWidget* parent)
             [this, pmpc](const QPoint& at) { pmpc->popup(ui->pc->mapToGlobal(at)); });
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
-    sharedDialogs_ = MakeSharedDialogs();
-    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_, &services_.Canvas);
+    sharedDialogs_ = MakeSharedDialogs(settings_.View);
+    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_, settings_, &services_.Canvas);
 }
 
 TfmMain::~TfmMain()
@@ -254,12 +254,12 @@ void TfmMain::BuildStatusBar()
         item->setObjectName(QLatin1String(kColorFormats[i][0]));
         item->setCheckable(true);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, Guard([i] { Settings.Images.ColorFormatType = i; }));
+        connect(item, &QAction::triggered, this, Guard([this, i] { settings_.Images.ColorFormatType = i; }));
     }
-    connect(formats, &QMenu::aboutToShow, this, [formats] {
+    connect(formats, &QMenu::aboutToShow, this, [this, formats] {
         const QList<QAction*> items = formats->actions();
         for (int i = 0; i < int(items.size()); ++i)
-            items[i]->setChecked(i == Settings.Images.ColorFormatType);
+            items[i]->setChecked(i == settings_.Images.ColorFormatType);
     });
     ui->sBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->sBar, &QWidget::customContextMenuRequested, this,
@@ -386,11 +386,11 @@ void TfmMain::BindTabStrip()
 
 void TfmMain::RunOptions()
 {
-    const bool custom = Settings.Program.CustomToolbar;
-    const QString file = Settings.Program.FileCustomToolbar;
-    if (!ShowOptions(0, DialogRunner))
+    const bool custom = settings_.Program.CustomToolbar;
+    const QString file = settings_.Program.FileCustomToolbar;
+    if (!ShowOptions(settings_, 0, DialogRunner))
         return;
-    if (custom != Settings.Program.CustomToolbar || file != Settings.Program.FileCustomToolbar)
+    if (custom != settings_.Program.CustomToolbar || file != settings_.Program.FileCustomToolbar)
         glyphs_->LoadToolbarImages(true);
     for (int i = 0; i < GetDocumentCount(); ++i)
         if (TfmChildAbstract* document = GetDocument(i))

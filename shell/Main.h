@@ -33,6 +33,7 @@ class fmMain;
 namespace glint {
 
 class TCustomIniFile;
+struct TGeneralSettings;
 class TMainGlyphs;
 class TMainHost;
 class TMainOpening;
@@ -73,13 +74,17 @@ constexpr int kGlyphStatusColor = 113, kGlyphStatusSize = 112, kGlyphStatusZoom 
 class TfmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // services: what the program registered at start-up (RegisterAll); it outlives the window.
-    explicit TfmMain(TProgramServices& services, QWidget* parent = nullptr);
+    // services: what the program registered at start-up (RegisterAll); settings: the program's
+    // settings, which the window reads at its first activation and writes when it closes. Both
+    // outlive the window.
+    TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget* parent = nullptr);
     ~TfmMain() override;
 
     // The program's services the window was made with: the makers of its documents, the command
     // registry, the canvas's parts its data module hands on, the Windows icon tool.
     TProgramServices& Services() const { return services_; }
+    // The program's settings the window was made with, which it hands to what it makes.
+    TGeneralSettings& GeneralSettings() const { return settings_; }
     // The text of every command of this window (CommandTexts).
     std::vector<TActionDef> CommandTexts() const { return glint::CommandTexts(services_.Commands); }
 
@@ -232,6 +237,7 @@ private:
     bool TabDragEvent(QEvent* event);
 
     TProgramServices& services_;
+    TGeneralSettings& settings_;
     std::unique_ptr<Ui::fmMain> ui;
     std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};
@@ -249,7 +255,7 @@ private:
     // Handed to the documents through their environment.
     std::unique_ptr<Tdm> dataModule_;
     // The windows made once go with the main window, after its documents.
-    std::unique_ptr<TAppWindows> keptWindows_ = std::make_unique<TAppWindows>();
+    std::unique_ptr<TAppWindows> keptWindows_ = std::make_unique<TAppWindows>(settings_);
     bool statusRefresh_ = false;
     bool activated_ = false;
     bool activationQueued_ = false;

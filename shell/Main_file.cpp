@@ -162,12 +162,12 @@ void TfmMain::PrintImage()
         return;
     const int printSize = DefaultPrinterPrintSize();
     TPrintOptions options;
-    options.Grid = Settings.View.Grid;
-    options.GridP = Settings.View.GridP;
+    options.Grid = settings_.View.Grid;
+    options.GridP = settings_.View.GridP;
     options.GridL = false;
     options.Frame = true;
-    options.FileName = Settings.IconGrid.grCaption;
-    options.Size = options.BPP = Settings.IconGrid.grFormats;
+    options.FileName = settings_.IconGrid.grCaption;
+    options.Size = options.BPP = settings_.IconGrid.grFormats;
     if (printOptions_) {
         const TPrintOptions kept = printOptions_->Options();
         options.Frame = kept.Frame;

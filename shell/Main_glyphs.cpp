@@ -74,8 +74,8 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     main_.ilmenu = TGlyphList();
     main_.il.Width = main_.il.Height = main_.ild.Width = main_.ild.Height = 30;
     QString strip;
-    if (Settings.Program.CustomToolbar && !Settings.Program.FileCustomToolbar.isEmpty()) {
-        strip = ExpandAppPath(Settings.Program.FileCustomToolbar);
+    if (main_.GeneralSettings().Program.CustomToolbar && !main_.GeneralSettings().Program.FileCustomToolbar.isEmpty()) {
+        strip = ExpandAppPath(main_.GeneralSettings().Program.FileCustomToolbar);
         if (!QFile::exists(strip))
             strip.clear();
     }
@@ -130,7 +130,7 @@ void TMainGlyphs::ApplyMenuImages()
         } else {
             action->setIcon(QIcon());
         }
-        action->setIconVisibleInMenu(Settings.View.ShowMMI);
+        action->setIconVisibleInMenu(main_.GeneralSettings().View.ShowMMI);
     }
 }
 

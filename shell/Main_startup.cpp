@@ -113,7 +113,7 @@ void TfmMain::ExtendStatusGlyphSpacer()
 
 void TfmMain::ApplyBarChecks()
 {
-    ui->aDisplayGrid->setChecked(Settings.View.Grid);
+    ui->aDisplayGrid->setChecked(settings_.View.Grid);
     ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked());
     ui->pnWin->setVisible(ui->mnDisplayWinBar->isChecked());
     ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked());
@@ -140,20 +140,20 @@ void TfmMain::FormActivate()
         RecentFiles->SetMenuItem(ui->mnFile);
         RecentFiles->RebuildMenu();
         const int opened = opening_->OpenCommandLine();
-        if (opened == 0 && !Settings.Program.Welcome) {
+        if (opened == 0 && !settings_.Program.Welcome) {
             static const char* const kStartup[] = {nullptr, "aFileNewIcon", "aFileNewIconLib",
                                                    "aFileNewIL", "aFileNewCursor", "aFileNewAni"};
-            if (Settings.Program.CreateAtStartup >= 1 && Settings.Program.CreateAtStartup <= 5)
-                CreateDocument(QLatin1String(kStartup[Settings.Program.CreateAtStartup]));
+            if (settings_.Program.CreateAtStartup >= 1 && settings_.Program.CreateAtStartup <= 5)
+                CreateDocument(QLatin1String(kStartup[settings_.Program.CreateAtStartup]));
         }
         UpdateMenusForChild();
-        if (Settings.Confirm.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
-            AskInformation(MsgText(msgTrueColorWarning), Settings.Confirm.WarnNotTrueColorMode, DialogRunner);
+        if (settings_.Confirm.WarnNotTrueColorMode && ScreenBitsPerPixel < 24)
+            AskInformation(MsgText(msgTrueColorWarning), settings_.Confirm.WarnNotTrueColorMode, DialogRunner);
         ui->mnHidden->setTitle(QString());
         glyphs_->ApplyMenuImages();
         HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
-        if (Settings.Program.Welcome && opened == 0)
-            welcomeCode = ShowWelcome(WelcomeRunner);
+        if (settings_.Program.Welcome && opened == 0)
+            welcomeCode = ShowWelcome(settings_.Program, WelcomeRunner);
     }
     CarryOutWelcomeCode(welcomeCode);
 }
@@ -215,14 +215,14 @@ void TfmMain::LoadSettings()
 {
     TMemIniFile ini(GetConfigFileName());
     RecentFiles->LoadFromIni(ini);
-    ReadGeneralSettings(ini, Settings);
-    ui->mnDisplayStandardToolbar->setChecked(Settings.View.StandardToolBar);
-    ui->mnDisplayLocalToolBar->setChecked(Settings.View.LocalToolBar);
-    ui->mnDisplayStatusbar->setChecked(Settings.View.StatusBar);
-    ui->mnDisplayWinBar->setChecked(Settings.View.WinBar);
-    ui->aDisplayGrid->setChecked(Settings.View.Grid);
-    ui->aDisplayGridP->setChecked(Settings.View.GridP);
-    ui->aDisplayLargeGrid->setChecked(Settings.View.GridL);
+    ReadGeneralSettings(ini, settings_);
+    ui->mnDisplayStandardToolbar->setChecked(settings_.View.StandardToolBar);
+    ui->mnDisplayLocalToolBar->setChecked(settings_.View.LocalToolBar);
+    ui->mnDisplayStatusbar->setChecked(settings_.View.StatusBar);
+    ui->mnDisplayWinBar->setChecked(settings_.View.WinBar);
+    ui->aDisplayGrid->setChecked(settings_.View.Grid);
+    ui->aDisplayGridP->setChecked(settings_.View.GridP);
+    ui->aDisplayLargeGrid->setChecked(settings_.View.GridL);
 
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->availableGeometry().size() : QSize(1024, 768);
@@ -239,26 +239,26 @@ void TfmMain::LoadSettings()
         else
             resize(placement.Geometry.size());
     }
-    if (Settings.Program.ModifiedHotkeys)
+    if (settings_.Program.ModifiedHotkeys)
         ApplyHotkeys(ini);
 }
 
 void TfmMain::SaveSettings()
 {
-    Settings.View.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
-    Settings.View.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
-    Settings.View.StatusBar = ui->mnDisplayStatusbar->isChecked();
-    Settings.View.WinBar = ui->mnDisplayWinBar->isChecked();
+    settings_.View.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
+    settings_.View.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
+    settings_.View.StatusBar = ui->mnDisplayStatusbar->isChecked();
+    settings_.View.WinBar = ui->mnDisplayWinBar->isChecked();
     TMemIniFile ini(GetConfigFileName());
     if (RecentFiles)
         RecentFiles->SaveToIni(ini);
     if (dataModule_)
-        dataModule_->SaveSettings(Settings);
-    WriteGeneralSettings(ini, Settings);
+        dataModule_->SaveSettings(settings_);
+    WriteGeneralSettings(ini, settings_);
     const bool maximized = windowState() & Qt::WindowMaximized;
     // The client area's place and size, the kind LoadSettings restores.
     WriteWindowPlacement(ini, kCfgSection, saveWinSize_, maximized, geometry());
-    if (Settings.Program.ModifiedHotkeys)
+    if (settings_.Program.ModifiedHotkeys)
         SaveHotkeys(ini);
     ini.UpdateFile();
 }

@@ -4,6 +4,7 @@
 //   mkhotkeys OUTPUT
 #include "program/wiring.h"
 #include "appbase/model/Hotkeys.h"
+#include "appbase/model/Settings.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
         // Every command's record, as the program registers them before its main window.
         glint::TProgramServices services;
         glint::RegisterAll(services);
-        glint::TfmMain main(services);
+        glint::TGeneralSettings settings;
+        glint::TfmMain main(services, settings);
         for (const QAction* action : main.HotkeyItems())
             text += action->objectName().toLatin1() + '=' +
                     QByteArray::number(glint::KeySequenceToShortCut(action->shortcut())) + '\n';

@@ -9,6 +9,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
+#include "appbase/dmu.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
@@ -125,6 +126,7 @@ TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QSt
     FillDiskList();
     SelectIcon = [this](QString& file, int& index) {
         TOpenIcoDialog dialog(this);
+        dialog.View = Module ? &Module->GeneralSettings().View : nullptr;
         dialog.FileName = file;
         if (!dialog.ExecuteSelectIcon(index)) return false;
         file = dialog.FileName;
@@ -258,6 +260,7 @@ void TfmCIcons::pmColorizeIconClick() {
 void TfmCIcons::pmSaveIconAsClick() {
     if (!saveDialog_) {
         saveDialog_ = new TSaveIcoDialog(this);
+        saveDialog_->View = Module ? &Module->GeneralSettings().View : nullptr;
         saveDialog_->Filter = SaveFilterText(slWindowsIcon);
         // Asks before an existing file of any kind is replaced: exactly the name written below.
         saveDialog_->CanClose = [](TFileDialogBase& dialog) {

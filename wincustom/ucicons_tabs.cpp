@@ -8,6 +8,7 @@
 #include "dialogs/abrowsedir.h"
 #include "appbase/dmu.h"
 #include "appbase/model/dmu_save.h"
+#include "appbase/model/Settings.h"
 #include "dialogs/icodlg.h"
 #include "ui_fmCIcons.h"
 
@@ -234,6 +235,7 @@ TSaveIcoDialog* TfmCIcons::TypeSaveDialog() {
     if (Module && Module->SaveIconDialog) return Module->SaveIconDialog;
     if (!typeSaveDialog_) {
         typeSaveDialog_ = new TSaveIcoDialog(this);
+        typeSaveDialog_->View = Module ? &Module->GeneralSettings().View : nullptr;
         typeSaveDialog_->Filter = IconSaveFilter();
         typeSaveDialog_->FilterIndex = 2;
     }
@@ -253,7 +255,10 @@ void TfmCIcons::btSaveFileTypeIconClick() {
     if (!dialog->Execute()) return;
     const QString ext = GetFilterExtAt(dialog->Filter, dialog->FilterIndex).toLower();
     QString name = SaveTargetName(dialog->FileName, ext);
-    SaveIconAsFormat(icon.get(), icon->GetBestImage(48, 48, 24), ext, QFileInfo(name).completeBaseName(), false, name);
+    // The program's backgrounds come with its data module; alone the window draws on the defaults.
+    const TColorSettings backgrounds = Module ? Module->GeneralSettings().Colors : TColorSettings();
+    SaveIconAsFormat(icon.get(), icon->GetBestImage(48, 48, 24), ext, QFileInfo(name).completeBaseName(), false, name,
+                     backgrounds);
 }
 
 } // namespace glint

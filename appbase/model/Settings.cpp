@@ -9,8 +9,6 @@
 
 namespace glint {
 
-TGeneralSettings Settings;
-
 namespace {
 
 const QString kDisplay = QStringLiteral("Display");

@@ -1,6 +1,7 @@
 #pragma once
 // The general settings: plain program-wide values, read from "config.ini" once when the main
-// window first shows and written back when it closes. Windows of every kind read them directly.
+// window first shows and written back when it closes. The program owns the one object and hands
+// it, or the part they read, to the windows it makes; model routines take the values they need.
 #include "platform/Colors.h"
 
 #include <QString>
@@ -145,8 +146,6 @@ struct TGeneralSettings {
     TColorSettings Colors;
     TLastSettings Last;
 };
-
-extern TGeneralSettings Settings;
 
 // The file-type lists of the icon and cursor searches when the user has none of their own.
 QString DefaultIconMask();

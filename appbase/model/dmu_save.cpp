@@ -75,9 +75,9 @@ const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
     return *icon->Images().Get(0);
 }
 
-TColor BackgroundOf(const TSubIcon& image)
+TColor BackgroundOf(const TSubIcon& image, const TColorSettings& backgrounds)
 {
-    return Settings.Colors.BackOfDepth(image.GetBitsPerPixel());
+    return backgrounds.BackOfDepth(image.GetBitsPerPixel());
 }
 
 void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
@@ -92,12 +92,13 @@ void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
 }
 
 // The formats icons and cursors share; false when no format writes the extension.
-bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& image, const QString& fileName)
+bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& image, const QString& fileName,
+                const TColorSettings& backgrounds)
 {
     const TFileFormat* format = FileFormatWriting(ext);
     if (!format)
         return false;
-    format->WriteImage(work, image, BackgroundOf(image), fileName);
+    format->WriteImage(work, image, BackgroundOf(image, backgrounds), fileName);
     if (format->LeftOut && SaveNotice) {
         const QStringList lines = format->LeftOut(work);
         if (!lines.isEmpty())
@@ -136,13 +137,14 @@ QString SaveTargetName(const QString& fileName, const QString& ext)
 }
 
 void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QString& ext,
-                      const QString& resourceName, bool askHotSpot, QString& fileName)
+                      const QString& resourceName, bool askHotSpot, QString& fileName,
+                      const TColorSettings& backgrounds)
 {
     TWorkIcon work(icon, image, false);
     const TSubIcon& chosen = ChosenImage(icon, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
-    if (SaveCommon(e, *work, chosen, fileName))
+    if (SaveCommon(e, *work, chosen, fileName, backgrounds))
         return;
     SaveDocument(*work, {.Ext = e, .AskHotSpot = askHotSpot, .ResourceName = resourceName,
                          .AskHotSpotQuestion = AskHotSpotQuestion},
@@ -150,13 +152,13 @@ void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QS
 }
 
 void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
-                        const QString& resourceName, QString& fileName)
+                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds)
 {
     TWorkIcon work(cursor, image, true);
     const TSubIcon& chosen = ChosenImage(cursor, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
-    if (SaveCommon(e, *work, chosen, fileName))
+    if (SaveCommon(e, *work, chosen, fileName, backgrounds))
         return;
     // Cursors ask for the hot spot of an X bitmap always.
     SaveDocument(*work, {.Ext = e, .Cursor = true, .AskHotSpot = true, .ResourceName = resourceName,
@@ -168,12 +170,12 @@ namespace {
 
 // The frames side by side: raw 32-bit copies keeping alpha when the first frame is 32-bit and
 // the strip is no BMP, else every frame flattened onto the background.
-void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip)
+void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip, const TColorSettings& backgrounds)
 {
     const int count = frames.Images().Count();
     const TSubIcon& first = *frames.Images().Get(0);
     const int width = first.GetWidth(), height = first.GetHeight();
-    const TColor background = BackgroundOf(first);
+    const TColor background = BackgroundOf(first, backgrounds);
     strip.Clear();
     strip.SetPixelFormat(keepAlpha ? pf32bit : pf24bit);
     strip.SetSize(width * count, height);
@@ -205,7 +207,8 @@ void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip)
 
 } // namespace
 
-void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName)
+void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName,
+                           const TColorSettings& backgrounds)
 {
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
@@ -224,7 +227,7 @@ void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QStri
         // Bitmap strips are drawn flat.
         const bool keepAlpha = frames.Images().Get(0)->GetBitsPerPixel() == 32 && kind != fkBmp;
         TBitmap strip;
-        BuildStrip(frames, keepAlpha, strip);
+        BuildStrip(frames, keepAlpha, strip, backgrounds);
         format->WriteStrip(strip, fileName);
     } else if (!format || !format->SavesProject) {
         RefuseExt(fileName);

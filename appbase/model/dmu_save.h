@@ -12,6 +12,7 @@ namespace glint {
 class TAdvancedIcon;
 class TAniProject;
 class TSubIcon;
+struct TColorSettings;
 
 // The hot-spot question of cursor saves: x in the low half, y in the high half; false on Cancel.
 // The data module installs the dialog; without one the question is answered with the value as
@@ -31,15 +32,18 @@ QString SaveTargetName(const QString& fileName, const QString& ext);
 
 // Icon or image may be null (not both); image defaults to the icon's first image. The caller's
 // image is never freed. fileName gets the extension; it becomes empty when the user cancelled
-// the hot-spot question. An extension without a writer raises.
+// the hot-spot question. An extension without a writer raises. Images written without
+// transparency are drawn on the background colours' colour of their depth.
 void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QString& ext,
-                      const QString& resourceName, bool askHotSpot, QString& fileName);
+                      const QString& resourceName, bool askHotSpot, QString& fileName,
+                      const TColorSettings& backgrounds);
 // The same for cursor documents: "ico" and "cur" write a cursor file, "rc" a cursor script,
 // "xbm" always asks for the hot spot.
 void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
-                        const QString& resourceName, QString& fileName);
+                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds);
 // "ani", "gif", and image strips "bmp", "png", "tga"; "icpr" is written by the animation editor
 // itself and writes nothing here.
-void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName);
+void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName,
+                           const TColorSettings& backgrounds);
 
 } // namespace glint

@@ -9,6 +9,7 @@
 #include "graphics/svgpicture.h"
 #include "iconformats/AdvancedIcon.h"
 #include "appbase/model/Settings.h"
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -34,6 +34,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -19,6 +19,7 @@
 #include <QFile>
 
 #include <cmath>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

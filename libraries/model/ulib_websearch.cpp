@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -9,6 +9,7 @@
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QDialog>
 #include <QFile>
@@ -30,9 +31,9 @@ protected:
     {
         test::EnsureGuiApp();
         ASSERT_TRUE(dir.isValid());
-        keptFilter = Settings.View.ResampleFilter;
+        keptFilter = test::AppSettings().View.ResampleFilter;
     }
-    void TearDown() override { Settings.View.ResampleFilter = keptFilter; }
+    void TearDown() override { test::AppSettings().View.ResampleFilter = keptFilter; }
     QString Write(const QString& name, const QByteArray& bytes) { return test::WriteScratchFile(dir, name, bytes); }
     QString Bmp(const QString& name, TPixelFormat format, int w, int h)
     {
@@ -146,13 +147,13 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
     ASSERT_TRUE(big.save(jpeg, "JPEG"));
     TOpenPalDialog dialog(Settings.View);
     dialog.PaintPanel->resize(164, 204);
-    Settings.View.ResampleFilter = 6;
+    test::AppSettings().View.ResampleFilter = 6;
     dialog.UpdatePreview(jpeg);
     EXPECT_EQ(dialog.PictureLabel->text(), QStringLiteral("JPEG 400x300x16M"));
     const QSize box = dialog.PaintBox->size();
     EXPECT_LT(box.width(), 164);
     EXPECT_EQ(dialog.PaintBox->pixmap().size(), box); // resampled to the image's size
-    Settings.View.ResampleFilter = 0;
+    test::AppSettings().View.ResampleFilter = 0;
     dialog.UpdatePreview(jpeg);
     EXPECT_EQ(dialog.PaintBox->pixmap().size(), QSize(400, 300)); // shrunk by the label itself
     EXPECT_TRUE(dialog.PaintBox->hasScaledContents());

@@ -20,6 +20,7 @@
 #include "ui_fmHueSaturation.h"
 #include "ui_fmRotate.h"
 #include "ui_fmSmoothSharp.h"
+#include "support/ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,9 @@ uint32_t At24(const TBitmap& b, int x, int y)
 // asked to repaint; a pane without a bitmap is left alone.
 TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
 {
-    Settings.Colors.PreviewBGStyle = bgChess;
-    Settings.Colors.Preview = 0x102030;
-    Settings.Colors.Preview2 = 0xE0D0C0;
+    test::AppSettings().Colors.PreviewBGStyle = bgChess;
+    test::AppSettings().Colors.Preview = 0x102030;
+    test::AppSettings().Colors.Preview2 = 0xE0D0C0;
     const auto made = Source32();
     const TBitmap& argb = *made;
     TBitmap picture(24, 20, pf24bit);
@@ -105,7 +106,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     // 24 bits with a mask: pattern AND mask XOR the adjusted copy.
     TBitmap rgb, mask;
     Source24(rgb, mask);
-    Settings.Colors.PreviewBGStyle = bgSolid;
+    test::AppSettings().Colors.PreviewBGStyle = bgSolid;
     int hue = 0, sat = 0, light = 0;
     ASSERT_TRUE(ExecuteHueSaturation(&rgb, &mask, hue, sat, light, [&](QDialog& d) {
         static_cast<TfmHueSaturation&>(d).ui->edSaturation->setValue(-70);

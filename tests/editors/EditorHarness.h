@@ -17,6 +17,7 @@
 #include "appbase/dmu.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QPoint>
@@ -86,7 +87,7 @@ class EditorsHome {
 public:
     EditorsHome() : app_((EnsureGuiApp(), true)) {
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         RegisterAll(services);
     }
     ~EditorsHome() { ResetConfigFileName(); }
@@ -122,7 +123,7 @@ public:
 
 private:
     Tdm* module_ = nullptr;
-    mutable TAppWindows windows_;
+    mutable TAppWindows windows_{test::AppSettings()};
 };
 
 // The editors' makers and command records as the program registers them, for windows made
@@ -179,7 +180,8 @@ class LoneEditor {
     };
 
 public:
-    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make) : module(nullptr, *dialogs_)
+    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make)
+        : module(nullptr, *dialogs_, test::AppSettings())
     {
         window.reset(static_cast<TfmIconOrAni*>(make()));
         window->SetEnvironment(&environment_);
@@ -193,7 +195,7 @@ private:
     GuiFirst app_;
     TempHome home_;
     OwnConfig config_;
-    std::unique_ptr<TSharedDialogs> dialogs_ = MakeSharedDialogs();
+    std::unique_ptr<TSharedDialogs> dialogs_ = MakeSharedDialogs(test::AppSettings().View);
 
 public:
     Tdm module;

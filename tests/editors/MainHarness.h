@@ -7,6 +7,7 @@
 
 #include "canvas/icobox_widget.h"
 #include "shell/Main_open.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,7 @@ public:
     // Not shown: as at start-up, where the files named are opened before the window shows.
     explicit MainWithEditors(QSize size = QSize(1000, 760), bool shown = true)
     {
-        main = std::make_unique<TfmMain>(home.services);
+        main = std::make_unique<TfmMain>(home.services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(size);
         if (shown) {
@@ -63,7 +64,7 @@ public:
     // A File > New command, made without the New Image question; the editor it opened.
     TfmIconOrAni* New(const char* action)
     {
-        Settings.Images.ChooseInitalImageFormat = false;
+        test::AppSettings().Images.ChooseInitalImageFormat = false;
         Trigger(action);
         return Active();
     }

@@ -14,6 +14,7 @@
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     const QString tga = dir.filePath(QStringLiteral("blank.tga"));
     ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kBlankIcon), ico},
                                 "python3"));
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

@@ -17,6 +17,7 @@
 #include "appbase/linewidthmenu.h"
 
 #include "ui_fmLineWidthMenu.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,11 +39,11 @@ protected:
     {
         window.reset();
         // The items stored settings: the next test starts from the defaults again.
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
     }
     TfmIconOrAni* New(const char* action, int bits = 32)
     {
-        Settings.Images.NewIconBPP = bits;
+        test::AppSettings().Images.NewIconBPP = bits;
         return window->New(action);
     }
     QAction* A(const char* name) { return window->A(name); }
@@ -97,18 +98,18 @@ TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
         Trigger(r.Item);
         EXPECT_EQ(box.Selection().ImageTransparency, r.ImageTrans) << r.Item;
         EXPECT_EQ(box.Selection().BlendImages, r.Blend) << r.Item;
-        EXPECT_EQ(Settings.View.ImageTrans, r.SetImageTrans) << r.Item;
-        EXPECT_EQ(Settings.Images.ATransparency, r.SetBlend) << r.Item;
+        EXPECT_EQ(test::AppSettings().View.ImageTrans, r.SetImageTrans) << r.Item;
+        EXPECT_EQ(test::AppSettings().Images.ATransparency, r.SetBlend) << r.Item;
         EXPECT_TRUE(A(r.Item)->isChecked()) << r.Item;
     }
     // Smooth selection: Mitchell's filter whatever the resampling setting, and stored.
-    Settings.View.ResampleFilter = 2;
+    test::AppSettings().View.ResampleFilter = 2;
     Trigger("aDrawSmooth");
     EXPECT_EQ(box.Selection().SelectionFilter, 6);
-    EXPECT_TRUE(Settings.View.BoxSmoothResample);
+    EXPECT_TRUE(test::AppSettings().View.BoxSmoothResample);
     Trigger("aDrawSmooth");
     EXPECT_EQ(box.Selection().SelectionFilter, 0);
-    EXPECT_FALSE(Settings.View.BoxSmoothResample);
+    EXPECT_FALSE(test::AppSettings().View.BoxSmoothResample);
     // Editors start painting over, with smooth lines: each item switches its own off and on.
     ASSERT_TRUE(box.ToolSettings().AntiAlias && box.ToolSettings().PaintOver);
     Trigger("aAntiAlias");
@@ -156,15 +157,15 @@ TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
 {
     TfmIconOrAni* first = New("aFileNewIcon");
     ASSERT_TRUE(first);
-    ASSERT_TRUE(Settings.View.Grid);
-    ASSERT_FALSE(Settings.View.GridP);
-    const bool large = Settings.View.GridL;
+    ASSERT_TRUE(test::AppSettings().View.Grid);
+    ASSERT_FALSE(test::AppSettings().View.GridP);
+    const bool large = test::AppSettings().View.GridL;
     Trigger("aDisplayGrid");
     Trigger("aDisplayGridP");
     Trigger("aDisplayLargeGrid");
-    EXPECT_FALSE(Settings.View.Grid);
-    EXPECT_TRUE(Settings.View.GridP);
-    EXPECT_EQ(Settings.View.GridL, !large);
+    EXPECT_FALSE(test::AppSettings().View.Grid);
+    EXPECT_TRUE(test::AppSettings().View.GridP);
+    EXPECT_EQ(test::AppSettings().View.GridL, !large);
     EXPECT_TRUE(first->Canvas().Box().Viewport().PerspectiveGrid);
     EXPECT_EQ(first->Canvas().Box().Viewport().LargeGrid, !large);
     TfmIconOrAni* second = New("aFileNewCursor");

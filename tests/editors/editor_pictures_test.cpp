@@ -28,6 +28,7 @@
 #include "dialogs/uiconprops.h"
 #include "ui_fmIconProps.h"
 #include "ui_fmImportImage.h"
+#include "support/ProgramSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ struct Window : test::LoneEditor {
     // An icon window holds a new document unless it is made for opening a file.
     explicit Window(TDocumentKind kind, bool forOpen = false)
         : LoneEditor([=] {
-              Settings.Images.ChooseInitalImageFormat = false;
+              test::AppSettings().Images.ChooseInitalImageFormat = false;
               return kind == TDocumentKind::Icon && !forOpen ? test::EditorMakers().NewIcon() : test::EditorMakers().ForKind(kind)();
           })
     {

@@ -19,6 +19,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -228,10 +229,10 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     QTemporaryDir dir;
     test::EnsureGuiApp();
     ResetConfigFileName(); // the settings file of this home
-    const auto dialogs = MakeSharedDialogs();
-    Tdm module(nullptr, *dialogs);
+    const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(nullptr, *dialogs, test::AppSettings());
     test::ModuleEnvironment environment(module);
-    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
+    test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
     window->SetEnvironment(&environment);
     window->resize(900, 700);

@@ -26,6 +26,7 @@
 #include "dialogs/newimage.h"
 #include "dialogs/uprintoptions.h"
 #include "ui_fmAddText.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,13 +58,13 @@ namespace {
 // The main window with the editors as its document makers, in a fresh per-user folder.
 struct MainWindow {
     test::EditorsHome home;
-    TfmMain main{home.services};
+    TfmMain main{home.services, test::AppSettings()};
     MainWindow()
     {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.resize(1000, 700);
         main.show();
-        Settings.Confirm.ConfirmPackedIcons = false;
+        test::AppSettings().Confirm.ConfirmPackedIcons = false;
     }
     void Trigger(const char* name)
     {
@@ -77,8 +78,8 @@ struct MainWindow {
     // A new document without the question: 32 x 32 at the depth given.
     TfmIconOrAni* NewEditor(const char* action, int bits)
     {
-        Settings.Images.ChooseInitalImageFormat = false;
-        Settings.Images.NewIconBPP = bits;
+        test::AppSettings().Images.ChooseInitalImageFormat = false;
+        test::AppSettings().Images.NewIconBPP = bits;
         Trigger(action);
         return Editor();
     }
@@ -200,7 +201,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
 TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
 {
     MainWindow m;
-    Settings.Images.StoreSaveFileExt = true;
+    test::AppSettings().Images.StoreSaveFileExt = true;
     ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
     QTemporaryDir dir;
     QStringList shown;
@@ -232,7 +233,7 @@ TEST(EditorWindow, ExportCurrentImageStartsOnTheLastTypeChosen)
 TEST(EditorWindow, SavesBetweenExportsDoNotMoveTheExportsType)
 {
     MainWindow m;
-    Settings.Images.StoreSaveFileExt = true;
+    test::AppSettings().Images.StoreSaveFileExt = true;
     ASSERT_NE(m.NewEditor("aFileNewIcon", 32), nullptr);
     QTemporaryDir dir;
     QStringList shown;
@@ -321,7 +322,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         EXPECT_EQ(box.Mode(), tmSelector);
         w.main.UpdateUIOnIdle();
         EXPECT_TRUE(w.main.Action(QStringLiteral("aToolSelector"))->isChecked());
-        EXPECT_TRUE(Settings.Images.ChooseInitalImageFormat);
+        EXPECT_TRUE(test::AppSettings().Images.ChooseInitalImageFormat);
     }
 }
 
@@ -334,19 +335,19 @@ TEST(EditorWindow, FileNewCancelledMakesNothing_DoNotPromptEndsTheQuestion)
     w.Trigger("aFileNewIcon");
     EXPECT_EQ(answer.asked, 1);
     EXPECT_EQ(w.main.GetDocumentCount(), 0);
-    EXPECT_TRUE(Settings.Images.ChooseInitalImageFormat);
+    EXPECT_TRUE(test::AppSettings().Images.ChooseInitalImageFormat);
 
     answer.accept = true;
     answer.noPrompt = true;
     answer.size = 3; // 48 x 48
     answer.depth = 4;
     w.Trigger("aFileNewIcon");
-    EXPECT_FALSE(Settings.Images.ChooseInitalImageFormat);
+    EXPECT_FALSE(test::AppSettings().Images.ChooseInitalImageFormat);
     ASSERT_TRUE(w.Editor());
     EXPECT_EQ(w.Editor()->Icon().Images().Get(0)->GetWidth(), 48);
 
     // From now on the settings decide; stored zeros stand for 32 x 32 at 24 bits.
-    Settings.Images.NewIconW = Settings.Images.NewIconH = Settings.Images.NewIconBPP = 0;
+    test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = test::AppSettings().Images.NewIconBPP = 0;
     w.Trigger("aFileNewIcon");
     EXPECT_EQ(answer.asked, 2);
     ASSERT_EQ(w.main.GetDocumentCount(), 2);
@@ -386,7 +387,7 @@ TEST(EditorWindow, NewImageWithoutQuestionTakesThePaletteOfItsDepth)
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.bits) + (row.withFile ? " with file" : ""));
         MainWindow w;
-        Settings.Images.NewIconPal = row.withFile ? pal : QString();
+        test::AppSettings().Images.NewIconPal = row.withFile ? pal : QString();
         TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", row.bits);
         ASSERT_TRUE(editor);
         const TBitmap* image = editor->Canvas().Box().CurrentImage();
@@ -634,7 +635,7 @@ TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
     EXPECT_EQ(names.value(0), QStringLiteral("aFileNewIcon"));
     EXPECT_TRUE(names.contains(QStringLiteral("aFileNewAni")));
     pmpc->close();
-    Settings.Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
     pmpc->actions().at(0)->trigger();
     EXPECT_EQ(w.main.GetDocumentCount(), 2);
 }
@@ -696,7 +697,7 @@ TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
         d.hide();
         return int(QDialog::Rejected);
     };
-    Settings.Images.ChooseInitalImageFormat = true;
+    test::AppSettings().Images.ChooseInitalImageFormat = true;
     w.Trigger("aFileNewIcon");
     ASSERT_FALSE(shown.isEmpty());
     const QPoint offset = shown.center() - w.main.frameGeometry().center();
@@ -719,9 +720,9 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
         ini.WriteString(QStringLiteral("Last"), QStringLiteral("Open"), last);
         ini.UpdateFile();
     }
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    Settings.Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
     QString folder, name, saveTo;
     test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<QFileDialog&>(d);

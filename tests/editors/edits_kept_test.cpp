@@ -25,6 +25,7 @@
 
 #include "ui_fmAddText.h"
 #include "ui_fmupfMain.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,7 +130,7 @@ TEST(EditsKept, BlendedPasteIntoA256ColourImageIsWrittenOpaqueAndShownAsWritten)
     // over clear pixels and half over blue ones.
     const QString ico = MakeHalfClearIcon(dir, 48, 8, 8);
     MainWindow w;
-    Settings.Confirm.ConfirmPackedIcons = false;
+    test::AppSettings().Confirm.ConfirmPackedIcons = false;
     TfmIconOrAni* editor = w.Open(ico, 4);
     ASSERT_TRUE(editor);
     TibDrawBox& box = editor->Canvas().Box();
@@ -180,7 +181,7 @@ TEST(EditsKept, TextOnA256Or16ColourImageIsWrittenOnOpaqueColourB)
         QTemporaryDir dir;
         const QString ico = MakeHalfClearIcon(dir, 48, 8, bits);
         MainWindow w;
-        Settings.Confirm.ConfirmPackedIcons = false;
+        test::AppSettings().Confirm.ConfirmPackedIcons = false;
         TfmIconOrAni* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
         TibDrawBox& box = editor->Canvas().Box();
@@ -327,7 +328,7 @@ TEST(EditsKept, APaletteOpenedOverA16ColourImageKeepsItsTransparentPixels)
     SetMessageHandler([&](const QString& m) { messages << m; });
     {
         MainWindow w;
-        Settings.Confirm.ConfirmPackedIcons = false;
+        test::AppSettings().Confirm.ConfirmPackedIcons = false;
         TfmIconOrAni* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->Canvas().Box().Image()->PixelFormat(), pf4bit);

@@ -24,6 +24,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "ui_fmReplaceColor.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -283,7 +284,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
     QTemporaryDir dir;
     const QString ico = MakeIcon32(QDir(dir.path()));
     {
-        TfmMain main(home.services);
+        TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

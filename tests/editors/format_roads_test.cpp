@@ -579,13 +579,13 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     TAdvancedIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString fileName = dir_.filePath("saved");
-    SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName);
+    SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName, test::AppSettings().Colors);
     EXPECT_EQ(fileName, dir_.filePath("saved.glmk"));
     EXPECT_EQ(test::ReadWholeFile(fileName), Encode(picture_));
     // Unregistered, the extension is refused as any unknown one.
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
-    EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again), Exception);
+    EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again, test::AppSettings().Colors), Exception);
 }
 
 // Ctrl+S of an icon of two images whose file is of the format shows the Save dialog instead of
@@ -640,8 +640,8 @@ TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
     TAdvancedIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString iconFile = dir_.filePath("icon"), cursorFile = dir_.filePath("cursor");
-    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile);
-    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile);
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile, test::AppSettings().Colors);
+    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile, test::AppSettings().Colors);
     UnregisterFileFormat(name);
     EXPECT_EQ(calls, (QStringList{"gdoc cursor=0 ask=0 R1", "gdoc cursor=1 ask=1 R2"}));
     EXPECT_EQ(test::ReadWholeFile(iconFile), QByteArray("1"));

@@ -26,6 +26,7 @@
 #include "ui_fmCanvasSize.h"
 #include "ui_fmConfirm.h"
 #include "ui_fmNewFrame.h"
+#include "support/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -191,7 +192,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
     EXPECT_EQ(e.window->Canvas().Box().Image()->Width(), 24);
     EXPECT_EQ(e.window->ImageList().currentRow(), 0);
     // The last image cannot go.
-    Settings.Confirm.ConfirmDIFI = false;
+    test::AppSettings().Confirm.ConfirmDIFI = false;
     e.panes().DeleteImage();
     EXPECT_EQ(e.window->Icon().Images().Count(), 1);
     QString message;

@@ -24,6 +24,7 @@
 
 #include "ui_fmConfirm.h"
 #include "ui_fmNewLayer.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -218,7 +219,7 @@ TEST(EditorLayers, PopupVisibilityLeavesTheDocumentUnmodified_PropertiesApply)
 TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
 {
     test::TempHome home;
-    Settings.Confirm.ConfirmDLFI = true;
+    test::AppSettings().Confirm.ConfirmDLFI = true;
     Editor e(TDocumentKind::Icon);
     QTemporaryDir dir;
     ThreeLayers(e, dir);
@@ -340,7 +341,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
     MakePng(png, 32, "green");
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
     {
-        TfmMain main(home.services);
+        TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));

@@ -21,6 +21,7 @@
 #include "support/Oracle.h"
 
 #include "ui_fmUniteFilesToIcon.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         Png(dir, QStringLiteral("star16.png"), 16);
         Png(dir, QStringLiteral("star32.png"), 32);
         const QString saved = dir.filePath(QStringLiteral("saved.ico"));
-        TfmMain main(home.services);
+        TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = AcceptMaker;
         test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
@@ -138,7 +139,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
         icon.Images().AddBitmap(colour, nullptr, 0);
         icon.SaveToFile(opened);
     }
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     ASSERT_TRUE(main.Opening().OpenDocument(opened));
     const QString copy = second.filePath(QStringLiteral("copy.ico"));
@@ -153,7 +154,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     ASSERT_TRUE(QFileInfo::exists(copy));
 
     main.UpdateUIOnIdle();
-    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
+    test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
     main.Action(QStringLiteral("aFileNewIcon"))->trigger();
     QString offered = QStringLiteral("(not asked)"), folder;
     test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {

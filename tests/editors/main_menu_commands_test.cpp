@@ -20,6 +20,7 @@
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -260,13 +261,13 @@ TEST_F(MainMenuOnEditor, PreviewLookAndColourReachTheIconEditorOnly)
     ASSERT_TRUE(icon);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(icon->Panes().PreviewMode, 1);
-    EXPECT_EQ(Settings.Colors.Preview, 0x272727u);
+    EXPECT_EQ(test::AppSettings().Colors.Preview, 0x272727u);
     main->UpdateUIOnIdle();
     EXPECT_TRUE(A("mnPreviewiOSTabBar")->isChecked());
     EXPECT_FALSE(A("mnPreviewUsualView")->isChecked());
     Trigger("mnPreviewUsualView");
     EXPECT_EQ(icon->Panes().PreviewMode, 0);
-    EXPECT_EQ(Settings.Colors.Preview, 0x333333u);
+    EXPECT_EQ(test::AppSettings().Colors.Preview, 0x333333u);
     // The mark follows the editor's own mode.
     icon->Panes().SetPreviewMode(1);
     main->UpdateUIOnIdle();

@@ -14,6 +14,7 @@
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -67,7 +68,7 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
         {truncated, "Unknown file format"},
         {text, nullptr},
     };
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -113,7 +114,7 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     QTemporaryDir dir;
     const QString gif = dir.filePath(QStringLiteral("dots.gif"));
     WriteBytes(gif, DotsOnAWideScreenGif());
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_EQ(test::OpenThroughTheMenu(main, gif),
               QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum of "
@@ -149,7 +150,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     const QString other = dir.filePath(QStringLiteral("other.png"));
     test::MakePng(other, 32, "green");
     const QString wrong = WrongTransparencyIcon(dir);
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     TfmChildAbstract* before = main.Opening().OpenDocument(other);

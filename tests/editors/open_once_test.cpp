@@ -11,6 +11,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main.h"
+#include "support/ProgramSettings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -276,7 +277,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         // Two JPEG decoders may round a few values apart.
         {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
     };
-    TfmMain main(home.services);
+    TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

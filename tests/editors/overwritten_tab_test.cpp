@@ -15,6 +15,7 @@
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -63,7 +64,7 @@ protected:
     // A new 48 x 48 icon saved as files.ico through Save As, answering Yes to the overwrite.
     TfmIconOrAni* SaveNewIconOverFiles()
     {
-        Settings.Images.NewIconW = Settings.Images.NewIconH = 48;
+        test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 48;
         TfmIconOrAni* made = m.New("aFileNewIcon");
         EXPECT_TRUE(made);
         test::MainModule()->SaveIconDialog->Runner = [this](QDialog& d) {
@@ -169,7 +170,7 @@ TEST_F(OverwrittenTab, AnExportOverTheFileTellsItsTab)
         if (changed)
             m.TriggerEnabled("mnEffectsInvertOpacity");
         ASSERT_EQ(opened->GetModified(), changed);
-        Settings.Images.NewIconW = Settings.Images.NewIconH = 48;
+        test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 48;
         TfmIconOrAni* made = m.New("aFileNewIcon");
         ASSERT_TRUE(made);
         const int tabs = Tabs();

@@ -19,6 +19,7 @@
 #include "platform/Endian.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -214,8 +215,8 @@ TEST_F(PaletteSaves, AnIconWithAFullPaletteAndTransparencyKeepsEveryColour)
         {"spare", kPng, "png", "P"}, {"full", kPng, "png", "RGBA"}, {"spare", kBmp, "bmp", "P"},
         {"full", kBmp, "bmp", "RGB"}, {"spare", kGif, "gif", "P"},  {"full", kGif, "gif", "P"},
     };
-    const QRgb background = qRgb(Settings.Colors.BackOfDepth(8) & 0xFF, Settings.Colors.BackOfDepth(8) >> 8 & 0xFF,
-                                 Settings.Colors.BackOfDepth(8) >> 16 & 0xFF);
+    const QRgb background = qRgb(test::AppSettings().Colors.BackOfDepth(8) & 0xFF, test::AppSettings().Colors.BackOfDepth(8) >> 8 & 0xFF,
+                                 test::AppSettings().Colors.BackOfDepth(8) >> 16 & 0xFF);
     for (const TPaletteCase& c : cases) {
         const QString name = QStringLiteral("%1-%2").arg(QLatin1String(c.kind), QLatin1String(c.ext));
         SCOPED_TRACE(name.toStdString());

@@ -17,6 +17,7 @@
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -159,9 +160,9 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
     QTemporaryDir dir;
     MainWindow w;
     // A chess background: the list shows the pattern through transparent pixels.
-    Settings.Colors.ListBGStyle = 1;
-    Settings.Colors.List = 0xC0C0C0;
-    Settings.Colors.List2 = 0xFFFFFF;
+    test::AppSettings().Colors.ListBGStyle = 1;
+    test::AppSettings().Colors.List = 0xC0C0C0;
+    test::AppSettings().Colors.List2 = 0xFFFFFF;
     TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     QListWidget& list = editor->ImageList();

@@ -26,6 +26,7 @@
 #include "ui_fmPropsAni.h"
 #include "ui_fmSetCursorHotSpot.h"
 #include "ui_fmTestCursor.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -148,7 +149,7 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
 {
     test::TempHome home;
     test::EnsureGuiApp();
-    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
+    test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
     std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
@@ -286,7 +287,7 @@ TEST(EditorPreview, SingleFrameShowsStill)
 {
     test::TempHome home;
     test::EnsureGuiApp();
-    Settings.Images.ChooseInitalImageFormat = false; // no New Image question
+    test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();
@@ -304,9 +305,9 @@ TEST(EditorPreview, PaneHeightRulesAndHiding)
     ASSERT_GT(right - 325, e.panes().PreviewHeight());
     EXPECT_FALSE(e.panes().ResizePreview(right - 324)); // exactly 324 left above
     EXPECT_TRUE(e.panes().ResizePreview(right - 325));
-    EXPECT_EQ(Settings.View.PreviewAreaHeight, right - 325);
+    EXPECT_EQ(test::AppSettings().View.PreviewAreaHeight, right - 325);
     EXPECT_TRUE(e.panes().ResizePreview(10)); // shrinking, raised to the minimum
-    EXPECT_EQ(Settings.View.PreviewAreaHeight, 70);
+    EXPECT_EQ(test::AppSettings().View.PreviewAreaHeight, 70);
 
     ASSERT_TRUE(e.panes().Playing());
     e.panes().pmPreviewAreaHideClick();
@@ -322,16 +323,16 @@ TEST(EditorPreview, TabBarModeReplacesPaneColour)
 {
     test::TempHome home;
     Editor e(TDocumentKind::Icon);
-    Settings.Colors.Preview = 0x123456;
+    test::AppSettings().Colors.Preview = 0x123456;
     e.panes().SetPreviewMode(1);
-    EXPECT_EQ(Settings.Colors.Preview, 0x272727u);
+    EXPECT_EQ(test::AppSettings().Colors.Preview, 0x272727u);
     e.panes().SetPreviewMode(0);
-    EXPECT_EQ(Settings.Colors.Preview, 0x333333u);
+    EXPECT_EQ(test::AppSettings().Colors.Preview, 0x333333u);
     // Cancel in the colour question changes nothing.
-    Settings.Colors.Preview = 0x445566;
+    test::AppSettings().Colors.Preview = 0x445566;
     e.window->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     e.panes().AskPreviewColor();
-    EXPECT_EQ(Settings.Colors.Preview, 0x445566u);
+    EXPECT_EQ(test::AppSettings().Colors.Preview, 0x445566u);
 }
 
 TEST(CursorTest, WindowShowsTheCursorOnThePanelOnly)

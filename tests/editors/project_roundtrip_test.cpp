@@ -17,6 +17,7 @@
 #include "dialogs/icodlg.h"
 
 #include "ui_fmNewLayer.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
     const QString saved = dir.filePath(QStringLiteral("drawn.icpr"));
     std::vector<SavedLayer> before;
     {
-        TfmMain main(home.services);
+        TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.resize(1000, 760);
         main.show();
@@ -98,7 +99,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
             ASSERT_TRUE(action && action->isEnabled()) << name;
             action->trigger();
         };
-        Settings.Images.ChooseInitalImageFormat = false; // no New Image question
+        test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
         trigger("aFileNewIcon");
         auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);

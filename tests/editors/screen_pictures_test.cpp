@@ -17,6 +17,7 @@
 #include "shell/Main.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
+#include "support/ProgramSettings.h"
 
 #include <QDialog>
 #include <QFile>
@@ -106,7 +107,7 @@ class ScreenPictures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main.emplace(home.services);
+        main.emplace(home.services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override

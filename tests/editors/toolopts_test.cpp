@@ -20,6 +20,7 @@
 
 #include "ui_fmCustomSize.h"
 #include "ui_fmLineWidthMenu.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -37,9 +38,9 @@ struct OptionWindow {
     OptionWindow(int bits, TDocumentKind kind = TDocumentKind::Icon)
     {
         test::EnsureGuiApp();
-        Settings.Images.NewIconBPP = bits;
-        Settings.View.GridL = false;
-        Settings.Images.ChooseInitalImageFormat = false;
+        test::AppSettings().Images.NewIconBPP = bits;
+        test::AppSettings().View.GridL = false;
+        test::AppSettings().Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? test::EditorMakers().NewAnimation()
                                                                                  : test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
@@ -196,7 +197,7 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     ASSERT_FALSE(w.Box().Viewport().LargeGrid);
     QTest::mouseClick(large, Qt::LeftButton);
     EXPECT_TRUE(w.Box().Viewport().LargeGrid);
-    EXPECT_TRUE(Settings.View.GridL);
+    EXPECT_TRUE(test::AppSettings().View.GridL);
     EXPECT_TRUE(large->IsDown());
     w.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmCustomSize&>(d);
@@ -208,10 +209,10 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     QTest::mouseClick(large, Qt::RightButton);
     EXPECT_EQ(w.Box().Viewport().LargeGridWidth, 5);
     EXPECT_EQ(w.Box().Viewport().LargeGridHeight, 7);
-    EXPECT_EQ(Settings.View.GridLW, 5);
-    EXPECT_EQ(Settings.View.GridLH, 7);
+    EXPECT_EQ(test::AppSettings().View.GridLW, 5);
+    EXPECT_EQ(test::AppSettings().View.GridLH, 7);
     EXPECT_TRUE(w.Box().Viewport().LargeGrid) << "the right button does not switch the grid";
-    Settings.View.GridL = false;
+    test::AppSettings().View.GridL = false;
 }
 
 // The brush and eraser pickers as drawn, pinned once checked by eye.

@@ -21,6 +21,7 @@
 #include "support/GuiApp.h"
 #include "EditorHarness.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -36,8 +37,8 @@ struct ToolWindow {
     explicit ToolWindow(int bits)
     {
         test::EnsureGuiApp();
-        Settings.Images.NewIconBPP = bits;
-        Settings.Images.ChooseInitalImageFormat = false;
+        test::AppSettings().Images.NewIconBPP = bits;
+        test::AppSettings().Images.ChooseInitalImageFormat = false;
         window.reset(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
         window->resize(900, 700);
@@ -166,7 +167,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
     const QPoint p(at.X + 4, at.Y + 4);
     QTest::mouseMove(view, p);
     QString text;
-    ColorToDisplayText(0xFFFF0000u, false, Settings.Images.ColorFormatType, text);
+    ColorToDisplayText(0xFFFF0000u, false, test::AppSettings().Images.ColorFormatType, text);
     EXPECT_EQ(panels[1], text);
     // After the spacer that the status glyphs stand in.
     EXPECT_EQ(panels[2], StatusGlyphSpacer + QStringLiteral("3,4"));

@@ -26,6 +26,7 @@
 
 #include "ui_fmLayerProps.h"
 #include "ui_fmNewLayer.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -340,7 +341,7 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
         TfmIconOrAni* editor = ThreeLayers(w, dir);
         ASSERT_TRUE(editor);
         const QString picture = dir.filePath(QStringLiteral("blue.png"));
-        Settings.Confirm.ConfirmDLFI = false;
+        test::AppSettings().Confirm.ConfirmDLFI = false;
         // The history holds the two new layers already: their states come first.
         while (w.Enabled("aEditUndo"))
             w.Trigger("aEditUndo");

@@ -22,6 +22,7 @@
 #include "platform/IniFile.h"
 
 #include "ui_fmConfiguration.h"
+#include "support/ProgramSettings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -276,7 +277,7 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
     // Started again.
     m.main.reset();
     QCoreApplication::processEvents();
-    m.main = std::make_unique<TfmMain>(m.home.services);
+    m.main = std::make_unique<TfmMain>(m.home.services, test::AppSettings());
     m.main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     m.main->resize(1100, 800);
     m.main->show();
@@ -364,7 +365,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
     TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
     ASSERT_TRUE(editor);
     const QSet<QRgb> red{0xFF0000}, dots{0x808080, 0xC0C0C0};
-    ASSERT_TRUE(Settings.View.Grid);
+    ASSERT_TRUE(test::AppSettings().View.Grid);
 
     // Dotted grey and silver from zoom 4; at zoom 3 the dotted grid is not drawn.
     m.Trigger("mnScale8");
@@ -378,11 +379,11 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
 
     // View > Grid and Ctrl+G switch it off and on again.
     m.Trigger("aDisplayGrid");
-    EXPECT_FALSE(Settings.View.Grid);
+    EXPECT_FALSE(test::AppSettings().View.Grid);
     EXPECT_EQ(ColumnColours(*editor, 5), red);
     QTest::keyClick(editor->Canvas().viewport(), Qt::Key_G, Qt::ControlModifier);
     m.Settle();
-    EXPECT_TRUE(Settings.View.Grid);
+    EXPECT_TRUE(test::AppSettings().View.Grid);
     EXPECT_TRUE(m.main->Action(QStringLiteral("aDisplayGrid"))->isChecked());
     EXPECT_EQ(ColumnColours(*editor, 5), dots);
 
@@ -398,7 +399,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
         EXPECT_EQ(CanvasPixels(*editor), plain);
     }
     m.Trigger("aDisplayLargeGrid");
-    EXPECT_TRUE(Settings.View.GridL);
+    EXPECT_TRUE(test::AppSettings().View.GridL);
     EXPECT_NE(ColumnColours(*editor, 8), red);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -303,10 +304,10 @@ class BatchScan : public ::testing::TestWithParam<ScanRow> {
 protected:
     void SetUp() override
     {
-        Settings = TGeneralSettings();
-        Settings.Search.ExcludeDups = GetParam().dups;
+        test::AppSettings() = TGeneralSettings();
+        test::AppSettings().Search.ExcludeDups = GetParam().dups;
     }
-    void TearDown() override { Settings = TGeneralSettings(); }
+    void TearDown() override { test::AppSettings() = TGeneralSettings(); }
 };
 
 struct ScanResult {
@@ -371,7 +372,7 @@ struct ExportRow {
 
 class BatchExport : public ::testing::TestWithParam<ExportRow> {
 protected:
-    void SetUp() override { Settings = TGeneralSettings(); }
+    void SetUp() override { test::AppSettings() = TGeneralSettings(); }
 };
 
 struct ExportResult {

@@ -19,6 +19,7 @@
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/CaseName.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,7 +264,7 @@ class LibraryAdd : public ::testing::TestWithParam<Row> {
 protected:
     void SetUp() override
     {
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         ScanRunning[0] = ScanRunning[1] = false;
     }
 };
@@ -381,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LibraryAddArchives, ZipEntriesNamedByOuterPathAndRelativePath)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     const QString zip = Fixtures::Get().Path(QStringLiteral("pack.zip"));
     for (const Routine routine : {N, D, I}) {
         Library lib(false);
@@ -412,7 +413,7 @@ TEST(LibraryAddArchives, ZipEntriesNamedByOuterPathAndRelativePath)
 
 TEST(LibraryAddArchives, ScanRefusesLargeArchivesCountingEveryVolume)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     const QString huge = Fixtures::Get().Path(QStringLiteral("huge.zip"));
     ScanRunning[0] = true;
     for (const Routine routine : {N, D}) {
@@ -452,7 +453,7 @@ TEST(LibraryAddArchives, ScanRefusesLargeArchivesCountingEveryVolume)
 
 TEST(LibraryAddArchives, DeeperThanTheCapIsNotOpened)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     Library lib(false);
     lib.adder.AddFileToLibrary(Fixtures::Get().Path("pack.zip"), QString(), &lib.errors, false, false,
                                MaxArchiveDepth + 1);
@@ -467,7 +468,7 @@ TEST(LibraryAddArchives, DeeperThanTheCapIsNotOpened)
 // the archive and the cap, in the error list or, for an open (no list), to the window.
 TEST(LibraryAddArchives, ArchiveCutShortByACapIsNamedOnceWithTheCause)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     const TArchiveLimits saved = ArchiveLimits();
     const QString huge = Fixtures::Get().Path(QStringLiteral("huge.zip"));
     const QString icon = Fixtures::Get().Path(QStringLiteral("icon.ico"));
@@ -526,7 +527,7 @@ TEST(LibraryAddArchives, ArchiveCutShortByACapIsNamedOnceWithTheCause)
 
 TEST(LibraryAddInteractive, CancelledSizeQuestionStopsAndListsNothing)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     Library lib(false);
     lib.host.Answer = false;
     lib.Run(I, Fixtures::Get().Path(QStringLiteral("big.png")));
@@ -542,7 +543,7 @@ TEST(LibraryAddInteractive, CancelledSizeQuestionStopsAndListsNothing)
 
 TEST(LibraryAddInteractive, CursorKeepsItsHotSpot)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     for (const Routine routine : {N, D, I}) {
         Library lib(true);
         lib.Run(routine, Fixtures::Get().Path(QStringLiteral("arrow.cur")));
@@ -554,8 +555,8 @@ TEST(LibraryAddInteractive, CursorKeepsItsHotSpot)
 
 TEST(LibraryAddDuplicates, SecondAddOfTheSameFilesAddsNothing)
 {
-    Settings = TGeneralSettings();
-    Settings.Search.ExcludeDups = true;
+    test::AppSettings() = TGeneralSettings();
+    test::AppSettings().Search.ExcludeDups = true;
     Library lib(false);
     const QStringList files{"icon.ico", "lib.icl", "res.res", "pack.zip", "coll.icc", "anim.ani", "photo.jpg"};
     for (const QString& f : files)
@@ -579,8 +580,8 @@ TEST(LibraryAddDuplicates, SecondAddOfTheSameFilesAddsNothing)
 // never "...pixels.: /a.png".
 TEST(LibraryAddDuplicates, ARefusedPictureIsNamedAfterItsReason)
 {
-    Settings = TGeneralSettings();
-    Settings.Search.ExcludeDups = true;
+    test::AppSettings() = TGeneralSettings();
+    test::AppSettings().Search.ExcludeDups = true;
     QTemporaryDir dir;
     // A PNG whose header gives 20000 x 7000 pixels, past the most a PNG may hold.
     QByteArray ihdr("IHDR");
@@ -606,8 +607,8 @@ TEST(LibraryAddDuplicates, ARefusedPictureIsNamedAfterItsReason)
 
 TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
 {
-    Settings = TGeneralSettings();
-    Settings.Search.ExcludeDups = true;
+    test::AppSettings() = TGeneralSettings();
+    test::AppSettings().Search.ExcludeDups = true;
     QTemporaryDir dir;
     // The same two images in the other order: the key is a sum, the icons differ.
     const QString x = dir.filePath("x.ico"), y = dir.filePath("y.ico");
@@ -651,7 +652,7 @@ QByteArray IconFileBytes(const TAdvancedIcon& icon)
 
 TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     QTemporaryDir dir;
     // A 256 image with partial alpha stored as PNG beside a 32-bit bitmap image, by icoutils.
     const QString big = dir.filePath("big.png"), small = dir.filePath("small.png"), file = dir.filePath("real.ico");
@@ -710,8 +711,8 @@ QList<uint32_t> Drawn(const TSubIcon& image)
 // what is held draws and saves as the opened file does.
 TEST(LibraryAddScan, PaletteAndGreyPngImagesAreCheckedThenHeldAsRead)
 {
-    Settings = TGeneralSettings();
-    Settings.Search.ExcludeDups = true;
+    test::AppSettings() = TGeneralSettings();
+    test::AppSettings().Search.ExcludeDups = true;
     QTemporaryDir dir;
     const QString grey = dir.filePath("grey.png"), palette = dir.filePath("palette.png"),
                   broken = dir.filePath("broken.png"), file = dir.filePath("kinds.ico"),
@@ -767,7 +768,7 @@ TEST(LibraryAddScan, PaletteAndGreyPngImagesAreCheckedThenHeldAsRead)
 // instead of keeping the whole file's bytes alive.
 TEST(LibraryAddScan, ImagesOfAMostlyEmptyFileDoNotKeepTheFileAlive)
 {
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     QTemporaryDir dir;
     const QString file = dir.filePath("padded.ico");
     auto icon = Solid({16}, 0xFF2040A0);

@@ -11,6 +11,7 @@
 #include "appbase/model/Settings.h"
 #include "support/Golden.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,11 +97,11 @@ class ExportFiles : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         // A background of its own per depth, so a file drawn over the wrong one differs.
-        Settings.Colors.Back1bpp = 0x40C020;
-        Settings.Colors.Back4bpp = 0x2040C0;
-        Settings.Colors.Back8bpp = 0xC02040;
+        test::AppSettings().Colors.Back1bpp = 0x40C020;
+        test::AppSettings().Colors.Back4bpp = 0x2040C0;
+        test::AppSettings().Colors.Back8bpp = 0xC02040;
     }
 };
 

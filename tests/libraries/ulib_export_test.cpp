@@ -12,6 +12,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ void AddItem(TIconList& list, const QString& name, std::initializer_list<Img> im
 
 class LibraryExport : public ::testing::Test {
 protected:
-    void SetUp() override { Settings = TGeneralSettings(); }
+    void SetUp() override { test::AppSettings() = TGeneralSettings(); }
     QString Folder() const { return dir_.path() + u'/'; }
     QStringList Files() const
     {

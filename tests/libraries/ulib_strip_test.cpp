@@ -12,6 +12,7 @@
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QTemporaryDir>
 
@@ -79,8 +80,8 @@ QByteArray MagickPixels(const QString& path, const QString& map)
 
 class Strip : public ::testing::Test {
 protected:
-    void SetUp() override { Settings = TGeneralSettings(); }
-    void TearDown() override { Settings = TGeneralSettings(); }
+    void SetUp() override { test::AppSettings() = TGeneralSettings(); }
+    void TearDown() override { test::AppSettings() = TGeneralSettings(); }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     QTemporaryDir dir_;
 };
@@ -137,7 +138,7 @@ TEST_F(Strip, ThirtyTwoBitStripKeepsAlphaAndLeavesEmptyCellsTransparent)
     items.AddIcon(QStringLiteral("b"), Icon24(2, 2, 0x112233, {{1, 0}}));
     // No image at all: the cell keeps the background.
     items.AddIcon(QStringLiteral("c"), std::make_unique<TAdvancedIcon>());
-    Settings.Colors.Back8bpp = 0x0000FF; // red as a colour value
+    test::AppSettings().Colors.Back8bpp = 0x0000FF; // red as a colour value
     const TImageListInfo info = Info(4, 4, 32, 'H');
     const auto strip = DrawImageStrip(items, info, nullptr, 6, Settings.Colors);
     ASSERT_EQ(strip->Width(), 12);
@@ -179,8 +180,8 @@ TEST_F(Strip, TwentyFourBitStripCentresSmallImagesOnTheBackground)
     TIconList items;
     items.AddIcon(QStringLiteral("small"), Icon24(4, 4, 0xFF0000, {{0, 0}}));
     items.AddIcon(QStringLiteral("large"), Icon24(16, 16, 0x0000FF, {}));
-    Settings.Colors.Back8bpp = 0x00FF00; // green
-    const auto strip = DrawImageStrip(items, Info(8, 8, 24, 'H'), nullptr, 6, Settings.Colors);
+    test::AppSettings().Colors.Back8bpp = 0x00FF00; // green
+    const auto strip = DrawImageStrip(items, Info(8, 8, 24, 'H'), nullptr, 6, test::AppSettings().Colors);
     SaveStripPicture(*strip, Path("strip.bmp"), true);
     const QByteArray rgb = MagickPixels(Path("strip.bmp"), QStringLiteral("rgb"));
     ASSERT_EQ(rgb.size(), 16 * 8 * 3);

@@ -12,6 +12,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "webprogress.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ protected:
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         LoaderSetup() = TLoaderSetup();
         LoaderSetup().Program = GLINT_LOADER;
         InternetSearchPosition() = 0;

@@ -12,6 +12,7 @@
 #include "support/GuiApp.h"
 #include "support/IconListItems.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -32,13 +33,13 @@ protected:
         home_ = std::make_unique<TempHome>();
         // Settings written by the windows go to this test's own file.
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         services = TProgramServices();
         RegisterAll(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         BeforeMainWindow();
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         if (sized_)
             main->resize(900, 700);

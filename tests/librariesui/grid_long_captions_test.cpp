@@ -12,6 +12,7 @@
 #include "appbase/model/Settings.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -65,8 +66,8 @@ TEST_F(GridLongCaptions, LongNamesWrapOntoTwoLinesInsideTheirCellsAndEndWithAnEl
     icl.Icons.AddIcon(words, test::SolidIcon({32}, 0xFF808080u));
     icl.Icons.AddIcon(unbroken + QStringLiteral("2"), test::SolidIcon({32}, 0xFF808080u));
     icl.Write32BitFile(dir_.filePath(QStringLiteral("long.icl")));
-    Settings.IconGrid.grCaption = true;
-    Settings.IconGrid.grFormats = false;
+    test::AppSettings().IconGrid.grCaption = true;
+    test::AppSettings().IconGrid.grFormats = false;
     auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QStringLiteral("long.icl"))));
     ASSERT_TRUE(lib);
     QCoreApplication::processEvents();

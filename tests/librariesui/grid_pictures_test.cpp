@@ -18,6 +18,7 @@
 #include "support/Golden.h"
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,8 +76,8 @@ protected:
     TfmLibBase* Open(const char* name)
     {
         // New grids take these (the main window has read its settings by now).
-        Settings.IconGrid.grCaption = false;
-        Settings.IconGrid.grFormats = false;
+        test::AppSettings().IconGrid.grCaption = false;
+        test::AppSettings().IconGrid.grFormats = false;
         auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QLatin1String(name))));
         QCoreApplication::processEvents();
         return lib;

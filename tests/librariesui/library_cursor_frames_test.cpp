@@ -20,6 +20,7 @@
 #include "LibrarySaveTest.h"
 
 #include "ui_fmFindInFolders.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -101,7 +102,7 @@ protected:
         LibrarySaveTest::SetUp();
         MakeAni(dir_.filePath("in/spin.ani"));
     }
-    void BeforeMainWindow() override { Settings.Program.OpenFolderDialogStyle = 1; }
+    void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
     TfmLibBase* NewCursorLibrary()
     {
         Trigger("aFileNewCursorLib");
@@ -131,8 +132,8 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         {Add::ScanExcludingDuplicates, {"spin"}},
         {Add::Scan, {"spin0", "spin1", "spin2"}},
     };
-    Settings.Search.CurMask = QStringLiteral("*.ani");
-    Settings.Search.IncludeSubDirs = false;
+    test::AppSettings().Search.CurMask = QStringLiteral("*.ani");
+    test::AppSettings().Search.IncludeSubDirs = false;
     int n = 0;
     for (const Case& c : cases) {
         TfmLibBase* lib = NewCursorLibrary();
@@ -150,7 +151,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
             break;
         case Add::ScanExcludingDuplicates:
         case Add::Scan:
-            Settings.Search.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
+            test::AppSettings().Search.ExcludeDups = c.add == Add::ScanExcludingDuplicates;
             lib->Search().ScanFolder();
             break;
         }

@@ -16,6 +16,7 @@
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibrarySaveTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -85,8 +86,8 @@ TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
     };
     EXPECT_EQ(QColor(shot.pixel(centre(0))), QColor(0, 255, 0));
     EXPECT_EQ(QColor(shot.pixel(centre(1))), QColor(255, 0, 0)) << "the cross";
-    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(12, 0))), ColorOf(Settings.Colors.IcoNo)) << "the missing image's box";
-    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(0, 20))), ColorOf(Settings.Colors.IcoNo));
+    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(12, 0))), ColorOf(test::AppSettings().Colors.IcoNo)) << "the missing image's box";
+    EXPECT_EQ(QColor(shot.pixel(centre(1) + QPoint(0, 20))), ColorOf(test::AppSettings().Colors.IcoNo));
     // Painted again: the same.
     grid.DropImageCache();
     EXPECT_TRUE(grid.viewport()->grab().toImage() == shot);

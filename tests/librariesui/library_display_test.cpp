@@ -5,6 +5,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 #include "LibraryWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QSpinBox>
@@ -68,12 +69,12 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     ASSERT_TRUE(grid.View.ShowCaptions);
     Trigger("aDisplayIconCaptions");
     EXPECT_FALSE(grid.View.ShowCaptions);
-    EXPECT_FALSE(Settings.IconGrid.grCaption);
+    EXPECT_FALSE(test::AppSettings().IconGrid.grCaption);
     EXPECT_FALSE(A("aDisplayIconCaptions")->isChecked());
     const bool formats = grid.View.ShowFormats;
     Trigger("aDisplayIconFormats");
     EXPECT_EQ(grid.View.ShowFormats, !formats);
-    EXPECT_EQ(Settings.IconGrid.grFormats, !formats);
+    EXPECT_EQ(test::AppSettings().IconGrid.grFormats, !formats);
 
     // The default look: captions and formats on, and stored so, like their own items.
     Trigger("aDisplayDefault");
@@ -85,8 +86,8 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     EXPECT_TRUE(grid.View.StoreProportions);
     EXPECT_FALSE(grid.View.EnlargeSmall);
     EXPECT_EQ(grid.GridColor, TColor(0x333333));
-    EXPECT_TRUE(Settings.IconGrid.grCaption);
-    EXPECT_TRUE(Settings.IconGrid.grFormats);
+    EXPECT_TRUE(test::AppSettings().IconGrid.grCaption);
+    EXPECT_TRUE(test::AppSettings().IconGrid.grFormats);
     EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
     EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
 
@@ -140,7 +141,7 @@ TEST_F(LibraryDisplay, AnEditorRegistersNoneOfThem)
                                  "aDisplayBGColor", "mnViewIconSizeCustomSet", "mnPreviewLibraryBGColor"};
     for (const char* name : names)
         EXPECT_TRUE(A(name)->isEnabled()) << name;
-    Settings.Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
     main->Action(QStringLiteral("aFileNewIcon"))->trigger();
     QCoreApplication::processEvents();
     ASSERT_TRUE(main->ActiveChild && IsEditorKind(main->ActiveChild->Kind()));

@@ -26,6 +26,7 @@
 #include "support/SolidIcon.h"
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -124,7 +125,7 @@ TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)
     };
     main->Action(QStringLiteral("aEditErase"))->trigger();
     EXPECT_EQ(question, QStringLiteral("Delete icon(s) from the library?\r\n\r\nWarning: You can't undo this operation"));
-    EXPECT_FALSE(Settings.Confirm.ConfirmDIFL);
+    EXPECT_FALSE(test::AppSettings().Confirm.ConfirmDIFL);
     EXPECT_EQ(Names(*lib), QStringList({"a", "d"}));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(Selected(*lib), (std::vector<int>{1}));
@@ -148,12 +149,12 @@ TEST_F(LibraryEdit, CancelledQuestionDeletesNothing)
     lib->Erase();
     EXPECT_EQ(asked, QStringList({"fmConfirm"}));
     EXPECT_EQ(lib->Items().Count(), 2);
-    EXPECT_TRUE(Settings.Confirm.ConfirmDIFL);
+    EXPECT_TRUE(test::AppSettings().Confirm.ConfirmDIFL);
 }
 
 TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
-    Settings.Confirm.ConfirmDIFL = false;
+    test::AppSettings().Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     auto* kept = new TfmIcon(Settings);
     kept->Files().OpenFromLibrary(lib, 0);
@@ -256,7 +257,7 @@ TEST_F(LibraryEdit, CopyTakesTheImageSizeTheViewShows)
 
 TEST_F(LibraryEdit, CutLeavesTheItemsOnTheClipboard)
 {
-    Settings.Confirm.ConfirmDIFL = false;
+    test::AppSettings().Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     lib->Grid().SelectOnly(1);
     main->Action(QStringLiteral("aEditCut"))->trigger();

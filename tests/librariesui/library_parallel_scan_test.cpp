@@ -14,6 +14,7 @@
 #include "LibraryWindowTest.h"
 
 #include "ui_fmFindInFolders.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -60,7 +61,7 @@ QStringList ScanFolders()
 
 class ParallelScans : public test::LibraryWindowTest {
 protected:
-    void BeforeMainWindow() override { Settings.Program.OpenFolderDialogStyle = 1; }
+    void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
     TfmLibBase* Make(const QString& folder)
     {
         EXPECT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
@@ -91,9 +92,9 @@ TEST_F(ParallelScans, ASecondScanInsideTheFirstLosesNoIconOfEitherAndKeepsTheArc
     // Read after a.zip: above the cap of a running scan.
     MakeIconZip(folderA + QStringLiteral("/z_big.zip"), QStringLiteral("z"), 0, MaxArchiveSize + 1);
     MakeIconZip(folderB + QStringLiteral("/b.zip"), QStringLiteral("b"), kCount, 0);
-    Settings.Search.IconMask = QStringLiteral("*.ico");
-    Settings.Search.SearchArchives = true;
-    Settings.Search.ExcludeDups = true;
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
+    test::AppSettings().Search.SearchArchives = true;
+    test::AppSettings().Search.ExcludeDups = true;
 
     TfmLibBase* first = Make(folderA);
     TfmLibBase* second = Make(folderB);

@@ -40,6 +40,7 @@
 #include "ui_fmMaskColor.h"
 #include "ui_fmZipOptions.h"
 #include "libraries/ulib_savezipoptions.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -647,12 +648,12 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
     TfmLibBase* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
-    Settings.Search.ILHarvestLimit = 2;
+    test::AppSettings().Search.ILHarvestLimit = 2;
     test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("big"), 2);
     Trigger("aFileSaveAs");
     EXPECT_EQ(errors, QStringList({"Too many icons to save as .ICL file. You can save it as .ICC icon collection"}));
     EXPECT_FALSE(QFile::exists(Path("big.icl")));
-    Settings.Search.ILHarvestLimit = 1600;
+    test::AppSettings().Search.ILHarvestLimit = 1600;
     errors.clear();
 
     lib->Items().SetName(1, QStringLiteral("ALPHA"));

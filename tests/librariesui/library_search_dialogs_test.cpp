@@ -12,6 +12,7 @@
 #include "ui_fmAskDups.h"
 #include "ui_fmEditFileTypes.h"
 #include "ui_fmFindInFolders.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -28,7 +29,7 @@ protected:
     {
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         QDir().mkpath(dir_.filePath(QStringLiteral("icons/sub")));
     }
@@ -42,12 +43,12 @@ protected:
 
 TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
 {
-    Settings.Last.SearchIconsDir = Folder(QStringLiteral("icons/sub/gone/deeper"));
-    Settings.Search.ExcludeDups = false;
-    Settings.Search.IncludeSubDirs = true;
-    Settings.Search.SearchArchives = true;
-    Settings.Search.IconMask = QStringLiteral("*.ico");
-    const bool ok = AskFindIcons(Settings, [&](QDialog& d) {
+    test::AppSettings().Last.SearchIconsDir = Folder(QStringLiteral("icons/sub/gone/deeper"));
+    test::AppSettings().Search.ExcludeDups = false;
+    test::AppSettings().Search.IncludeSubDirs = true;
+    test::AppSettings().Search.SearchArchives = true;
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
+    const bool ok = AskFindIcons(test::AppSettings(), [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Icons"));
         EXPECT_EQ(f.ui->edFolder->text(), Folder(QStringLiteral("icons/sub")));
@@ -61,16 +62,16 @@ TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
         return f.result();
     });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(Settings.Last.SearchIconsDir, Folder(QStringLiteral("icons")));
-    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico;*.dll"));
-    EXPECT_FALSE(Settings.Search.IncludeSubDirs);
-    EXPECT_TRUE(Settings.Search.SearchArchives);
+    EXPECT_EQ(test::AppSettings().Last.SearchIconsDir, Folder(QStringLiteral("icons")));
+    EXPECT_EQ(test::AppSettings().Search.IconMask, QStringLiteral("*.ico;*.dll"));
+    EXPECT_FALSE(test::AppSettings().Search.IncludeSubDirs);
+    EXPECT_TRUE(test::AppSettings().Search.SearchArchives);
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
 {
-    Settings.Search.IconMask = QStringLiteral("*.ico");
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     const QString missing = Folder(QStringLiteral("nowhere"));
     const bool ok = AskFindIcons(Settings, [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
@@ -84,19 +85,19 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
     EXPECT_TRUE(ok);
     EXPECT_EQ(errors, QStringList({QStringLiteral("Folder not found: ") + missing}));
     // Cancel changes nothing.
-    Settings.Search.IconMask = QStringLiteral("*.ico");
-    EXPECT_FALSE(AskFindIcons(Settings, [](QDialog& d) {
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
+    EXPECT_FALSE(AskFindIcons(test::AppSettings(), [](QDialog& d) {
         static_cast<TfmFindInFolders&>(d).ui->edScanMask->setText(QStringLiteral("*.x"));
         return int(QDialog::Rejected);
     }));
-    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico"));
+    EXPECT_EQ(test::AppSettings().Search.IconMask, QStringLiteral("*.ico"));
 }
 
 TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
 {
-    Settings.Search.CurMask = QStringLiteral("*.ani");
-    Settings.Search.IconMask = QStringLiteral("*.ico");
-    Settings.Last.SearchIconsDir = Folder(QStringLiteral("icons"));
+    test::AppSettings().Search.CurMask = QStringLiteral("*.ani");
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
+    test::AppSettings().Last.SearchIconsDir = Folder(QStringLiteral("icons"));
     QStringList offered;
     const bool ok = AskFindCursors(Settings, [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
@@ -127,8 +128,8 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
     });
     ASSERT_TRUE(ok);
     EXPECT_EQ(offered.join(u';'), DefaultCursorMask());
-    EXPECT_EQ(Settings.Search.CurMask, DefaultCursorMask());
-    EXPECT_EQ(Settings.Search.IconMask, QStringLiteral("*.ico")) << "the icon list stays";
+    EXPECT_EQ(test::AppSettings().Search.CurMask, DefaultCursorMask());
+    EXPECT_EQ(test::AppSettings().Search.IconMask, QStringLiteral("*.ico")) << "the icon list stays";
 }
 
 TEST_F(SearchDialogs, AllDisksDialogCarriesBothFlags)

@@ -25,6 +25,7 @@
 
 #include "ui_fmAskDups.h"
 #include "ui_fmFindInFolders.h"
+#include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
         LibraryWindowTest::SetUp();
         root = dir_.path() + QStringLiteral("/tree/");
     }
-    void BeforeMainWindow() override { Settings.Program.OpenFolderDialogStyle = 1; }
+    void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
     TfmLibBase* Make(TDocumentKind kind)
     {
         EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
@@ -114,8 +115,8 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     Fill();
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
     searchFolder = root;
-    Settings.Search.IconMask = QStringLiteral("*.ico;*.txt");
-    Settings.Search.SearchArchives = true;
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico;*.txt");
+    test::AppSettings().Search.SearchArchives = true;
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
     EXPECT_EQ(Names(*lib), QStringList({"a", "b", "c"})) << "no dot folder, no text file";
     EXPECT_EQ(lib->Items().GetIcon(2)->Images()[0]->GetWidth(), 32);
@@ -123,7 +124,7 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     EXPECT_TRUE(lib->GetModified());
     EXPECT_FALSE(lib->Operations().Busy());
     EXPECT_TRUE(main->KeptWindows().Progress.isNull()) << "the progress window goes with the scan";
-    EXPECT_EQ(Settings.Last.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
+    EXPECT_EQ(test::AppSettings().Last.SearchIconsDir, dir_.path() + QStringLiteral("/tree"));
     // The duplicate-excluding add lists the broken file.
     ASSERT_EQ(listed.size(), 1) << listed.join('\n').toStdString();
     EXPECT_EQ(listed[0], QStringLiteral("Archive too large: ") + root + QStringLiteral("big.zip"));
@@ -139,17 +140,17 @@ TEST_F(LibrarySearch, SingleFolderScanListsErrorsTheSilentTreeScanDoesNot)
     Fill();
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
     searchFolder = root;
-    Settings.Search.ExcludeDups = false;
-    Settings.Search.IncludeSubDirs = false;
-    Settings.Search.SearchArchives = true;
-    Settings.Search.IconMask = QStringLiteral("*.ico");
+    test::AppSettings().Search.ExcludeDups = false;
+    test::AppSettings().Search.IncludeSubDirs = false;
+    test::AppSettings().Search.SearchArchives = true;
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     lib->Search().ScanFolder();
     EXPECT_EQ(Names(*lib), QStringList({"a"}));
     EXPECT_EQ(listed, QStringList({QStringLiteral("Archive too large: ") + root + QStringLiteral("big.zip")}))
         << "the single-folder scan lists every error";
 
     listed.clear();
-    Settings.Search.IncludeSubDirs = true;
+    test::AppSettings().Search.IncludeSubDirs = true;
     lib->Search().ScanFolder();
     EXPECT_EQ(Names(*lib), QStringList({"a", "a", "b", "c"}));
     EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
@@ -161,7 +162,7 @@ TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
     const QByteArray table = "/dev/sda1 " + QFile::encodeName(RemoveBackslash(root)) + " ext4 rw 0 0\n" +
                              "/dev/sdb1 " + QFile::encodeName(root + QStringLiteral("sub")) + " xfs rw 0 0\n";
-    Settings.Search.IconMask = QStringLiteral("*.ico");
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     bool archives = true;
     lib->DialogRunner = [&](QDialog& d) {
         auto* ask = qobject_cast<TfmAskDups*>(&d);
@@ -173,7 +174,7 @@ TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
     };
     lib->Search().ScanDrivesOf(ParseMountTable(table));
     EXPECT_FALSE(archives);
-    EXPECT_FALSE(Settings.Search.ExcludeDups);
+    EXPECT_FALSE(test::AppSettings().Search.ExcludeDups);
     EXPECT_EQ(Names(*lib), QStringList({"a", "b", "c"}));
 }
 

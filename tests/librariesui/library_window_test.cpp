@@ -33,6 +33,7 @@
 #include "support/QtPrint.h"
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -293,7 +294,7 @@ TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
     EXPECT_EQ(grid.Geometry.ImageWidth, 16);
     EXPECT_TRUE(main->Action(QStringLiteral("aDisplayIcon16"))->isChecked());
     EXPECT_FALSE(main->Action(QStringLiteral("aDisplayIcon48"))->isChecked());
-    EXPECT_EQ(Settings.IconGrid.grIconSize, 16);
+    EXPECT_EQ(test::AppSettings().IconGrid.grIconSize, 16);
 
     const int withCaptions = grid.Geometry.RowHeight;
     ASSERT_GT(grid.Geometry.CaptionHeight, 0);
@@ -635,10 +636,10 @@ TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    Settings.Images.ChooseInitalImageFormat = false;
-    Settings.Images.NewIconW = Settings.Images.NewIconH = 24;
-    Settings.Images.NewIconBPP = 8;
-    Settings.Program.EditIconAfterCreateInLibrary = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 24;
+    test::AppSettings().Images.NewIconBPP = 8;
+    test::AppSettings().Program.EditIconAfterCreateInLibrary = false;
     main->Action(QStringLiteral("aLibNewIcon"))->trigger();
     ASSERT_EQ(lib->Items().Count(), 5);
     EXPECT_EQ(lib->Items().Name(4), QStringLiteral("Icon5"));
@@ -646,7 +647,7 @@ TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
     EXPECT_EQ(Selected(*lib), (std::vector<int>{4}));
     EXPECT_EQ(EditorCount(), 0);
     EXPECT_TRUE(lib->GetModified());
-    Settings.Program.EditIconAfterCreateInLibrary = true;
+    test::AppSettings().Program.EditIconAfterCreateInLibrary = true;
     lib->ShowAndActivate();
     main->Action(QStringLiteral("aLibNewIcon"))->trigger();
     EXPECT_EQ(lib->Items().Count(), 6);
@@ -679,7 +680,7 @@ TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
     ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
     main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
     lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
-    Settings.Images.StoreSaveFileExt = false; // the dialog starts at its PNG entry
+    test::AppSettings().Images.StoreSaveFileExt = false; // the dialog starts at its PNG entry
     test::MainModule()->SaveIconDialog->FilterIndex = 2;
     QString proposed;
     test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
@@ -704,7 +705,7 @@ TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
 {
     TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
-    Settings.Images.StoreSaveFileExt = false;
+    test::AppSettings().Images.StoreSaveFileExt = false;
     const QString out = dir_.path() + QStringLiteral("/out");
     ASSERT_TRUE(QDir().mkpath(out));
     struct Case {
@@ -803,7 +804,7 @@ TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
     ClickItem(*lib, 1);
     const QString item = Panel(0);
     ASSERT_TRUE(item.startsWith(Path("lib.icl"))) << item.toStdString();
-    Settings.Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
     main->Action(QStringLiteral("aFileNewIcon"))->trigger();
     QCoreApplication::processEvents();
     Idle();
@@ -922,7 +923,7 @@ TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
 // register, only for the command table to turn it off again, woke the event loop on every pass.
 TEST_F(LibraryWindow, IdlePassSettlesWithEveryKindOfDocument)
 {
-    Settings.Images.ChooseInitalImageFormat = false;
+    test::AppSettings().Images.ChooseInitalImageFormat = false;
     const QList<QAction*> actions = main->findChildren<QAction*>();
     for (const char* make : {"", "aFileNewIcon", "aFileNewCursor", "aFileNewIconLib", "aFileNewCursorLib"}) {
         SCOPED_TRACE(make);

@@ -24,6 +24,7 @@
 #include "LibraryWindowTest.h"
 
 #include "ui_fmAskUrl.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -111,7 +112,7 @@ TEST_F(WebLibrary, TypedFileAddressIsDownloadedAndAddedUnderItsAddress)
     ASSERT_EQ(lib->Items().Count(), 1);
     EXPECT_EQ(lib->Items().Name(0), "x");
     EXPECT_EQ(Sources(), QStringList({Url("/x.ico")}));
-    EXPECT_EQ(Settings.Search.LastOpenUrl, Url("/x.ico"));
+    EXPECT_EQ(test::AppSettings().Search.LastOpenUrl, Url("/x.ico"));
     EXPECT_TRUE(lib->GetModified());
     EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);  // a file is not scanned
     ExpectFinished();
@@ -154,13 +155,13 @@ TEST_F(WebLibrary, TypedPageAddressIsScannedForIconsAndArchives)
     Serve("/p/a.ico", icon_);
     Serve("/p/b.zip", test::ReadWholeFile(zip));
     Serve("/favicon.ico", icon_);
-    Settings.Search.SearchWebForFavicon = false;
+    test::AppSettings().Search.SearchWebForFavicon = false;
     Download(QString("127.0.0.1:%1/p/index.html").arg(server_.Port()));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     // The page's links come in reverse order.
     EXPECT_EQ(Sources(), QStringList({Url("/p/b.zip") + "/in1.ico", Url("/p/b.zip") + "/in2.ico", Url("/p/a.ico")}));
     EXPECT_EQ(server_.RequestCount("/favicon.ico"), 0);
-    EXPECT_EQ(Settings.Search.LastOpenUrl, Url("/p/index.html"));
+    EXPECT_EQ(test::AppSettings().Search.LastOpenUrl, Url("/p/index.html"));
     ExpectFinished();
 }
 

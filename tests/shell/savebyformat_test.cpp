@@ -79,12 +79,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        Settings = TGeneralSettings();
         AskHotSpotQuestion = {};
     }
     void TearDown() override { AskHotSpotQuestion = {}; }
     QString Path(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
+    // The program's default background colours unless a test sets its own.
+    TColorSettings backgrounds;
 };
 
 // Every picture row of the icon list, for an icon and for a cursor document: the image written
@@ -114,9 +115,9 @@ TEST_F(SaveByFormat, PictureRowsReadBackByImageMagick)
             SCOPED_TRACE(std::string(row.ext) + (cursor ? " cursor" : " icon"));
             QString name = Path(QStringLiteral("out%1").arg(cursor));
             if (cursor)
-                SaveCursorAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), name);
+                SaveCursorAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), name, backgrounds);
             else
-                SaveIconAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), false, name);
+                SaveIconAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), false, name, backgrounds);
             EXPECT_EQ(name, Path(QStringLiteral("out%1.").arg(cursor)) + QLatin1String(row.ext));
             EXPECT_TRUE(QRegularExpression(QLatin1String(row.expected)).match(Identify(name)).hasMatch())
                 << Identify(name).toStdString();
@@ -131,7 +132,7 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
     const QRegularExpression icon16(QStringLiteral("--index=2 --width=16 --height=16 --bit-depth=4"));
 
     QString ico = Path(QStringLiteral("a"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ico"), {}, false, ico);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ico"), {}, false, ico, backgrounds);
     EXPECT_TRUE(icon32.match(IcoList(ico)).hasMatch()) << IcoList(ico).toStdString();
     EXPECT_TRUE(icon16.match(IcoList(ico)).hasMatch());
 
@@ -143,7 +144,7 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
         return true;
     };
     QString cur = Path(QStringLiteral("b"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cur);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cur, backgrounds);
     EXPECT_EQ(offered, 4u << 16 | 3u);
     const QString listed = IcoList(cur);
     EXPECT_EQ(listed.count(QStringLiteral("--cursor")), 2) << listed.toStdString();
@@ -152,14 +153,14 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
     // Cancel writes nothing and empties the name.
     AskHotSpotQuestion = [](uint32_t&) { return false; };
     QString cancelled = Path(QStringLiteral("c"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cancelled);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cancelled, backgrounds);
     EXPECT_TRUE(cancelled.isEmpty());
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c.cur"))));
 
     // A cursor document chosen with the icon entry is still a cursor file, hot spots kept.
     const auto cursor = TwoImageIcon(true);
     QString asIco = Path(QStringLiteral("d"));
-    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("ico"), {}, asIco);
+    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("ico"), {}, asIco, backgrounds);
     EXPECT_TRUE(asIco.endsWith(QLatin1String("d.ico")));
     EXPECT_TRUE(IcoList(asIco).contains(QStringLiteral("--cursor --index=1 --width=32 --height=32 --bit-depth=32 "
                                                         "--palette-size=0 --hotspot-x=3 --hotspot-y=4")))
@@ -170,14 +171,14 @@ TEST_F(SaveByFormat, XbmCarriesTheHotSpot)
 {
     const auto icon = TwoImageIcon(false);
     QString name = Path(QStringLiteral("h"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, false, name);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, false, name, backgrounds);
     const QString text = QString::fromLatin1(test::ReadWholeFile(name));
     EXPECT_TRUE(text.contains(QStringLiteral("_x_hot 3")) && text.contains(QStringLiteral("_y_hot 4")))
         << text.left(200).toStdString();
     // Cursor documents always ask.
     AskHotSpotQuestion = [](uint32_t& hs) { return hs = 9u << 16 | 8u, true; };
     QString asked = Path(QStringLiteral("i"));
-    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, asked);
+    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, asked, backgrounds);
     const QString askedText = QString::fromLatin1(test::ReadWholeFile(asked));
     EXPECT_TRUE(askedText.contains(QStringLiteral("_x_hot 8")) && askedText.contains(QStringLiteral("_y_hot 9")));
 }
@@ -201,16 +202,16 @@ TEST_F(SaveByFormat, MacMarksAreNeverACursorsHotSpot)
         return true;
     };
     QString asked = Path(QStringLiteral("asked"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, asked);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, asked, backgrounds);
     EXPECT_EQ(offered, 0u);
     EXPECT_EQ(IcoList(asked).count(zero), 2) << IcoList(asked).toStdString();
 
     AskHotSpotQuestion = {};
     QString unasked = Path(QStringLiteral("unasked"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, false, unasked);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, false, unasked, backgrounds);
     EXPECT_EQ(IcoList(unasked).count(zero), 2) << IcoList(unasked).toStdString();
     QString held = Path(QStringLiteral("held"));
-    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("cur"), {}, held);
+    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("cur"), {}, held, backgrounds);
     EXPECT_EQ(IcoList(held).count(zero), 2) << IcoList(held).toStdString();
     // The icon keeps its marks for a later Mac icon save.
     EXPECT_TRUE(icon->Images().Get(0)->GetIcns2xFlag());
@@ -225,9 +226,9 @@ TEST_F(SaveByFormat, MacIconNamesTheImagesLeftOut)
     QStringList notices;
     SaveNotice = [&](const QString& text) { notices << text; };
     QString name = Path(QStringLiteral("m"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds);
     QString again = Path(QStringLiteral("n"));
-    SaveIconAsFormat(TwoImageIcon(false).get(), nullptr, QStringLiteral("icns"), {}, false, again);
+    SaveIconAsFormat(TwoImageIcon(false).get(), nullptr, QStringLiteral("icns"), {}, false, again, backgrounds);
     SaveNotice = {};
     EXPECT_EQ(notices, QStringList{QStringLiteral("These images were left out of m.icns:\n20x24, 32 bpp: Mac icon images are square")});
     EXPECT_TRUE(QFile::exists(name));
@@ -237,7 +238,7 @@ TEST_F(SaveByFormat, MacIconListedByIcns2png)
 {
     const auto icon = TwoImageIcon(false);
     QString name = Path(QStringLiteral("m"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds);
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("icns2png"), {QStringLiteral("-l"), name}, "icnsutils", &out));
     EXPECT_TRUE(out.contains("32x32")) << out.constData();
@@ -250,9 +251,9 @@ TEST_F(SaveByFormat, ResourceScriptHoldsTheIcon)
         const auto icon = TwoImageIcon(cursor);
         QString rc = Path(QStringLiteral("s%1").arg(cursor));
         if (cursor)
-            SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), rc);
+            SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), rc, backgrounds);
         else
-            SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), false, rc);
+            SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), false, rc, backgrounds);
         const QString decoded = Path(QStringLiteral("decoded%1.ico").arg(cursor));
         const QByteArray script =
             "import re,sys\n"
@@ -280,7 +281,7 @@ TEST_F(SaveByFormat, NamesFollowTheChosenEntry)
     } rows[] = {{"plain", "plain.ico"}, {"CAPS.ICO", "CAPS.ICO"}, {"pic.png", "pic.png.ico"}};
     for (const Row& row : rows) {
         QString name = Path(QLatin1String(row.typed));
-        SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ICO"), {}, false, name);
+        SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ICO"), {}, false, name, backgrounds);
         EXPECT_EQ(name, Path(QLatin1String(row.written)));
         EXPECT_TRUE(QFile::exists(name));
     }
@@ -290,11 +291,11 @@ TEST_F(SaveByFormat, NamesFollowTheChosenEntry)
 
 TEST_F(SaveByFormat, FourBitBitmapTakesItsBackground)
 {
-    Settings.Colors.Back4bpp = 0x0000FF; // red, an entry of the 16-colour palette
-    Settings.Colors.Back8bpp = 0x00FF00;
+    backgrounds.Back4bpp = 0x0000FF; // red, an entry of the 16-colour palette
+    backgrounds.Back8bpp = 0x00FF00;
     auto image = Image4(16);
     QString name = Path(QStringLiteral("bg"));
-    SaveIconAsFormat(nullptr, image.get(), QStringLiteral("bmp"), {}, false, name);
+    SaveIconAsFormat(nullptr, image.get(), QStringLiteral("bmp"), {}, false, name, backgrounds);
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
                                 {name, QStringLiteral("-format"), QStringLiteral("%[pixel:p{0,0}] %[pixel:p{0,1}]"),
@@ -313,11 +314,11 @@ TEST_F(SaveByFormat, UnknownEntryRaisesInsteadOfClaimingSuccess)
 {
     const auto icon = TwoImageIcon(true);
     QString name = Path(QStringLiteral("u"));
-    EXPECT_THROW(SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("pcx"), {}, name), std::exception);
+    EXPECT_THROW(SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("pcx"), {}, name, backgrounds), std::exception);
     EXPECT_FALSE(QFile::exists(name));
     // Cursor documents write Targa as icons do.
     QString tga = Path(QStringLiteral("t"));
-    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("tga"), {}, tga);
+    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("tga"), {}, tga, backgrounds);
     EXPECT_TRUE(Identify(tga).startsWith(QLatin1String("TGA 32 32")));
 }
 
@@ -334,9 +335,9 @@ protected:
 TEST_F(AnimationStrips, ThirtyTwoBitFramesKeepAlphaExceptInBmp)
 {
     Frames(true);
-    Settings.Colors.Back8bpp = 0x00FF00; // green
+    backgrounds.Back8bpp = 0x00FF00; // green
     QString png = Path(QStringLiteral("strip"));
-    SaveAnimationAsFormat(project, QStringLiteral("png"), png);
+    SaveAnimationAsFormat(project, QStringLiteral("png"), png, backgrounds);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^PNG 48 16 8 (True|Blend)$")).match(Identify(png)).hasMatch())
         << Identify(png).toStdString();
     QByteArray out;
@@ -349,7 +350,7 @@ TEST_F(AnimationStrips, ThirtyTwoBitFramesKeepAlphaExceptInBmp)
     EXPECT_TRUE(out.contains("srgba(0,0,0,0)") || out.contains("none")) << out.constData();
 
     QString bmp = Path(QStringLiteral("strip"));
-    SaveAnimationAsFormat(project, QStringLiteral("bmp"), bmp);
+    SaveAnimationAsFormat(project, QStringLiteral("bmp"), bmp, backgrounds);
     out.clear();
     ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
                                 {bmp, QStringLiteral("-format"), QStringLiteral("%w %h %[pixel:p{45,5}]"),
@@ -358,7 +359,7 @@ TEST_F(AnimationStrips, ThirtyTwoBitFramesKeepAlphaExceptInBmp)
     EXPECT_TRUE(out == "48 16 lime" || out == "48 16 srgb(0,255,0)") << out.constData();
 
     QString tga = Path(QStringLiteral("strip"));
-    SaveAnimationAsFormat(project, QStringLiteral("tga"), tga);
+    SaveAnimationAsFormat(project, QStringLiteral("tga"), tga, backgrounds);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^TGA 48 16 8 (True|Blend)$")).match(Identify(tga)).hasMatch());
 }
 
@@ -366,18 +367,18 @@ TEST_F(AnimationStrips, AniAndGifReadBack)
 {
     Frames(false);
     QString ani = Path(QStringLiteral("anim"));
-    SaveAnimationAsFormat(project, QStringLiteral("ani"), ani);
+    SaveAnimationAsFormat(project, QStringLiteral("ani"), ani, backgrounds);
     EXPECT_EQ(test::ReadWholeFile(ani).left(4), QByteArray("RIFF"));
     EXPECT_EQ(test::ReadWholeFile(ani).mid(8, 4), QByteArray("ACON"));
     QString gif = Path(QStringLiteral("anim"));
-    SaveAnimationAsFormat(project, QStringLiteral("gif"), gif);
+    SaveAnimationAsFormat(project, QStringLiteral("gif"), gif, backgrounds);
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("identify-im6.q16"), {QStringLiteral("-format"), QStringLiteral("%m\\n"), gif},
                                 "imagemagick", &out));
     EXPECT_EQ(out, QByteArray("GIF\nGIF\nGIF\n"));
     // The project entry is the editor's own: nothing written here.
     QString icpr = Path(QStringLiteral("anim"));
-    SaveAnimationAsFormat(project, QStringLiteral("icpr"), icpr);
+    SaveAnimationAsFormat(project, QStringLiteral("icpr"), icpr, backgrounds);
     EXPECT_FALSE(QFile::exists(icpr));
 }
 

@@ -10,6 +10,7 @@
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -55,10 +56,10 @@ protected:
         EnsureGuiApp();
         home_ = std::make_unique<TempHome>();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         RegisterCommandTexts(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override

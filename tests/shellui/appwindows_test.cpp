@@ -14,6 +14,7 @@
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "MainWindowTest.h"
+#include "support/ProgramSettings.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -55,11 +56,11 @@ TEST(AppWindows, MadeOnFirstUseKeptAndFreedWithTheirOwner)
     test::EnsureGuiApp();
     test::TempHome home;
     // An owner alive beside the one handed in, which must stay empty.
-    TAppWindows other;
+    TAppWindows other{test::AppSettings()};
     for (const TWindowRow& row : kWindows) {
         QPointer<QObject> window;
         {
-            TAppWindows owner;
+            TAppWindows owner{test::AppSettings()};
             EXPECT_EQ(row.slot(owner), nullptr) << row.name << ": made before its first use";
             row.use(owner);
             window = row.slot(owner);

@@ -18,6 +18,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,7 @@ struct ExportDialogs : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         ResolutionFilter = TResolutionFilter();
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
@@ -60,7 +61,7 @@ struct ExportDialogs : ::testing::Test {
     }
     test::TempHome home;
     // The owner of the windows made once, handed to them as the main window hands its own.
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QStringList errors, messages;
 };
 

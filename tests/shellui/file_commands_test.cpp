@@ -26,6 +26,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -105,7 +106,7 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         TFileDoc::ImportOk = true;
         TFileDoc::ImportRaises = false;
         TFileDoc::Items = 0;
@@ -122,7 +123,7 @@ protected:
                                        [](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
             }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))

@@ -83,7 +83,7 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
         {"Help > Contents", [&] { main->Action(QStringLiteral("aHelpContents"))->trigger(); }},
         {"the welcome window's Show help file",
          [&] {
-             Settings.Program.Welcome = true;
+             test::AppSettings().Program.Welcome = true;
              main->WelcomeRunner = [](QDialog& d) {
                  d.findChild<QToolButton*>(QStringLiteral("btClose"))->click();
                  return d.result();
@@ -265,3 +265,4 @@ TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
 } // namespace glint
 
 #include "help_test.moc"
+#include "support/ProgramSettings.h"

@@ -13,6 +13,7 @@
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
+#include "support/ProgramSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ protected:
     void SetUp() override
     {
         test::EnsureGuiApp();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { errors << m; });
     }
     void TearDown() override
@@ -271,8 +272,8 @@ TEST_F(FileDialogs, OverwriteCheckTestsThePathThatWillBeWritten)
 TEST_F(FileDialogs, DataModuleDialogsAndLists)
 {
     QWidget owner;
-    const auto dialogs = MakeSharedDialogs();
-    Tdm module(&owner, *dialogs);
+    const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(&owner, *dialogs, test::AppSettings());
     EXPECT_TRUE(AskHotSpotQuestion) << "the module asks the hot spot of cursor saves";
     EXPECT_EQ(module.IcoFilterIndex, 2);
     EXPECT_EQ(module.CurFilterIndex, 6);
@@ -292,8 +293,8 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
 TEST_F(FileDialogs, LibraryAndAnimationSaveListsKeepTheirTypes)
 {
     QWidget owner;
-    const auto dialogs = MakeSharedDialogs();
-    Tdm module(&owner, *dialogs);
+    const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(&owner, *dialogs, test::AppSettings());
     const struct {
         const char* name;
         QString made;

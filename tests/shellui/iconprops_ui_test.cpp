@@ -12,6 +12,7 @@
 #include "support/Oracle.h"
 
 #include "ui_fmIconProps.h"
+#include "support/ProgramSettings.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -75,7 +76,7 @@ TEST(IconPropsWindow, CopyPutsTheItemAndThePictureOnTheClipboard)
     test::EnsureGuiApp();
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form;
+    TfmIconProps form(nullptr, test::AppSettings().Colors);
     form.ui->edName->setText(QStringLiteral("  Folder "));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(1);
@@ -110,7 +111,7 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
     };
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form(nullptr, saveDialog);
+    TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
     form.ui->edName->setText(QStringLiteral("a/../b"));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(2);
@@ -130,8 +131,8 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     QWidget owner;
-    const auto dialogs = MakeSharedDialogs();
-    Tdm module(&owner, *dialogs);
+    const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(&owner, *dialogs, test::AppSettings());
     const TImageSaveDialog saveDialog = ModuleImageSaveDialog(&module);
     ASSERT_TRUE(saveDialog.Execute) << "the data module lends its save dialog";
     module.SaveIconDialog->Runner = [&](QDialog& d) {
@@ -143,7 +144,7 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     };
     TAdvancedIcon icon;
     Fill(icon);
-    TfmIconProps form(nullptr, saveDialog);
+    TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
     EXPECT_TRUE(form.ui->btSave->isEnabled());
     form.ui->edName->setText(QStringLiteral("x"));
     form.SetIcon(&icon);

@@ -8,6 +8,7 @@
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QDialog>
@@ -70,11 +71,11 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();  // the settings file of this home
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         test::RegisterCommandTexts(services);
         RegisterStandIns(services.Commands, log);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override

@@ -16,6 +16,7 @@
 #include "support/GuiApp.h"
 
 #include "ui_fmImportImage.h"
+#include "support/ProgramSettings.h"
 
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -199,8 +200,8 @@ TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
     // The main window's data module, handing the window the canvas's frame control.
     TCanvasParts canvas;
     RegisterImportSpot(canvas);
-    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
-    Tdm module(nullptr, *dialogs, &canvas);
+    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
     QTemporaryDir dir;
     TBitmap colour(1, 1, pf24bit), mask;
     TColor trans = 0;

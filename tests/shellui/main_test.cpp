@@ -43,7 +43,7 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         KeptColors = TKeptColors();
         test::RegisterCommandTexts(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
@@ -53,7 +53,7 @@ protected:
     void NewMain()
     {
         main.reset();
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [this](QDialog&) {
             ++welcomes;
             return int(QDialog::Rejected);
@@ -321,7 +321,7 @@ TEST_F(MainWindow, ScreenBelowTrueColourAsksOnceUntilSilenced)
     const Case cases[] = {{16, false, 1, true}, {16, true, 1, false}, {24, false, 0, true}};
     for (const Case& c : cases) {
         NewMain();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         ScreenBitsPerPixel = c.depth;
         int shown = 0;
         QString caption;
@@ -336,7 +336,7 @@ TEST_F(MainWindow, ScreenBelowTrueColourAsksOnceUntilSilenced)
         EXPECT_EQ(shown, c.shown) << c.depth;
         if (c.shown)
             EXPECT_EQ(caption, QStringLiteral("Information"));
-        EXPECT_EQ(Settings.Confirm.WarnNotTrueColorMode, c.warnAfter) << c.depth << c.tick;
+        EXPECT_EQ(test::AppSettings().Confirm.WarnNotTrueColorMode, c.warnAfter) << c.depth << c.tick;
     }
 }
 
@@ -464,7 +464,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
     {
         test::TempHome home;
         TProgramServices services;
-        TfmMain window(services);
+        TfmMain window(services, test::AppSettings());
         for (QAction* top : window.findChild<QMenuBar*>()->actions())
             if (top->menu() && top->menu()->objectName() != QLatin1String("mnHidden"))
                 menus << top->menu()->objectName();
@@ -496,6 +496,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
 } // namespace glint
 
 #include "appbase/aimagebutton.h"
+#include "support/ProgramSettings.h"
 
 namespace glint {
 namespace {

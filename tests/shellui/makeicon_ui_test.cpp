@@ -29,6 +29,7 @@
 #include "ui_fmSelectRF.h"
 #include "ui_fmUniteFilesToIcon.h"
 #include "ui_fmupfMain.h"
+#include "support/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -70,7 +71,7 @@ TfmupfMain& Window(QDialog& d) { return static_cast<TfmupfMain&>(d); }
 // window keeps its own.
 TAppWindows& Kept()
 {
-    static auto* windows = new TAppWindows;
+    static auto* windows = new TAppWindows(test::AppSettings());
     return *windows;
 }
 
@@ -497,7 +498,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     {
-        TfmMain main(services);
+        TfmMain main(services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = [](QDialog& d) {
             auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
@@ -535,7 +536,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     test::EnsureGuiApp();
     test::TempHome home;
     ResetConfigFileName();
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     QTemporaryDir dir;
     Png(dir, "pic.png", 100);
     int images = -1;
@@ -546,9 +547,9 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     for (const bool showImages : {true, false}) {
-        Settings.View.ShowMMI = showImages;
+        test::AppSettings().View.ShowMMI = showImages;
         images = -1;
-        TfmMain main(services);
+        TfmMain main(services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         QPixmap glyph(16, 16);
         glyph.fill(Qt::red);
@@ -600,7 +601,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         EXPECT_EQ(main.GetDocumentCount(), 1);
         delete main.KeptWindows().IconAdjusting.data();
     }
-    Settings = TGeneralSettings();
+    test::AppSettings() = TGeneralSettings();
     ResetConfigFileName();
 }
 

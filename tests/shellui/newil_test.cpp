@@ -5,6 +5,7 @@
 #include "dialogs/unewIL.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -23,7 +24,7 @@ struct ImageListDialog : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { messages << m; });
     }
     void TearDown() override
@@ -76,7 +77,7 @@ TEST_F(ImageListDialog, RecordToControlsAndBack)
     for (const Case& c : cases) {
         TImageListInfo info = c.in;
         bool sizeEnabled = false;
-        ASSERT_TRUE(EditImageListProperties(info, [&](QDialog& d) {
+        ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
             auto& f = static_cast<TfmNewIL&>(d);
             d.show();
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Image List Properties"));
@@ -109,21 +110,21 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    Settings.Images.NewIconPal = QStringLiteral("Web");
+    test::AppSettings().Images.NewIconPal = QStringLiteral("Web");
 
     // An existing 8-bit list keeps its own palette on an untouched OK.
     TImageListInfo info{24, 24, 8, two, 'H'};
-    ASSERT_TRUE(EditImageListProperties(info, [](QDialog& d) {
+    ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [](QDialog& d) {
         d.show();
         d.accept();
         return d.result();
     }));
     EXPECT_EQ(info.PalFile, two);
-    EXPECT_EQ(Settings.Images.NewIconPal, QStringLiteral("Web"));
+    EXPECT_EQ(test::AppSettings().Images.NewIconPal, QStringLiteral("Web"));
 
     // A new list starts from the program's palette; a one-colour file is refused.
     info = TImageListInfo{24, 24, 8, QString(), 'H'};
-    ASSERT_TRUE(EditImageListProperties(info, [&](QDialog& d) {
+    ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
         auto& f = static_cast<TfmNewIL&>(d);
         d.show();
         EXPECT_TRUE(f.btPal->isVisible());
@@ -142,7 +143,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
 
     // A palette chosen while 8-bit was selected is dropped from a 24-bit result.
     info = TImageListInfo{24, 24, 8, QString(), 'H'};
-    ASSERT_TRUE(EditImageListProperties(info, [&](QDialog& d) {
+    ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
         auto& f = static_cast<TfmNewIL&>(d);
         d.show();
         f.PaletteChooser = [&](QString& p) {
@@ -162,7 +163,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
 TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
 {
     {
-        TfmNewIL f;
+        TfmNewIL f(nullptr, test::AppSettings().Images);
         EXPECT_EQ(f.rgSize->ItemIndex(), 0);
         EXPECT_EQ(f.rgColors->ItemIndex(), 3);
         EXPECT_EQ(f.rgArrange->ItemIndex(), 0);
@@ -177,7 +178,7 @@ TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
         EXPECT_EQ(f.Info.Width, 12);
         EXPECT_EQ(f.Info.Arrange, QLatin1Char('R'));
     }
-    TfmNewIL f;
+    TfmNewIL f(nullptr, test::AppSettings().Images);
     EXPECT_EQ(f.rgSize->ItemIndex(), 5);
     EXPECT_FALSE(f.cbSquare->isChecked());
     EXPECT_EQ(f.edWidth->value(), 12);

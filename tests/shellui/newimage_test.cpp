@@ -8,6 +8,7 @@
 #include "dialogs/newimage.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,7 @@ struct NewImageFixture : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         FreeNewImageForm(windows);
     }
     void TearDown() override
@@ -40,7 +41,7 @@ struct NewImageFixture : ::testing::Test {
     }
     test::TempHome home;
     // The owner of the shared dialog, handed to it as the main window hands its own.
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
 };
 
 TEST(NewImageFilter, AutoShrinksWithLanczosAndEnlargesWithMitchell)
@@ -116,7 +117,7 @@ TEST_F(NewImageFixture, StoredSettingsAreReadAtEveryShowAndWrittenOnlyBySetAsDef
     EXPECT_EQ(ini.ReadInteger("Cfg", "NewIconW", -1), 24);
     EXPECT_EQ(ini.ReadInteger("Cfg", "NewIconBPP", -1), 8);
     EXPECT_EQ(ini.ReadString("Cfg", "NewIconPal", ""), QStringLiteral("Web"));
-    EXPECT_EQ(Settings.Images.NewIconH, 24);
+    EXPECT_EQ(test::AppSettings().Images.NewIconH, 24);
 }
 
 TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
@@ -177,7 +178,7 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
     const Case cases[] = {{6, false, false, true}, {3, false, true, false}, {3, true, true, true}};
     for (const Case& c : cases) {
         FreeNewImageForm(windows);
-        Settings.Confirm.ConfirmPackedIcons = true;
+        test::AppSettings().Confirm.ConfirmPackedIcons = true;
         TfmNewImage& f = NewImageForm(windows);
         bool asked = false;
         f.ConfirmRunner = [&](QDialog&) {

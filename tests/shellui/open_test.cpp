@@ -23,6 +23,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -164,7 +165,7 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         TOpeningDocument::Result = 0;
         TOpeningDocument::Items = 0;
         TOpeningDocument::ImportOk = true;
@@ -176,7 +177,7 @@ protected:
         for (int k = 0; k < kDocumentKindCount; ++k)
             services.Makers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -629,7 +630,7 @@ TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
         return int(QDialog::Rejected);
     };
     QString name = P("asked");
-    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name);
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name, test::AppSettings().Colors);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(name.isEmpty());
 }

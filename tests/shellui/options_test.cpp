@@ -18,6 +18,7 @@
 
 #include "ui_fmConfiguration.h"
 #include "ui_fmConfirm.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,9 +50,9 @@ protected:
         test::EnsureGuiApp();
         home_ = std::make_unique<test::TempHome>();
         ResetConfigFileName();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services);
+        main = std::make_unique<TfmMain>(services, test::AppSettings());
     }
     void TearDown() override
     {
@@ -59,7 +60,7 @@ protected:
         SetExceptionHandler({});
         ResetConfigFileName();
         home_.reset();
-        Settings = TGeneralSettings();
+        test::AppSettings() = TGeneralSettings();
     }
     int Find(TfmConfiguration& f, const char* name)
     {
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(OptionsDialog, OkWritesEveryControlAndOpeningAgainShowsIt)
 {
-    ASSERT_TRUE(ShowOptions(0, [](QDialog& d) {
+    ASSERT_TRUE(ShowOptions(test::AppSettings(), 0, [](QDialog& d) {
         auto& f = Form(d);
         f.ui->cbiif->setChecked(false);
         f.ui->cbEIACL->setChecked(false);
@@ -123,7 +124,7 @@ TEST_F(OptionsDialog, OkWritesEveryControlAndOpeningAgainShowsIt)
     EXPECT_TRUE(read.Program.CustomToolbar);
     EXPECT_FALSE(ini.ReadBool(QStringLiteral("Cfg"), QStringLiteral("SaveWinSize"), true));
 
-    ShowOptions(3, [](QDialog& d) {
+    ShowOptions(test::AppSettings(), 3, [](QDialog& d) {
         auto& f = Form(d);
         EXPECT_EQ(f.ui->PageControl->currentIndex(), 3);
         EXPECT_FALSE(f.ui->cbiif->isChecked());
@@ -167,7 +168,7 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     QAction* animation = main->Action(QStringLiteral("aFileNewAni"));
     EXPECT_EQ(animation->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
     EXPECT_TRUE(cursor->shortcut().isEmpty());
-    EXPECT_TRUE(Settings.Program.ModifiedHotkeys);
+    EXPECT_TRUE(test::AppSettings().Program.ModifiedHotkeys);
     QStringList fired;
     // Only which command the key reaches counts here, not the new document it would make.
     for (QAction* a : {cursor, animation})
@@ -190,7 +191,7 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     // Refusing keeps the dialog open and applies nothing.
     const QKeySequence closeKeys = main->Action(QStringLiteral("aFileClose"))->shortcut();
     bool closed = true;
-    ShowOptions(3, [&](QDialog& d) {
+    ShowOptions(test::AppSettings(), 3, [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [](QDialog&) { return int(QDialog::Rejected); };
         for (const char* name : {"aFileClose", "aFileNewIcon"}) {
@@ -209,7 +210,7 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
 TEST_F(OptionsDialog, SetNamesTheItemThatHasTheShortcutByItsPath)
 {
     QString question;
-    ShowOptions(3, [&](QDialog& d) {
+    ShowOptions(test::AppSettings(), 3, [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [&](QDialog& q) {
             question = static_cast<TfmConfirm&>(q).ui->lb->text();
@@ -229,12 +230,12 @@ TEST_F(OptionsDialog, SetNamesTheItemThatHasTheShortcutByItsPath)
 
 TEST_F(OptionsDialog, DefaultThenCancelResetsOnlyTheNewIconProposal)
 {
-    Settings.Images.NewIconW = 48;
-    Settings.Images.NewIconH = 16;
-    Settings.Images.NewIconBPP = 8;
-    Settings.Images.NewIconPal = QStringLiteral("x.pal");
-    Settings.Search.ILHarvestLimit = 700;
-    EXPECT_FALSE(ShowOptions(0, [](QDialog& d) {
+    test::AppSettings().Images.NewIconW = 48;
+    test::AppSettings().Images.NewIconH = 16;
+    test::AppSettings().Images.NewIconBPP = 8;
+    test::AppSettings().Images.NewIconPal = QStringLiteral("x.pal");
+    test::AppSettings().Search.ILHarvestLimit = 700;
+    EXPECT_FALSE(ShowOptions(test::AppSettings(), 0, [](QDialog& d) {
         auto& f = Form(d);
         f.ui->btDefault->click();
         EXPECT_EQ(f.ui->edILHarvestLimit->value(), 1600);
@@ -243,16 +244,16 @@ TEST_F(OptionsDialog, DefaultThenCancelResetsOnlyTheNewIconProposal)
         EXPECT_EQ(f.ui->cbXPMCharType->currentText(), QStringLiteral("static const unsigned"));
         return int(QDialog::Rejected);
     }));
-    EXPECT_EQ(Settings.Search.ILHarvestLimit, 700);
-    EXPECT_EQ(Settings.Images.NewIconW, 32);
-    EXPECT_EQ(Settings.Images.NewIconH, 32);
-    EXPECT_EQ(Settings.Images.NewIconBPP, 24);
-    EXPECT_EQ(Settings.Images.NewIconPal, QString());
+    EXPECT_EQ(test::AppSettings().Search.ILHarvestLimit, 700);
+    EXPECT_EQ(test::AppSettings().Images.NewIconW, 32);
+    EXPECT_EQ(test::AppSettings().Images.NewIconH, 32);
+    EXPECT_EQ(test::AppSettings().Images.NewIconBPP, 24);
+    EXPECT_EQ(test::AppSettings().Images.NewIconPal, QString());
 }
 
 TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
 {
-    ShowOptions(3, [this](QDialog& d) {
+    ShowOptions(test::AppSettings(), 3, [this](QDialog& d) {
         auto& f = Form(d);
         f.HotkeysDefFile = QStringLiteral("/nonexistent/hotkeys.def");
         Select(f, "aFileOpen");
@@ -263,16 +264,16 @@ TEST_F(OptionsDialog, WithoutADefaultsFileResetClearsAndEveryShortcutCounts)
         return d.result();
     });
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence());
-    EXPECT_TRUE(Settings.Program.ModifiedHotkeys); // other items still have their shortcuts
+    EXPECT_TRUE(test::AppSettings().Program.ModifiedHotkeys); // other items still have their shortcuts
 
     // With the build's defaults file nothing differs after Default and OK.
-    ShowOptions(3, [](QDialog& d) {
+    ShowOptions(test::AppSettings(), 3, [](QDialog& d) {
         Form(d).HotkeysDefFile = QStringLiteral(GLINT_BINARY_DIR "/data/hotkeys.def");
         Form(d).ui->btDefault->click();
         Form(d).ui->btOk->click();
         return d.result();
     });
-    EXPECT_FALSE(Settings.Program.ModifiedHotkeys);
+    EXPECT_FALSE(test::AppSettings().Program.ModifiedHotkeys);
     EXPECT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 }
 
@@ -280,7 +281,7 @@ TEST_F(OptionsDialog, ToolbarFileInTheProgramFolderIsStoredBare)
 {
     const QString inside = GetAppDir() + QStringLiteral("options-test-toolbar.png");
     test::WriteWholeFile(inside, "not read here");
-    ShowOptions(6, [&](QDialog& d) {
+    ShowOptions(test::AppSettings(), 6, [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [&](QDialog& q) {
             static_cast<QFileDialog&>(q).selectFile(inside);
@@ -290,26 +291,26 @@ TEST_F(OptionsDialog, ToolbarFileInTheProgramFolderIsStoredBare)
         return int(QDialog::Accepted);
     });
     QFile::remove(inside);
-    EXPECT_EQ(Settings.Program.FileCustomToolbar, QStringLiteral("options-test-toolbar.png"));
+    EXPECT_EQ(test::AppSettings().Program.FileCustomToolbar, QStringLiteral("options-test-toolbar.png"));
 }
 
 TEST_F(OptionsDialog, NoFolderStyleOpensTheDialogsPageFirst)
 {
-    Settings.Program.OpenFolderDialogStyle = 0;
+    test::AppSettings().Program.OpenFolderDialogStyle = 0;
     int page = -1, selected = 5;
-    EXPECT_FALSE(CheckFolderDialogStyle([&](QDialog& d) {
+    EXPECT_FALSE(CheckFolderDialogStyle(test::AppSettings(), [&](QDialog& d) {
         page = Form(d).ui->PageControl->currentIndex();
         selected = Form(d).ui->rgSourceFolder->ItemIndex();
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(page, 2);
     EXPECT_EQ(selected, -1);
-    EXPECT_TRUE(CheckFolderDialogStyle([](QDialog& d) {
+    EXPECT_TRUE(CheckFolderDialogStyle(test::AppSettings(), [](QDialog& d) {
         Form(d).ui->rgSourceFolder->SetItemIndex(0);
         return int(QDialog::Accepted);
     }));
-    EXPECT_EQ(Settings.Program.OpenFolderDialogStyle, 1);
-    EXPECT_TRUE(CheckFolderDialogStyle([](QDialog&) {
+    EXPECT_EQ(test::AppSettings().Program.OpenFolderDialogStyle, 1);
+    EXPECT_TRUE(CheckFolderDialogStyle(test::AppSettings(), [](QDialog&) {
         ADD_FAILURE() << "asked although a style is set";
         return int(QDialog::Rejected);
     }));
@@ -342,7 +343,7 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
     // The main window with the editors' and libraries' commands, as the program starts.
     main.reset();
     test::RegisterCommandTexts(services);
-    main = std::make_unique<TfmMain>(services);
+    main = std::make_unique<TfmMain>(services, test::AppSettings());
     QStringList names, texts;
     main->DialogRunner = [&](QDialog& d) {
         TfmConfiguration& f = Form(d);
@@ -377,12 +378,12 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
 // and the long list of file types to search starting at its first type.
 TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtItsBeginning)
 {
-    Settings.Colors.Back1bpp = clBlack;
-    Settings.Colors.Back4bpp = 0x0000FF; // red
-    Settings.Colors.Back8bpp = 0x00FF00; // green
-    Settings.Search.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
+    test::AppSettings().Colors.Back1bpp = clBlack;
+    test::AppSettings().Colors.Back4bpp = 0x0000FF; // red
+    test::AppSettings().Colors.Back8bpp = 0x00FF00; // green
+    test::AppSettings().Search.IconMask = QStringLiteral("*.ico;*.cur;*.ani;*.icl;*.il;*.nil;*.dll;*.exe;*.ocx;*.cpl;*.scr;*.icpr;"
                                        "*.bmp;*.png;*.jpg;*.gif;*.tga;*.tif;*.psd;*.icns;*.xpm;*.xbm");
-    ShowOptions(0, [](QDialog& d) -> int {
+    ShowOptions(test::AppSettings(), 0, [](QDialog& d) -> int {
         auto& f = Form(d);
         f.resize(640, 480);
         f.show();

@@ -10,6 +10,7 @@
 #include "dialogs/uPalette.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -44,8 +45,8 @@ struct PaletteWindow : ::testing::Test {
     QStringList messages;
     // The main window's data module, handing the window the canvas's palette panel.
     TCanvasParts canvas;
-    std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
-    Tdm module{nullptr, *dialogs, &canvas};
+    std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module{nullptr, *dialogs, test::AppSettings(), &canvas};
 };
 
 TEST(PaletteColorInfo, NamesOnlyTheStandardColours)

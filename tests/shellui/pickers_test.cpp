@@ -8,6 +8,7 @@
 #include "support/GuiApp.h"
 
 #include "ui_fmLineWidthMenu.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QCursor>
@@ -41,7 +42,7 @@ TEST(GridPicker, LayoutAndClientSize)
 {
     test::EnsureGuiApp();
     // The owner of the pickers, handed to them as the main window hands its own.
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     struct Case {
         int images, columns;
         int cols, rows;
@@ -75,7 +76,7 @@ TEST(GridPicker, LayoutAndClientSize)
 TEST(GridPicker, ArrowKeysIndexAndCallback)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QPushButton sender;
     const TGlyphList images = Glyphs(10);
     int reported = -2;
@@ -116,7 +117,7 @@ TEST(GridPicker, ArrowKeysIndexAndCallback)
 TEST(GridPicker, ClickChoosesAndAMenuItemBlocks)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QAction menuItem(QStringLiteral("Pen shape"));
     const TGlyphList images = Glyphs(4);
     int reported = -1;
@@ -136,7 +137,7 @@ TfmLineWidthMenu& Picker(QDialog& d) { return static_cast<TfmLineWidthMenu&>(d);
 TEST(LineWidthPicker, TypedWidths)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QPushButton sender;
     struct Case {
         double open;
@@ -180,7 +181,7 @@ TEST(LineWidthPicker, TypedWidths)
 TEST(LineWidthPicker, OpensAtTheWidthAndItsBarFollows)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QPushButton sender;
     struct Case {
         double open;
@@ -207,7 +208,7 @@ TEST(LineWidthPicker, OpensAtTheWidthAndItsBarFollows)
 TEST(LineWidthPicker, LeavingWithTheMouse)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     QPushButton button;
     QAction menuItem(QStringLiteral("Line Width..."));
     for (QObject* sender : {static_cast<QObject*>(&button), static_cast<QObject*>(&menuItem)}) {
@@ -245,7 +246,7 @@ TEST(LineWidthPicker, PreviewsMatchTheirGoldenImages)
 TEST(PickerPlacement, FirstShowingSitsByTheMouse)
 {
     test::EnsureGuiApp();
-    TAppWindows windows;
+    TAppWindows windows{test::AppSettings()};
     const QPoint mouse(400, 300);
     QCursor::setPos(mouse);
     if (QCursor::pos() != mouse)

@@ -17,6 +17,7 @@
 #include "support/GuiApp.h"
 
 #include "ui_fmTestIcon.h"
+#include "support/ProgramSettings.h"
 
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -175,9 +176,9 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     test::EnsureGuiApp();
     // The window opened as the editors open it, with the main window's data module.
     TCanvasParts canvas;
-    RegisterPalettePanel(canvas, Settings.Images);
-    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs();
-    Tdm module(nullptr, *dialogs, &canvas);
+    RegisterPalettePanel(canvas, test::AppSettings().Images);
+    const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
+    Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
     TAdvancedIcon icon;
     TSubIcon& image = HalfRed(icon, 16);
     bool ran = false;

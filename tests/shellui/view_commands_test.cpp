@@ -8,6 +8,7 @@
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
+#include "support/ProgramSettings.h"
 
 #include <QAction>
 #include <QDialog>
@@ -112,7 +113,7 @@ TEST_F(ViewCommands, ZoomLimitsAndGrids)
 
     // The grid items show the settings: off in one editor, unchecked in the next one too.
     ASSERT_TRUE(A("aDisplayGrid")->isChecked());
-    Settings.View.Grid = false;
+    test::AppSettings().View.Grid = false;
     Open(TDocumentKind::Cursor, "cursor");
     EXPECT_FALSE(A("aDisplayGrid")->isChecked());
     Trigger("aDisplayLargeGrid");
@@ -134,13 +135,13 @@ TEST_F(ViewCommands, LibraryMarksFollowTheGridAndItsCommandsAreTheLibrarysOwn)
     EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
     EXPECT_FALSE(A("aDisplayIcon32")->isChecked());
     EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
-    const bool captions = Settings.IconGrid.grCaption;
+    const bool captions = test::AppSettings().IconGrid.grCaption;
     log.clear();
     Trigger("aDisplayIconWinSize");
     Trigger("aDisplayIconCaptions");
     Trigger("aDisplayDefault");
     EXPECT_EQ(lib->grid_.Look.ViewSize, 48);
-    EXPECT_EQ(Settings.IconGrid.grCaption, captions);
+    EXPECT_EQ(test::AppSettings().IconGrid.grCaption, captions);
     EXPECT_TRUE(log.isEmpty()) << log.join(';').toStdString();
     // An editor: every library mark off.
     Open(TDocumentKind::Icon, "icon");

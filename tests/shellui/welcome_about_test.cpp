@@ -6,6 +6,7 @@
 
 #include "ui_fmAbout.h"
 #include "ui_fmWelcome.h"
+#include "support/ProgramSettings.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -26,7 +27,7 @@ TEST(Welcome, EachRowGivesItsCode)
         {"btScanComputer", "C"}, {"btDownload", "D"},     {"btClose", "H"},
     };
     for (const auto& [button, code] : rows) {
-        const QString got = ShowWelcome([&](QDialog& d) {
+        const QString got = ShowWelcome(test::AppSettings().Program, [&](QDialog& d) {
             d.findChild<QToolButton*>(QLatin1String(button))->click();
             return d.result();
         });
@@ -37,31 +38,31 @@ TEST(Welcome, EachRowGivesItsCode)
 TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
 {
     test::EnsureGuiApp();
-    Settings.Program.Welcome = true;
-    TfmWelcome form;
+    test::AppSettings().Program.Welcome = true;
+    TfmWelcome form(test::AppSettings().Program);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Welcome to Glintmark"));
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 8);
     form.ui->btNextTime->click();
-    EXPECT_FALSE(Settings.Program.Welcome);
+    EXPECT_FALSE(test::AppSettings().Program.Welcome);
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 9);
     form.ui->btNextTime->click();
-    EXPECT_TRUE(Settings.Program.Welcome);
+    EXPECT_TRUE(test::AppSettings().Program.Welcome);
 
-    const QString esc = ShowWelcome([](QDialog& d) {
+    const QString esc = ShowWelcome(test::AppSettings().Program, [](QDialog& d) {
         d.findChild<QToolButton*>(QStringLiteral("btNextTime"))->click();
         d.show();
         QTest::keyClick(&d, Qt::Key_Escape);
         return d.result();
     });
     EXPECT_TRUE(esc.isEmpty());
-    EXPECT_FALSE(Settings.Program.Welcome); // one toggle, then Esc: stored off
-    const QString closed = ShowWelcome([](QDialog& d) {
+    EXPECT_FALSE(test::AppSettings().Program.Welcome); // one toggle, then Esc: stored off
+    const QString closed = ShowWelcome(test::AppSettings().Program, [](QDialog& d) {
         d.show();
         d.close();
         return d.result();
     });
     EXPECT_TRUE(closed.isEmpty());
-    Settings.Program.Welcome = true;
+    test::AppSettings().Program.Welcome = true;
 }
 
 TEST(About, CaptionVersionAndHiddenLinks)

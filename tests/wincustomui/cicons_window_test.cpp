@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include "platform/IniFile.h"
 #include "platform/UserFolder.h"
+#include "support/ProgramSettings.h"
 #include <QImage>
 #include <QFile>
 #include <QListWidget>
@@ -389,7 +390,7 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
     TProgramServices program;
     RegisterCustomizeWindowsIcons(program.WindowsIconTool);
     {
-        TfmMain main(program);
+        TfmMain main(program, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
@@ -430,7 +431,7 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
     QStringList asked;
     bool stayedOpen = false, stillPending = false;
     {
-        TfmMain main(program);
+        TfmMain main(program, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         // The user's steps; the window is closed with Cancel whatever they found.

@@ -162,7 +162,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("ExecutePalette"), [](QWidget*) { QString name = QStringLiteral("Web"); ExecutePalette(true, QStringLiteral("New Image"), name, {}, MainHost()->DataModule()); }},
         {QStringLiteral("EditImageListProperties"), [](QWidget*) {
              TImageListInfo info{16, 24, 8, QString(), 'V'};
-             EditImageListProperties(info, {}, MainHost()->DataModule());
+             EditImageListProperties(info, Windows().GeneralSettings().Images, {}, MainHost()->DataModule());
          }},
         {QStringLiteral("ExecuteImportImageList"), [](QWidget*) {
              int w = 0, h = 0;
@@ -192,13 +192,13 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskFindIcons"), [](QWidget*) { AskFindIcons(Settings); }},
         {QStringLiteral("AskFindCursors"), [](QWidget*) { AskFindCursors(Settings); }},
         {QStringLiteral("AskFindOnAllDisks"), [](QWidget*) { bool dups = true, arc = false; AskFindOnAllDisks(false, dups, arc); }},
-        {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(0); }},
-        {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(1); }},
-        {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(2); }},
-        {QStringLiteral("ShowOptions3"), [](QWidget*) { ShowOptions(3); }},
-        {QStringLiteral("ShowOptions4"), [](QWidget*) { ShowOptions(4); }},
-        {QStringLiteral("ShowOptions5"), [](QWidget*) { ShowOptions(5); }},
-        {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(6); }},
+        {QStringLiteral("ShowOptions0"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 0); }},
+        {QStringLiteral("ShowOptions1"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 1); }},
+        {QStringLiteral("ShowOptions2"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 2); }},
+        {QStringLiteral("ShowOptions3"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 3); }},
+        {QStringLiteral("ShowOptions4"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 4); }},
+        {QStringLiteral("ShowOptions5"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 5); }},
+        {QStringLiteral("ShowOptions6"), [](QWidget*) { ShowOptions(Windows().GeneralSettings(), 6); }},
         {QStringLiteral("ShowGridMenu"), [](QWidget* main) {
              const TGlyphList glyphs = SampleGlyphs();
              ShowGridMenu(Windows(), main, 2, &glyphs, 4, {});
