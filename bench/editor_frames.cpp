@@ -28,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -77,8 +76,6 @@ void Fill(TfmIconOrAni& window)
 TGeneralSettings& ProgramSettings()
 {
     static TGeneralSettings settings;
-    static const bool pointed = (PointUnhandedSettings(settings), true);
-    (void)pointed;
     return settings;
 }
 

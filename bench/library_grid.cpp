@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -71,11 +70,10 @@ struct TFixture {
         EnsureApp();
         qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
         SetExceptionHandler([](const QString& m) { std::fprintf(stderr, "error: %s\n", qPrintable(m)); });
-        PointUnhandedSettings(settings);
         settings.IconGrid.grIconSize = 48;
         settings.IconGrid.grCaption = true;
         settings.IconGrid.grFormats = false;
-        RegisterAll(services);
+        RegisterAll(services, settings);
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {
             auto icon = std::make_unique<TAdvancedIcon>();

@@ -40,7 +40,6 @@
 #include <cstring>
 #include <numeric>
 #include <vector>
-#include "appbase/model/globalsettings.h"
 
 using namespace glint;
 
@@ -88,9 +87,8 @@ int Headless(const QString& timeFile, const QString& folder, const QStringList& 
 int Window(const QString& timeFile, const QString& folder, const QStringList& files)
 {
     TGeneralSettings settings;
-    PointUnhandedSettings(settings);
     TProgramServices services;
-    RegisterAll(services);
+    RegisterAll(services, settings);
     QString failure;
     SetExceptionHandler([&failure](const QString& m) { failure = m; });
     QElapsedTimer clock;

@@ -31,7 +31,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

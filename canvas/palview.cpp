@@ -15,7 +15,6 @@
 
 #include <QFileInfo>
 #include <QMouseEvent>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <type_traits>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

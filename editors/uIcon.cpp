@@ -41,7 +41,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -313,7 +312,7 @@ void TfmIconOrAni::Erase()
 }
 
 bool TfmIconOrAni::CanCopy() { return canvas_->Box().Selection().FrameActive; }
-void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(); }
+void TfmIconOrAni::Copy() { canvas_->Box().CopyToClipboard(settings_.Colors); }
 void TfmIconOrAni::SelectAll() { canvas_->Box().Selection().SelectAll(); }
 
 void TfmIconOrAni::Undo()

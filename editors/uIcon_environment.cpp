@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -45,7 +44,7 @@ void TEditorImageCommands::ExportImage()
         return;
     const QString base = WithoutExt(window_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
-    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name, Settings.Colors);
+    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name, settings_.Colors);
     if (name.isEmpty())
         return;
     environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
@@ -64,7 +63,7 @@ void TEditorLayers::ExportLayer()
         return;
     TAdvancedIcon single;
     single.Images().AddBitmap(box_.Layers()->GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
-    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, Settings.Colors);
+    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, settings_.Colors);
     if (name.isEmpty())
         return;
     environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);

@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -144,7 +143,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         if (ext == native)
             document_.AniProject()->SaveToAniFile(path);
         else
-            SaveAnimationAsFormat(*document_.AniProject(), ext, name, Settings.Colors);
+            SaveAnimationAsFormat(*document_.AniProject(), ext, name, settings_.Colors);
     } else if (info_.Kind == TDocumentKind::Icon && ext == native) {
         if (settings_.Images.SortSubIcons)
             imageCommands_.SortImages(5);
@@ -168,9 +167,9 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
             sorted->SaveToFile(path);
         }
     } else if (info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name, Settings.Colors);
+        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name, settings_.Colors);
     } else {
-        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name, Settings.Colors);
+        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name, settings_.Colors);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();

@@ -27,7 +27,6 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -31,7 +31,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

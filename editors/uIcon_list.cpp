@@ -36,7 +36,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

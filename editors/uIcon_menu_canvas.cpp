@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -27,7 +27,6 @@
 #include <QMessageBox>
 
 #include <algorithm>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

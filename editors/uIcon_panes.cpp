@@ -39,7 +39,6 @@
 
 #include <algorithm>
 #include <climits>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

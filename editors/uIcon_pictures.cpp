@@ -29,7 +29,6 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

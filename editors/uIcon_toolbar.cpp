@@ -32,7 +32,6 @@
 
 #include <functional>
 #include <optional>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -29,7 +29,6 @@
 
 #include <cmath>
 #include <functional>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -26,7 +26,6 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QGuiApplication>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCursorLibrary cursors;
     TItemSources sources;
     THost host;
-    TLibraryAdder adder = data[1] & 1 ? TLibraryAdder(cursors, sources, host, Settings.Search)
-                                      : TLibraryAdder(icons, sources, host, Settings.Search);
+    const TSearchSettings search;
+    TLibraryAdder adder = data[1] & 1 ? TLibraryAdder(cursors, sources, host, search)
+                                      : TLibraryAdder(icons, sources, host, search);
     QStringList errors;
     std::vector<uint32_t> hashes;
     TBitmap a, b;

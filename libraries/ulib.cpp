@@ -49,7 +49,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -445,7 +444,7 @@ void TfmLibBase::CheckTabBarPreview()
 void TfmLibBase::Properties()
 {
     if (IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
-        if (EditImageListProperties(ImageListInfo, Settings.Images, {}, DataModule()))
+        if (EditImageListProperties(ImageListInfo, settings_.Images, {}, DataModule()))
             SetModified(true);
         return;
     }

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

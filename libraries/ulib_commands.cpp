@@ -35,7 +35,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -95,8 +94,8 @@ void TfmLibBase::EditItem()
             document->ShowAndActivate();
             return;
         }
-    TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor(Settings))
-                                                                     : static_cast<TfmIconOrAni*>(new TfmIcon(Settings));
+    TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor(settings_))
+                                                                     : static_cast<TfmIconOrAni*>(new TfmIcon(settings_));
     editor->Files().OpenFromLibrary(this, index);
     editor->ShowAndActivate();
 }
@@ -298,9 +297,9 @@ void TLibraryExports::SaveItemAs()
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
     if (window_.Kind() == TDocumentKind::CursorLibrary)
-        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, Settings.Colors);
+        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, settings_.Colors);
     else
-        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName, Settings.Colors);
+        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName, settings_.Colors);
     if (fileName.isEmpty())
         return;
     dialog.FileName = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName();

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

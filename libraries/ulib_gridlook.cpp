@@ -9,7 +9,6 @@
 #include "dialogs/uselTrack.h"
 
 #include <functional>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

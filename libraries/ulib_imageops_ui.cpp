@@ -231,21 +231,21 @@ void ApplyPanelPalette(TfmLibBase& window, TLocalGrid& grid, TIconList& items, c
 
 void TLibraryImageCommands::ApplyPaletteFile(const QString& fileName)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(settings_.Images);
     panel.LoadPaletteFile(fileName);
     ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyStandardPalette(const TRGB* table, int last)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(settings_.Images);
     panel.SetPaletteFromTable(table, last);
     ApplyPanelPalette(window_, grid_, items_, panel);
 }
 
 void TLibraryImageCommands::ApplyNamedPalette(const QString& name)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(settings_.Images);
     if (name == u"Gray")
         panel.SetGrayscalePalette();
     else if (name == u"Sys")

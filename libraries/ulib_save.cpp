@@ -41,7 +41,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -44,7 +44,6 @@
 #include <QThread>
 
 #include <optional>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

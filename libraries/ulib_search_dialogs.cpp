@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -25,7 +25,6 @@
 #include <QLabel>
 
 #include <utility>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

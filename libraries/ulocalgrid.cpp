@@ -25,7 +25,6 @@
 
 #include <functional>
 #include <vector>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

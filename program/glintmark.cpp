@@ -17,7 +17,6 @@
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/gridmenu.h"
-#include "appbase/model/globalsettings.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -138,7 +137,6 @@ int main(int argc, char** argv)
     // what it makes and writes them back when it closes.
     glint::TProgramServices services;
     glint::TGeneralSettings settings;
-    glint::PointUnhandedSettings(settings);
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
@@ -149,7 +147,7 @@ int main(int argc, char** argv)
             glint::StartModuleReadAhead(argument);
             break;
         }
-    glint::RegisterAll(services);
+    glint::RegisterAll(services, settings);
     auto* main = new glint::TfmMain(services, settings);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;

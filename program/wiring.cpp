@@ -14,12 +14,12 @@
 
 namespace glint {
 
-void RegisterAll(TProgramServices& services) {
+void RegisterAll(TProgramServices& services, TGeneralSettings& settings) {
     RegisterPictureClasses();
-    RegisterPaletteDialogs(services.Canvas, Settings.View);
-    RegisterEditors(services.Makers, services.Commands, Settings);
-    RegisterLibraries(services.Makers, services.Commands, Settings);
-    RegisterPalettePanel(services.Canvas, Settings.Images);
+    RegisterPaletteDialogs(services.Canvas, settings.View);
+    RegisterEditors(services.Makers, services.Commands, settings);
+    RegisterLibraries(services.Makers, services.Commands, settings);
+    RegisterPalettePanel(services.Canvas, settings.Images);
     RegisterImportSpot(services.Canvas);
     RegisterCustomizeWindowsIcons(services.WindowsIconTool);
 }

@@ -5,8 +5,10 @@
 // that stand for the program all start the same way.
 namespace glint {
 
+struct TGeneralSettings;
 struct TProgramServices;
 
-void RegisterAll(TProgramServices& services);
+// settings: the program's own, which the windows the makers make are handed.
+void RegisterAll(TProgramServices& services, TGeneralSettings& settings);
 
 } // namespace glint

@@ -20,7 +20,6 @@
 #include "dialogs/icodlg.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
-#include "appbase/model/globalsettings.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -280,7 +279,6 @@ int main(int argc, char** argv)
     // Outlives the application and with it the main window.
     glint::TProgramServices services;
     glint::TGeneralSettings settings;
-    glint::PointUnhandedSettings(settings);
     glint::TGlintApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Glintmark"));
     glint::SetExceptionHandler([](const QString& message) {
@@ -290,7 +288,7 @@ int main(int argc, char** argv)
     if (!canvasFile.isEmpty())
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     // As the program starts.
-    glint::RegisterAll(services);
+    glint::RegisterAll(services, settings);
     auto* main = new glint::TfmMain(services, settings);
     main->CommandLine = files;
     main->resize(900, 640);

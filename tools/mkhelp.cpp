@@ -3,6 +3,7 @@
 // their menu, and every command's caption, shortcut and hint taken from the program's own action
 // table.
 //   mkhelp SOURCE_ROOT OUTPUT
+#include "appbase/model/Settings.h"
 #include "program/wiring.h"
 #include "shell/Main.h"
 #include "appbase/model/commandstate.h"
@@ -194,7 +195,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     glint::TProgramServices services;
-    glint::RegisterAll(services);
+    glint::TGeneralSettings settings;
+    glint::RegisterAll(services, settings);
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkhelp SOURCE_ROOT OUTPUT\n");
         return 2;

@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     {
         // Every command's record, as the program registers them before its main window.
         glint::TProgramServices services;
-        glint::RegisterAll(services);
         glint::TGeneralSettings settings;
+        glint::RegisterAll(services, settings);
         glint::TfmMain main(services, settings);
         for (const QAction* action : main.HotkeyItems())
             text += action->objectName().toLatin1() + '=' +

@@ -39,6 +39,7 @@ class TibDrawBox;
 class TCanvasTools;
 struct TFont;
 struct TPreviewCell;
+struct TColorSettings;
 
 // The canvas's view buffer, composed when it is first read after the image changed: an edit step
 // or a switch to another image composes it once, when it is shown, not at each change. Its size is
@@ -160,7 +161,8 @@ public:
     // The clipboard's vector picture at a size (0: the clipboard bitmap's, else its own).
     void PasteMetafile(int width, int height);
     // The selection at its shown size over the background of its depth's setting.
-    void CopyToClipboard();
+    // colors: the backgrounds a palette image is shown on where it is transparent.
+    void CopyToClipboard(const TColorSettings& colors);
     // ---- Image operations (canvas/model/imageops.h): one step each ----
     // The step of every such operation: one Edit that takes selector mode, then works on the
     // floating selection (its frame fitted afterwards) or on the current image and its mask.

@@ -9,7 +9,6 @@
 #include "graphics/svgpicture.h"
 #include "iconformats/AdvancedIcon.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 
@@ -56,13 +55,13 @@ void TibDrawBox::PasteMetafile(int width, int height)
     selection_.PasteImage(rendered.Width(), rendered.Height());
 }
 
-void TibDrawBox::CopyToClipboard()
+void TibDrawBox::CopyToClipboard(const TColorSettings& colors)
 {
     if (selection_.SelectionImage.Empty())
         return;
-    const TColor background = selection_.SelectionImage.PixelFormat() == pf1bit   ? Settings.Colors.Back1bpp
-                              : selection_.SelectionImage.PixelFormat() == pf4bit ? Settings.Colors.Back4bpp
-                                                                       : Settings.Colors.Back8bpp;
+    const TColor background = selection_.SelectionImage.PixelFormat() == pf1bit   ? colors.Back1bpp
+                              : selection_.SelectionImage.PixelFormat() == pf4bit ? colors.Back4bpp
+                                                                       : colors.Back8bpp;
     TBitmap image, mask;
     selection_.GetSelectionBitmaps(image, mask);
     TBitmap display;

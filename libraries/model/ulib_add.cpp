@@ -34,7 +34,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

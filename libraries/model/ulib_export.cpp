@@ -26,7 +26,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -19,7 +19,6 @@
 #include <QFile>
 
 #include <cmath>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

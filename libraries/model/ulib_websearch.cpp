@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include "appbase/model/globalsettings.h"
 
 namespace glint {
 

@@ -6,6 +6,7 @@
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
+#include "appbase/model/Settings.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
@@ -172,7 +173,7 @@ TEST_F(CanvasClipboard, CopyAndPasteBackPerDepth)
     for (TPixelFormat format : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
         Depth from(format);
         from.box.Selection().SelectAll();
-        from.box.CopyToClipboard();
+        from.box.CopyToClipboard(TColorSettings());
         Depth to(format);
         to.box.SetColorB(0x00FF00);
         to.box.Erase();
@@ -200,7 +201,7 @@ TEST_F(CanvasClipboard, AResizedSelectionIsCopiedAtItsShownSize)
     Depth d(pf24bit);
     d.box.Selection().SelectAll();
     d.box.Selection().DestRect = {0, 0, 12, 8};
-    d.box.CopyToClipboard();
+    d.box.CopyToClipboard(TColorSettings());
     const QImage copied = RusClipboard().GetImage();
     EXPECT_EQ(copied.size(), QSize(12, 8));
 }

@@ -61,7 +61,7 @@ TEST_F(PalDialog, PreviewByKindOfFile)
     const QString tiny = Write(QStringLiteral("tiny.pal"), "abcd");
     const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-8bit.ico");
 
-    TOpenPalDialog dialog(Settings.View);
+    TOpenPalDialog dialog(test::AppSettings().View);
     struct Case {
         QString file;
         const char* label;
@@ -107,7 +107,7 @@ TEST_F(PalDialog, SwatchesForFormatsKeepingAPalette)
         const char* name;
         bool swatches;
     } cases[] = {{"four.gif", true}, {"four.png", true}, {"four.jpg", false}, {"four.tga", false}};
-    TOpenPalDialog dialog(Settings.View);
+    TOpenPalDialog dialog(test::AppSettings().View);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
@@ -124,7 +124,7 @@ TEST_F(PalDialog, SwatchesForFormatsKeepingAPalette)
 TEST_F(PalDialog, ChoosingAFileInTheDialogUpdatesThePane)
 {
     Write(QStringLiteral("mine.pal"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-    TOpenPalDialog dialog(Settings.View);
+    TOpenPalDialog dialog(test::AppSettings().View);
     dialog.setDirectory(dir.path());
     dialog.show();
     // The folder's listing arrives in the background: ask again until the file is there (the
@@ -145,7 +145,7 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
     big.fill(qRgb(10, 200, 30));
     const QString jpeg = dir.filePath(QStringLiteral("big.jpg"));
     ASSERT_TRUE(big.save(jpeg, "JPEG"));
-    TOpenPalDialog dialog(Settings.View);
+    TOpenPalDialog dialog(test::AppSettings().View);
     dialog.PaintPanel->resize(164, 204);
     test::AppSettings().View.ResampleFilter = 6;
     dialog.UpdatePreview(jpeg);
@@ -162,7 +162,7 @@ TEST_F(PalDialog, LargePicturesAreResampledOnlyWithAFilter)
 TEST_F(PalDialog, FullSizePreviewClosesWithEsc)
 {
     const QString bmp8 = Bmp(QStringLiteral("eight.bmp"), pf8bit, 30, 20);
-    TOpenPalDialog dialog(Settings.View);
+    TOpenPalDialog dialog(test::AppSettings().View);
     dialog.UpdatePreview(bmp8);
     bool seen = false;
     dialog.ShowFullPreview([&](QDialog& form) {
@@ -184,7 +184,7 @@ TEST_F(PalDialog, FullSizePreviewClosesWithEsc)
 TEST_F(PalDialog, ExecuteClearsThePreviewAndTheMakersHoldThePair)
 {
     const QString pal = Write(QStringLiteral("mine.pal"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-    TSavePalDialog dialog(Settings.View);
+    TSavePalDialog dialog(test::AppSettings().View);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     dialog.InitialDir = dir.path();
     const bool chosen = dialog.Execute([&](QDialog&) {
@@ -198,7 +198,7 @@ TEST_F(PalDialog, ExecuteClearsThePreviewAndTheMakersHoldThePair)
     EXPECT_TRUE(dialog.InitialDir.isEmpty());
 
     TCanvasParts canvas;
-    RegisterPaletteDialogs(canvas, Settings.View);
+    RegisterPaletteDialogs(canvas, test::AppSettings().View);
     ASSERT_TRUE(canvas.OpenPaletteDialog && canvas.SavePaletteDialog);
     std::unique_ptr<QFileDialog> open(canvas.OpenPaletteDialog(nullptr));
     std::unique_ptr<QFileDialog> save(canvas.SavePaletteDialog(nullptr));

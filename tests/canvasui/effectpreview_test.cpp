@@ -84,7 +84,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     const TBitmap& argb = *made;
     TBitmap picture(24, 20, pf24bit);
     int repaints = 0;
-    const TPreviewImage pane{&picture, [&] { ++repaints; }, &Settings.Colors};
+    const TPreviewImage pane{&picture, [&] { ++repaints; }, &test::AppSettings().Colors};
     int amount = 0;
     bool preserve = false;
     ASSERT_TRUE(ExecuteOpacity(&argb, nullptr, amount, preserve, [&](QDialog& d) {
@@ -123,7 +123,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
         }
 
     // No bitmap in the pane: nothing is drawn or repainted.
-    const TPreviewImage animation{nullptr, [&] { ++repaints; }, &Settings.Colors};
+    const TPreviewImage animation{nullptr, [&] { ++repaints; }, &test::AppSettings().Colors};
     repaints = 0;
     ExecuteContrast(&argb, nullptr, hue, sat, [](QDialog& d) {
         static_cast<TfmContrast&>(d).ui->edBri->setValue(50);

@@ -1,4 +1,5 @@
 #include "canvas/palview.h"
+#include "support/ProgramSettings.h"
 #include "appbase/model/Settings.h"
 #include "graphics/apalconst.h"
 #include "graphics/agrutil.h"
@@ -31,13 +32,13 @@ protected:
     void SetUp() override
     {
         test::EnsureGuiApp();
-        Settings.Images.PalAdd.fill(0);
+        test::AppSettings().Images.PalAdd.fill(0);
         SetMessageHandler([this](const QString& text) { messages << text; });
     }
     void TearDown() override
     {
         SetMessageHandler({});
-        Settings.Images.PalAdd.fill(0);
+        test::AppSettings().Images.PalAdd.fill(0);
     }
     // Paints once, as a host's panel is painted before it is hit-tested.
     static void Paint(TPalPanel& panel)
@@ -70,7 +71,7 @@ TEST_F(PalPanel, SetImageByDepth)
     FillBitmap(rgb, 0x0000FF);
     rgb.Canvas().SetPixel(1, 0, 0x00FF00);
 
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.resize(81, 400);
     panel.SetImage(&mono, nullptr);
     EXPECT_EQ(Items(panel.Colors), (std::vector<int32_t>{0, 0xFFFFFF}));
@@ -106,7 +107,7 @@ TEST_F(PalPanel, SetImageByDepth)
 TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 {
     TBitmap rgb(4, 4, pf24bit), argb(4, 4, pf32bit);
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.TrueColorView = true;
     panel.SetImage(&rgb, nullptr);
     ASSERT_EQ(panel.Colors.Count(), 36);
@@ -127,8 +128,8 @@ TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 
     // Custom colours, duplicates included, replace the swatch.
     for (int i = 0; i < 20; ++i) {
-        Settings.Images.PalAdd[size_t(3 * i)] = 0x11;
-        Settings.Images.PalAdd[size_t(3 * i + 2)] = uint8_t(i < 10 ? 0x22 : 0x33);
+        test::AppSettings().Images.PalAdd[size_t(3 * i)] = 0x11;
+        test::AppSettings().Images.PalAdd[size_t(3 * i + 2)] = uint8_t(i < 10 ? 0x22 : 0x33);
     }
     panel.Colors.Clear();
     panel.SetImage(&argb, nullptr);
@@ -141,7 +142,7 @@ TEST_F(PalPanel, PickerColoursFromDefaultsCustomAndSwatch)
 TEST_F(PalPanel, ChangedFitsTheListToTheImage)
 {
     TBitmap mono(8, 8, pf1bit);
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.Bitmap = &mono;
     QSignalSpy changed(&panel, &TPalPanel::PaletteChanged);
 
@@ -164,22 +165,22 @@ TEST_F(PalPanel, ChangedFitsTheListToTheImage)
 
     // The picker stores its custom colours.
     TBitmap rgb(2, 2, pf24bit);
-    TPalPanel picker(Settings.Images);
+    TPalPanel picker(test::AppSettings().Images);
     picker.TrueColorView = true;
     picker.SetImage(&rgb, nullptr);
     picker.Colors.SetItem(16, 0x030201);
     picker.Colors.SetItem(35, 0x0C0B0A);
     picker.Changed();
-    EXPECT_EQ(Settings.Images.PalAdd[0], 1);
-    EXPECT_EQ(Settings.Images.PalAdd[2], 3);
-    EXPECT_EQ(Settings.Images.PalAdd[57], 0x0A);
-    EXPECT_EQ(Settings.Images.PalAdd[59], 0x0C);
+    EXPECT_EQ(test::AppSettings().Images.PalAdd[0], 1);
+    EXPECT_EQ(test::AppSettings().Images.PalAdd[2], 3);
+    EXPECT_EQ(test::AppSettings().Images.PalAdd[57], 0x0A);
+    EXPECT_EQ(test::AppSettings().Images.PalAdd[59], 0x0C);
 }
 
 TEST_F(PalPanel, SelectColorAndTheInvertedCellOf32BitImages)
 {
     TBitmap four(8, 8, pf4bit), argb(8, 8, pf32bit);
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.SetImage(&four, nullptr);
     panel.SelectColor(ColorTransparent);
     EXPECT_EQ(panel.SelectedIndex, -2);
@@ -192,7 +193,7 @@ TEST_F(PalPanel, SelectColorAndTheInvertedCellOf32BitImages)
     panel.SelectColor(ColorInverted);
     EXPECT_EQ(panel.SelectedIndex, -3);
 
-    TPalPanel picker(Settings.Images);
+    TPalPanel picker(test::AppSettings().Images);
     picker.TrueColorView = true;
     picker.SetImage(&argb, nullptr);
     picker.SelectedIndex = 4;
@@ -211,7 +212,7 @@ TEST_F(PalPanel, HitTestOverThePaintedCells)
 {
     TGlyphList glyphs = TwoGlyphs();
     TBitmap mono(8, 8, pf1bit), argb(8, 8, pf32bit);
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.LargeCells = panel.ShowSpecialCells = true;
     panel.Images = &glyphs;
     panel.TransparentImageIndex = 0;
@@ -253,7 +254,7 @@ protected:
 
 TEST_F(PalFiles, LoadingShortUnknownAndLongFiles)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     panel.Colors.Add(0x112233);
     for (const QString& path : {Write(QStringLiteral("short.xyz"), QByteArray(10, 'a')), dir.filePath("missing.pal")}) {
         try {
@@ -281,7 +282,7 @@ TEST_F(PalFiles, LoadingShortUnknownAndLongFiles)
 
 TEST_F(PalFiles, SaveFormatsByNameAndByCaller)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     for (int i = 0; i < 5; ++i)
         panel.Colors.Add(0x010203 * (i + 1));
     struct Case {
@@ -308,13 +309,13 @@ TEST_F(PalFiles, SaveFormatsByNameAndByCaller)
 
 TEST_F(PalFiles, SavedPalettesLoadBack)
 {
-    TPalPanel panel(Settings.Images);
+    TPalPanel panel(test::AppSettings().Images);
     for (int i = 0; i < 40; ++i)
         panel.Colors.Add(int32_t((i * 6151 + 77) & 0xFFFFFF));
     const std::vector<int32_t> colours = Items(panel.Colors);
     for (const char* name : {"p.act", "p.rc", "p.pal"}) {
         panel.SavePaletteFile(dir.filePath(name), {});
-        TPalPanel other(Settings.Images);
+        TPalPanel other(test::AppSettings().Images);
         other.LoadPaletteFile(dir.filePath(name));
         EXPECT_EQ(Items(other.Colors), colours) << name;
     }
@@ -332,7 +333,7 @@ TEST_F(PalPanel, FitHeightAddsThePickerRows)
     };
     const Case cases[] = {{&eight, true, 472}, {&argb, true, 498}, {&rgb, true, 488}, {&rgb, false, 472}};
     for (const Case& c : cases) {
-        auto* panel = new TPalPanel(Settings.Images, &parent);
+        auto* panel = new TPalPanel(test::AppSettings().Images, &parent);
         panel->TrueColorView = c.picker;
         panel->SetImage(c.image, nullptr);
         panel->FitHeight(100);
@@ -368,7 +369,7 @@ protected:
     // The panel is a member: the application must exist before it.
     bool appReady = (test::EnsureGuiApp(), true);
     TBitmap argb{8, 8, pf32bit};
-    TPalPanel panel{Settings.Images};
+    TPalPanel panel{test::AppSettings().Images};
 };
 
 TEST_F(Picker, WheelCentreEdgeAndDrag)
@@ -503,7 +504,7 @@ TEST_F(PalPanel, ViewsMatchTheirGoldenImages)
     const QString folder = QStringLiteral(GLINT_TEST_DATA "/palview");
     for (const Case& c : cases) {
         TBitmap image(4, 4, c.format);
-        TPalPanel panel(Settings.Images);
+        TPalPanel panel(test::AppSettings().Images);
         panel.resize(81, 330);
         panel.TrueColorView = panel.ShowSpecialCells = panel.LargeCells = true;
         panel.Images = &glyphs;

@@ -88,7 +88,7 @@ public:
     EditorsHome() : app_((EnsureGuiApp(), true)) {
         ResetConfigFileName();
         test::AppSettings() = TGeneralSettings();
-        RegisterAll(services);
+        RegisterAll(services, test::AppSettings());
     }
     ~EditorsHome() { ResetConfigFileName(); }
     EditorsHome(const EditorsHome&) = delete;
@@ -129,7 +129,7 @@ private:
 // The editors' makers and command records as the program registers them, for windows made
 // without a main window.
 struct EditorRegistration {
-    EditorRegistration() { RegisterEditors(Makers, Commands, Settings); }
+    EditorRegistration() { RegisterEditors(Makers, Commands, test::AppSettings()); }
     TDocumentMakers Makers;
     TCommandRegistry Commands;
 };

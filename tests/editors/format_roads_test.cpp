@@ -8,6 +8,7 @@
 // Save dialogs' lists. A format known by its extension only is imported by its own reader, at
 // its size or at the size the user asks for.
 #include "appbase/model/Settings.h"
+#include "support/ProgramSettings.h"
 #include "MainHarness.h"
 
 #include "editors/model/uIcon_import.h"
@@ -375,7 +376,7 @@ TEST_F(FormatRoads, AddFilesPutsThePictureInALibrary)
     TIconLibrary library;
     TItemSources sources;
     TQuietHost host;
-    TLibraryAdder adder(library, sources, host, Settings.Search);
+    TLibraryAdder adder(library, sources, host, test::AppSettings().Search);
     QStringList errors;
     adder.AddFile(path_, &errors, 0, false);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -408,7 +409,7 @@ TEST_F(FormatRoads, EveryLibraryAddTakesThePicture)
         TIconLibrary library;
         TItemSources sources;
         TQuietHost host;
-        TLibraryAdder adder(library, sources, host, Settings.Search);
+        TLibraryAdder adder(library, sources, host, test::AppSettings().Search);
         QStringList errors;
         road.add(adder, path_, errors);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -431,7 +432,7 @@ TEST_F(FormatRoads, ArchiveEntryReachesTheLibrary)
     TIconLibrary library;
     TItemSources sources;
     TQuietHost host;
-    TLibraryAdder adder(library, sources, host, Settings.Search);
+    TLibraryAdder adder(library, sources, host, test::AppSettings().Search);
     QStringList errors;
     adder.AddFile(zip, &errors, 0, true);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -452,8 +453,8 @@ TEST_F(FormatRoads, EveryLibraryAddTakesTheItemsOfAManyPictureFormat)
             TCursorLibrary cursorLibrary;
             TItemSources sources;
             TQuietHost host;
-            TLibraryAdder adder = cursors ? TLibraryAdder(cursorLibrary, sources, host, Settings.Search)
-                                          : TLibraryAdder(icons, sources, host, Settings.Search);
+            TLibraryAdder adder = cursors ? TLibraryAdder(cursorLibrary, sources, host, test::AppSettings().Search)
+                                          : TLibraryAdder(icons, sources, host, test::AppSettings().Search);
             QStringList errors;
             road.add(adder, sheet, errors);
             EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -113,7 +113,7 @@ TEST_F(MainMenuOnEditor, EachPredefinedPaletteBecomesThePanelsAndTheImagesColour
     TibDrawBox& box = editor->Canvas().Box();
     ASSERT_EQ(box.CurrentImage()->BitsPerPixel(), 8);
     // The system palette as a panel of its own loads it (the default table where there is none).
-    TPalPanel system(Settings.Images);
+    TPalPanel system(test::AppSettings().Images);
     TBitmap eightBit(1, 1, pf8bit);
     system.Bitmap = &eightBit;
     system.LoadSystemPalette();

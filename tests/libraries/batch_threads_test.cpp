@@ -209,8 +209,8 @@ public:
 class TLoggingHost : public TScanHost {
 public:
     TLoggingHost(bool cursors, int stopAfter)
-        : adder_(cursors ? TLibraryAdder(cursorLib_, sources_, addHost_, Settings.Search)
-                         : TLibraryAdder(iconLib_, sources_, addHost_, Settings.Search)),
+        : adder_(cursors ? TLibraryAdder(cursorLib_, sources_, addHost_, test::AppSettings().Search)
+                         : TLibraryAdder(iconLib_, sources_, addHost_, test::AppSettings().Search)),
           stopAfter_(stopAfter)
     {
     }

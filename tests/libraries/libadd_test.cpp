@@ -206,8 +206,8 @@ enum class Routine { NonInteractive, WithoutDuplicates, Interactive };
 // One library of either kind with its adder.
 struct Library {
     explicit Library(bool cursors)
-        : adder(cursors ? TLibraryAdder(cursorLib, sources, host, Settings.Search)
-                        : TLibraryAdder(iconLib, sources, host, Settings.Search))
+        : adder(cursors ? TLibraryAdder(cursorLib, sources, host, test::AppSettings().Search)
+                        : TLibraryAdder(iconLib, sources, host, test::AppSettings().Search))
     {
     }
     TIconList& Items() { return adder.Items(); }

@@ -164,7 +164,7 @@ TEST_P(ExportFiles, EveryFormatAndDepthWritesTheSameBytes)
         const QString out = scratch.path() + u'/' + QLatin1String(format);
         ASSERT_TRUE(QDir().mkpath(out));
         TExportSettings s;
-        s.Colors = Settings.Colors;
+        s.Colors = test::AppSettings().Colors;
         s.Format = QString::fromLatin1(format);
         s.Folder = out + u'/';
         s.UseResolution = true;

@@ -140,7 +140,7 @@ TEST_F(Strip, ThirtyTwoBitStripKeepsAlphaAndLeavesEmptyCellsTransparent)
     items.AddIcon(QStringLiteral("c"), std::make_unique<TAdvancedIcon>());
     test::AppSettings().Colors.Back8bpp = 0x0000FF; // red as a colour value
     const TImageListInfo info = Info(4, 4, 32, 'H');
-    const auto strip = DrawImageStrip(items, info, nullptr, 6, Settings.Colors);
+    const auto strip = DrawImageStrip(items, info, nullptr, 6, test::AppSettings().Colors);
     ASSERT_EQ(strip->Width(), 12);
     ASSERT_EQ(strip->Height(), 4);
     SaveStripPicture(*strip, Path("strip.png"), true);
@@ -212,7 +212,7 @@ TEST_F(Strip, EightBitStripUsesOnlyThePaletteFileColours)
     items.AddIcon(QStringLiteral("c"), Icon32(8, 8, [](int x, int) { return 0xFF000000u | uint32_t(x * 30); }));
     TImageListInfo info = Info(8, 8, 8, 'H');
     info.PalFile = pal;
-    const auto strip = DrawImageStrip(items, info, &palette, 6, Settings.Colors);
+    const auto strip = DrawImageStrip(items, info, &palette, 6, test::AppSettings().Colors);
     EXPECT_EQ(strip->PixelFormat(), pf8bit);
     SaveStripPicture(*strip, Path("strip.png"), true);
     QByteArray out;
@@ -227,7 +227,7 @@ TEST_F(Strip, EightBitStripUsesOnlyThePaletteFileColours)
     EXPECT_EQ(colours, QStringLiteral("[(0, 0, 0), (0, 0, 200), (200, 0, 0), (255, 255, 255)]"));
 
     // Without a palette file: an adaptive palette keeps these few colours exactly.
-    const auto adaptive = DrawImageStrip(items, Info(8, 8, 8, 'H'), nullptr, 6, Settings.Colors);
+    const auto adaptive = DrawImageStrip(items, Info(8, 8, 8, 'H'), nullptr, 6, test::AppSettings().Colors);
     EXPECT_EQ(adaptive->PixelFormat(), pf8bit);
     SaveStripPicture(*adaptive, Path("adaptive.png"), true);
     const QByteArray rgb = MagickPixels(Path("adaptive.png"), QStringLiteral("rgb"));
@@ -240,7 +240,7 @@ TEST_F(Strip, EmptyLibraryRaisesTheIndexError)
 {
     TIconList items;
     try {
-        DrawImageStrip(items, Info(16, 16, 24, 'H'), nullptr, 6, Settings.Colors);
+        DrawImageStrip(items, Info(16, 16, 24, 'H'), nullptr, 6, test::AppSettings().Colors);
         FAIL() << "no error";
     } catch (const EListError& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("List index out of bounds (0)"));
@@ -326,7 +326,7 @@ TEST_F(Strip, StripWrittenAndSplitGivesTheItemsBack)
         items.AddIcon(QString::number(i), Icon32(16, 16, [i](int x, int y) {
                           return uint32_t(40 * i + 20) << 24 | uint32_t(i * 50) << 16 | uint32_t(x * 16) << 8 | uint32_t(y);
                       }));
-    const auto strip = DrawImageStrip(items, Info(16, 16, 32, 'R'), nullptr, 6, Settings.Colors);
+    const auto strip = DrawImageStrip(items, Info(16, 16, 32, 'R'), nullptr, 6, test::AppSettings().Colors);
     SaveStripPicture(*strip, Path("r.png"), true);
     TBitmap read;
     ASSERT_TRUE(LoadLibraryStrip(Path("r.png"), read));

@@ -35,7 +35,7 @@ protected:
         ResetConfigFileName();
         test::AppSettings() = TGeneralSettings();
         services = TProgramServices();
-        RegisterAll(services);
+        RegisterAll(services, test::AppSettings());
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         BeforeMainWindow();

@@ -156,9 +156,9 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
     test::AppSettings().Confirm.ConfirmDIFL = false;
     TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
-    auto* kept = new TfmIcon(Settings);
+    auto* kept = new TfmIcon(test::AppSettings());
     kept->Files().OpenFromLibrary(lib, 0);
-    auto* gone = new TfmIcon(Settings);
+    auto* gone = new TfmIcon(test::AppSettings());
     gone->Files().OpenFromLibrary(lib, 1);
     gone->SetModified(true);
     QStringList editorQuestions;

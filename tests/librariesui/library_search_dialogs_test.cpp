@@ -73,7 +73,7 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
 {
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     const QString missing = Folder(QStringLiteral("nowhere"));
-    const bool ok = AskFindIcons(Settings, [&](QDialog& d) {
+    const bool ok = AskFindIcons(test::AppSettings(), [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         f.ui->edFolder->setText(missing);
         f.ui->btOk->click();
@@ -99,7 +99,7 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     test::AppSettings().Last.SearchIconsDir = Folder(QStringLiteral("icons"));
     QStringList offered;
-    const bool ok = AskFindCursors(Settings, [&](QDialog& d) {
+    const bool ok = AskFindCursors(test::AppSettings(), [&](QDialog& d) {
         auto& f = static_cast<TfmFindInFolders&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Cursors"));
         EXPECT_EQ(f.ui->lbScanMask->text(), QStringLiteral("&Search for cursors the following file types:"));

@@ -381,7 +381,7 @@ TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
 
 class TCancellingIcon : public TfmIcon {
 public:
-    TCancellingIcon() : TfmIcon(Settings) {}
+    TCancellingIcon() : TfmIcon(test::AppSettings()) {}
     bool CloseQuery() override { return false; }
 };
 

@@ -27,7 +27,7 @@ namespace glint::test {
 inline void RegisterCommandTexts(TProgramServices& services)
 {
     TProgramServices registered;
-    RegisterAll(registered);
+    RegisterAll(registered, test::AppSettings());
     services = TProgramServices();
     services.Commands = registered.Commands.TextsOnly();
 }

@@ -31,7 +31,7 @@ struct PaletteWindow : ::testing::Test {
     {
         test::EnsureGuiApp();
         ResetConfigFileName();
-        RegisterPalettePanel(canvas, Settings.Images);
+        RegisterPalettePanel(canvas, test::AppSettings().Images);
         SetExceptionHandler([this](const QString& m) { messages << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
     }

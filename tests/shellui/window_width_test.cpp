@@ -39,7 +39,7 @@ void ExpectInside(QWidget* bar, QWidget* main)
 
 TEST_F(LibraryBarWidth, OpeningALibraryKeepsTheMainWindowsWidth)
 {
-    RegisterLibraries(services.Makers, services.Commands, Settings);
+    RegisterLibraries(services.Makers, services.Commands, test::AppSettings());
     main->resize(900, 640);
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
@@ -75,7 +75,7 @@ TEST_F(LibraryBarWidth, OpeningALibraryKeepsTheMainWindowsWidth)
 // cuts it instead of widening the main window past the screen, click after click.
 TEST_F(LibraryBarWidth, ALongItemNameInTheStatusBarKeepsTheWindowOnTheScreen)
 {
-    RegisterLibraries(services.Makers, services.Commands, Settings);
+    RegisterLibraries(services.Makers, services.Commands, test::AppSettings());
     QTemporaryDir dir;
     const QString long1 = QString(300, QLatin1Char('W')), long2 = QStringLiteral("Long ") + QString(295, QLatin1Char('M'));
     TIconLibrary icl;

@@ -3,6 +3,7 @@
 // shown: no status bar, no progress window, never stopped or paused. Header-only, so that the
 // benchmarks can scan through the same host as the tests.
 #include "appbase/model/Settings.h"
+#include "support/ProgramSettings.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_model.h"
@@ -25,7 +26,7 @@ public:
 
 class TLibraryScanHost : public TScanHost {
 public:
-    TLibraryScanHost() : adder_(library_, sources_, addHost_, Settings.Search) {}
+    TLibraryScanHost() : adder_(library_, sources_, addHost_, test::AppSettings().Search) {}
     int ItemCount() const override { return library_.Icons.Count(); }
     const TIconList& Items() const { return library_.Icons; }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override

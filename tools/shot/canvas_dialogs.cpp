@@ -59,6 +59,12 @@ void RunPaletteDialog(TOpenPalDialog& dialog, bool fullPreview)
         dialog.Execute();
 }
 
+// The settings the program handed its main window.
+TGeneralSettings& ProgramSettings(QWidget* main)
+{
+    return qobject_cast<TfmMain*>(main)->GeneralSettings();
+}
+
 // Panels over images of every depth, set up as the editors set them up.
 void ShowPalettePanels(QWidget* main)
 {
@@ -70,7 +76,7 @@ void ShowPalettePanels(QWidget* main)
     auto* fm = qobject_cast<TfmMain*>(main);
     for (int i = 0; i < 5; ++i) {
         images.push_back(std::make_unique<TBitmap>(16, 16, formats[i]));
-        auto* panel = new TPalPanel(Settings.Images, &window);
+        auto* panel = new TPalPanel(ProgramSettings(main).Images, &window);
         panel->move(5 + 90 * i, 5);
         panel->resize(81, 400);
         panel->ForceBlackWhite = panel->FitToFormat = panel->TrueColorView = true;
@@ -89,15 +95,15 @@ void ShowPalettePanels(QWidget* main)
 void AddCanvasDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
 {
     table[QStringLiteral("OpenPalette")] = [](QWidget* main) {
-        TOpenPalDialog dialog(Settings.View, main);
+        TOpenPalDialog dialog(ProgramSettings(main).View, main);
         RunPaletteDialog(dialog, false);
     };
     table[QStringLiteral("SavePalette")] = [](QWidget* main) {
-        TSavePalDialog dialog(Settings.View, main);
+        TSavePalDialog dialog(ProgramSettings(main).View, main);
         RunPaletteDialog(dialog, false);
     };
     table[QStringLiteral("PalettePreview")] = [](QWidget* main) {
-        TOpenPalDialog dialog(Settings.View, main);
+        TOpenPalDialog dialog(ProgramSettings(main).View, main);
         RunPaletteDialog(dialog, true);
     };
     table[QStringLiteral("PalPanel")] = ShowPalettePanels;
