@@ -163,8 +163,9 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
     return true;
 }
 
-// The child's next line, without its end; empty when it says nothing more within a minute (only
-// a hung run ends there).
+// The child's next line, without its end; empty when it says nothing more within five minutes
+// (only a hung run ends there: the bare window reads a 5,000-group module for over a minute
+// when every core is busy).
 std::string NextLine(TChild& child)
 {
     for (;;) {
@@ -174,7 +175,7 @@ std::string NextLine(TChild& child)
             return line;
         }
         pollfd p{child.out, POLLIN, 0};
-        if (poll(&p, 1, 60000) <= 0) return {};
+        if (poll(&p, 1, 300000) <= 0) return {};
         char buffer[512];
         const ssize_t n = read(child.out, buffer, sizeof buffer);
         if (n <= 0) return {};
