@@ -53,9 +53,9 @@ void ZeroUntouched(char* p, int64_t n)
 #endif
 
 // Gives the whole pages of p..p+n memory in one call before a read fills them: the read's own
-// faults, one a page, cost more than the copy (a 5,000-group module read in 0.7 s instead of
-// 2.5 s). Only the pages about to be read: the unread ones still take no memory. A kernel
-// without it leaves the faults to the read.
+// faults, one a page, cost more than the copy (a 240 MB module read into fresh memory in
+// 0.7-1.4 s instead of 1.4-2.5 s on a loaded machine). Only the pages about to be read: the
+// unread ones still take no memory. A kernel without it leaves the faults to the read.
 void PopulateForWrite(char* p, int64_t n)
 {
     const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
