@@ -399,7 +399,8 @@ BENCHMARK(BM_LibraryOpenRealGroupsOffscreen)
 void BM_LibraryStopAnswer(benchmark::State& state)
 {
     if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
-    const int groups = glint::bench::Scale(5000, 300);
+    // A smoke run takes the open rows' small module, built once.
+    const int groups = glint::bench::Scale(5000, 50);
     const QString module = RealModule(groups, int(state.range(0)));
     if (module.isEmpty())
         return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
