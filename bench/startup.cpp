@@ -13,26 +13,29 @@
 // Both sides run on the X server of DISPLAY with Qt's xcb platform, as a user starts them; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
+// BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
 #include "bench/icon_dll.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
+#include "bench/x_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -48,107 +51,26 @@ using namespace glint;
 
 namespace {
 
-// Xvfb and openbox of the benchmark's own, for a run without a DISPLAY; both ended with it.
-struct TXServer {
-    TXServer() = default;
-    TXServer(TXServer&& other) noexcept
-        : server(std::exchange(other.server, -1)), wm(std::exchange(other.wm, -1)), display(std::move(other.display)),
-          error(std::move(other.error))
-    {
-    }
-    TXServer& operator=(TXServer&&) = delete;
-    ~TXServer()
-    {
-        for (pid_t pid : {wm, server})
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-    }
-
-    pid_t server = -1, wm = -1;
-    std::string display; // ":N"
-    std::string error;
-};
-
-pid_t SpawnQuiet(const std::vector<std::string>& args, char** envp)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// A free display from :90 on (as bench/idle_cpu.sh picks one), Xvfb on it, then openbox, each
-// waited for: the server until its socket answers xprop, the window manager until it has set
-// its check window on the root.
-void StartXServer(TXServer& x)
-{
-    int n = 90;
-    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-        ++n;
-    x.display = ":" + std::to_string(n);
-    x.server = SpawnQuiet({"Xvfb", x.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, environ);
-    if (x.server < 0) {
-        x.error = "Xvfb could not be started (package xvfb)";
-        return;
-    }
-    const auto answers = [&](const QString& property, const QByteArray& wanted) {
-        for (int tries = 0; tries < 200; ++tries) {
-            QProcess p;
-            p.start(QStringLiteral("xprop"),
-                    {QStringLiteral("-display"), QString::fromStdString(x.display), QStringLiteral("-root"), property});
-            if (p.waitForFinished(5000) && p.exitCode() == 0 && p.readAllStandardOutput().contains(wanted))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    };
-    if (!answers(QStringLiteral("_NET_NUMBER_OF_DESKTOPS"), "_NET_NUMBER_OF_DESKTOPS")) {
-        x.error = "Xvfb did not answer on " + x.display + " (packages xvfb, x11-utils)";
-        return;
-    }
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
-    env.push_back("DISPLAY=" + x.display);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    x.wm = SpawnQuiet({"openbox", "--sm-disable"}, envp.data());
-    if (x.wm < 0 || !answers(QStringLiteral("_NET_SUPPORTING_WM_CHECK"), "window id"))
-        x.error = "openbox did not start (package openbox)";
-}
-
 struct TSetup {
     QTemporaryDir dir;
     QString icon;
     std::vector<std::string> env;
     // The children's environment on Qt's offscreen platform instead.
     std::vector<std::string> offscreen;
-    TXServer x;
+    // The display the sides run on: DISPLAY's, or Xvfb with openbox of the run's own.
+    bench::TXServer x;
 };
 
 // The icon file and a home of the children's own (both sides start from the same empty one).
 TSetup& Setup()
 {
-    static TSetup s = [] {
-        TSetup t;
+    static TSetup t;
+    static const bool ready = [] {
         t.icon = t.dir.filePath(QStringLiteral("ten.ico"));
         QFile file(t.icon);
         if (file.open(QIODevice::WriteOnly)) file.write(bench::TenImageIcon());
         const QString home = t.dir.filePath(QStringLiteral("home"));
         for (const char* sub : {"config", "data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
-        const QByteArray display = qgetenv("DISPLAY");
-        if (display.isEmpty()) StartXServer(t.x);
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             const std::string key = entry.substr(0, entry.find('='));
@@ -165,11 +87,15 @@ TSetup& Setup()
         t.offscreen = t.env;
         t.offscreen.push_back("QT_QPA_PLATFORM=offscreen");
         t.env.push_back("QT_QPA_PLATFORM=xcb");
-        t.env.push_back("DISPLAY=" + (display.isEmpty() ? t.x.display : display.toStdString()));
-        return t;
+        t.env.push_back("DISPLAY=" + t.x.Display().toStdString());
+        return true;
     }();
-    return s;
+    (void)ready;
+    return t;
 }
+
+// Why the sides cannot run on an X server; empty when they can.
+std::string XError() { return Setup().x.error.toStdString(); }
 
 // The program timed: this tree's, or another build of it named by GLINT_BENCH_PROGRAM (to
 // time a change against the program before it in one run).
@@ -186,16 +112,22 @@ struct TRun {
     std::string line; // what the side reported, without "shown "
 };
 
-// Starts program with the file, reads its first line; the time from the spawn to that line.
-// A side that says nothing within a minute is killed (only a hung run ends there). With
-// firstPaint the program reports a library window's first frame instead of its filled grid; with
-// offscreen it runs on Qt's offscreen platform.
-TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
+// A side started on a file, its report lines read as they come.
+struct TChild {
+    pid_t pid = -1;
+    int out = -1;
+    std::chrono::steady_clock::time_point start;
+    std::string text; // read and not yet taken
+};
+
+// Starts program with the file and GLINT_REPORT_SHOWN=mode (offscreen: on Qt's offscreen
+// platform). With a core given, the program runs on that core alone.
+bool Start(TChild& child, const char* program, const QString& file, const std::string& mode, bool offscreen,
+           int core = -1)
 {
     TSetup& s = Setup();
-    TRun run;
     int out[2];
-    if (pipe(out) != 0) return run;
+    if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -204,38 +136,75 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     const std::string icon = QFile::encodeName(file).toStdString();
     std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
     std::vector<char*> envp;
-    std::string first = "GLINT_REPORT_SHOWN=first";
-    for (std::string& e : offscreen ? s.offscreen : s.env) envp.push_back(firstPaint && e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? first.data() : e.data());
+    std::string report = "GLINT_REPORT_SHOWN=" + mode;
+    for (std::string& e : offscreen ? s.offscreen : s.env) envp.push_back(e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? report.data() : e.data());
     envp.push_back(nullptr);
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    // The child takes this thread's cores.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    sched_getaffinity(0, sizeof before, &before);
+    if (core >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    child.start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&child.pid, program, &actions, nullptr, argv.data(), envp.data());
+    if (core >= 0) sched_setaffinity(0, sizeof before, &before);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
         close(out[0]);
-        return run;
+        child.pid = -1;
+        return false;
     }
-    std::string text;
+    child.out = out[0];
+    return true;
+}
+
+// The child's next line, without its end; empty when it says nothing more within five minutes
+// (only a hung run ends there: the bare window reads a 5,000-group module for over a minute
+// when every core is busy).
+std::string NextLine(TChild& child)
+{
     for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 60000) <= 0) break;
-        char buffer[512];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-        if (text.find('\n') != std::string::npos) {
-            run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            break;
+        if (const size_t end = child.text.find('\n'); end != std::string::npos) {
+            std::string line = child.text.substr(0, end);
+            child.text.erase(0, end + 1);
+            return line;
         }
+        pollfd p{child.out, POLLIN, 0};
+        if (poll(&p, 1, 300000) <= 0) return {};
+        char buffer[512];
+        const ssize_t n = read(child.out, buffer, sizeof buffer);
+        if (n <= 0) return {};
+        child.text.append(buffer, size_t(n));
     }
-    close(out[0]);
-    if (text.find('\n') == std::string::npos) kill(pid, SIGKILL);
+}
+
+// Waits for the child's end (killing it when it still runs unasked); its peak resident kB.
+double Finish(TChild& child, bool kill)
+{
+    close(child.out);
+    if (kill) ::kill(child.pid, SIGKILL);
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.peakKb = double(usage.ru_maxrss);
-    text = text.substr(0, text.find('\n'));
+    wait4(child.pid, &status, 0, &usage);
+    return double(usage.ru_maxrss);
+}
+
+// Starts program with the file, reads its first line; the time from the spawn to that line.
+// With firstPaint the program reports a library window's first frame instead of its filled grid;
+// with offscreen it runs on Qt's offscreen platform.
+TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
+{
+    TRun run;
+    TChild child;
+    if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
+    const std::string text = NextLine(child);
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - child.start).count();
+    run.peakKb = Finish(child, text.empty());
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : text;
     return run;
@@ -252,7 +221,7 @@ double Median(std::vector<double> v)
 // caches) to check that they showed the same, then alternately; the median milliseconds.
 void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
-    if (!Setup().x.error.empty()) return state.SkipWithError(Setup().x.error.c_str());
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
     {
         const TRun ours = Launch(Program(), file), bare = Launch(GLINT_STARTUP_PEER, file);
         if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
@@ -350,7 +319,7 @@ QString RealModule(int groups, int bits, QString folder = {})
 // sides' peak memory. Before timing both must report every group.
 void OpenRealGroups(benchmark::State& state, bool offscreen)
 {
-    if (!offscreen && !Setup().x.error.empty()) return state.SkipWithError(Setup().x.error.c_str());
+    if (const std::string error = XError(); !offscreen && !error.empty()) return state.SkipWithError(error.c_str());
     const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
     const QString module = RealModule(groups, int(state.range(1)));
     if (module.isEmpty())
@@ -416,6 +385,101 @@ void BM_LibraryOpenRealGroupsOffscreen(benchmark::State& state) { OpenRealGroups
 BENCHMARK(BM_LibraryOpenRealGroupsOffscreen)
     ->ArgsProduct({{5000}, {32, 64}})
     ->ArgNames({"groups", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
+
+// Stop while a module of 5,000 real groups is read: the program reports its first frame holding
+// items while it reads, the benchmark presses Esc through the X server (xdotool, as a keyboard
+// does) and the program reports when its window has painted without the Stop button and is back
+// in its event loop. Counters: the median milliseconds from the key sent (xdotool ended) to that
+// report
+// (answer_ms; goal: at most 200), the same inside the program from the key's arrival
+// (in_program_ms), and the items kept against the items shown when Esc went (every item read is
+// kept). busy_core:1 runs the program on one core beside a busy loop on that core.
+void BM_LibraryStopAnswer(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    // A smoke run takes the open rows' small module, built once.
+    const int groups = glint::bench::Scale(5000, 50);
+    const QString module = RealModule(groups, int(state.range(0)));
+    if (module.isEmpty())
+        return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
+    std::vector<char*> envp;
+    for (std::string& e : Setup().env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int core = -1;
+    pid_t loop = -1;
+    if (state.range(1)) {
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        sched_getaffinity(0, sizeof cores, &cores);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &cores)) core = c;
+        loop = fork();
+        if (loop == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            for (;;)
+                asm volatile("" ::: "memory");
+        }
+    }
+    std::vector<double> answer, inside, kept, shown;
+    std::string failure;
+    for (auto _ : state) {
+        TChild child;
+        if (!Start(child, Program(), module, "stop", false, core)) {
+            failure = "the program did not start";
+            break;
+        }
+        const std::string reading = NextLine(child);
+        if (reading.rfind("shown library reading items=", 0) != 0) {
+            Finish(child, true);
+            failure = "the program did not report its grid while reading: " + reading;
+            break;
+        }
+        const char* key[] = {"xdotool", "key", "Escape", nullptr};
+        pid_t sender = -1;
+        int status = 0;
+        if (posix_spawnp(&sender, key[0], nullptr, nullptr, const_cast<char**>(key), envp.data()) == 0)
+            waitpid(sender, &status, 0);
+        // The key is with the X server once xdotool has ended (it syncs before it exits).
+        const auto esc = std::chrono::steady_clock::now();
+        const std::string stopped = NextLine(child);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - esc).count();
+        Finish(child, stopped.empty());
+        int items = -1, inMs = -1;
+        if (sender < 0 || std::sscanf(stopped.c_str(), "stopped library items=%d answer_ms=%d", &items, &inMs) != 2) {
+            failure = sender < 0 ? "xdotool could not be started (package xdotool)" : "the program did not answer Esc: " + stopped;
+            break;
+        }
+        const int before = std::atoi(reading.c_str() + std::strlen("shown library reading items="));
+        // A smoke run's small module may be read whole before the key comes.
+        if (items < before || (items >= groups && !glint::bench::Smoke())) {
+            failure = "the read was not stopped with the items shown kept: " + std::to_string(before) + " shown, " +
+                      std::to_string(items) + " kept";
+            break;
+        }
+        answer.push_back(ms);
+        inside.push_back(inMs);
+        kept.push_back(items);
+        shown.push_back(before);
+    }
+    if (loop > 0) {
+        kill(loop, SIGKILL);
+        waitpid(loop, nullptr, 0);
+    }
+    if (!failure.empty()) return state.SkipWithError(failure.c_str());
+    state.counters["groups"] = groups;
+    state.counters["answer_ms"] = Median(answer);
+    state.counters["in_program_ms"] = Median(inside);
+    state.counters["items_shown"] = Median(shown);
+    state.counters["items_kept"] = Median(kept);
+}
+BENCHMARK(BM_LibraryStopAnswer)
+    ->ArgsProduct({{32, 64}, {0, 1}})
+    ->ArgNames({"bits", "busy_core"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(5));
 

@@ -48,6 +48,22 @@ void ZeroUntouched(char* p, int64_t n)
     // of a 5,000-group open (2.0 s against 0.4 s on 4 KB pages).
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Gives the whole pages of p..p+n memory in one call before a read fills them: the read's own
+// faults, one a page, cost more than the copy (a 240 MB module read into fresh memory in
+// 0.7-1.4 s instead of 1.4-2.5 s on a loaded machine). Only the pages about to be read: the
+// unread ones still take no memory. A kernel without it leaves the faults to the read.
+void PopulateForWrite(char* p, int64_t n)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 } // namespace
 
 TModulePieces::TModulePieces(const QString& path) : path_(path)
@@ -160,6 +176,7 @@ void TModulePieces::ReadStep(int64_t step)
         return;
     if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
         const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
+        PopulateForWrite(base_ + from, n);
         // A file shortened meanwhile leaves zeros where its bytes were.
         if (fd_ >= 0)
             TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);

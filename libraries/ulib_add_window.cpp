@@ -317,6 +317,10 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
         // leaves unread stays unread.
         using TStep = std::vector<std::unique_ptr<TAdvancedIcon>>;
+        // Set once the adding is over: a step still being read ends after its current group, so
+        // that a Stop does not wait for the readers' whole steps (on a busy core, a third of a
+        // second). Only steps nobody takes any more are cut short.
+        std::atomic<bool> over{false};
         TOrderedWork<TStep> ahead(
             (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
             [&](int step) {
@@ -324,7 +328,8 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                 if (!std::exchange(opened, true))
                     OpenThreadHeap(kOpenReaderHeap);
                 TStep read;
-                for (int i = step * kOpenGroupsPerStep; i < std::min(count, (step + 1) * kOpenGroupsPerStep); ++i)
+                for (int i = step * kOpenGroupsPerStep;
+                     i < std::min(count, (step + 1) * kOpenGroupsPerStep) && !over.load(std::memory_order_relaxed); ++i)
                     read.push_back(groups.Item(i));
                 return read;
             },
@@ -345,6 +350,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             QCoreApplication::processEvents();
             sinceShown.start();
         }
+        over = true;
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
             scanned = true;

@@ -18,9 +18,12 @@
 #include "appbase/services.h"
 #include "appbase/gridmenu.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QStringList>
+#include <QToolButton>
 #include <QWindow>
 
 #include <cstdio>
@@ -54,13 +57,23 @@ QImage Rgba(const glint::TSubIcon& image)
 // library items=N" for a library) and quits, so
 // that a benchmark can time launch to the first frame that shows the file from outside. With
 // GLINT_REPORT_SHOWN=first a library reports its grid's first frame ("shown library first")
-// instead, whatever it holds by then.
+// instead, whatever it holds by then. With GLINT_REPORT_SHOWN=stop a library reports its first
+// frame holding items while it still reads ("shown library reading items=N"), waits for Esc, and
+// reports how the window answered it: "stopped library items=N answer_ms=T", T the milliseconds
+// from Esc reaching the program to its window painted without the Stop button and back in its
+// event loop.
 class TShownReporter : public QObject {
 public:
-    TShownReporter(glint::TfmMain* main, bool first) : QObject(main), main_(main), first_(first) {}
+    enum class TMode { Full, First, Stop };
+    TShownReporter(glint::TfmMain* main, TMode mode)
+        : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop)
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (stop_)
+            return WatchStop(watched, event);
         // The paint is part of the window's update; the report runs after the update returns.
         if (!queued_ && event->type() == QEvent::Paint && main_->GetDocumentCount() > 0 && ShowsFile(watched)) {
             queued_ = true;
@@ -70,6 +83,51 @@ public:
     }
 
 private:
+    bool WatchStop(QObject* watched, QEvent* event)
+    {
+        auto* library = main_->GetDocumentCount() > 0 ? dynamic_cast<glint::TfmLibBase*>(main_->GetDocument(0)) : nullptr;
+        if (!library || queued_)
+            return false;
+        const auto type = event->type();
+        // Esc goes to the shortcut map first, then as a key press when nothing took it.
+        if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) && !escape_.isValid() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            escape_.start();
+            if (!library->btStop->isVisible())
+                QueueStopReport();
+            return false;
+        }
+        if (type != QEvent::Paint || !watched->isWidgetType() ||
+            !library->isAncestorOf(static_cast<QWidget*>(watched)))
+            return false;
+        if (escape_.isValid()) {
+            if (!library->btStop->isVisible())
+                QueueStopReport();
+        } else if (!reading_ && watched == library->Grid().viewport() && library->ItemCount() > 0 &&
+                   library->btStop->isVisible()) {
+            reading_ = true;
+            std::printf("shown library reading items=%d\n", library->ItemCount());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+
+    // Runs once the paint's update has returned to the event loop.
+    void QueueStopReport()
+    {
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const glint::TLibraryView* library = main_->GetDocument(0)->LibraryView();
+                std::printf("stopped library items=%d answer_ms=%lld\n", library ? library->ItemCount() : 0,
+                            static_cast<long long>(escape_.elapsed()));
+                std::fflush(stdout);
+                std::_Exit(0);
+            },
+            Qt::QueuedConnection);
+    }
+
     // Whether watched is the viewport that shows the first document's file.
     bool ShowsFile(QObject* watched) const
     {
@@ -118,7 +176,10 @@ private:
 
     glint::TfmMain* main_;
     bool first_;
+    bool stop_;
     bool queued_ = false;
+    bool reading_ = false;
+    QElapsedTimer escape_;
 };
 
 } // namespace
@@ -152,8 +213,12 @@ int main(int argc, char** argv)
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());
-    if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN"))
-        app.installEventFilter(new TShownReporter(main, qgetenv("GLINT_REPORT_SHOWN") == "first"));
+    if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN")) {
+        const QByteArray mode = qgetenv("GLINT_REPORT_SHOWN");
+        app.installEventFilter(new TShownReporter(main, mode == "first"  ? TShownReporter::TMode::First
+                                                        : mode == "stop" ? TShownReporter::TMode::Stop
+                                                                         : TShownReporter::TMode::Full));
+    }
     main->show();
     return app.exec();
 }
