@@ -156,8 +156,8 @@ TfmExportLibItems::TfmExportLibItems(QWidget* parent) : QDialog(parent)
 TfmExportLibItems::~TfmExportLibItems()
 {
     try {
-        // One write of the file for all the values: a write per value (each synced to disk) held
-        // the export back by a third of a second.
+        // One write of the file for all the values: a write per value, each synced to disk, held
+        // up the export that follows the dialog.
         TMemIniFile ini(GetConfigFileName());
         ini.WriteString(kSection, QStringLiteral("Dir"), edDir->text());
         const int format = cbDestFormat->currentIndex();
