@@ -14,12 +14,10 @@
 #include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/export_mix.h"
+#include "bench/library_items.h"
 #include "bench/module_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
-#include "iconformats/AdvancedIcon.h"
-#include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
 #include "libraries/model/ulib_export.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
@@ -66,26 +64,6 @@ const bench::TIcons& Icons() {
         return t;
     }();
     return icons;
-}
-
-// The child: every icon opened as a library item named after its file, all exported as PNG.
-int ExportAll(const QString& folder, const QStringList& files, bool depthNames) {
-    TIconList items;
-    // As the library adds icon files: PNG images stay packed until drawn.
-    const TSubIcon::TDeferUnpacking lazy;
-    for (const QString& file : files) {
-        auto icon = std::make_unique<TAdvancedIcon>();
-        if (!icon->LoadFromFile(file)) return 1;
-        icon->Selected = true;
-        items.AddIcon(QFileInfo(file).completeBaseName(), std::move(icon));
-    }
-    TExportSettings s;
-    s.Format = QStringLiteral("png");
-    s.Folder = folder + u'/';
-    s.UseResolution = true;
-    s.AppendDepth = depthNames;
-    const TExportRun run = ExportLibraryItems(items, false, s, 0, {});
-    return run.Errors.isEmpty() ? 0 : 2;
 }
 
 // Bytes of the PNG files in a folder.
@@ -170,17 +148,7 @@ void BM_MixedIconsToPngAllThreadsVsOneThread(benchmark::State& state) {
     };
     const bench::TNamedSide all{side(0), "the export on all threads failed"};
     const bench::TNamedSide one{side(1), "the export on one thread failed"};
-    const auto same = [&](const QString& a, const QString& b) -> QString {
-        const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
-        if (names.size() != mix.images || names != QDir(b).entryList(QDir::Files, QDir::Name))
-            return QStringLiteral("%1 files against %2").arg(names.size()).arg(QDir(b).entryList(QDir::Files).size());
-        for (const QString& name : names) {
-            QFile x(a + u'/' + name), y(b + u'/' + name);
-            if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.readAll() != y.readAll())
-                return name + QStringLiteral(" differs");
-        }
-        return {};
-    };
+    const auto same = [&](const QString& a, const QString& b) { return bench::SameFolderFiles(a, b, mix.images); };
     bench::TChildUsage many, single;
     if (!bench::CompareThenTime(state, all, one, same, many, single))
         return;
@@ -219,7 +187,7 @@ int main(int argc, char** argv) {
         const bool depthNames = argc >= 4 && std::strcmp(argv[3], "--depth-names") == 0;
         QStringList files;
         for (int i = depthNames ? 4 : 3; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
-        return ExportAll(QString::fromLocal8Bit(argv[2]), files, depthNames);
+        return bench::ExportAsLibraryItems(QString::fromLocal8Bit(argv[2]), files, depthNames) >= 0 ? 0 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "--make-mix") == 0) {
         // The mixed icons alone, to try the export by hand: --make-mix FOLDER COUNT.

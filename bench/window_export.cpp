@@ -7,6 +7,7 @@
 // its export itself. Before timing, the files both write are compared byte for byte. Counters:
 // each side's seconds and window / headless (goal: at most 1.2).
 #include "bench/child.h"
+#include "bench/library_items.h"
 #include "bench/module_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -15,10 +16,6 @@
 #include "appbase/RadioGroup.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportlibitems.h"
-#include "iconformats/AdvancedIcon.h"
-#include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
-#include "libraries/model/ulib_export.h"
 #include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "platform/Heap.h"
@@ -31,7 +28,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -57,28 +53,11 @@ double ReadSeconds(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().toDouble() : -1;
 }
 
-// The child without a window: the icons read as the library adds files, then the export alone.
+// The child without a window: the same writer alone, timed by itself.
 int Headless(const QString& timeFile, const QString& folder, const QStringList& files)
 {
-    TIconList items;
-    const TSubIcon::TDeferUnpacking lazy;
-    for (const QString& file : files) {
-        auto icon = std::make_unique<TAdvancedIcon>();
-        if (!icon->LoadFromFile(file))
-            return 1;
-        icon->Selected = true;
-        items.AddIcon(QFileInfo(file).completeBaseName(), std::move(icon));
-    }
-    TExportSettings s;
-    s.Format = QStringLiteral("png");
-    s.Folder = folder + u'/';
-    s.UseResolution = true;
-    s.AppendDepth = true;
-    QElapsedTimer clock;
-    clock.start();
-    const TExportRun run = ExportLibraryItems(items, false, s, 0, {});
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return run.Errors.isEmpty() && WriteSeconds(timeFile, seconds) ? 0 : 2;
+    const double seconds = bench::ExportAsLibraryItems(folder, files, true);
+    return seconds >= 0 && WriteSeconds(timeFile, seconds) ? 0 : 2;
 }
 
 // The child with the program's main window: a new icon library, the files added to it, all
@@ -131,23 +110,6 @@ int Window(const QString& timeFile, const QString& folder, const QStringList& fi
     return failure.isEmpty() && seconds >= 0 && WriteSeconds(timeFile, seconds) ? 0 : 5;
 }
 
-// Empty when both folders hold the same files with the same bytes.
-QString SameFiles(const QString& a, const QString& b, int images)
-{
-    const QStringList names = QDir(a).entryList(QDir::Files, QDir::Name);
-    if (names.size() != images || names != QDir(b).entryList(QDir::Files, QDir::Name))
-        return QStringLiteral("%1 images, the window wrote %2 files, headless %3")
-            .arg(images)
-            .arg(names.size())
-            .arg(QDir(b).entryList(QDir::Files).size());
-    for (const QString& name : names) {
-        QFile x(a + u'/' + name), y(b + u'/' + name);
-        if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.readAll() != y.readAll())
-            return name + QStringLiteral(" differs");
-    }
-    return {};
-}
-
 void BM_IconsToFolderWindowVsHeadless(benchmark::State& state)
 {
     const bench::TIcons& icons = bench::ModuleIcons();
@@ -175,7 +137,7 @@ void BM_IconsToFolderWindowVsHeadless(benchmark::State& state)
     const bench::TNamedSide ours{side("--window", window), "the export in the window failed"};
     const bench::TNamedSide alone{side("--headless", headless), "the headless export failed"};
     bench::TChildUsage a, b;
-    const auto same = [&](const QString& x, const QString& y) { return SameFiles(x, y, icons.images); };
+    const auto same = [&](const QString& x, const QString& y) { return bench::SameFolderFiles(x, y, icons.images); };
     if (!bench::CompareThenTime(state, ours, alone, same, a, b))
         return;
     const double n = double(state.iterations());

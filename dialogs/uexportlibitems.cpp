@@ -156,7 +156,9 @@ TfmExportLibItems::TfmExportLibItems(QWidget* parent) : QDialog(parent)
 TfmExportLibItems::~TfmExportLibItems()
 {
     try {
-        TIniFile ini(GetConfigFileName());
+        // One write of the file for all the values: a write per value, each synced to disk, held
+        // up the export that follows the dialog.
+        TMemIniFile ini(GetConfigFileName());
         ini.WriteString(kSection, QStringLiteral("Dir"), edDir->text());
         const int format = cbDestFormat->currentIndex();
         ini.WriteString(kSection, QStringLiteral("Format"),
@@ -167,6 +169,7 @@ TfmExportLibItems::~TfmExportLibItems()
         ini.WriteBool(kDestination, QStringLiteral("NameResolution"), cbNameResolution->isChecked());
         ini.WriteBool(kDestination, QStringLiteral("NameResolution1"), cbNameResolution1->isChecked());
         ini.WriteBool(kDestination, QStringLiteral("AppendBPP"), cbAppendBPP->isChecked());
+        ini.UpdateFile();
     } catch (...) {
         HandleCurrentException();
     }

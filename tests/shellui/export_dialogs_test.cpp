@@ -71,6 +71,7 @@ TEST_F(ExportDialogs, LibraryExportCancelStillWritesSettings)
         TIniFile ini(GetConfigFileName());
         ini.WriteString(QStringLiteral("ExportLibItems"), QStringLiteral("Format"), QStringLiteral("ICO"));
         ini.WriteString(QStringLiteral("ExportLibItems"), QStringLiteral("Filter"), QStringLiteral("-4"));
+        ini.WriteString(QStringLiteral("Other"), QStringLiteral("Kept"), QStringLiteral("yes"));
     }
     QString format = QStringLiteral("untouched"), folder;
     bool over = false, res = false, one = false, bpp = false;
@@ -91,6 +92,8 @@ TEST_F(ExportDialogs, LibraryExportCancelStillWritesSettings)
     EXPECT_EQ(Stored("Destination", "AppendBPP"), QStringLiteral("1"));
     EXPECT_EQ(Stored("RF", "szAll"), QStringLiteral("1"));
     EXPECT_EQ(Stored("RF", "sz256"), QStringLiteral("0"));
+    // The dialog's values join what the file held.
+    EXPECT_EQ(Stored("Other", "Kept"), QStringLiteral("yes"));
 
     // A stored word that is only a prefix chooses nothing.
     TIniFile(GetConfigFileName()).WriteString(QStringLiteral("ExportLibItems"), QStringLiteral("Format"), QStringLiteral("ic"));
