@@ -40,6 +40,7 @@
 using namespace glint;
 
 namespace {
+#include "appbase/model/Settings.h"
 
 bool WriteSeconds(const QString& path, double seconds)
 {

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "appbase/model/Settings.h"
 
 namespace glint {
 

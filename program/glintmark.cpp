@@ -17,6 +17,7 @@
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/gridmenu.h"
+#include "appbase/model/Settings.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -20,6 +20,7 @@
 #include "dialogs/icodlg.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
+#include "appbase/model/Settings.h"
 
 #include <QAbstractButton>
 #include <QAction>

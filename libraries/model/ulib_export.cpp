@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include "appbase/model/Settings.h"
 
 namespace glint {
 

@@ -3,7 +3,6 @@
 // shown: no status bar, no progress window, never stopped or paused. Header-only, so that the
 // benchmarks can scan through the same host as the tests.
 #include "appbase/model/Settings.h"
-#include "support/ProgramSettings.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_model.h"
@@ -26,7 +25,7 @@ public:
 
 class TLibraryScanHost : public TScanHost {
 public:
-    TLibraryScanHost() : adder_(library_, sources_, addHost_, test::AppSettings().Search) {}
+    TLibraryScanHost() : adder_(library_, sources_, addHost_, search_) {}
     int ItemCount() const override { return library_.Icons.Count(); }
     const TIconList& Items() const { return library_.Icons; }
     void AddFileToLibrary(const QString& file, bool silent, QStringList& errors) override
@@ -57,6 +56,8 @@ private:
     TIconLibrary library_;
     TItemSources sources_;
     TSilentAddHost addHost_;
+    // The default search settings, as a fresh program has them.
+    const TSearchSettings search_;
     TLibraryAdder adder_;
     std::vector<uint32_t> hashes_;
     TBitmap a_, b_;

@@ -2,6 +2,7 @@
 #include "support/ProgramSettings.h"
 
 namespace glint::test {
+#include "appbase/model/Settings.h"
 
 TGeneralSettings& AppSettings()
 {
