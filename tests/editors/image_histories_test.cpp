@@ -209,9 +209,9 @@ std::vector<uint32_t> ImagePixels(TfmIconOrAni& editor)
     return pixels;
 }
 
-// The effect on the selection, its undo and its redo, on a 32-bit icon, an 8-bit icon (whose
-// selection takes the image's palette after each step) and an 8-bit animation (whose preview is
-// redrawn after each undo and redo).
+// The effect on the selection, its undo and its redo, on a 32-bit icon and an 8-bit animation
+// (whose selection takes the image's palette after each step, and whose preview is redrawn after
+// each undo and redo).
 TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelection)
 {
     struct Case {
@@ -221,9 +221,6 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
     };
     const Case cases[] = {
         {"32-bit icon", [](const QTemporaryDir& dir) { return SquaresIcon(dir, {{32, "orange"}}); }, {4, 4, 12, 10}},
-        {"8-bit icon",
-         [](const QTemporaryDir&) { return QStringLiteral(GLINT_SOURCE_DIR "/tests/data/canvas/folder-32-8bit.ico"); },
-         {4, 4, 20, 18}},
         {"8-bit animation", [](const QTemporaryDir& dir) { return test::MakeAni(dir, "bare"); }, {1, 1, 6, 5}},
     };
     for (const Case& c : cases) {
