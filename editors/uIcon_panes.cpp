@@ -85,7 +85,7 @@ TEditorPanes::TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditor
     window_.installEventFilter(new THideWatch(*this));
     // The pane follows the canvas while a tool draws and after each edit.
     connect(&document_, &TIconDocument::Changed, this, [this] { RenderPreview(); });
-    connect(&document_, &TIconDocument::StepRestored, this, [this] { RefreshPreview(); });
+    connect(&document_, &TIconDocument::StepRestored, this, [this] { RefreshPreview(TPending::KeepFloating); });
     connect(&canvas_, &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
     connect(&document_, &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
     // The frames' rows and the played animation follow their times.
@@ -194,7 +194,7 @@ void TEditorPanes::PlacePreview(const QImage& picture)
     pnPreView->update();
 }
 
-void TEditorPanes::RefreshPreview()
+void TEditorPanes::RefreshPreview(TPending pending)
 {
     if (!pnPreView)
         return;
@@ -205,7 +205,7 @@ void TEditorPanes::RefreshPreview()
         return;
     }
     if (info_.Kind == TDocumentKind::Animation)
-        AnimatePreview();
+        AnimatePreview(pending);
     else
         RenderPreview();
 }
@@ -305,9 +305,12 @@ TPreviewImage TEditorPanes::EffectPreview()
     return preview;
 }
 
-void TEditorPanes::AnimatePreview()
+void TEditorPanes::AnimatePreview(TPending pending)
 {
-    document_.CompleteEdits();
+    if (pending == TPending::WriteIn)
+        document_.CompleteEdits();
+    else
+        document_.ComposeLayerView();
     const bool play = AnimateFrames && document_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();

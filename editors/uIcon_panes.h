@@ -46,9 +46,12 @@ public:
     int PreviewMode = 0; // icons: 0 usual, 1 tab bar
     // The picture shown when nothing plays (24-bit).
     const TBitmap& PreviewBitmap() const { return *previewBitmap_; }
-    void RefreshPreview();
+    // What floats stays afloat after an undo or redo (it put that selection back); otherwise the
+    // animation's preview writes it in first.
+    enum class TPending { WriteIn, KeepFloating };
+    void RefreshPreview(TPending pending = TPending::WriteIn);
     void RenderPreview();
-    void AnimatePreview();
+    void AnimatePreview(TPending pending = TPending::WriteIn);
     void SetPreviewMode(int mode);
     void AskPreviewColor();
     void pmPreviewAreaFitClick();

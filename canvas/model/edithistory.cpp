@@ -491,6 +491,12 @@ void TIconUndoList::RestoreSide(const QByteArray& side)
     floatingRestored_ = view_.FloatingState();
 }
 
+void TIconUndoList::FloatingFollowed()
+{
+    if (!floatingRestored_.isEmpty())
+        floatingRestored_ = view_.FloatingState();
+}
+
 bool TIconUndoList::FloatingRecorded() const
 {
     const QByteArray now = view_.FloatingState();
@@ -680,6 +686,7 @@ void TEditHistory::Undo()
             view_.BeforeRestore();
         list_.Undo();
         view_.Restored();
+        list_.FloatingFollowed();
     }
     view_.AfterRestore();
 }
@@ -691,6 +698,7 @@ void TEditHistory::Redo()
             view_.BeforeRestore();
         list_.Redo();
         view_.Restored();
+        list_.FloatingFollowed();
     }
     view_.AfterRestore();
 }
@@ -747,10 +755,11 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
     }
 #endif
     list_.CloseRows();
-    if (step.OnFloating)
-        list_.FloatingLeft(view_.FloatingState());
     if (imageChanged)
         view_.StepDone();
+    // As the views left it: the canvas gives an 8-bit selection the image's palette when it follows.
+    if (step.OnFloating)
+        list_.FloatingLeft(view_.FloatingState());
 }
 
 } // namespace glint

@@ -172,6 +172,9 @@ public:
     // The floating selection is the one the present state was recorded with: an undo or redo
     // puts it back rather than writing it into the image first.
     bool FloatingRecorded() const;
+    // The view followed an undo or redo (an 8-bit selection takes the image's palette): the
+    // selection put back is recorded as the view holds it now.
+    void FloatingFollowed();
 
 protected:
     // A band straight into the snapshot; a whole state through SaveState.

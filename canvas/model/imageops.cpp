@@ -17,8 +17,9 @@ namespace glint {
 
 void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
-    bool worked = false;
-    // A floating selection the operation works on comes back with the step's undo.
+    // A floating selection the operation works on comes back with the step's undo, as the views
+    // leave it after the step: the step ends with ImageChanged. Without an image there is nothing
+    // to follow.
     TEditStep step(name);
     step.OnFloating = mode_ == tmSelector && selection_.FrameActive;
     Road().Edit(step, [&] {
@@ -34,10 +35,7 @@ void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& 
         work(*image, mask);
         if (selection)
             selection_.FitSelectionFrame();
-        worked = true;
-    }, false);
-    if (worked)
-        ImageChanged();
+    }, CurrentImage() != nullptr);
 }
 
 namespace {
@@ -96,17 +94,20 @@ void Rotate(TibDrawBox& box, int angle)
     const TBitmap* before = box.CurrentImage();
     const int w = before ? before->Width() : 0, h = before ? before->Height() : 0;
     const bool quarter = (angle == 90 || angle == 270);
-    box.Operate(QStringLiteral("Rotate"), [angle](TBitmap& image, TBitmap* mask) {
+    box.Operate(QStringLiteral("Rotate"), [angle, quarter, &box](TBitmap& image, TBitmap* mask) {
         if (angle != 90 && angle != 180 && angle != 270)
             return;
         RotateBitmapRightAngle(image, angle);
         if (mask)
             RotateBitmapRightAngle(*mask, angle);
+        // Inside the step, so that its undo and redo know the selection as the turn left it: the
+        // frame keeps its top-left corner and swaps its sides.
+        if (quarter && &image == &box.Selection().SelectionImage) {
+            TRect& d = box.Selection().DestRect;
+            d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
+        }
     });
     if (selection && quarter) {
-        // The frame keeps its top-left corner and swaps its sides.
-        TRect& d = box.Selection().DestRect;
-        d = {d.Left, d.Top, d.Left + (d.Bottom - d.Top), d.Top + (d.Right - d.Left)};
         box.Notify(&TCanvasObserver::CanvasLayout);
         box.Repaint();
     } else if (!selection && quarter && w != h) {

@@ -118,9 +118,14 @@ void TIconDocument::CompleteEdits()
         return;
     if (pending_)
         pending_->CommitPending();
+    ComposeLayerView();
+}
+
+void TIconDocument::ComposeLayerView()
+{
     // Only the image in layer view: other images keep what they hold (their layer lists may be
     // older than edits made to them since).
-    if (layerView_ && edited_.Layers)
+    if (layerView_ && edited_.Image && edited_.Layers)
         ComposeLayersInto(*edited_.Layers, *edited_.Image, layerViewBits_);
 }
 

@@ -105,6 +105,8 @@ public:
     // sorting or reordering images): the pending edit is written in (an edit step) and, in layer
     // view, the layers composed into their image. Reads for drawing and the lists do neither.
     void CompleteEdits();
+    // In layer view the layers composed into their image; a pending edit stays as it is.
+    void ComposeLayerView();
 
     // ---- Changes of the project, each announced ----
     // Images added (at the end, or at index: an animation's frame time is made for it), removed

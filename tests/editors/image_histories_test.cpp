@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace glint {
@@ -208,33 +209,52 @@ std::vector<uint32_t> ImagePixels(TfmIconOrAni& editor)
     return pixels;
 }
 
+// The effect on the selection, its undo and its redo, on a 32-bit icon and an 8-bit animation
+// (whose selection takes the image's palette after each step, and whose preview is redrawn after
+// each undo and redo).
 TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelection)
 {
-    QTemporaryDir dir;
-    const QString path = SquaresIcon(dir, {{32, "orange"}});
-    MainWindow w;
-    TfmIconOrAni* editor = w.Open(path, 8);
-    ASSERT_TRUE(editor);
-    test::Drag(w, *editor, "aToolSelector", 4, 4, 12, 10);
-    const Floating before = FloatingOf(*editor);
-    const std::vector<uint32_t> image = ImagePixels(*editor);
-    ASSERT_TRUE(before.active);
-    ASSERT_FALSE(editor->Document().CanUndo()) << "selecting is no step";
+    struct Case {
+        const char* name;
+        std::function<QString(const QTemporaryDir&)> file;
+        TRect selection;
+    };
+    const Case cases[] = {
+        {"32-bit icon", [](const QTemporaryDir& dir) { return SquaresIcon(dir, {{32, "orange"}}); }, {4, 4, 12, 10}},
+        {"8-bit animation", [](const QTemporaryDir& dir) { return test::MakeAni(dir, "bare"); }, {1, 1, 6, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = c.file(dir);
+        MainWindow w;
+        TfmIconOrAni* editor = w.Open(path, 8);
+        ASSERT_TRUE(editor);
+        const TRect& r = c.selection;
+        test::Drag(w, *editor, "aToolSelector", r.Left, r.Top, r.Right, r.Bottom);
+        const Floating before = FloatingOf(*editor);
+        const std::vector<uint32_t> image = ImagePixels(*editor);
+        ASSERT_TRUE(before.active);
+        ASSERT_FALSE(editor->Document().CanUndo()) << "selecting is no step";
 
-    w.TriggerEnabled("mnEffectsGrayscale");
-    const Floating grey = FloatingOf(*editor);
-    ASSERT_TRUE(grey.active);
-    ASSERT_NE(grey.pixels, before.pixels);
+        w.TriggerEnabled("mnEffectsGrayscale");
+        const Floating grey = FloatingOf(*editor);
+        ASSERT_TRUE(grey.active);
+        ASSERT_NE(grey.pixels, before.pixels);
 
-    Key(w, *editor, Qt::Key_Z);
-    EXPECT_EQ(FloatingOf(*editor), before) << "the selection as it was before the effect";
-    EXPECT_EQ(ImagePixels(*editor), image);
-    EXPECT_FALSE(editor->Document().CanUndo()) << "no step left that changes nothing";
+        Key(w, *editor, Qt::Key_Z);
+        EXPECT_EQ(FloatingOf(*editor), before) << "the selection as it was before the effect";
+        EXPECT_EQ(ImagePixels(*editor), image);
+        EXPECT_FALSE(editor->Document().CanUndo()) << "no step left that changes nothing";
 
-    Key(w, *editor, Qt::Key_Y);
-    EXPECT_EQ(FloatingOf(*editor), grey);
-    Key(w, *editor, Qt::Key_Z);
-    EXPECT_EQ(FloatingOf(*editor), before);
+        Key(w, *editor, Qt::Key_Y);
+        EXPECT_EQ(FloatingOf(*editor), grey);
+        EXPECT_EQ(ImagePixels(*editor), image) << "the redo writes nothing in";
+        EXPECT_FALSE(editor->Document().CanRedo());
+        Key(w, *editor, Qt::Key_Z);
+        EXPECT_EQ(FloatingOf(*editor), before);
+        EXPECT_EQ(ImagePixels(*editor), image);
+    }
 }
 
 } // namespace

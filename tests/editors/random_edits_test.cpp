@@ -282,9 +282,7 @@ TEST(RandomEdits, EachIconImageKeepsItsOwnHistory)
     run.Run(300);
 }
 
-// Open: at step 46 (three selections with effects, each written in by the next, then two undos)
-// the second undo leaves the frame as the last write-in left it.
-TEST(RandomEdits, DISABLED_AnAnimationsFramesShareOneSizeAndKeepTheirHistories)
+TEST(RandomEdits, AnAnimationsFramesShareOneSizeAndKeepTheirHistories)
 {
     QTemporaryDir dir;
     const QString ani = test::MakeAni(dir, "bare");
