@@ -261,10 +261,8 @@ void TfmIconOrAni::ShowSubIcon(int index)
 {
     if (index < 0 || index >= Icon().Images().Count())
         return;
-    if (CurrentIndex() >= 0) {
+    if (CurrentIndex() >= 0)
         Palette().RememberPanelColors();
-        document_->CompleteEdits();
-    }
     document_->ShowImage(index);
     Palette().RefreshPalette();
     {

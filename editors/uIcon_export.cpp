@@ -36,10 +36,9 @@ QString WithoutExt(const QString& path)
 
 void TEditorImageCommands::ExportImage()
 {
-    TSubIcon* image = box_.SubIcon();
+    TSubIcon* image = document_.Completed().Image;
     if (!image)
         return;
-    document_.CompleteEdits();
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
@@ -58,12 +57,12 @@ void TEditorLayers::ExportLayer()
     if (!document_.LayerView() || !box_.Layers() || box_.CurrentLayer() < 0 ||
         box_.CurrentLayer() >= box_.Layers()->Count())
         return;
-    document_.CompleteEdits();
+    const TIconLayersList& layers = *document_.Completed().Layers;
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
     TAdvancedIcon single;
-    single.Images().AddBitmap(box_.Layers()->GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
+    single.Images().AddBitmap(layers.GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, settings_.Colors);
     if (name.isEmpty())
         return;
@@ -76,9 +75,9 @@ void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
     if (!box_.SubIcon())
         return;
-    document_.CompleteEdits();
+    TAdvancedIcon& icon = document_.CompletedIcon();
     bitmap.SetPixelFormat(pf32bit);
-    DrawPortfolioImage(document_.Icon(), bitmap);
+    DrawPortfolioImage(icon, bitmap);
     bitmap.SetPixelFormat(pf24bit);
 }
 
@@ -88,7 +87,7 @@ void TfmIconOrAni::Properties()
         Panes().EditProperties(); // title and artist in the animation's own window
         return;
     }
-    document_->CompleteEdits();
+    TAdvancedIcon& icon = document_->CompletedIcon();
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;
     int index = 0, item = -1;
@@ -107,7 +106,7 @@ void TfmIconOrAni::Properties()
         }
     }
     const QString before = name;
-    if (!ShowIconProperties(Icon(), source, index, cursor, item >= 0, name, DialogRunner, DataModule()))
+    if (!ShowIconProperties(icon, source, index, cursor, item >= 0, name, DialogRunner, DataModule()))
         return;
     if (item >= 0 && name != before) {
         document_->LibraryLink->LibraryItems().SetName(item, name);

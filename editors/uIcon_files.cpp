@@ -53,7 +53,7 @@ QStringList FilterExts(const QString& filter)
 
 int TEditorImageCommands::ImportFile(const QString& caption, const QString& fileName, int index)
 {
-    const TImportOutcome outcome = glint::ImportFile(document_.Project(), info_.Kind, caption, fileName, index,
+    const TImportOutcome outcome = glint::ImportFile(document_.CompletedProject(), info_.Kind, caption, fileName, index,
                                                      environment_.Questions());
     if (outcome.Modified)
         document_.MarkModified();
@@ -64,7 +64,7 @@ int TEditorImageCommands::ImportFile(const QString& caption, const QString& file
 
 int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fileName, int index)
 {
-    document_.CompleteEdits();
+    TIconProject& project = document_.CompletedProject();
     // The layers come on top: one step, so that the steps before it still find their layers.
     const auto adding = [&](const std::function<void()>& add) {
         document_.Edit(TStepKind::NewLayer, [&] {
@@ -77,7 +77,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     for (int i = 0; i < document_.Icon().Images().Count(); ++i)
         if (document_.Icon().Images().Get(i) == box_.SubIcon())
             row = i;
-    const TImportOutcome outcome = glint::ImportFileAsLayers(document_.Project(), info_.Kind, row, caption, fileName,
+    const TImportOutcome outcome = glint::ImportFileAsLayers(project, info_.Kind, row, caption, fileName,
                                                              index, environment_.Questions(), adding);
     return outcome.Result;
 }
@@ -195,7 +195,8 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 
 bool TEditorFiles::SaveFile(bool saveAs)
 {
-    document_.CompleteEdits();
+    // The icon as it is written, the pending edit in, whether or not the dialogs go on.
+    const TAdvancedIcon& icon = document_.CompletedIcon();
     const bool animation = info_.Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
@@ -216,7 +217,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
                     : animation ? module->SaveAnimationDialog->FilterIndex
                                 : module->SaveIconDialog->FilterIndex;
     s.StoreSaveFileExt = settings_.Images.StoreSaveFileExt;
-    s.ImageCount = document_.Icon().Images().Count();
+    s.ImageCount = icon.Images().Count();
     TSaveProposal p = ProposeSave(s);
 
     QString name = p.FileName;
@@ -253,7 +254,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
 
 bool TEditorFiles::SaveLibraryItem()
 {
-    document_.CompleteEdits();
+    TAdvancedIcon& icon = document_.CompletedIcon();
     if (!window_.GetModified())
         return true;
     TIconList& items = document_.LibraryLink->LibraryItems();
@@ -272,7 +273,7 @@ bool TEditorFiles::SaveLibraryItem()
     }
     if (info_.Kind == TDocumentKind::Icon && settings_.Images.SortSubIcons)
         imageCommands_.SortImages(5);
-    document_.LibraryItem->Assign(&document_.Icon());
+    document_.LibraryItem->Assign(&icon);
     document_.ClearModified();
     document_.LibraryLink->ItemWrittenBack();
     return true;

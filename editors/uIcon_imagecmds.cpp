@@ -59,7 +59,6 @@ void TEditorImageCommands::PrevImage()
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)
 {
-    document_.CompleteEdits();
     document_.ApplyImageOrder(order);
 }
 
@@ -100,7 +99,6 @@ void TEditorImageCommands::SortImages(int kind)
 void TEditorImageCommands::ReverseImages()
 {
     if (document_.AniProject()) {
-        document_.CompleteEdits();
         document_.ReverseFrames();
         return;
     }

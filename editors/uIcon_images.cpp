@@ -153,9 +153,8 @@ void TEditorPanes::NewFrames()
     bool before = false, useCurrent = true;
     if (!AskNewFrames(count, before, useCurrent, environment_.DialogRunner()))
         return;
-    document_.CompleteEdits();
+    const TSubIcon& frame = *document_.CompletedIcon().Images().Get(row);
     ani->EnsureRates();
-    const TSubIcon& frame = *Images(document_).Get(row);
     const int rate = ani->Rates.GetItem(row);
     const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
     const TIconDirEntry& entry = frame.Entry();
@@ -216,8 +215,7 @@ void TEditorPanes::DuplicateImage()
     TSubIcon* image = CurrentImage();
     if (!image || row < 0)
         return;
-    document_.CompleteEdits();
-    std::unique_ptr<TSubIcon> copy = image->CreateCopy();
+    std::unique_ptr<TSubIcon> copy = document_.Completed().Image->CreateCopy();
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
     copy->Packed = image->Packed;
@@ -264,9 +262,9 @@ void TEditorPanes::ConvertImageFormat()
             box_.ReloadSubIcon();
         }, false);
     } else {
-        document_.CompleteEdits();
-        for (int i = 0; i < Images(document_).Count(); ++i) {
-            TSubIcon& frame = *Images(document_).Get(i);
+        TSubIconList& frames = document_.CompletedIcon().Images();
+        for (int i = 0; i < frames.Count(); ++i) {
+            TSubIcon& frame = *frames.Get(i);
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
             frame.Render(nullptr, &colour, ColorNone, &mask);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, false);
@@ -317,7 +315,6 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
         images.push_back(std::move(one));
     if (images.empty())
         return;
-    document_.CompleteEdits();
     {
         TIconDocument::TBatch batch(document_);
         // Frames of an animation come with the project's default time.
@@ -350,10 +347,10 @@ void TEditorPanes::CanvasSize()
         });
         box_.ImageResized();
     } else {
-        document_.CompleteEdits();
+        TSubIconList& frames = document_.CompletedIcon().Images();
         const int row = document_.CurrentIndex();
-        for (int i = 0; i < Images(document_).Count(); ++i) {
-            TSubIcon& frame = *Images(document_).Get(i);
+        for (int i = 0; i < frames.Count(); ++i) {
+            TSubIcon& frame = *frames.Get(i);
             TBitmap colour, mask, target, targetMask;
             frame.Render(nullptr, &colour, ColorNone, &mask);
             ResizeImageCanvasOf(colour, &mask, target, &targetMask, width, height, hc, vc, dx, dy, mode);

@@ -66,7 +66,6 @@ void TEditorLayers::ShowLayers(bool on)
         TSubIcon* image = box_.SubIcon();
         if (!image || document_.CurrentIndex() < 0)
             return;
-        document_.CompleteEdits();
         document_.SetLayerView(true, image->GetBitsPerPixel());
         LayerViewImageRow = document_.CurrentIndex();
         // The rows follow the document's switch when the batch ends.

@@ -240,10 +240,9 @@ TImageSize SizeOf(const TSubIcon& image)
 
 QMimeData* TEditorImageList::MakeImageDragData()
 {
-    TSubIcon* image = box_.SubIcon();
+    TSubIcon* image = document_.Completed().Image;
     if (!image)
         return nullptr;
-    document_.CompleteEdits();
     const bool cursor = info_.Kind != TDocumentKind::Icon;
     auto* data = new TDocumentDrag(TDragSource::EditorImageList, &window_);
     data->SetImageBytes(OneImageIcoBytes(*image, cursor), cursor);
@@ -299,7 +298,6 @@ void TEditorImageList::MoveImageRow(int from, int to)
     const int n = document_.Icon().Images().Count();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    document_.CompleteEdits();
     document_.MoveImage(from, to);
 }
 

@@ -108,8 +108,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
         {LayerView, {}, LayerView});
     add({"mnToolsCaptureImage", u"Capture Image...", "Ctrl+Q", u"Captures a screen area into the current image"}, editors, [](TfmIconOrAni& e) { e.ImageCommands().ImportImage(QString()); }, withImages);
     add({"mnToolsTest", u"Test Image...", "Ctrl+T"}, editors, [](TfmIconOrAni& e) {
-        e.Document().CompleteEdits();
-        if (TSubIcon* image = e.CurrentImage())
+        if (TSubIcon* image = e.Document().Completed().Image)
             ShowTestImage(*image, {}, e.DataModule());
     }, withImages);
     // The sort menu sorts images, not layers.
@@ -133,10 +132,8 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
     add({"aAniTimeDec", u"Reduce Frame Time", "", u"Reduce time|Reduces the display time of the selected frame"}, {K::Animation}, [](TfmIconOrAni& e) { e.Panes().ChangeFrameTime(-1); }, frames);
     const TCommandRules cursorRules{[](TActive a) { return AnyEditor(a) && !a.Is(K::Icon); }};
     add({"mnCursorSetHotSpot", u"&Hot Spot..."}, cursors, [](TfmIconOrAni& e) { e.Panes().HotSpotDialog(); }, cursorRules);
-    add({"mnCursorTest", u"&Test...", "", u"|Tests the cursor"}, cursors, [](TfmIconOrAni& e) {
-        e.Document().CompleteEdits();
-        e.Panes().TestCursor();
-    }, cursorRules);
+    add({"mnCursorTest", u"&Test...", "", u"|Tests the cursor"}, cursors, [](TfmIconOrAni& e) { e.Panes().TestCursor(); },
+        cursorRules);
     // File menu: a picture into the current image as a floating selection; layer view's layer
     // as a file.
     const TCommandRules shownInEditors{[](TActive a) { return a.Editor(); }, {}, [](TActive a) { return a.Editor(); }};

@@ -307,10 +307,14 @@ TPreviewImage TEditorPanes::EffectPreview()
 
 void TEditorPanes::AnimatePreview(TPending pending)
 {
-    if (pending == TPending::WriteIn)
-        document_.CompleteEdits();
-    else
+    // The frames are read whole; only after an undo does the selection it put back stay afloat.
+    TAniProject* ani = nullptr;
+    if (pending == TPending::WriteIn) {
+        ani = document_.CompletedAniProject();
+    } else {
         document_.ComposeLayerView();
+        ani = document_.AniProject();
+    }
     const bool play = AnimateFrames && document_.Icon().Images().Count() > 1;
     if (!play) {
         StopPlayer();
@@ -318,7 +322,7 @@ void TEditorPanes::AnimatePreview(TPending pending)
         return;
     }
     UnlinkLivePreview();
-    frames_ = BuildPreviewFrames(*document_.AniProject(), PanelColor());
+    frames_ = BuildPreviewFrames(*ani, PanelColor());
     if (frames_.empty())
         return;
     ShowPlayerFrame(std::clamp(shown_, 0, int(frames_.size()) - 1));
@@ -494,9 +498,8 @@ void TEditorPanes::EditProperties()
     TAniProject* ani = document_.AniProject();
     if (!ani)
         return;
-    document_.CompleteEdits();
     TAnimatedCursor cursor;
-    ani->AssignTo(cursor);
+    document_.CompletedAniProject()->AssignTo(cursor);
     cursor.UpdateHeader();
     if (!EditAniProperties(cursor, environment_.DialogRunner()))
         return;
@@ -507,11 +510,11 @@ void TEditorPanes::EditProperties()
 
 void TEditorPanes::TestCursor()
 {
-    document_.CompleteEdits();
+    TIconProject& project = document_.CompletedProject();
     if (TAniProject* ani = document_.AniProject())
         glint::TestCursor(*ani, environment_.DialogRunner());
     else if (info_.Kind == TDocumentKind::Cursor)
-        glint::TestCursor(document_.Icon(), environment_.DialogRunner());
+        glint::TestCursor(project.Icon(), environment_.DialogRunner());
 }
 
 // ---- The editor's operations handed on ----

@@ -170,7 +170,6 @@ void TEditorImageCommands::AddImageFromFile()
         KeepNewImageSizeAnswer = false;
         window_.StopRequested = false;
         if (dialog.Execute()) {
-            document_.CompleteEdits();
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {

@@ -43,6 +43,29 @@ TAniProject* TIconDocument::AniProject()
     return dynamic_cast<TAniProject*>(project_.get());
 }
 
+TIconProject& TIconDocument::CompletedProject()
+{
+    CompleteEdits();
+    return *project_;
+}
+
+TAdvancedIcon& TIconDocument::CompletedIcon()
+{
+    return CompletedProject().Icon();
+}
+
+TAniProject* TIconDocument::CompletedAniProject()
+{
+    CompleteEdits();
+    return AniProject();
+}
+
+TEditedImage TIconDocument::Completed()
+{
+    CompleteEdits();
+    return edited_;
+}
+
 void TIconDocument::Observe(TibDrawBox& box)
 {
     StopObserving();
@@ -297,6 +320,8 @@ void TIconDocument::ShowImage(int index)
     TSubIconList& images = project_->Icon().Images();
     if (index < 0 || index >= images.Count())
         return;
+    if (current_ >= 0)
+        CompleteEdits();
     TSubIcon* image = images.Get(index);
     const bool afresh = current_ < 0;
     current_ = index;
@@ -333,6 +358,8 @@ void TIconDocument::SetLayerView(bool on, int bits)
 {
     if (on == layerView_)
         return;
+    if (on)
+        CompleteEdits();
     layerView_ = on;
     if (on)
         layerViewBits_ = bits;
@@ -341,6 +368,7 @@ void TIconDocument::SetLayerView(bool on, int bits)
 
 void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
 {
+    CompleteEdits();
     project_->AddImage(std::move(image));
     MarkModified();
     Announce(kImages);
@@ -348,6 +376,7 @@ void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
 
 void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime)
 {
+    CompleteEdits();
     const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
     project_->InsertImage(index, std::move(image));
     if (TAniProject* ani = AniProject(); ani && frameTime)
@@ -376,6 +405,7 @@ void TIconDocument::DeleteImage(int index)
 
 void TIconDocument::MoveImage(int from, int to)
 {
+    CompleteEdits();
     const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
     project_->MoveImage(from, to); // an animation's frame time moves along
     CurrentFollows(shown);
@@ -385,6 +415,7 @@ void TIconDocument::MoveImage(int from, int to)
 
 void TIconDocument::ApplyImageOrder(const std::vector<int>& order)
 {
+    CompleteEdits();
     TSubIconList& images = project_->Icon().Images();
     if (order.size() != size_t(images.Count()))
         return;
@@ -406,6 +437,7 @@ void TIconDocument::ReverseFrames()
     TAniProject* ani = AniProject();
     if (!ani)
         return;
+    CompleteEdits();
     const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
     ani->ReverseFrames();
     CurrentFollows(shown);

@@ -79,11 +79,20 @@ public:
     TAdvancedIcon& Icon();
     // The animation's project; none for icons and cursors.
     TAniProject* AniProject();
+    // The same for a reader that takes the project, the icon or the edited image whole (save,
+    // export, copy, test, properties, a drag, new frames, every frame converted or resized): the
+    // pending edit is written in first (CompleteEdits). Reads for drawing and the lists use the
+    // plain accessors, which leave a moving selection afloat.
+    TIconProject& CompletedProject();
+    TAdvancedIcon& CompletedIcon();
+    TAniProject* CompletedAniProject();
+    TEditedImage Completed();
 
     // The image shown in the canvas; -1 before the first is shown (or to show one afresh).
     int CurrentIndex() const { return current_; }
     void SetCurrentIndex(int index) { current_ = index; }
-    // Makes image index the current and edited one. The image the canvas edits already stays as
+    // Makes image index the current and edited one; the pending edit of the image shown so far is
+    // written in first (CompleteEdits). The image the canvas edits already stays as
     // it is, with its history; after SetCurrentIndex(-1) it is read afresh and its history starts
     // anew. Each other image's history waits here while it is not edited.
     void ShowImage(int index);
@@ -93,7 +102,7 @@ public:
     // converted): no image's undo may bring back a state from before.
     void ForgetHistories();
     // The list shows the current image's layers; bits is the depth they are composed into the
-    // image at (the image's own when layer view began).
+    // image at (the image's own when layer view began). Entering it writes the pending edit in.
     bool LayerView() const { return layerView_; }
     void SetLayerView(bool on, int bits = 32);
     int LayerViewBits() const { return layerViewBits_; }
@@ -101,9 +110,9 @@ public:
     // A change the observed canvas holds that is not in its image yet (its floating selection);
     // the canvas's owner sets it, null clears it.
     void SetPendingEdit(TPendingEdit* edit) { pending_ = edit; }
-    // Before a reader takes the project whole (save, export, a switch of image, a drag, adding,
-    // sorting or reordering images): the pending edit is written in (an edit step) and, in layer
-    // view, the layers composed into their image. Reads for drawing and the lists do neither.
+    // The pending edit is written in (an edit step) and, in layer view, the layers composed into
+    // their image. The Completed accessors, the switch of image and the commands that add, move,
+    // order or reverse images do it themselves.
     void CompleteEdits();
     // In layer view the layers composed into their image; a pending edit stays as it is.
     void ComposeLayerView();
@@ -112,6 +121,7 @@ public:
     // Images added (at the end, or at index: an animation's frame time is made for it), removed
     // (with its history), moved, put in an order (order[i]: the old index of the image now at i)
     // or reversed (an animation's frames with their times). The current index follows its image.
+    // Each but the delete writes the pending edit in first.
     void AddImage(std::unique_ptr<TSubIcon> image);
     // An animation's new frame may come with the time of the frame it copies.
     void InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime = std::nullopt);

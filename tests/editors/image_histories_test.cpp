@@ -221,6 +221,9 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
     };
     const Case cases[] = {
         {"32-bit icon", [](const QTemporaryDir& dir) { return SquaresIcon(dir, {{32, "orange"}}); }, {4, 4, 12, 10}},
+        {"8-bit icon",
+         [](const QTemporaryDir&) { return QStringLiteral(GLINT_SOURCE_DIR "/tests/data/canvas/folder-32-8bit.ico"); },
+         {4, 4, 20, 18}},
         {"8-bit animation", [](const QTemporaryDir& dir) { return test::MakeAni(dir, "bare"); }, {1, 1, 6, 5}},
     };
     for (const Case& c : cases) {
