@@ -145,6 +145,59 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
     }
 }
 
+// Whoever reads the document whole, or changes which images it holds, gets the moved selection
+// written in without asking; the plain reads for drawing and the lists leave it afloat.
+TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
+{
+    test::EnsureGuiApp();
+    struct Case {
+        const char* name;
+        std::function<void(TIconDocument&)> read;
+        bool completes;
+    };
+    const auto image = [] {
+        TBitmap colour(4, 4, pf24bit), mask(4, 4, pf1bit);
+        TAdvancedIcon icon;
+        icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
+        return icon.Images().Get(0)->CreateCopy();
+    };
+    const Case cases[] = {
+        {"Project", [](TIconDocument& d) { (void)d.Project().Icon().Images().Count(); }, false},
+        {"Icon", [](TIconDocument& d) { (void)d.Icon().Images().Get(0)->Entry(); }, false},
+        {"AniProject", [](TIconDocument& d) { (void)d.AniProject(); }, false},
+        {"Edited", [](TIconDocument& d) { (void)d.Edited().Image->Entry(); }, false},
+        {"CompletedProject", [](TIconDocument& d) { (void)d.CompletedProject(); }, true},
+        {"CompletedIcon", [](TIconDocument& d) { (void)d.CompletedIcon(); }, true},
+        {"CompletedAniProject", [](TIconDocument& d) { (void)d.CompletedAniProject(); }, true},
+        {"Completed", [](TIconDocument& d) { (void)d.Completed(); }, true},
+        {"the same image shown again", [](TIconDocument& d) { d.ShowImage(0); }, true},
+        {"another image shown", [](TIconDocument& d) { d.ShowImage(1); }, true},
+        {"layer view entered", [](TIconDocument& d) { d.SetLayerView(true, 24); }, true},
+        {"an image added", [&](TIconDocument& d) { d.AddImage(image()); }, true},
+        {"an image inserted", [&](TIconDocument& d) { d.InsertImage(0, image()); }, true},
+        {"an image moved", [](TIconDocument& d) { d.MoveImage(1, 0); }, true},
+        {"the images ordered", [](TIconDocument& d) { d.ApplyImageOrder({1, 0}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TibDrawBox box;
+        TIconDocument document(TDocumentKind::Icon);
+        AddBlankImage(document);
+        AddBlankImage(document);
+        document.Observe(box);
+        document.SetPendingEdit(&box.Selection());
+        document.ShowImage(0);
+        box.Selection().SelectAll();
+        box.Selection().MoveSelection(1, 0);
+        ASSERT_TRUE(box.Selection().FrameActive);
+        c.read(document);
+        EXPECT_EQ(box.Selection().FrameActive, !c.completes);
+        document.ShowNoImage();
+        document.StopObserving();
+        box.SetSubIcon(nullptr);
+    }
+}
+
 // One modified state: the histories' save points and the changes that are no steps, cleared
 // together when the document is saved.
 TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
