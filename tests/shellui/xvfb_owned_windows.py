@@ -88,13 +88,15 @@ def new_window(before, title=None):
 
 
 def settled_rect(wid):
-    """The window's place once two looks in a row agree (the window manager has placed it)."""
-    last = None
+    """The window's place once it has its frame and five looks in a row agree: on a busy machine
+    the window manager may move a new window a while after it is mapped."""
+    last, same = None, 0
     end = time.time() + 90
     while time.time() < end:
         rect = client_rect(wid)
         extents = frame_extents(wid)
-        if rect == last and extents:
+        same = same + 1 if rect == last and extents else 0
+        if same == 4:
             return rect
         last = rect
         time.sleep(0.3)
