@@ -8,6 +8,7 @@
 #include "platform/Endian.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -93,14 +94,24 @@ struct TBand {
     int32_t top, rows, width, height, format, rowBytes, maskWidth, maskHeight, maskRowBytes, colors, closed;
     // The layer the rows belong to (its Id, wherever it stands in the list); -1 for Image and Mask.
     int32_t layer;
-    static constexpr int Values = 12;
+    // The bytes of each row kept, from skip on: those that hold the columns of the area.
+    int32_t skip, bytes, maskSkip, maskBytes;
+    static constexpr int Values = 16;
     static constexpr int64_t Head = 4 * (1 + Values);
 
-    int64_t PartBytes() const { return int64_t(colors) * 4 + int64_t(rows) * (rowBytes + maskRowBytes); }
+    int64_t PartBytes() const { return int64_t(colors) * 4 + int64_t(rows) * (int64_t(bytes) + maskBytes); }
 
-    static TBand Of(const TBitmap& image, const TBitmap* mask, int top, int rows, int layer)
+    // The bytes of a row of rowBytes bytes, bits a pixel, that hold columns left..right.
+    static void Span(int left, int right, int bits, int rowBytes, int32_t& skip, int32_t& bytes)
     {
-        return {top,
+        skip = int32_t(std::clamp<int64_t>(int64_t(left) * bits / 8, 0, rowBytes));
+        const int64_t end = std::clamp<int64_t>((int64_t(right + 1) * bits + 7) / 8, 0, rowBytes);
+        bytes = int32_t(std::max<int64_t>(end - skip, 0));
+    }
+
+    static TBand Of(const TBitmap& image, const TBitmap* mask, int top, int rows, int left, int right, int layer)
+    {
+        TBand b{top,
                 rows,
                 image.Width(),
                 image.Height(),
@@ -111,12 +122,29 @@ struct TBand {
                 mask ? mask->RowBytes() : 0,
                 int32_t(image.ColorTable().size()),
                 0,
-                layer};
+                layer,
+                0,
+                0,
+                0,
+                0};
+        Span(left, right, image.BitsPerPixel(), b.rowBytes, b.skip, b.bytes);
+        if (mask)
+            Span(left, right, 1, b.maskRowBytes, b.maskSkip, b.maskBytes);
+        return b;
     }
 
     static bool Is(const QByteArray& bytes)
     {
         return bytes.size() >= 4 && int32_t(GetU32LE(reinterpret_cast<const uint8_t*>(bytes.constData()))) == RowsTag;
+    }
+
+    // A band whose rows as the step left them are kept: the one value read, as each push asks it.
+    static bool IsClosed(const QByteArray& bytes)
+    {
+        int32_t closed = 0;
+        if (bytes.size() >= Head && Is(bytes))
+            std::memcpy(&closed, bytes.constData() + 4 + offsetof(TBand, closed), sizeof closed);
+        return closed != 0;
     }
 
     static TBand Read(const QByteArray& bytes)
@@ -126,6 +154,8 @@ struct TBand {
         TBand b{};
         std::memcpy(&b, bytes.constData() + 4, sizeof b);
         if (b.top < 0 || b.rows <= 0 || b.rowBytes < 0 || b.maskRowBytes < 0 || b.colors < 0 || b.colors > 256 ||
+            b.skip < 0 || b.bytes < 0 || int64_t(b.skip) + b.bytes > b.rowBytes || b.maskSkip < 0 ||
+            b.maskBytes < 0 || int64_t(b.maskSkip) + b.maskBytes > b.maskRowBytes ||
             b.PartBytes() > bytes.size() - Head || Head + b.PartBytes() * (b.closed ? 2 : 1) != bytes.size())
             throw EReadError(QStringLiteral("Invalid stream format"));
         return b;
@@ -144,8 +174,23 @@ struct TBand {
 // The values stay in this process's memory only, so they are kept in its own byte order.
 static_assert(sizeof(TBand) == 4 * TBand::Values);
 
-// The band's rows lie one after the other in memory: the bitmaps are stored bottom-up.
-uint8_t* BandStart(TBitmap& b, const TBand& band) { return b.ScanLine(band.top + band.rows - 1); }
+// Calls copy(row, place) for the band's bytes of each row of b, the place in the band moving on
+// by them, and returns the place after them. The rows lie in the band as in memory (bottom-up),
+// so whole rows go as one.
+template <typename Place, typename Copy>
+Place ForRows(TBitmap& b, int top, int rows, int rowBytes, int skip, int bytes, Place at, Copy copy)
+{
+    if (bytes <= 0)
+        return at;
+    if (bytes == rowBytes) {
+        const size_t size = size_t(rows) * size_t(rowBytes);
+        copy(b.ScanLine(top + rows - 1), at, size);
+        return at + size;
+    }
+    for (int y = top + rows - 1; y >= top; --y, at += bytes)
+        copy(b.ScanLine(y) + skip, at, size_t(bytes));
+    return at;
+}
 
 // Writes the band's part (PartBytes) at the given place: its palette, its rows of image and mask.
 void PutBand(char* at, TBitmap& image, TBitmap* mask, const TBand& band)
@@ -155,10 +200,10 @@ void PutBand(char* at, TBitmap& image, TBitmap* mask, const TBand& band)
         std::memcpy(at, colors.data(), colors.size() * 4);
         at += colors.size() * 4;
     }
-    std::memcpy(at, BandStart(image, band), size_t(band.rows) * size_t(band.rowBytes));
-    at += size_t(band.rows) * size_t(band.rowBytes);
-    if (band.maskRowBytes > 0)
-        std::memcpy(at, BandStart(*mask, band), size_t(band.rows) * size_t(band.maskRowBytes));
+    const auto save = [](const uint8_t* row, char* to, size_t size) { std::memcpy(to, row, size); };
+    at = ForRows(image, band.top, band.rows, band.rowBytes, band.skip, band.bytes, at, save);
+    if (band.maskBytes > 0)
+        ForRows(*mask, band.top, band.rows, band.maskRowBytes, band.maskSkip, band.maskBytes, at, save);
 }
 
 // The bitmaps a band belongs to: Image and Mask, or its layer (none when that is gone).
@@ -196,10 +241,10 @@ void ApplyBand(const QByteArray& bytes, bool after, TIconLayersList* layers, TBi
             image->SetColorTable(colors);
         at += colors.size() * 4;
     }
-    std::memcpy(BandStart(*image, band), at, size_t(band.rows) * size_t(band.rowBytes));
-    at += size_t(band.rows) * size_t(band.rowBytes);
-    if (band.maskRowBytes > 0)
-        std::memcpy(BandStart(*mask, band), at, size_t(band.rows) * size_t(band.maskRowBytes));
+    const auto load = [](uint8_t* row, const uint8_t* from, size_t size) { std::memcpy(row, from, size); };
+    at = ForRows(*image, band.top, band.rows, band.rowBytes, band.skip, band.bytes, at, load);
+    if (band.maskBytes > 0)
+        ForRows(*mask, band.top, band.rows, band.maskRowBytes, band.maskSkip, band.maskBytes, at, load);
 }
 
 // A whole snapshot of the layers: 0, the layer list, the current layer, then the layers' Ids (a
@@ -259,11 +304,10 @@ TEditStep::TEditStep(TStepKind kind) : Kind(kind)
     }
 }
 
-void TIconUndoList::LimitNextTo(int top, int bottom)
+void TIconUndoList::LimitNextTo(const TRect& area)
 {
     limited_ = true;
-    rowsTop_ = top;
-    rowsBottom_ = bottom;
+    area_ = area;
 }
 
 bool TIconUndoList::RowsFit(const TEditedBitmaps& now, int& top, int& rows) const
@@ -273,10 +317,10 @@ bool TIconUndoList::RowsFit(const TEditedBitmaps& now, int& top, int& rows) cons
     if (!image || image->Empty() ||
         (!now.Layers && (!mask || mask->Width() != image->Width() || mask->Height() != image->Height())))
         return false;
-    top = std::max(rowsTop_, 0);
-    const int bottom = std::min(rowsBottom_, image->Height() - 1);
+    top = std::max(area_.Top, 0);
+    const int bottom = std::min(area_.Bottom, image->Height() - 1);
     rows = bottom - top + 1;
-    return rows > 0;
+    return rows > 0 && area_.Left <= area_.Right && area_.Right >= 0 && area_.Left < image->Width();
 }
 
 bool TIconUndoList::PreviousTakesRows(const TEditedBitmaps& now)
@@ -284,6 +328,8 @@ bool TIconUndoList::PreviousTakesRows(const TEditedBitmaps& now)
     if (Count() == 0)
         return true;
     QByteArray& previous = SnapshotBytes(Count() - 1);
+    if (TBand::IsClosed(previous))
+        return true;
     if (TBand::Is(previous))
         return TBand::Read(previous).closed;
     // A redo to the band needs the whole state the step before left: that is the present one.
@@ -309,11 +355,9 @@ void TIconUndoList::CloseRows()
     if (Count() == 0)
         return;
     QByteArray& newest = SnapshotBytes(Count() - 1);
-    if (!TBand::Is(newest))
+    if (!TBand::Is(newest) || TBand::IsClosed(newest))
         return;
     TBand band = TBand::Read(newest);
-    if (band.closed)
-        return;
     const TEditedBitmaps now = view_.Edited().Bitmaps();
     TBitmap *image, *mask;
     BandTargets(band, now.Layers, now.Image, now.Mask, image, mask);
@@ -412,7 +456,9 @@ void TIconUndoList::WriteState(QByteArray& bytes, int value1, int value2)
     if (limited && RowsFit(now, top, rows) && PreviousTakesRows(now)) {
         TBitmap& image = *now.Current;
         TBitmap* mask = now.Layers ? nullptr : now.Mask;
-        const TBand band = TBand::Of(image, mask, top, rows, now.Layers ? now.Layers->GetLayer(now.Layer)->Id() : -1);
+        const TBand band = TBand::Of(image, mask, top, rows, std::max(area_.Left, 0),
+                                     std::min(area_.Right, image.Width() - 1),
+                                     now.Layers ? now.Layers->GetLayer(now.Layer)->Id() : -1);
         // Straight into the snapshot, with room for the rows as the step leaves them (CloseRows).
         ReserveSnapshot(bytes, TBand::Head + 2 * band.PartBytes());
         bytes.resize(qsizetype(TBand::Head + band.PartBytes()));
@@ -475,9 +521,10 @@ QByteArray TIconUndoList::SaveSide(bool presentKept)
 {
     // The state after a step on the floating selection holds that selection too.
     const bool keep = std::exchange(floatingNext_, false) || (presentKept && !floatingLeft_.isEmpty());
-    if (!presentKept)
+    if (!presentKept && !floatingLeft_.isNull())
         floatingLeft_.clear();
-    floatingRestored_.clear();
+    if (!floatingRestored_.isNull())
+        floatingRestored_.clear();
     return keep ? view_.FloatingState() : QByteArray();
 }
 
@@ -522,23 +569,33 @@ void TIconUndoList::RevertLast()
 #ifndef NDEBUG
 namespace {
 
-// Debug builds check that a step given an area wrote nothing outside its rows: a band would not
-// undo such a write.
+// Debug builds check that a step given an area wrote nothing outside it (outside the bytes of its
+// rows that hold its pixels): a band would not undo such a write.
 struct TAreaCheck {
     TBitmap image, mask;
-    int top = 0, bottom = 0;
+    TRect area{};
     bool on = false;
 
-    TAreaCheck(const TBitmap* i, const TBitmap* m, const TRect* area)
+    TAreaCheck(const TBitmap* i, const TBitmap* m, const TRect* a)
     {
-        if (!area || !i)
+        if (!a || !i)
             return;
         image.Assign(*i);
         if (m)
             mask.Assign(*m);
-        top = area->Top;
-        bottom = area->Bottom;
+        area = *a;
         on = true;
+    }
+
+    // Whether row y of two bitmaps, rowBytes bytes at bits a pixel, agrees outside the area.
+    bool SameOutside(const uint8_t* a, const uint8_t* b, int y, int rowBytes, int bits) const
+    {
+        if (y < area.Top || y > area.Bottom || area.Left > area.Right)
+            return std::memcmp(a, b, size_t(rowBytes)) == 0;
+        int32_t skip = 0, bytes = 0;
+        TBand::Span(std::max(area.Left, 0), area.Right, bits, rowBytes, skip, bytes);
+        const size_t end = size_t(skip) + size_t(bytes);
+        return std::memcmp(a, b, size_t(skip)) == 0 && std::memcmp(a + end, b + end, size_t(rowBytes) - end) == 0;
     }
 
     void Verify(const TBitmap* i, const TBitmap* m) const
@@ -553,12 +610,10 @@ struct TAreaCheck {
             same = std::equal(a.begin(), a.end(), b.begin(), b.end());
         }
         for (int y = 0; same && y < image.Height(); ++y)
-            if (y < top || y > bottom)
-                same = std::memcmp(i->ScanLine(y), image.ScanLine(y), size_t(image.RowBytes())) == 0 &&
-                       (!m || y >= mask.Height() ||
-                        std::memcmp(m->ScanLine(y), mask.ScanLine(y), size_t(mask.RowBytes())) == 0);
+            same = SameOutside(i->ScanLine(y), image.ScanLine(y), y, image.RowBytes(), image.BitsPerPixel()) &&
+                   (!m || y >= mask.Height() || SameOutside(m->ScanLine(y), mask.ScanLine(y), y, mask.RowBytes(), 1));
         if (!same)
-            qFatal("An edit step wrote outside the rows of its area");
+            qFatal("An edit step wrote outside its area");
     }
 };
 
@@ -730,11 +785,11 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
     const TAreaCheck check(now.Current, now.Layers ? nullptr : now.Mask, area);
 #endif
     if (area)
-        list_.LimitNextTo(area->Top, area->Bottom);
+        list_.LimitNextTo(*area);
     try {
         PushUndo(step);
     } catch (...) {
-        list_.LimitNextTo(0, -1);
+        list_.LimitNextTo({0, 0, -1, -1});
         throw;
     }
     try {

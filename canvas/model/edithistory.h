@@ -123,8 +123,8 @@ protected:
 
 // The one road by which tools and commands change the image: an undo step, change(),
 // then the views follow (left out when imageChanged is false: the change brings them up to date
-// itself). With an area (image pixels, edges included) the change writes only the rows of the
-// image (or of the layer drawn on) that the area spans, and the undo keeps only those rows.
+// itself). With an area (image pixels, edges included) the change writes only those pixels of the
+// image (or of the layer drawn on), and the undo keeps only them.
 class TEditRoad {
 public:
     virtual void Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged = true,
@@ -148,8 +148,8 @@ private:
 // The snapshot history: a snapshot holds Image and Mask as bitmap files, or the layer list and
 // the current layer, as the edited image holds them when it is taken.
 //
-// A step that changes only some rows of Image and Mask, or of one layer (no size, depth or
-// palette), keeps just those rows: as they were before it, and once it is done as it left them,
+// A step that changes only some pixels of Image and Mask, or of one layer (no size, depth or
+// palette), keeps just the bytes of the rows that hold them: as they were before it, and once it is done as it left them,
 // so that an undo and a redo each put back one band. A band is measured against the bitmaps it
 // was taken from, so before the edited bitmaps are replaced by others (a reload, a switch of
 // images) every band becomes a whole snapshot (MakeWhole).
@@ -158,8 +158,8 @@ public:
     explicit TIconUndoList(TEditView& view) : view_(view) {}
     // Puts the newest snapshot back and forgets it (an edit step that failed half-way).
     void RevertLast();
-    // The next snapshot may keep only rows top..bottom (image rows, clipped to the image).
-    void LimitNextTo(int top, int bottom);
+    // The next snapshot may keep only the pixels of area (edges included, clipped to the image).
+    void LimitNextTo(const TRect& area);
     // The newest step is done: its band keeps the rows as the step left them.
     void CloseRows();
     // Every band becomes a whole snapshot, measured from the present bitmaps.
@@ -190,8 +190,7 @@ private:
 
     TEditView& view_;
     bool limited_ = false;
-    int rowsTop_ = 0;
-    int rowsBottom_ = 0;
+    TRect area_{0, 0, -1, -1};
     bool floatingNext_ = false;
     QByteArray floatingLeft_;
     QByteArray floatingRestored_;

@@ -341,5 +341,21 @@ TEST(RowUndo, APencilStepKeepsItsRowsOnly)
         EXPECT_LT(canvas.box.History()->List().Snapshot(i).size(), int64_t(image.BitsSize()) / 16) << i;
 }
 
+// Within its rows a step keeps only the bytes that hold its pixels: a dot on a wide image holds
+// less than one of its rows, before and after.
+TEST(RowUndo, ADotKeepsLessThanItsRow)
+{
+    TBitmap image;
+    SetupBitmap32Filled(image, 256, 256, 0xFF102030u);
+    ToolCanvas canvas(image);
+    canvas.Play("mode 4\ndown 130 200\nup 130 200");
+    ASSERT_EQ(canvas.box.History()->List().Count(), 1);
+    EXPECT_LT(canvas.box.History()->List().Snapshot(0).size(), image.RowBytes());
+    canvas.box.History()->Undo();
+    EXPECT_EQ(GetPixel32(*canvas.box.CurrentImage(), 130, 200), 0xFF102030u);
+    canvas.box.History()->Redo();
+    EXPECT_NE(GetPixel32(*canvas.box.CurrentImage(), 130, 200), 0xFF102030u);
+}
+
 } // namespace
 } // namespace glint
