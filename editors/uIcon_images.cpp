@@ -259,7 +259,7 @@ void TEditorPanes::ConvertImageFormat()
             image->HotSpotX = ClampHotSpot(hx, form.ChosenWidth);
             image->HotSpotY = ClampHotSpot(hy, form.ChosenHeight);
             image->Packed = kind == TDocumentKind::Icon ? form.cbPack->isChecked() : packed;
-            box_.ReloadSubIcon();
+            document_.ReloadImage();
         }, false);
     } else {
         TSubIconList& frames = document_.CompletedIcon().Images();
@@ -277,7 +277,7 @@ void TEditorPanes::ConvertImageFormat()
         KeepColorsValid(form.ChosenDepth);
         // Every frame changed outside the histories: no frame's undo may bring its old format back.
         document_.ForgetHistories();
-        box_.ReloadSubIcon();
+        document_.ReloadImage();
     }
     document_.ImagesReplaced();
     // The image stays in the canvas with its undo history, "Format" included.
@@ -361,7 +361,7 @@ void TEditorPanes::CanvasSize()
         }
         // No step records the new size: no frame's undo may bring the old one back.
         document_.ForgetHistories();
-        box_.ReloadSubIcon();
+        document_.ReloadImage();
         view_.ShowSubIcon(row);
     }
     document_.MarkModified();

@@ -676,10 +676,17 @@ void TEditedImage::PixelsChanged() const
         Image->PixelsChanged();
 }
 
+void TEditedHolder::Bind(const TEditedImage& edited)
+{
+    if (held_.Image && held_.Image != edited.Image)
+        held_.Image->ReleasePixels();
+    held_ = edited;
+}
+
 TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
     : view_(view), list_(view_), keeper_(keeper ? *keeper : own_)
 {
-    view_.AttachHistory(this);
+    view_.AttachRoad(this);
 }
 
 void TEditHistory::SetAside(const TSubIcon& image)
@@ -723,7 +730,7 @@ void TEditHistory::TOwnKeeper::ForgetHistory(const TSubIcon& image)
 
 TEditHistory::~TEditHistory()
 {
-    view_.AttachHistory(nullptr);
+    view_.AttachRoad(nullptr);
 }
 
 void TEditHistory::PushUndo(const TEditStep& step)
@@ -740,6 +747,9 @@ void TEditHistory::Undo()
         if (!list_.FloatingRecorded())
             view_.BeforeRestore();
         list_.Undo();
+        // The bands are measured against the pixels the view is about to read afresh.
+        if (view_.RereadsImage())
+            list_.MakeWhole();
         view_.Restored();
         list_.FloatingFollowed();
     }
@@ -752,6 +762,9 @@ void TEditHistory::Redo()
         if (!list_.FloatingRecorded())
             view_.BeforeRestore();
         list_.Redo();
+        // The bands are measured against the pixels the view is about to read afresh.
+        if (view_.RereadsImage())
+            list_.MakeWhole();
         view_.Restored();
         list_.FloatingFollowed();
     }

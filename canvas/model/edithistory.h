@@ -20,7 +20,7 @@
 namespace glint {
 
 class TBitmap;
-class TEditHistory;
+class TEditRoad;
 class TIconLayersList;
 class TSubIcon;
 
@@ -94,17 +94,36 @@ protected:
     ~TEditedSource() = default;
 };
 
+// What a canvas without a document draws: the image and layer list its SetSubIcon and SetLayers
+// bind. An image it lets go for another gives up its pixels, written into its data first, as an
+// image the document's switch leaves does.
+class TEditedHolder final : public TEditedSource {
+public:
+    TEditedImage Edited() const override { return held_; }
+    void Bind(const TEditedImage& edited) override;
+    // Another source takes over what is bound: nothing is let go.
+    void HandOver() { held_ = {}; }
+
+private:
+    TEditedImage held_;
+};
+
 // What an edit history needs of the side that edits an image: which image that is now, and
 // being told around each step so that the views follow.
 class TEditView {
 public:
     virtual TEditedImage Edited() const = 0;
-    // The history that records the steps from now on (null: none); the canvas's road goes through it.
-    virtual void AttachHistory(TEditHistory* history) = 0;
+    // The road the side's edits take from now on (null: its own, which records nothing); a
+    // history built over the view hands itself.
+    virtual void AttachRoad(TEditRoad* road) = 0;
     // A step changed the image's pixels: the views follow.
     virtual void StepDone() = 0;
     // Before an undo or redo: what floats over the image is written into it first.
     virtual void BeforeRestore() = 0;
+    // Asked after a snapshot came back, before Restored: whether the view will read the image
+    // afresh from its data (its size changed), so that what was kept of the present pixels is
+    // made to stand alone first.
+    virtual bool RereadsImage() const { return false; }
     // A snapshot came back: the view and what shows the image follow it.
     virtual void Restored() = 0;
     // An undo or redo was asked for, whether or not there was a step.

@@ -48,17 +48,15 @@ TBitmap* TibDrawBox::CurrentImage() const
 void TibDrawBox::SetSource(TEditedSource* source)
 {
     const TEditedImage bound = Edited();
+    if (source_ == &own_)
+        own_.HandOver();
     source_ = source ? source : &own_;
     source_->Bind(bound);
 }
 
 void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 {
-    TSubIcon* const old = SubIcon();
-    selection_.CommitSelection();
-    if (subIcon != old) {
-        if (old)
-            old->ReleasePixels();
+    if (subIcon != SubIcon()) {
         if (tools_)
             tools_->DropPress();
         source_->Bind({subIcon, Layers()});
@@ -68,10 +66,6 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
 
 void TibDrawBox::ReloadSubIcon()
 {
-    // The bands of the history fit the bitmaps about to be replaced; without an image there are
-    // none for them to fit.
-    if (history_ && SubIcon())
-        history_->List().MakeWhole();
     if (TSubIcon* image = SubIcon()) {
         image->UnpackPixels();
         selection_.SelectionImage.Assign(*Image());
@@ -177,9 +171,6 @@ void TibDrawBox::ImageChanged()
 
 void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
-    // Undo never crosses the switch; what was changed before it still counts.
-    if (history_)
-        history_->List().Clear();
     TIconLayersList* const shown = Layers();
     if (tools_ && list != shown)
         tools_->DropPress();
@@ -198,8 +189,9 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     } else {
         if (shown && subIcon)
             shown->AssignTo(*subIcon);
-        // The emptied history stays the image's, with how far it stands from the saved state.
         source_->Bind({subIcon, nullptr});
+        // What still floats is written into the image shown from now on.
+        selection_.CommitSelection();
         SetSubIcon(subIcon);
     }
 }

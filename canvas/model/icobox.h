@@ -2,7 +2,9 @@
 // The pixel-editing canvas without its widget: it draws the image its source names (one image of
 // an icon, which holds its pixels in its own depth plus a 1-bit mask while edited, or one 32-bit
 // layer of a layer list), and keeps the two drawing colours, the view buffer and the tool
-// settings. Its edits are recorded by the TEditHistory attached to it.
+// settings. Its edits take the road it is handed (the document's history); without one they are
+// made and recorded nowhere. Which image it draws, and what a switch does to the image left and
+// to the history, its owner decides; the canvas binds and shows what it is handed.
 // The widget wraps it, paints ViewBuffer and answers the notifications.
 //
 // Every change of pixels, layers or images is one edit step through Road().Edit(): the snapshot,
@@ -94,18 +96,8 @@ private:
     std::unique_ptr<TBitmap> background_, base_;
 };
 
-// What a canvas without a document draws: the image and layer list SetSubIcon and SetLayers bind.
-class TEditedHolder final : public TEditedSource {
-public:
-    TEditedImage Edited() const override { return held_; }
-    void Bind(const TEditedImage& edited) override { held_ = edited; }
-
-private:
-    TEditedImage held_;
-};
-
-// A canvas is a TEditView: a history built over it (a canvas without a document) attaches to it
-// and tells it around each step; the document's history tells it through the document.
+// A canvas is a TEditView: a history built over it (a canvas without a document) hands itself as
+// the road and tells it around each step; the document's history tells it through the document.
 class TibDrawBox : public TDrawColors, public TEditView {
 public:
     TibDrawBox();
@@ -138,7 +130,9 @@ public:
     // The current layer's bitmap in layer mode, else Image; null when nothing is bound.
     TBitmap* CurrentImage() const;
 
+    // Binds subIcon (a press in progress dropped when it is another image) and shows it.
     void SetSubIcon(TSubIcon* subIcon);
+    // Reads the bound image's pixels afresh from its data and shows them.
     void ReloadSubIcon();
     void ImageChanged();
     void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
@@ -172,13 +166,12 @@ public:
     // is written first.
     void InsertText(const QString& text, const TFont& font);
 
-    // ---- Undo ----
-    // The road every change of the image takes: the attached history's, or without one a road
-    // that makes the change and records nothing.
-    TEditRoad& Road() { return history_ ? static_cast<TEditRoad&>(*history_) : plainRoad_; }
-    // The history that records this canvas's edits (null: none); a TEditHistory attaches itself.
-    TEditHistory* History() const { return history_; }
-    void AttachHistory(TEditHistory* history) override { history_ = history; }
+    // ---- The edit road ----
+    // The road every change of the image takes: the one handed, or without one a road that makes
+    // the change and records nothing.
+    TEditRoad& Road() { return road_ ? *road_ : plainRoad_; }
+    // The road handed (null: the canvas's own).
+    void SetRoad(TEditRoad* road) { road_ = road; }
     // What the history asks the canvas (the image it draws) and tells it.
     TEditView& EditView() { return *this; }
 
@@ -247,8 +240,12 @@ private:
     void RepaintColors() override { Repaint(); }
     void ColorChanged(bool a) override { Notify(&TCanvasObserver::CanvasColorChanged, a); }
     // The history's view of the canvas.
+    void AttachRoad(TEditRoad* road) override { SetRoad(road); }
     void StepDone() override { ImageChanged(); }
     void BeforeRestore() override;
+    bool RereadsImage() const override;
+    // The current image has the size the view shows.
+    bool SizeShown() const;
     // After a snapshot came back: the view and the document follow it.
     void Restored() override;
     void AfterRestore() override;
@@ -275,7 +272,7 @@ private:
     TToolSettings settings_;
     TLivePreview preview_;
     std::vector<TCanvasObserver*> observers_;
-    TEditHistory* history_ = nullptr;
+    TEditRoad* road_ = nullptr;
     TPlainRoad plainRoad_{*this};
     TCanvasViewport viewport_{*this};
     TFloatingSelection selection_{*this};

@@ -11,10 +11,21 @@ void TibDrawBox::BeforeRestore()
     selection_.CommitSelection();
 }
 
-void TibDrawBox::Restored()
+bool TibDrawBox::RereadsImage() const
+{
+    const TEditedImage edited = Edited();
+    return edited.Image && !edited.Layers && !SizeShown();
+}
+
+bool TibDrawBox::SizeShown() const
 {
     const TBitmap* current = CurrentImage();
-    if (current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height()) {
+    return current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height();
+}
+
+void TibDrawBox::Restored()
+{
+    if (SizeShown()) {
         ImageChanged();
     } else {
         const TEditedImage edited = Edited();
@@ -26,7 +37,7 @@ void TibDrawBox::Restored()
             ReloadSubIcon();
         }
     }
-    current = CurrentImage();
+    const TBitmap* current = CurrentImage();
     if (current) {
         if (selection_.SelectionImage.PixelFormat() != current->PixelFormat())
             selection_.SelectionImage.SetPixelFormat(current->PixelFormat());

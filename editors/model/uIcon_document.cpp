@@ -89,10 +89,10 @@ void TIconDocument::StopObserving()
     pending_ = nullptr;
 }
 
-void TIconDocument::AttachHistory(TEditHistory* history)
+void TIconDocument::AttachRoad(TEditRoad* road)
 {
     if (box_)
-        box_->AttachHistory(history);
+        box_->SetRoad(road);
 }
 
 void TIconDocument::StepDone()
@@ -103,6 +103,11 @@ void TIconDocument::StepDone()
 void TIconDocument::BeforeRestore()
 {
     box_->EditView().BeforeRestore();
+}
+
+bool TIconDocument::RereadsImage() const
+{
+    return box_->EditView().RereadsImage();
 }
 
 void TIconDocument::Restored()
@@ -343,7 +348,22 @@ void TIconDocument::Switch(TSubIcon* image)
         edited_.Image = image;
         return;
     }
-    history_->Rebind(old, image, [&] { box_->SetSubIcon(image); });
+    history_->Rebind(old, image, [&] {
+        // What floats over the image left is written into it; the step lands in neither history.
+        box_->Selection().CommitSelection();
+        if (old && old != image)
+            old->ReleasePixels();
+        box_->SetSubIcon(image);
+    });
+}
+
+void TIconDocument::ReloadImage()
+{
+    // The bands fit the pixels about to be replaced; without an image there are none to fit.
+    if (history_ && edited_.Image)
+        history_->List().MakeWhole();
+    if (box_)
+        box_->ReloadSubIcon();
 }
 
 void TIconDocument::ForgetHistories()
@@ -360,6 +380,9 @@ void TIconDocument::SetLayerView(bool on, int bits)
         return;
     if (on)
         CompleteEdits();
+    // Undo never crosses the switch; what was changed before it still counts.
+    if (history_)
+        history_->List().Clear();
     layerView_ = on;
     if (on)
         layerViewBits_ = bits;

@@ -101,8 +101,12 @@ public:
     // Every image was rewritten outside the histories (an animation's frames resized or
     // converted): no image's undo may bring back a state from before.
     void ForgetHistories();
+    // The edited image was rewritten outside its pixels (its format converted): the canvas reads
+    // it afresh, the steps of its history kept whole.
+    void ReloadImage();
     // The list shows the current image's layers; bits is the depth they are composed into the
-    // image at (the image's own when layer view began). Entering it writes the pending edit in.
+    // image at (the image's own when layer view began). Entering it writes the pending edit in;
+    // either way the history starts afresh.
     bool LayerView() const { return layerView_; }
     void SetLayerView(bool on, int bits = 32);
     int LayerViewBits() const { return layerViewBits_; }
@@ -219,7 +223,8 @@ private:
     void CurrentFollows(const TSubIcon* shown);
     // One undo or redo of the history, announced once.
     void Restore(void (TEditHistory::*walk)());
-    // The canvas edits image from now on (null: none), each image with its own history.
+    // The canvas edits image from now on (null: none), each image with its own history; the image
+    // left gives up its pixels.
     void Switch(TSubIcon* image);
 
     // An undo or redo is announced once, by StepRestored.
@@ -231,10 +236,11 @@ private:
     void CanvasHotSpotChanged() override { Announce(kHotSpot); }
     TUndoHistory& KeptHistory(const TSubIcon& image) override;
     void Bind(const TEditedImage& edited) override { edited_ = edited; }
-    // The history's steps are the canvas's to follow.
-    void AttachHistory(TEditHistory* history) override;
+    // The history is the road the canvas's edits take.
+    void AttachRoad(TEditRoad* road) override;
     void StepDone() override;
     void BeforeRestore() override;
+    bool RereadsImage() const override;
     void Restored() override;
     void AfterRestore() override;
     bool ChangePending() const override;

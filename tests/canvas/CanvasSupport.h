@@ -18,10 +18,21 @@
 namespace glint {
 
 // Binds image on the canvas, each image keeping its own history, as an editor's document
-// switches them.
+// switches them: what floats is written into the image left, which gives up its pixels.
 inline void ShowImage(TibDrawBox& box, TEditHistory& history, TSubIcon* image)
 {
-    history.Rebind(box.SubIcon(), image, [&] { box.SetSubIcon(image); });
+    history.Rebind(box.SubIcon(), image, [&] {
+        box.Selection().CommitSelection();
+        box.SetSubIcon(image);
+    });
+}
+
+// Shows list (null: image itself) on the canvas as an editor's document switches its layer view:
+// undo never crosses the switch.
+inline void ShowLayers(TibDrawBox& box, TEditHistory& history, TIconLayersList* list, TSubIcon* image)
+{
+    history.List().Clear();
+    box.SetLayers(list, image);
 }
 
 inline QString Fixture(const char* name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(name); }

@@ -84,7 +84,7 @@ struct ToolCanvas {
             out[{c.Pixel.X, c.Pixel.Y}] = c.Value;
         return out;
     }
-    QString NewestStep() { return box.History()->List().Count() ? box.History()->List().Caption(box.History()->List().Count() - 1) : QString(); }
+    QString NewestStep() { return history.List().Count() ? history.List().Caption(history.List().Count() - 1) : QString(); }
 };
 
 // The pixels of rectangles, right and bottom inclusive.

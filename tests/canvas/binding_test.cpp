@@ -85,7 +85,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     ASSERT_EQ(box.Image()->Width(), c.width);
     PaintThroughCanvas(box);
     EXPECT_EQ(events.Changed, 1);
-    EXPECT_EQ(box.History()->ChangeCount(), 1);
+    EXPECT_EQ(history.ChangeCount(), 1);
 
     // The document's image holds the canvas's pixels in its own depth and palette.
     EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
@@ -149,39 +149,39 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     show(icon.A());
     PaintPixel(box, 0, 0xFF111111u);
     PaintPixel(box, 1, 0xFF222222u);
-    box.History()->Undo(); // A: counter 1, one step to redo
+    history.Undo(); // A: counter 1, one step to redo
     show(icon.B());
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->List().CanUndo());
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.List().CanUndo());
     PaintPixel(box, 0, 0xFF333333u);
-    box.History()->ClearModified();
+    history.ClearModified();
     show(icon.A());
-    EXPECT_EQ(box.History()->ChangeCount(), 1);
+    EXPECT_EQ(history.ChangeCount(), 1);
     EXPECT_EQ(PixelOf(box, 0), 0xFF111111u);
     EXPECT_EQ(PixelOf(box, 1), 0xFF0000FFu);
-    box.History()->Redo();
+    history.Redo();
     EXPECT_EQ(PixelOf(box, 1), 0xFF222222u);
-    EXPECT_EQ(box.History()->ChangeCount(), 2);
-    box.History()->Undo();
-    box.History()->Undo();
+    EXPECT_EQ(history.ChangeCount(), 2);
+    history.Undo();
+    history.Undo();
     EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
+    EXPECT_EQ(history.ChangeCount(), 0);
     // B was saved after its step: back on B nothing differs from the saved state, one undo goes
     // past it and one redo comes back to it.
     show(icon.B());
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->Modified());
-    EXPECT_TRUE(box.History()->List().CanUndo());
-    box.History()->Undo();
-    EXPECT_EQ(box.History()->ChangeCount(), -1);
-    EXPECT_TRUE(box.History()->Modified());
-    box.History()->Redo();
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->Modified());
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.Modified());
+    EXPECT_TRUE(history.List().CanUndo());
+    history.Undo();
+    EXPECT_EQ(history.ChangeCount(), -1);
+    EXPECT_TRUE(history.Modified());
+    history.Redo();
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.Modified());
     // Binding the same image again starts afresh.
     show(icon.B());
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->List().CanUndo());
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.List().CanUndo());
     EXPECT_EQ(PixelOf(box, 0), 0xFF333333u);
 }
 
@@ -192,26 +192,26 @@ TEST(CanvasHistory, PushUndoRedoCount)
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     std::vector<int> counts;
-    box.History()->PushUndo(QStringLiteral("A"));
-    counts.push_back(box.History()->ChangeCount());
-    box.History()->PushUndo(QStringLiteral("B"));
-    counts.push_back(box.History()->ChangeCount());
-    box.History()->Undo();
-    counts.push_back(box.History()->ChangeCount());
-    EXPECT_TRUE(box.History()->Modified());
-    box.History()->Redo();
-    counts.push_back(box.History()->ChangeCount());
+    history.PushUndo(QStringLiteral("A"));
+    counts.push_back(history.ChangeCount());
+    history.PushUndo(QStringLiteral("B"));
+    counts.push_back(history.ChangeCount());
+    history.Undo();
+    counts.push_back(history.ChangeCount());
+    EXPECT_TRUE(history.Modified());
+    history.Redo();
+    counts.push_back(history.ChangeCount());
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 1, 2}));
-    box.History()->Undo();
-    box.History()->Undo();
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->Modified());
+    history.Undo();
+    history.Undo();
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.Modified());
     // A floating selection moved away from where it was lifted counts as a change.
     box.Selection().FrameActive = true;
     box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 4};
-    EXPECT_FALSE(box.History()->Modified());
+    EXPECT_FALSE(history.Modified());
     box.Selection().DestRect = {1, 0, 5, 4};
-    EXPECT_TRUE(box.History()->Modified());
+    EXPECT_TRUE(history.Modified());
 }
 
 TEST(CanvasHistory, SnapshotLayoutOfAnImage)
@@ -220,8 +220,8 @@ TEST(CanvasHistory, SnapshotLayoutOfAnImage)
     TibDrawBox box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
-    box.History()->PushUndo(QStringLiteral("A"));
-    const QByteArray s = box.History()->List().Snapshot(0);
+    history.PushUndo(QStringLiteral("A"));
+    const QByteArray s = history.List().Snapshot(0);
     TMemoryStream image, mask;
     box.Image()->SaveToStream(image);
     box.Mask()->SaveToStream(mask);
@@ -278,13 +278,13 @@ TEST(CanvasHistory, UndoOfACropRestoresTheSize)
     box.ImageResized();
     EXPECT_EQ(icon.A()->GetWidth(), 8);
     EXPECT_EQ(box.ViewBuffer.Width(), 8);
-    box.History()->Undo();
+    history.Undo();
     EXPECT_EQ(box.Image()->Width(), 16);
     EXPECT_EQ(box.Image()->Height(), 16);
     EXPECT_EQ(box.ViewBuffer.Width(), 16);
     EXPECT_EQ(icon.A()->GetWidth(), 16);
     EXPECT_EQ(icon.A()->GetHeight(), 16);
-    box.History()->Redo();
+    history.Redo();
     EXPECT_EQ(icon.A()->GetWidth(), 8);
 }
 
@@ -301,8 +301,8 @@ TEST(CanvasHistory, AFailedEditPutsThePixelsBack)
                           }),
                  Exception);
     EXPECT_EQ(PixelOf(box, 0), 0xFF0000FFu);
-    EXPECT_EQ(box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(box.History()->List().CanUndo());
+    EXPECT_EQ(history.ChangeCount(), 0);
+    EXPECT_FALSE(history.List().CanUndo());
     TBitmap colour;
     icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
     EXPECT_EQ(GetStored(colour.ScanLine(0), 0, pf32bit), 0xFF0000FFu);
@@ -360,19 +360,19 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
                           {QStringLiteral("New layer"), "New layer", true},
                           {QStringLiteral("Duplicate image"), "Duplicate image", true}};
     for (const Case& c : cases) {
-        const int before = box.History()->List().Count();
+        const int before = history.List().Count();
         if (c.refused) {
             try {
-                box.History()->PushUndo(c.step);
+                history.PushUndo(c.step);
                 ADD_FAILURE() << c.name << " was recorded";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), QStringLiteral("Layer is hidden. Make it visible to modify."));
             }
-            EXPECT_EQ(box.History()->List().Count(), before) << c.name;
+            EXPECT_EQ(history.List().Count(), before) << c.name;
         } else {
-            box.History()->PushUndo(c.step);
-            EXPECT_EQ(box.History()->List().Count(), before + 1) << c.name;
-            EXPECT_EQ(box.History()->List().Caption(before), QLatin1String(c.name));
+            history.PushUndo(c.step);
+            EXPECT_EQ(history.List().Count(), before + 1) << c.name;
+            EXPECT_EQ(history.List().Caption(before), QLatin1String(c.name));
         }
     }
 }
@@ -384,26 +384,26 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
     TEditHistory history{box};
     box.SetSubIcon(l.icon.A());
     PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
-    box.SetLayers(&l.list, l.icon.A());
+    ShowLayers(box, history, &l.list, l.icon.A());
     EXPECT_TRUE(box.HasLayers());
     // The history starts afresh; the change made before the switch still counts.
-    EXPECT_EQ(box.History()->ChangeCount(), 1);
-    EXPECT_TRUE(box.History()->Modified());
-    EXPECT_FALSE(box.History()->List().CanUndo());
+    EXPECT_EQ(history.ChangeCount(), 1);
+    EXPECT_TRUE(history.Modified());
+    EXPECT_FALSE(history.List().CanUndo());
     // Layer 0 is the top layer: what it holds is what the flattened image shows.
     box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF555555u); });
-    const QByteArray snapshot = box.History()->List().Snapshot(0);
+    const QByteArray snapshot = history.List().Snapshot(0);
     EXPECT_EQ(snapshot.left(4), QByteArray(4, 0)); // the layer layout starts with 0
-    box.SetLayers(nullptr, l.icon.A());
+    ShowLayers(box, history, nullptr, l.icon.A());
     EXPECT_FALSE(box.HasLayers());
-    EXPECT_EQ(box.History()->ChangeCount(), 2);
-    EXPECT_FALSE(box.History()->List().CanUndo());
+    EXPECT_EQ(history.ChangeCount(), 2);
+    EXPECT_FALSE(history.List().CanUndo());
     // Saved, then switched: nothing differs from the saved state.
-    box.History()->ClearModified();
-    box.SetLayers(&l.list, l.icon.A());
-    EXPECT_FALSE(box.History()->Modified());
-    box.SetLayers(nullptr, l.icon.A());
-    EXPECT_FALSE(box.History()->Modified());
+    history.ClearModified();
+    ShowLayers(box, history, &l.list, l.icon.A());
+    EXPECT_FALSE(history.Modified());
+    ShowLayers(box, history, nullptr, l.icon.A());
+    EXPECT_FALSE(history.Modified());
     EXPECT_EQ(PixelOf(box, 0), 0xFF555555u);
     TBitmap colour;
     l.icon.A()->Render(nullptr, &colour, ColorNone, nullptr);
@@ -418,10 +418,10 @@ TEST(CanvasLayers, UndoInLayerModeRestoresTheLayers)
     box.SetLayers(&l.list, l.icon.A());
     box.SetCurrentLayer(2);
     box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), 0, pf32bit, 0xFF666666u); });
-    box.History()->Undo();
+    history.Undo();
     EXPECT_EQ(box.CurrentLayer(), 2);
     EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF0000FFu);
-    box.History()->Redo();
+    history.Redo();
     EXPECT_EQ(GetStored(l.list.GetLayer(2)->Bitmap().ScanLine(0), 0, pf32bit), 0xFF666666u);
 }
 
@@ -460,7 +460,7 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
     show(icon.B());
     EXPECT_EQ(viewAt(0), 0x00FF00u);
     show(icon.A());
-    box.History()->Undo();
+    history.Undo();
     EXPECT_EQ(viewAt(2), 0x0000FFu);
     EXPECT_EQ(viewAt(1), 0x996633u);
     EXPECT_EQ(viewAt(0), 0x111111u);

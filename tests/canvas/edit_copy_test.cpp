@@ -122,7 +122,7 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
     // Back again: the canvas shows what was written, and the history came back with it.
     box.SetSubIcon(&two.A());
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
-    box.History()->Undo();
+    history.Undo();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Blue);
     EXPECT_EQ(FirstPixel(two.A()), Blue);
 }

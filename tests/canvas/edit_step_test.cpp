@@ -55,10 +55,10 @@ TEST_P(FailingEditStep, LeavesImageHistoryAndCountAsBefore)
 {
     Bound b;
     FloatMovedSelection(b.box);
-    const int steps = b.box.History()->List().Count(), changes = b.box.History()->ChangeCount();
+    const int steps = b.history.List().Count(), changes = b.history.ChangeCount();
     EXPECT_THROW(GetParam().run(b.box), Exception);
-    EXPECT_EQ(b.box.History()->List().Count(), steps);
-    EXPECT_EQ(b.box.History()->ChangeCount(), changes);
+    EXPECT_EQ(b.history.List().Count(), steps);
+    EXPECT_EQ(b.history.ChangeCount(), changes);
     EXPECT_EQ(b.At(0, 0), Red);
     EXPECT_EQ(b.At(8, 0), Blue);
     EXPECT_EQ(b.At(15, 15), Blue);
@@ -110,13 +110,13 @@ TEST(EditStep, OperationThatWritesTheSelectionFirst)
 {
     Bound b;
     FloatMovedSelection(b.box);
-    const int steps = b.box.History()->List().Count();
+    const int steps = b.history.List().Count();
     b.box.Operate(QStringLiteral("Mark"), [](TBitmap& image, TBitmap*) { SetPixel32(image, 15, 15, Red); });
-    EXPECT_EQ(b.box.History()->List().Count(), steps + 2);
-    EXPECT_EQ(b.box.History()->ChangeCount(), 2);
+    EXPECT_EQ(b.history.List().Count(), steps + 2);
+    EXPECT_EQ(b.history.ChangeCount(), 2);
     EXPECT_EQ(b.At(8, 0), Red);
     EXPECT_EQ(b.At(15, 15), Red);
-    b.box.History()->Undo();
+    b.history.Undo();
     EXPECT_EQ(b.At(15, 15), Blue);
     EXPECT_EQ(b.At(8, 0), Blue);
 }
@@ -125,11 +125,11 @@ TEST(EditStep, EraseIsOneUndoableStep)
 {
     Bound b;
     b.box.SetColorB(clBlack);
-    const int steps = b.box.History()->List().Count();
+    const int steps = b.history.List().Count();
     b.box.Erase();
-    EXPECT_EQ(b.box.History()->List().Count(), steps + 1);
+    EXPECT_EQ(b.history.List().Count(), steps + 1);
     EXPECT_EQ(b.At(3, 3), 0xFF000000u);
-    b.box.History()->Undo();
+    b.history.Undo();
     EXPECT_EQ(b.At(3, 3), Blue);
 }
 

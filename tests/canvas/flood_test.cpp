@@ -145,7 +145,7 @@ TEST(FloodFill, OutsideTheImageDoesNothing)
     ToolCanvas canvas("folder-32-32bit.ico");
     const auto before = canvas.Pixels();
     canvas.Play("mode 6\ndown 32 3\ndown -1 0\ndown 3 40");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 0);
+    EXPECT_EQ(canvas.history.ChangeCount(), 0);
     EXPECT_EQ(canvas.Pixels(), before);
 }
 

@@ -51,11 +51,11 @@ TEST(CanvasOperations, AFlippedSelectionLeavesTheImageAndCommitsWithoutVacating)
     FlipHorizontal(i.box);
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
     EXPECT_EQ(GetStored(i.box.Selection().SelectionImage.ScanLine(0), 0, pf32bit), Image32::Made(1, 0));
-    EXPECT_TRUE(i.box.History()->Modified());
+    EXPECT_TRUE(i.history.Modified());
     i.box.Selection().CommitSelection();
     EXPECT_EQ(i.At(0, 0), Image32::Made(1, 0));
     EXPECT_EQ(i.At(1, 0), Image32::Made(0, 0));
-    EXPECT_EQ(i.box.History()->ChangeCount(), 2); // the flip and the commit
+    EXPECT_EQ(i.history.ChangeCount(), 2); // the flip and the commit
 }
 
 TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
@@ -85,7 +85,7 @@ TEST(CanvasOperations, RotationsOfAWideImageAndSelection)
     // An angle that is no quarter turn records the step and changes nothing.
     Image32 n(4, 4);
     Rotate(n.box, 45);
-    EXPECT_TRUE(n.box.History()->List().CanUndo());
+    EXPECT_TRUE(n.history.List().CanUndo());
     EXPECT_EQ(n.At(3, 0), Image32::Made(3, 0));
 }
 
@@ -137,7 +137,7 @@ TEST(CanvasOperations, AHiddenLayerRefusesBeforeAnythingChanges)
     i.box.SetCurrentLayer(-1);
     EXPECT_THROW(FlipVertical(i.box), Exception);
     EXPECT_EQ(i.At(0, 0), Image32::Made(0, 0));
-    EXPECT_EQ(i.box.History()->ChangeCount(), 0);
+    EXPECT_EQ(i.history.ChangeCount(), 0);
     i.box.SetLayers(nullptr, i.icon.Images().Get(0));
 }
 
@@ -251,7 +251,7 @@ TEST_F(CanvasClipboard, PastingCommitsTheSelectionThatFloats)
     d.box.PasteFromClipboard();
     EXPECT_EQ(ReadColor(*d.box.Image(), 5, 0), moved);
     EXPECT_EQ(ReadColor(*d.box.Image(), 0, 0), 0x00FF00u);
-    EXPECT_EQ(d.box.History()->ChangeCount(), 2); // the commit and the paste
+    EXPECT_EQ(d.history.ChangeCount(), 2); // the commit and the paste
     EXPECT_TRUE(d.box.Selection().NewContent);
 }
 

@@ -146,19 +146,19 @@ void CheckWalk(const char* file, const Walk& walk, TColor (*colorB)(const TBitma
             ++at;
             ASSERT_NE(states[at], states[at - 1]) << "the step changed nothing";
         } else if (kind == "undo") {
-            ASSERT_TRUE(canvas.box.History()->List().CanUndo());
-            canvas.box.History()->Undo();
+            ASSERT_TRUE(canvas.history.List().CanUndo());
+            canvas.history.Undo();
             --at;
         } else if (kind == "redo") {
-            ASSERT_TRUE(canvas.box.History()->List().CanRedo());
-            canvas.box.History()->Redo();
+            ASSERT_TRUE(canvas.history.List().CanRedo());
+            canvas.history.Redo();
             ++at;
         } else {
             canvas.Show(canvas.icon.Images().Get(1));
             canvas.Show(canvas.icon.Images().Get(0));
         }
         ASSERT_EQ(canvas.Pixels(), states[at]);
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), int(at));
+        EXPECT_EQ(canvas.history.ChangeCount(), int(at));
     }
 }
 
@@ -261,12 +261,12 @@ TEST(RowUndo, LayerBandsFollowTheirLayers)
                 canvas.box.SetCurrentLayer(m.layer);
                 ASSERT_EQ(canvas.box.CurrentLayer(), m.layer);
             } else if (kind == "undo") {
-                ASSERT_TRUE(canvas.box.History()->List().CanUndo());
-                canvas.box.History()->Undo();
+                ASSERT_TRUE(canvas.history.List().CanUndo());
+                canvas.history.Undo();
                 --at;
             } else {
-                ASSERT_TRUE(canvas.box.History()->List().CanRedo());
-                canvas.box.History()->Redo();
+                ASSERT_TRUE(canvas.history.List().CanRedo());
+                canvas.history.Redo();
                 ++at;
             }
             ASSERT_EQ(layers(), states[at]);
@@ -300,11 +300,11 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
     // The top layer goes to the bottom by a change the history did not see.
     list.MoveLayer(0, 2);
     ASSERT_EQ(list.GetLayer(2)->Id(), drawn);
-    canvas.box.History()->Undo();
+    canvas.history.Undo();
     EXPECT_EQ(bits(*list.GetLayer(2)), plain);
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
     EXPECT_EQ(bits(*list.GetLayer(1)), plain);
-    canvas.box.History()->Redo();
+    canvas.history.Redo();
     EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
     EXPECT_EQ(bits(*list.GetLayer(0)), plain);
 
@@ -314,13 +314,13 @@ TEST(RowUndo, BandsFindTheirLayerWhereverItMoved)
     ASSERT_EQ(list.GetLayer(3)->Id(), drawn);
     canvas.Play(Column);
     const QByteArray both = bits(*list.GetLayer(3));
-    canvas.box.History()->Undo();
-    canvas.box.History()->Undo();
+    canvas.history.Undo();
+    canvas.history.Undo();
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.GetLayer(2)->Id(), drawn);
     EXPECT_EQ(bits(*list.GetLayer(2)), stroke);
-    canvas.box.History()->Redo();
-    canvas.box.History()->Redo();
+    canvas.history.Redo();
+    canvas.history.Redo();
     ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(bits(*list.GetLayer(3)), both);
     for (int i = 0; i < 3; ++i)
@@ -336,9 +336,9 @@ TEST(RowUndo, APencilStepKeepsItsRowsOnly)
     ToolCanvas canvas(image);
     canvas.Play("mode 4\ndown 10 100\nmove 60 102\nup 60 102");
     canvas.Play("mode 4\ndown 10 200\nup 10 200");
-    ASSERT_EQ(canvas.box.History()->List().Count(), 2);
+    ASSERT_EQ(canvas.history.List().Count(), 2);
     for (int i = 0; i < 2; ++i)
-        EXPECT_LT(canvas.box.History()->List().Snapshot(i).size(), int64_t(image.BitsSize()) / 16) << i;
+        EXPECT_LT(canvas.history.List().Snapshot(i).size(), int64_t(image.BitsSize()) / 16) << i;
 }
 
 // Within its rows a step keeps only the bytes that hold its pixels: a dot on a wide image holds
@@ -349,11 +349,11 @@ TEST(RowUndo, ADotKeepsLessThanItsRow)
     SetupBitmap32Filled(image, 256, 256, 0xFF102030u);
     ToolCanvas canvas(image);
     canvas.Play("mode 4\ndown 130 200\nup 130 200");
-    ASSERT_EQ(canvas.box.History()->List().Count(), 1);
-    EXPECT_LT(canvas.box.History()->List().Snapshot(0).size(), image.RowBytes());
-    canvas.box.History()->Undo();
+    ASSERT_EQ(canvas.history.List().Count(), 1);
+    EXPECT_LT(canvas.history.List().Snapshot(0).size(), image.RowBytes());
+    canvas.history.Undo();
     EXPECT_EQ(GetPixel32(*canvas.box.CurrentImage(), 130, 200), 0xFF102030u);
-    canvas.box.History()->Redo();
+    canvas.history.Redo();
     EXPECT_NE(GetPixel32(*canvas.box.CurrentImage(), 130, 200), 0xFF102030u);
 }
 

@@ -98,7 +98,7 @@ TEST(SelectionCommit, MaskedDepths)
             MoveAndCommit(r.box, c.kind);
             EXPECT_EQ(r.Pixels(), c.expect) << c.what << ", " << format << " bits format";
             EXPECT_FALSE(r.box.Selection().FrameActive);
-            EXPECT_EQ(r.box.History()->ChangeCount(), 1) << c.what;
+            EXPECT_EQ(r.history.ChangeCount(), 1) << c.what;
         }
 }
 
@@ -195,13 +195,13 @@ TEST(SelectionCommit, LiftedButNotMovedIsNotAChange)
 {
     Row r(pf24bit);
     r.box.Selection().SelectAll();
-    EXPECT_FALSE(r.box.History()->Modified());
+    EXPECT_FALSE(r.history.Modified());
     r.box.Selection().DestRect = {1, 0, 5, 1};
-    EXPECT_TRUE(r.box.History()->Modified());
+    EXPECT_TRUE(r.history.Modified());
     r.box.Selection().DestRect = r.box.Selection().SourceRect;
     r.box.Selection().CommitSelection();
-    EXPECT_EQ(r.box.History()->ChangeCount(), 0);
-    EXPECT_FALSE(r.box.History()->List().CanUndo());
+    EXPECT_EQ(r.history.ChangeCount(), 0);
+    EXPECT_FALSE(r.history.List().CanUndo());
 }
 
 TEST(SelectionCommit, ChoosingTheSelectorAgainCommitsAMovedSelection)
@@ -239,7 +239,7 @@ TEST(SelectionPaste, DepthAdaptationAndPlace)
     // A 32-bit picture with partial alpha pasted into a 24-bit image: 24 bits, mask where alpha < 80.
     Row r(pf24bit);
     r.box.Selection().PasteImage(0, 16);
-    EXPECT_FALSE(r.box.History()->List().CanUndo());
+    EXPECT_FALSE(r.history.List().CanUndo());
     SetupBitmap32Filled(r.box.Selection().SelectionImage, 3, 1, 0xFF00FF00u);
     PutStored(r.box.Selection().SelectionImage.ScanLine(0), 1, pf32bit, 0x4F00FF00u);
     PutStored(r.box.Selection().SelectionImage.ScanLine(0), 2, pf32bit, 0x5000FF00u);
@@ -251,7 +251,7 @@ TEST(SelectionPaste, DepthAdaptationAndPlace)
     EXPECT_TRUE(r.box.Selection().FrameActive);
     EXPECT_TRUE(r.box.Selection().NewContent);
     EXPECT_EQ(r.box.Selection().DestRect, (TRect{0, 0, 3, 1}));
-    EXPECT_TRUE(r.box.History()->List().CanUndo());
+    EXPECT_TRUE(r.history.List().CanUndo());
     r.box.Selection().DestRect = {1, 0, 4, 1};
     r.box.Selection().CommitSelection();
     EXPECT_EQ(r.Pixels(), (std::vector<TColor>{Red, Lime, T, Lime}));
@@ -333,7 +333,7 @@ TEST(SelectionMove, ArrowKeysMoveTheSelectionOrRollTheImage)
     r.box.Selection().FrameVisible = r.box.Selection().FrameActive = true;
     r.box.Selection().MoveSelection(2, 0);
     EXPECT_EQ(r.box.Selection().DestRect, (TRect{2, 0, 3, 1}));
-    EXPECT_TRUE(r.box.History()->Modified());
+    EXPECT_TRUE(r.history.Modified());
 }
 
 TEST(SelectionCommit, UpdateViewWritesAMovedSelectionInsteadOfDroppingIt)

@@ -84,7 +84,7 @@ TEST(ShapeTools, SmallShapesPixelByPixel)
         canvas.box.SetColorB(InkB);
         canvas.Play(c.script);
         EXPECT_EQ(Art(canvas, 7, 6), c.art);
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+        EXPECT_EQ(canvas.history.ChangeCount(), 1);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(ShapeTools, StepNames)
         ToolCanvas canvas(*Blank(true, 16, 16));
         canvas.box.SetColorA(InkA);
         canvas.Play(c.script);
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+        EXPECT_EQ(canvas.history.ChangeCount(), 1);
         EXPECT_EQ(canvas.NewestStep(), QLatin1String(c.step));
     }
 }
@@ -123,13 +123,13 @@ TEST(ShapeTools, CurveTakesADragAndTwoClicks)
     canvas.Play("move 9 14");
     EXPECT_EQ(curve->ControlPoints().GetItem(1), (TPoint{7, 1}));
     EXPECT_EQ(curve->ControlPoints().GetItem(2), (TPoint{9, 14}));
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 0);
+    EXPECT_EQ(canvas.history.ChangeCount(), 0);
     std::set<std::pair<int, int>> previewed;
     const TListPoint& stroke = curve->Stroke().Pixels;
     for (int32_t i = 0; i < stroke.Count(); ++i)
         previewed.insert({stroke.GetItem(i).X, stroke.GetItem(i).Y});
     canvas.Play("down 9 14\nup 9 14");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+    EXPECT_EQ(canvas.history.ChangeCount(), 1);
     EXPECT_EQ(curve->Stage(), 0);
     EXPECT_EQ(curve->ControlPoints().Count(), 0);
     // The last preview showed exactly the committed curve, from one end to the other.
@@ -149,13 +149,13 @@ TEST(ShapeTools, ArcClickedWithoutDragIsCommittedAtOnce)
     ToolCanvas canvas(*Blank(false, 16, 16));
     canvas.box.SetColorA(InkA);
     canvas.Play("mode 19\ndown 5 5\nup 5 5");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+    EXPECT_EQ(canvas.history.ChangeCount(), 1);
     EXPECT_EQ(ReadColor(canvas.Image(), 5, 5) & 0xFFFFFF, InkA);
     // A drag waits for the click that places the point on the arc.
     canvas.Play("down 2 10\nmove 12 10\nup 12 10");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+    EXPECT_EQ(canvas.history.ChangeCount(), 1);
     canvas.Play("move 7 4\ndown 7 4\nup 7 4");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 2);
+    EXPECT_EQ(canvas.history.ChangeCount(), 2);
     EXPECT_EQ(ReadColor(canvas.Image(), 7, 4) & 0xFFFFFF, InkA);
     EXPECT_EQ(ReadColor(canvas.Image(), 7, 10) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -267,7 +267,7 @@ TEST(ShapeTools, PreviewBuffersHoldWhatTheCommitWrites)
                                 const std::vector<uint64_t> result = canvas.Pixels();
                                 painted += expected != before;
                                 ASSERT_EQ(result, expected);
-                                EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+                                EXPECT_EQ(canvas.history.ChangeCount(), 1);
                             }
     EXPECT_GT(painted, 0);
 }

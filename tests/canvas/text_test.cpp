@@ -96,7 +96,7 @@ TEST(TextTool, InkBoxIsTheTextsOwnBoxInsideTheMeasuringBox)
     EXPECT_TRUE(c.box.Selection().NewContent);
     EXPECT_EQ(c.box.Selection().DestRect.Left, 0);
     EXPECT_EQ(c.box.Selection().DestRect.Right, s.Width());
-    EXPECT_EQ(c.box.History()->List().Count(), 1);
+    EXPECT_EQ(c.history.List().Count(), 1);
 }
 
 TEST(TextTool, FontColourBecomesColourAUnlessNone)
@@ -118,7 +118,7 @@ TEST(TextTool, NothingForEmptyTextAndTheWholeBoxForBlanks)
 {
     TextCanvas c(pf24bit);
     c.box.InsertText(QString(), Sans());
-    EXPECT_EQ(c.box.History()->List().Count(), 0);
+    EXPECT_EQ(c.history.List().Count(), 0);
     EXPECT_FALSE(c.box.Selection().FrameActive);
 
     c.box.SetColorB(Yellow);
@@ -215,7 +215,7 @@ TEST(TextTool, MovedSelectionIsCommittedFirst)
     c.box.Selection().FrameVisible = c.box.Selection().FrameActive = true;
     c.box.InsertText(QStringLiteral("T"), Sans(8));
     EXPECT_EQ(ReadColor(*c.box.Image(), 5, 5) & 0xFFFFFF, Blue);
-    ASSERT_EQ(c.box.History()->List().Count(), 2);
+    ASSERT_EQ(c.history.List().Count(), 2);
 }
 
 // An 8-bit image: the selection carries the image's palette and the text its nearest colours.

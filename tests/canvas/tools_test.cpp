@@ -61,7 +61,7 @@ TEST(FreehandTools, StrokesPaintTheirPixelsAsOneStep)
             const std::vector<uint64_t> before = canvas.Pixels();
             canvas.Play(c.script);
 
-            EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+            EXPECT_EQ(canvas.history.ChangeCount(), 1);
             EXPECT_EQ(canvas.NewestStep(), QLatin1String(c.step));
             const auto expected = Cells(c.cells);
             const int w = canvas.Image().Width();
@@ -82,7 +82,7 @@ TEST(FreehandTools, StrokesPaintTheirPixelsAsOneStep)
             if (QLatin1String(c.step) == QLatin1String("Pen"))
                 EXPECT_EQ(shownCells, expected);
 
-            canvas.box.History()->Undo();
+            canvas.history.Undo();
             EXPECT_EQ(canvas.Pixels(), before);
         }
 }
@@ -95,7 +95,7 @@ TEST(FreehandTools, EditedIconsReadBackThroughIcotoolAndPillow)
         canvas.box.SetColorA(Ink(canvas.Image()));
         canvas.box.SetColorB(ColorTransparent);
         canvas.Play("mode 5\nbrush 3\ndown 2 3\nmove 9 7\nup 9 7\nmode 18\ndown 4 10\nmove 12 10\nup 12 10");
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), 2);
+        EXPECT_EQ(canvas.history.ChangeCount(), 2);
         canvas.icon.Images().Get(0)->Packed = false;
         EXPECT_EQ(IcotoolPillowRGBA(canvas.icon), CanvasRGBA(canvas.box));
     }
@@ -109,8 +109,8 @@ TEST(FreehandTools, StrokesThatCollectNothingLeaveNoStep)
         ToolCanvas canvas("folder-music-16-4bit.ico");
         const auto before = canvas.Pixels();
         canvas.Play(script);
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), 0);
-        EXPECT_FALSE(canvas.box.History()->List().CanUndo());
+        EXPECT_EQ(canvas.history.ChangeCount(), 0);
+        EXPECT_FALSE(canvas.history.List().CanUndo());
         EXPECT_EQ(canvas.Pixels(), before);
     }
 }
@@ -130,7 +130,7 @@ TEST(FreehandTools, APixelCrossedAgainIsPaintedOnce)
         script += QStringLiteral("move %1 %2\nmove %3 %2\n").arg(y % 2 ? 63 : 0).arg(y).arg(y % 2 ? 0 : 63);
     script += QStringLiteral("move 0 0\nmove 63 0\nmove 0 1\nup 0 1\n");
     PlayToolScript(*canvas.tools, script);
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+    EXPECT_EQ(canvas.history.ChangeCount(), 1);
     const uint32_t once = BlendPixelOver(0x80FF0000u, 0); // red at alpha 128 over nothing
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 64; ++x)
@@ -173,7 +173,7 @@ TEST(FreehandTools, SoftBrushKeepsTheHighestCoverageOfEachPixel)
     ToolCanvas canvas(blank);
     canvas.box.SetColorA(0xFF0000);
     canvas.Play("mode 5\nbrush 0\nsoftbrush 7\ndown 8 10\nmove 12 10\nmove 16 12\nup 16 12");
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 1);
+    EXPECT_EQ(canvas.history.ChangeCount(), 1);
     int partial = 0;
     for (const auto& [cell, value] : canvas.ShownCells()) {
         // The last value shown for a cell is what the commit wrote there.
@@ -221,7 +221,7 @@ TEST(FreehandTools, AirbrushSamplesTwelvePointsAtSizeZero)
                 if (GetPixel32(canvas.Image(), x, y))
                     painted.push_back({x, y});
         EXPECT_EQ(painted, c.cells);
-        EXPECT_EQ(canvas.box.History()->ChangeCount(), c.cells.empty() ? 0 : 1);
+        EXPECT_EQ(canvas.history.ChangeCount(), c.cells.empty() ? 0 : 1);
         if (!c.cells.empty())
             EXPECT_EQ(canvas.NewestStep(), QStringLiteral("Spray"));
     }
@@ -313,7 +313,7 @@ TEST(FreehandTools, HoverCellsFollowTheMouse)
     canvas.Play("move 6 4");
     EXPECT_EQ(canvas.shown.size(), 2u);
     EXPECT_EQ(canvas.restored, (std::vector<TPoint>{{3, 4}, {5, 4}, {6, 4}}));
-    EXPECT_EQ(canvas.box.History()->ChangeCount(), 0);
+    EXPECT_EQ(canvas.history.ChangeCount(), 0);
 }
 
 TEST(FreehandTools, BrushHoverRedrawsOnlyTheCellsLeftBehind)

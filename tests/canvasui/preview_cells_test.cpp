@@ -124,7 +124,7 @@ TEST(CanvasPreviewCells, AStrokeShowsItsCommitAndTheLeaveLeavesTheBackBuffer)
                     ASSERT_FALSE(Differences(dragged, clean).isNull()) << qPrintable(what) << ": the stroke shows";
                 QTest::mouseRelease(c.view, Qt::LeftButton, {}, At(c.box, 4, 6));
                 QCoreApplication::processEvents();
-                ASSERT_EQ(c.box.History()->List().Count(), 1) << qPrintable(what);
+                ASSERT_EQ(c.h.history->List().Count(), 1) << qPrintable(what);
                 const QImage committed = c.h.Screen();
                 EXPECT_TRUE(Differences(committed, BackBuffer(c.box)).isNull()) << qPrintable(what);
                 EXPECT_TRUE(Differences(dragged, committed).isNull())

@@ -57,7 +57,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(Pixel(box, x, y), stroke.count({x, y}) ? 0xFFFF0000u : Ground) << x << "," << y;
-    EXPECT_EQ(box.History()->List().Count(), 1);
+    EXPECT_EQ(h.history->List().Count(), 1);
     EXPECT_FALSE(h.canvas->Tools().Held);
     // Without a button the pencil shows the cell under the mouse and puts it back when it leaves.
     QTest::mouseMove(view, At(box, 20, 20));
@@ -68,7 +68,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
     EXPECT_EQ(shown(21, 20), 0x204080u);
     EXPECT_EQ(shown(23, 20), 0xFF0000u);
     EXPECT_EQ(Pixel(box, 23, 20), Ground);
-    box.History()->Undo();
+    h.history->Undo();
     for (int x = 5; x <= 9; ++x)
         EXPECT_EQ(Pixel(box, x, 5), Ground);
 }
@@ -99,10 +99,10 @@ TEST(CanvasToolMouse, TheCurveKeepsTheMouseBetweenItsClicksAndAModeChangeLetsItG
     QTest::mouseRelease(view, Qt::LeftButton, {}, At(box, 20, 10));
     EXPECT_EQ(Stage(*h.canvas), 2);
     EXPECT_TRUE(h.canvas->HoldsMouse());
-    EXPECT_EQ(box.History()->List().Count(), 0);
+    EXPECT_EQ(h.history->List().Count(), 0);
     box.SetMode(tmPencil);
     EXPECT_FALSE(h.canvas->HoldsMouse());
-    EXPECT_EQ(box.History()->List().Count(), 0);
+    EXPECT_EQ(h.history->List().Count(), 0);
     // Back on the curve a press starts a new one.
     box.SetMode(tmCurve);
     EXPECT_EQ(Stage(*h.canvas), 0);
@@ -183,7 +183,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
                 changed += Pixel(box, x, y) != Ground;
             }
         EXPECT_GT(changed, 0) << "the script drew nothing";
-        EXPECT_EQ(box.History()->List().Count(), headlessHistory.List().Count());
+        EXPECT_EQ(h.history->List().Count(), headlessHistory.List().Count());
     }
 }
 
@@ -225,7 +225,7 @@ TEST(CanvasToolMouse, CircleShapeKeepsTransparentPixelsAndCutsTheCorners)
     EXPECT_EQ(Pixel(box, 63, 63) >> 24, 0u);
     EXPECT_EQ(Pixel(box, 32, 32), Ground);   // the centre is kept
     EXPECT_EQ(Pixel(box, 0, 0) & 0xFFFFFF, Ground & 0xFFFFFF); // colour kept under alpha 0
-    EXPECT_EQ(box.History()->List().Count(), 1);
+    EXPECT_EQ(h.history->List().Count(), 1);
 }
 
 } // namespace

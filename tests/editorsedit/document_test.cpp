@@ -3,6 +3,7 @@
 #include "editors/model/uIcon_document.h"
 
 #include "canvas/model/icobox.h"
+#include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
@@ -29,10 +30,12 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
 {
     test::EnsureGuiApp();
     TibDrawBox box;
+    const TEditRoad* handed = nullptr;
     {
         TIconDocument document(TDocumentKind::Icon);
         AddBlankImage(document);
         document.Observe(box);
+        handed = document.History();
         int changes = 0, hotSpots = 0;
         QObject::connect(&document, &TIconDocument::Changed, [&] { ++changes; });
         QObject::connect(&document, &TIconDocument::HotSpotChanged, [&] { ++hotSpots; });
@@ -49,7 +52,7 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
     }
     // An edit after the document went must not call into it.
     EXPECT_EQ(box.ObserverCount(), 0);
-    EXPECT_EQ(box.History(), nullptr);
+    EXPECT_NE(&box.Road(), handed);
 }
 
 // The document's road and the canvas's tools write into one history, which the document's undo
@@ -63,7 +66,7 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
         AddBlankImage(document);
         document.Observe(box);
         ASSERT_NE(document.History(), nullptr);
-        EXPECT_EQ(box.History(), document.History());
+        EXPECT_EQ(&box.Road(), static_cast<TEditRoad*>(document.History()));
         document.ShowImage(0);
         const uint8_t before = box.Image()->ScanLine(2)[0];
         EXPECT_FALSE(document.Modified());
@@ -100,6 +103,60 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
     box.Road().Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] = 0x5A; });
     EXPECT_EQ(box.Image()->ScanLine(0)[0], 0x5A);
     box.SetSubIcon(nullptr);
+}
+
+// The image the document's switch leaves gives up its pixels, the edit written into its data; the
+// floating selection over it is written in first.
+TEST(IconDocument, TheImageLeftKeepsItsEditsInItsData)
+{
+    test::EnsureGuiApp();
+    TibDrawBox box;
+    TIconDocument document(TDocumentKind::Icon);
+    AddBlankImage(document);
+    AddBlankImage(document);
+    document.Observe(box);
+    document.ShowImage(0);
+    TSubIcon& left = *document.Icon().Images().Get(0);
+    document.Edit(QStringLiteral("Pen"), [&] { WriteColor(*box.Image(), 0, 0, 0x123456); });
+    box.Selection().SelectAll();
+    box.Selection().MoveSelection(1, 0);
+    ASSERT_TRUE(box.Selection().FrameActive);
+    document.ShowNoImage();
+    EXPECT_FALSE(box.Selection().FrameActive);
+    EXPECT_EQ(left.EditImage(), nullptr);
+    EXPECT_FALSE(left.PixelsNewer());
+    TBitmap colour;
+    left.Render(nullptr, &colour, ColorNone, nullptr);
+    EXPECT_EQ(ReadColor(colour, 1, 0) & 0xFFFFFF, 0x123456u) << "the selection moved right by one";
+    document.ShowImage(1);
+    document.Edit(QStringLiteral("Pen"), [&] { WriteColor(*box.Image(), 3, 3, 0x654321); });
+    TSubIcon& second = *document.Icon().Images().Get(1);
+    document.ShowImage(0);
+    EXPECT_EQ(second.EditImage(), nullptr);
+    second.Render(nullptr, &colour, ColorNone, nullptr);
+    EXPECT_EQ(ReadColor(colour, 3, 3) & 0xFFFFFF, 0x654321u);
+    document.ShowNoImage();
+}
+
+// Undo never crosses a switch of the layer view, either way; the steps before it still count.
+TEST(IconDocument, TheLayerViewSwitchStartsTheHistoryAfresh)
+{
+    test::EnsureGuiApp();
+    TibDrawBox box;
+    TIconDocument document(TDocumentKind::Icon);
+    AddBlankImage(document);
+    document.Observe(box);
+    document.ShowImage(0);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "entered" : "left");
+        document.Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] ^= 0xFF; });
+        ASSERT_TRUE(document.CanUndo());
+        document.SetLayerView(on);
+        EXPECT_FALSE(document.CanUndo());
+        EXPECT_FALSE(document.CanRedo());
+        EXPECT_TRUE(document.Modified());
+    }
+    document.ShowNoImage();
 }
 
 // A moved selection stays afloat while the project is merely read (drawing, lists); the entry for
