@@ -408,7 +408,7 @@ TEST(IconDocument, ModifiedIsEachHistorysSavePoint)
 }
 
 struct TAnnounced {
-    int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0, Restored = 0;
+    int Images = 0, FrameTimes = 0, Layers = 0, LayerView = 0, HotSpots = 0, Restored = 0, Changed = 0;
 };
 
 struct TAnnouncedChange {
@@ -417,8 +417,8 @@ struct TAnnouncedChange {
     TAnnounced Expected;
 };
 
-// Every change of the project is announced once by its kind; a batch announces each kind once,
-// when it ends.
+// Every change of the project is announced once by its kind, an undo or redo by StepRestored
+// alone (no Changed with it); a batch announces each kind once, when it ends.
 TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
 {
     const TAnnouncedChange cases[] = {
@@ -439,6 +439,7 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
         {"layer view unchanged", [](TThreeImages& t) { t.document->SetLayerView(false); }, {}},
         {"layer step", [](TThreeImages& t) { t.document->Edit(TStepKind::NewLayer, [] {}, false); }, {.Layers = 1}},
         {"pixel step", [](TThreeImages& t) { t.document->Edit(QStringLiteral("Pen"), [] {}, false); }, {}},
+        {"pixel step shown", [](TThreeImages& t) { t.document->Edit(QStringLiteral("Pen"), [] {}); }, {.Changed = 1}},
         {"undo and redo", [](TThreeImages& t) {
              t.document->Undo();
              t.document->Redo();
@@ -466,6 +467,7 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
         QObject::connect(d, &TIconDocument::LayerViewChanged, [&] { ++heard.LayerView; });
         QObject::connect(d, &TIconDocument::HotSpotChanged, [&] { ++heard.HotSpots; });
         QObject::connect(d, &TIconDocument::StepRestored, [&] { ++heard.Restored; });
+        QObject::connect(d, &TIconDocument::Changed, [&] { ++heard.Changed; });
         c.Change(three);
         EXPECT_EQ(heard.Images, c.Expected.Images);
         EXPECT_EQ(heard.FrameTimes, c.Expected.FrameTimes);
@@ -473,6 +475,7 @@ TEST(IconDocument, AnnouncesEveryChangeOfTheProject)
         EXPECT_EQ(heard.LayerView, c.Expected.LayerView);
         EXPECT_EQ(heard.HotSpots, c.Expected.HotSpots);
         EXPECT_EQ(heard.Restored, c.Expected.Restored);
+        EXPECT_EQ(heard.Changed, c.Expected.Changed);
     }
 }
 
