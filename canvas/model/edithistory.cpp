@@ -646,8 +646,10 @@ int TEditedImage::CurrentLayer() const
 
 bool TEditedImage::LayerHidden() const
 {
-    const int current = CurrentLayer();
-    return Layers && current >= 0 && current < Layers->Count() && Layers->GetLayer(current)->Hidden;
+    if (!Layers)
+        return false;
+    const int current = Layers->Current();
+    return current >= 0 && current < Layers->Count() && Layers->GetLayer(current)->Hidden;
 }
 
 void TEditedImage::CheckEditable(TStepKind kind) const
