@@ -14,6 +14,10 @@ namespace {
 // Whether a block of this capacity holds the bytes without wasting more than as much again.
 bool BlockFits(int64_t capacity, int64_t bytes) { return capacity >= bytes && capacity - bytes <= bytes; }
 
+// The room a new snapshot's memory is given: whole cache lines, so that the small snapshots of a
+// run of steps, a few bytes apart, can each take the memory of another.
+int64_t RoomFor(int64_t bytes) { return (bytes + 63) & ~int64_t(63); }
+
 // Blocks of dropped snapshots, oldest first.
 class TKeptBlocks {
 public:
@@ -35,7 +39,8 @@ public:
     }
 
     // The smallest kept block that holds the bytes without wasting more than as much again;
-    // the newest of that size, and an exact fit at once (steps on one image ask for one size).
+    // the newest of that size, and one of the room a new block gets at once (steps on one image
+    // ask for one size).
     QByteArray Take(int64_t bytes) {
         std::lock_guard lock(mutex_);
         auto best = blocks_.rend();
@@ -43,7 +48,7 @@ public:
             const int64_t c = it->capacity();
             if (!BlockFits(c, bytes) || (best != blocks_.rend() && c >= best->capacity())) continue;
             best = it;
-            if (c == bytes) break;
+            if (c == bytes || c == RoomFor(bytes)) break;
         }
         if (best == blocks_.rend()) return {};
         QByteArray block = std::move(*best);
@@ -104,7 +109,7 @@ void TUndoList::ReserveSnapshot(QByteArray& bytes, int64_t size) {
         bytes = std::move(block);
     }
     if (!bytes.isNull()) bytes.resize(0);
-    if (size > bytes.capacity()) bytes.reserve(qsizetype(size));
+    if (size > bytes.capacity()) bytes.reserve(qsizetype(RoomFor(size)));
 }
 
 void TUndoList::WriteState(QByteArray& bytes, int value1, int value2) {

@@ -161,8 +161,8 @@ void TSubIcon::UnpackPixels() {
 
 void TSubIcon::PixelsChanged() {
     if (!editImage_) return;
-    const bool now = editImage_->Width() != GetWidth() || editImage_->Height() != GetHeight() ||
-                     editImage_->BitsPerPixel() != GetBitsPerPixel() || !HasData();
+    const bool now = !DataHoldSize(editImage_->Width(), editImage_->Height()) ||
+                     editImage_->BitsPerPixel() != GetBitsPerPixel();
     pixelsNewer_ = true;
     if (now) EncodePixels();
 }
@@ -472,8 +472,20 @@ int TSubIcon::GetHeight() const {
     return data_.size() >= 12 ? GetI32LE(BytesOf(data_) + 8) / 2 : 0;
 }
 
+bool TSubIcon::DataHoldSize(int width, int height) const {
+    if (!HasData()) return false;
+    const uint8_t* data = BytesOf(data_);
+    if (RawIsPNG())
+        return int(std::min<uint32_t>(GetPngWidth(data, data_.size()), INT32_MAX)) == width &&
+               int(std::min<uint32_t>(GetPngHeight(data, data_.size()), INT32_MAX)) == height;
+    return (data_.size() >= 8 ? GetI32LE(data + 4) : 0) == width &&
+           (data_.size() >= 12 ? GetI32LE(data + 8) / 2 : 0) == height;
+}
+
 int TSubIcon::GetBitsPerPixel() const {
     if (!HasData()) return 0;
+    // Every kind keeps the depth it found.
+    if (depth_ != 0) return depth_;
     if (deferred_) {
         // Kinds whose depth the header does not tell are decoded once for it, and stay as read.
         if (depth_ == 0 && deferredDepth_ == 0) deferredDepth_ = UnpackedPngDepth();

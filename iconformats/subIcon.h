@@ -315,6 +315,8 @@ private:
     void DropPixelEdits() { pixelsNewer_ = false; }
     void SettleDeferred() const;
     bool RawIsPNG() const;
+    // Whether there are data, of an image of this size.
+    bool DataHoldSize(int width, int height) const;
     // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
     // spot).
     void TakeUnpacked(QByteArray data, TSubIcon& target) const;

@@ -224,6 +224,18 @@ void BandTargets(const TBand& band, TIconLayersList* layers, TBitmap* image, TBi
     }
 }
 
+// The same for the image as it is edited now; a band of the image's own bitmaps finds them at once.
+void BandTargets(const TBand& band, const TEditedImage& edited, TBitmap*& toImage, TBitmap*& toMask)
+{
+    if (band.layer < 0 && !edited.Layers && edited.Image) {
+        toImage = edited.Image->EditImage();
+        toMask = edited.Image->EditMask();
+        return;
+    }
+    const TEditedBitmaps now = edited.Bitmaps();
+    BandTargets(band, now.Layers, now.Image, now.Mask, toImage, toMask);
+}
+
 // Puts the band's rows (those before the step, or with after those it left) into the bitmaps.
 void ApplyBand(const QByteArray& bytes, bool after, TIconLayersList* layers, TBitmap* wholeImage, TBitmap* wholeMask)
 {
@@ -358,9 +370,8 @@ void TIconUndoList::CloseRows()
     if (!TBand::Is(newest) || TBand::IsClosed(newest))
         return;
     TBand band = TBand::Read(newest);
-    const TEditedBitmaps now = view_.Edited().Bitmaps();
     TBitmap *image, *mask;
-    BandTargets(band, now.Layers, now.Image, now.Mask, image, mask);
+    BandTargets(band, view_.Edited(), image, mask);
     // A band that no longer fits its bitmaps stays open: a redo to it then fails instead of
     // writing rows of another shape.
     if (!band.Fits(image, mask))
@@ -646,8 +657,10 @@ int TEditedImage::CurrentLayer() const
 
 bool TEditedImage::LayerHidden() const
 {
-    const int current = CurrentLayer();
-    return Layers && current >= 0 && current < Layers->Count() && Layers->GetLayer(current)->Hidden;
+    if (!Layers)
+        return false;
+    const int current = Layers->Current();
+    return current >= 0 && current < Layers->Count() && Layers->GetLayer(current)->Hidden;
 }
 
 void TEditedImage::CheckEditable(TStepKind kind) const

@@ -97,7 +97,11 @@ void TViewBuffer::Invalidate(int width, int height)
 
 void TibDrawBox::ComposeView()
 {
-    const TBitmap* current = CurrentImage();
+    ComposeView(CurrentImage());
+}
+
+void TibDrawBox::ComposeView(const TBitmap* current)
+{
     if (!current || current->Empty()) {
         TBitmap& view = ViewBuffer.Fill();
         SetupBitmap32Filled(view, current ? current->Width() : 32, current ? current->Height() : 32,
@@ -159,13 +163,14 @@ void TibDrawBox::RebuildView()
 
 void TibDrawBox::ImageChanged()
 {
-    ComposeView();
-    const TBitmap* current = CurrentImage();
+    const TEditedImage edited = Edited();
+    const TBitmap* current = edited.Current();
+    ComposeView(current);
     if (current && current->PixelFormat() == pf8bit && selection_.SelectionImage.PixelFormat() == pf8bit)
         selection_.SelectionImage.SetColorTable(current->ColorTable());
     selection_.InkMask.reset();
-    viewport_.UpdateLayout(nullptr, false);
-    Edited().PixelsChanged();
+    viewport_.ImageChanged();
+    edited.PixelsChanged();
     Notify(&TCanvasObserver::CanvasChanged);
 }
 

@@ -255,6 +255,7 @@ private:
     void PutFloatingState(const QByteArray& state) override;
     // Sets ImageRect and leaves the view to be composed when read.
     void ComposeView();
+    void ComposeView(const TBitmap* current);
     // What an image of the bound depth (with its mask) looks like over TransparencyColor, 32-bit.
     void ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const;
     // The layers composed with current standing in for the current layer's bitmap.

@@ -95,6 +95,9 @@ void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByt
     SplitSpecialColor(drawColor, colour, maskBit);
     const bool withCoverage = strokeCoverage.Count() > 0;
     const int pattern = box.ToolSettings().PixelPattern;
+    // Without coverage, painting over or a lock every pixel simply takes the colour.
+    const TToolSettings& settings = box.ToolSettings();
+    const bool plain = !withCoverage && !settings.PaintOver && !settings.LockRGB && !settings.LockAlpha;
     TMaskBits mask(targetMask);
     // Strokes run along rows: the row found last is usually the one wanted.
     int rowY = -1;
@@ -107,13 +110,17 @@ void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByt
             continue;
         if (deep) {
             const uint32_t c = gradient ? SwapRedBlueKeepAlpha(box.ToolSettings().Gradient.ColorAt(p.X, p.Y)) : split.Pixel;
-            const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
             if (p.Y != rowY) {
                 row = reinterpret_cast<uint32_t*>(target.ScanLine(p.Y));
                 rowY = p.Y;
             }
             uint32_t& pixel = row[p.X];
-            pixel = ComposeToolPixel(box, coverage, c, pixel);
+            if (plain) {
+                pixel = c;
+            } else {
+                const int coverage = withCoverage && i < strokeCoverage.Count() ? strokeCoverage.GetItem(i) : -1;
+                pixel = ComposeToolPixel(box, coverage, c, pixel);
+            }
             mask.Put(p.X, p.Y, pixel == 0);
         } else {
             WriteColor(target, p.X, p.Y, gradient ? box.ToolSettings().Gradient.ColorAt(p.X, p.Y) & 0xFFFFFF : colour);

@@ -31,7 +31,11 @@ int ImageHeight(const TRect& r) { return r.Bottom - r.Top; }
 TPoint TCanvasViewport::ClientToImage(int x, int y) const
 {
     const int s = std::max(1, Scale);
-    return {FloorDiv(x + ScrollX - Origin.X, s), FloorDiv(y + ScrollY - Origin.Y, s)};
+    const int cx = x + ScrollX - Origin.X, cy = y + ScrollY - Origin.Y;
+    // At actual size a cell is a pixel: no division for every mouse event.
+    if (s == 1)
+        return {cx, cy};
+    return {FloorDiv(cx, s), FloorDiv(cy, s)};
 }
 
 TPoint TCanvasViewport::ImageToClient(int x, int y) const
@@ -120,14 +124,31 @@ void TCanvasViewport::UpdateLayout(const TPoint* point, bool withRanges)
         SetScrollPos(x, y);
         box_.Notify(&TCanvasObserver::CanvasScrollBars);
     }
+    placedWidth_ = placedHeight_ = -1;
     if (box_.CurrentImage() || box_.HasLayers()) {
         const int ex = std::max({w, BackBuffer.width(), RangeX});
         const int ey = std::max({h, BackBuffer.height(), RangeY});
         Origin.X = (ex - w * Scale) / 2;
         Origin.Y = (ey - h * Scale) / 2;
+        placedWidth_ = w;
+        placedHeight_ = h;
     }
-    RemakeGridPatterns();
     layoutRunning_ = false;
+    Redraw();
+}
+
+void TCanvasViewport::ImageChanged()
+{
+    const int w = ImageWidth(box_.ImageRect), h = ImageHeight(box_.ImageRect);
+    if (w != placedWidth_ || h != placedHeight_)
+        UpdateLayout(nullptr, false);
+    else
+        Redraw();
+}
+
+void TCanvasViewport::Redraw()
+{
+    RemakeGridPatterns();
     ViewDirty = true;
     // The widget moves a visible frame to DestRect's new place and sets the cursor.
     box_.Notify(&TCanvasObserver::CanvasLayout);

@@ -58,6 +58,9 @@ public:
     void ApplyAutoScale();
     // point: the image pixel to keep under the control's centre, or null.
     void UpdateLayout(const TPoint* point, bool withRanges);
+    // The image's pixels changed: the view is redrawn, laid out again only when the image's size
+    // is not the one the layout placed.
+    void ImageChanged();
     // The client area took a new size / the scroll bars moved.
     void Resize(int width, int height);
     void Scrolled(int x, int y);
@@ -86,6 +89,8 @@ public:
 private:
     void SetScaleKeeping(int scale, bool keepCentre);
     void SetScrollPos(int x, int y);
+    // What ends every layout: the grid patterns long enough, the view redrawn.
+    void Redraw();
     void RemakeGridPatterns();
     // Back buffer parts.
     void DrawImageCells(const TRect& cells);
@@ -96,6 +101,9 @@ private:
     TibDrawBox& box_;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
+    // The image size the last layout placed (none placed: -1); the zoom, the client size and the
+    // ranges change only through a layout.
+    int placedWidth_ = -1, placedHeight_ = -1;
 };
 
 } // namespace glint

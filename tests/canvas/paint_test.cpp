@@ -57,6 +57,47 @@ TEST(ToolPixels, ComposeToolPixel)
     EXPECT_NE(BlendPixelOver(0x80445566u, 0xFF112233u), 0x80445566u); // the Paint Over rows mix
 }
 
+// A stroke's pixels come out as the compose rule gives each one, whatever the settings, and a
+// pixel left fully transparent is white in the mask.
+TEST(ToolPixels, StrokePixelsTakeTheComposeRule)
+{
+    struct Case {
+        bool coverage, paintOver, lockRGB, lockAlpha;
+        uint8_t alpha;
+    };
+    const Case cases[] = {
+        {false, false, false, false, 200}, {false, true, false, false, 200}, {false, false, true, false, 200},
+        {false, false, false, true, 200},  {true, false, false, false, 200}, {true, true, false, false, 200},
+        {false, false, false, false, 0},   {true, false, false, false, 0},
+    };
+    const uint32_t olds[] = {0x80112233u, 0x00000000u, 0xFF445566u};
+    const uint8_t covers[] = {255, 128, 0};
+    for (const Case& c : cases) {
+        TibDrawBox box;
+        box.ToolSettings().PaintOver = c.paintOver;
+        box.ToolSettings().LockRGB = c.lockRGB;
+        box.ToolSettings().LockAlpha = c.lockAlpha;
+        TBitmap target(3, 1, pf32bit), mask(3, 1, pf1bit);
+        TListPoint points;
+        TListByte coverage;
+        for (int x = 0; x < 3; ++x) {
+            SetPixel32(target, x, 0, olds[x]);
+            points.AddXY(x, 0);
+            if (c.coverage)
+                coverage.Add(covers[x]);
+        }
+        PaintStrokePixels(box, points, coverage, target, &mask, {0, 0, 0, 0}, {0, 0, 2, 0}, clRed, clBlack, c.alpha,
+                          255, 0);
+        const uint32_t colour = uint32_t(c.alpha) << 24 | 0xFF0000u;
+        for (int x = 0; x < 3; ++x) {
+            const uint32_t want = ComposeToolPixel(box, c.coverage ? covers[x] : -1, colour, olds[x]);
+            EXPECT_EQ(GetPixel32(target, x, 0), want) << x << " coverage " << c.coverage << " over " << c.paintOver
+                                                      << " locks " << c.lockRGB << c.lockAlpha << " alpha " << int(c.alpha);
+            EXPECT_EQ((ReadColor(mask, x, 0) & 0xFFFFFF) != 0, want == 0) << x;
+        }
+    }
+}
+
 std::vector<TPoint> PaintedPixels(const TBitmap& b, uint32_t background)
 {
     std::vector<TPoint> out;

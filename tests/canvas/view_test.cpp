@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace glint {
 namespace {
 
@@ -98,6 +100,40 @@ TEST(CanvasLayout, ZoomInKeepsTheCentrePixelOnlyPastOnePointThreeTimesTheWidth)
     }
 }
 
+// After every step the image lies where a layout made now would place it, whether the step kept
+// the image's size, changed it, or came after the zoom and the client changed.
+TEST(CanvasLayout, AStepLeavesTheImageWhereALayoutPlacesIt)
+{
+    PlainImage p(16, 16);
+    p.box.Viewport().Resize(400, 300);
+    const auto sized = [&p](int w, int h) {
+        p.box.Road().Edit(QStringLiteral("size"), [&] {
+            p.box.CurrentImage()->SetSize(w, h);
+            p.box.Mask()->SetSize(w, h);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> step;
+    };
+    const Case cases[] = {
+        {"a dot", [] {}, [&p] { p.box.Road().Edit(QStringLiteral("dot"), [&] { SetPixel32(*p.box.CurrentImage(), 3, 4, 0xFF0000FFu); }); }},
+        {"wider", [] {}, [&] { sized(40, 16); }},
+        {"same size after a zoom", [&p] { p.box.Viewport().SetScale(5); }, [&] { sized(40, 16); }},
+        {"same size after a resize", [&p] { p.box.Viewport().Resize(150, 90); }, [&] { sized(40, 16); }},
+        {"taller", [] {}, [&] { sized(40, 50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        c.step();
+        const TPoint placed = p.box.Viewport().ImageToClient(0, 0);
+        p.box.Viewport().UpdateLayout(nullptr, false);
+        EXPECT_EQ(placed, p.box.Viewport().ImageToClient(0, 0));
+    }
+}
+
 TEST(CanvasCoordinates, PointsLeftOfAndAboveTheImageGiveNegativePixels)
 {
     PlainImage p(16, 16);
@@ -113,6 +149,19 @@ TEST(CanvasCoordinates, PointsLeftOfAndAboveTheImageGiveNegativePixels)
         EXPECT_EQ(p.box.Viewport().ClientToImage(50, c.client).Y, c.pixel) << c.client;
     }
     EXPECT_EQ(p.box.Viewport().ClientToImageRect(TRect{13, 14, 22, 26}), (TRect{-2, -1, 1, 2}));
+
+    // At actual size every client pixel is an image pixel, counted from the image's placed and
+    // scrolled corner.
+    PlainImage wide(300, 20);
+    wide.box.Viewport().Resize(100, 100);
+    wide.box.Viewport().SetScale(1);
+    wide.box.Viewport().Scrolled(10, 0);
+    const TPoint corner = wide.box.Viewport().ImageToClient(0, 0);
+    ASSERT_EQ(corner.X, TCanvasViewport::Margin - 10);
+    for (const int d : {-3, -1, 0, 1, 57}) {
+        EXPECT_EQ(wide.box.Viewport().ClientToImage(corner.X + d, corner.Y + d), (TPoint{d, d})) << d;
+        EXPECT_EQ(wide.box.Viewport().ImageToClient(d, d), (TPoint{corner.X + d, corner.Y + d})) << d;
+    }
 }
 
 TEST(CanvasGrid, ThePixelGridShowsFromZoomFourWithPatternsAndThreeWithout)

@@ -390,6 +390,46 @@ TEST(UndoList, AHistoryAtCapacityWritesTheNewSnapshotIntoTheOldestsMemory) {
     EXPECT_EQ(list.state, QByteArray(1000, char('a' + (list.Capacity() - 1) % 20)));
 }
 
+namespace {
+
+// The state is written straight into the snapshot, as the canvas writes its bands.
+class TDirectUndo : public TUndoList {
+public:
+    QByteArray state;
+
+protected:
+    void WriteState(QByteArray& bytes, int, int) override {
+        ReserveSnapshot(bytes, state.size());
+        bytes.append(state);
+    }
+    void SaveState(TMemoryStream&, int, int) override {}
+    void RestoreState(TMemoryStream& stream) override { state = stream.ReadBytes(stream.Size()); }
+};
+
+} // namespace
+
+// Small snapshots a few bytes apart (a stroke's band over one or two mask bytes) each take the
+// memory of the oldest they drop.
+TEST(UndoList, SmallSnapshotsAFewBytesApartTakeTheOldestsMemory) {
+    TDirectUndo list;
+    for (int i = 0; i < list.Capacity(); ++i) {
+        list.state = QByteArray(102, 'a');
+        list.Push(QStringLiteral("step"));
+    }
+    for (int i = 0; i < 2 * list.Capacity(); ++i) {
+        const char* oldest = list.Snapshot(0).constData();
+        list.state = QByteArray(i % 3 == 0 ? 102 : 104, char('b' + i % 20));
+        list.Push(QStringLiteral("step"));
+        ASSERT_EQ(list.Count(), list.Capacity());
+        EXPECT_EQ(list.Snapshot(list.Count() - 1).constData(), oldest) << i;
+        EXPECT_EQ(list.Snapshot(list.Count() - 1), list.state) << i;
+    }
+    const QByteArray newest = list.state;
+    list.state = "after";
+    list.Undo();
+    EXPECT_EQ(list.state, newest);
+}
+
 TEST(UndoList, KeptSnapshotMemoryStaysBounded) {
     TBytesUndo list;
     list.state = QByteArray(1 << 20, 'x');
