@@ -185,18 +185,16 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     if (list)
         list->SetCurrent(0);
     if (list) {
-        selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
             list->Assign(*subIcon);
         source_->Bind({SubIcon(), list});
         selection_.SelectionImage.SetPixelFormat(pf32bit);
-        UpdateView();
+        RebuildView();
+        Repaint();
     } else {
         if (shown && subIcon)
             shown->AssignTo(*subIcon);
         source_->Bind({subIcon, nullptr});
-        // What still floats is written into the image shown from now on.
-        selection_.CommitSelection();
         SetSubIcon(subIcon);
     }
 }

@@ -18,7 +18,7 @@ class TibDrawBox;
 extern QString SResultLayer; // "Result"
 extern QString SLayerWord;   // "Layer"
 
-// Attaches the layer list of image row to the canvas (which edits that image). An image edited
+// Attaches the layer list of image row to the canvas (which edits that image, nothing afloat). An image edited
 // flat since its layers were composed becomes the visible top layer "Result" over its hidden old
 // layers; true then. Otherwise a single unnamed layer is named "Layer 1".
 bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box);
