@@ -6,12 +6,14 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
@@ -27,8 +29,11 @@
 #include "support/ProgramSettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -369,6 +374,38 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         EXPECT_EQ(drawNew->text(), QStringLiteral("&New Image Format..."));
         EXPECT_EQ(editor->ImageList().count(), 1);
         editor->SetModified(false);
+    }
+}
+
+// A paste still afloat when the view switches either way is written into what was shown before
+// the switch (the image, or its layer): it shows after it, and undo has no step of it.
+TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
+{
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering" : "leaving");
+        test::MainWithEditors w;
+        TfmIconOrAni* editor = w.New("aFileNewIcon");
+        ASSERT_TRUE(editor);
+        if (!entering) {
+            w.TriggerEnabled("aViewLayers");
+            ASSERT_TRUE(editor->LayerView());
+        }
+        TibDrawBox& box = editor->Canvas().Box();
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QApplication::clipboard()->setImage(red);
+        w.TriggerEnabled("aEditPaste");
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(box.Selection().FrameActive);
+        ASSERT_NE(ReadColor(*box.CurrentImage(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+        w.TriggerEnabled("aViewLayers");
+        ASSERT_EQ(editor->LayerView(), entering);
+        EXPECT_FALSE(box.Selection().FrameActive);
+        EXPECT_EQ(ReadColor(*box.CurrentImage(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+        EXPECT_EQ(ReadColor(*box.CurrentImage(), 20, 20) & 0xFFFFFF, ReadColor(*box.CurrentImage(), 30, 30) & 0xFFFFFF)
+            << "the paste stays where it was put";
+        EXPECT_FALSE(w.Enabled("aEditUndo"));
+        EXPECT_TRUE(editor->GetModified());
     }
 }
 
