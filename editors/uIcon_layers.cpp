@@ -136,7 +136,7 @@ void TEditorLayers::ShowLayer(int index)
     if (!document_.LayerView() || !box_.Layers() || index < 0 || index >= box_.Layers()->Count())
         return;
     if (index != box_.CurrentLayer())
-        box_.SetCurrentLayer(index);
+        document_.ShowLayer(index);
     {
         QSignalBlocker block(&list_.Widget());
         list_.Widget().setCurrentRow(index);
@@ -208,7 +208,7 @@ void TEditorLayers::DeleteLayer()
     document_.Edit(TStepKind::DeleteLayer, [&] {
         ShowLayer(rows.Shown);
         box_.Layers()->DeleteLayer(row);
-        box_.SetCurrentLayer(rows.Selected);
+        document_.ShowLayer(rows.Selected);
     }, false);
 }
 

@@ -205,7 +205,6 @@ bool TibDrawBox::SetCurrentLayer(int index)
     if (layers && index != layers->Current()) {
         index = std::min(index, layers->Count() - 1);
         if (index >= 0) {
-            selection_.CommitSelection();
             if (tools_)
                 tools_->DropPress();
             layers->SetCurrent(index);

@@ -139,6 +139,9 @@ public:
     // are flattened into subIcon, which is bound and shown. Whoever hands the layers writes a
     // floating selection in first.
     void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
+    // Layer index of the bound list becomes current (clamped to the last; negative keeps it), a
+    // press in progress dropped; whoever switches writes a floating selection in first. True when
+    // the current layer is hidden.
     bool SetCurrentLayer(int index);
     void ComposeLayers(TBitmap& bitmap, TColor background) const;
     void UpdateView();

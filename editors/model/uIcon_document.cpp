@@ -420,6 +420,16 @@ void TIconDocument::SetLayerView(bool on)
         current_ = row;
 }
 
+bool TIconDocument::ShowLayer(int index)
+{
+    if (!box_)
+        return false;
+    const TIconLayersList* layers = edited_.Layers;
+    if (layers && index != layers->Current() && std::min(index, layers->Count() - 1) >= 0)
+        box_->Selection().CommitSelection();
+    return box_->SetCurrentLayer(index);
+}
+
 void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
 {
     CompleteEdits();

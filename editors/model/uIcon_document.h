@@ -114,6 +114,10 @@ public:
     void SetLayerView(bool on);
     // The depth the layers are composed into their image at: the image's own when layer view began.
     int LayerViewBits() const { return layerViewBits_; }
+    // In layer view the canvas edits layer index of the list (clamped to the last; a negative index
+    // keeps the current one); a selection floating over the layer left is written into it first.
+    // True when the layer edited is hidden.
+    bool ShowLayer(int index);
 
     // A change the observed canvas holds that is not in its image yet (its floating selection);
     // the canvas's owner sets it, null clears it.

@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace glint {
 namespace {
 
@@ -407,6 +409,39 @@ TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
         EXPECT_FALSE(w.Enabled("aEditUndo"));
         EXPECT_TRUE(editor->GetModified());
     }
+}
+
+// A paste still afloat when another layer's row is clicked goes into the layer it was pasted on,
+// and the layer clicked is left as it was.
+TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
+{
+    test::MainWithEditors w;
+    TfmIconOrAni* editor = w.New("aFileNewIcon");
+    ASSERT_TRUE(editor);
+    w.TriggerEnabled("aViewLayers");
+    editor->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
+    w.TriggerEnabled("aDrawNew");
+    editor->DialogRunner = {};
+    TibDrawBox& box = editor->Canvas().Box();
+    ASSERT_EQ(box.Layers()->Count(), 2);
+    ASSERT_EQ(box.CurrentLayer(), 0);
+    TBitmap below;
+    below.Assign(box.Layers()->GetLayer(1)->Bitmap());
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::clipboard()->setImage(red);
+    w.TriggerEnabled("aEditPaste");
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(box.Selection().FrameActive);
+    const QRect r = editor->ImageList().visualItemRect(editor->ImageList().item(1));
+    QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, r.center());
+    w.Settle();
+    ASSERT_EQ(box.CurrentLayer(), 1);
+    EXPECT_FALSE(box.Selection().FrameActive);
+    EXPECT_EQ(ReadColor(box.Layers()->GetLayer(0)->Bitmap(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+    const TBitmap& now = box.Layers()->GetLayer(1)->Bitmap();
+    for (int y = 0; y < now.Height(); ++y)
+        ASSERT_EQ(memcmp(now.ScanLine(y), below.ScanLine(y), size_t(now.Width()) * 4), 0) << "row " << y;
 }
 
 } // namespace
