@@ -55,8 +55,16 @@ void TEditorLayers::ShowLayers(bool on)
         const bool reduce = !on && box_.SubIcon() && document_.LayerViewBits() == 8;
         struct TWait {
             bool on;
-            explicit TWait(bool wait) : on(wait) { if (on) BeginWait(); }
-            ~TWait() { if (on) EndWait(); }
+            explicit TWait(bool wait) : on(wait)
+            {
+                if (on)
+                    BeginWait();
+            }
+            ~TWait()
+            {
+                if (on)
+                    EndWait();
+            }
         } wait(reduce);
         document_.SetLayerView(on);
     }
