@@ -69,7 +69,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     const auto adding = [&](const std::function<void()>& add) {
         document_.Edit(TStepKind::NewLayer, [&] {
             add();
-            box_.SetCurrentLayer(0);
+            document_.ShowLayer(0);
         }, false);
     };
     // The layers go to the image the canvas edits, wherever its row is now.

@@ -34,18 +34,6 @@
 
 namespace glint {
 
-namespace {
-
-int RowOf(const TAdvancedIcon& icon, const TSubIcon* image)
-{
-    for (int i = 0; i < icon.Images().Count(); ++i)
-        if (icon.Images().Get(i) == image)
-            return i;
-    return -1;
-}
-
-} // namespace
-
 // ---- Switching ----
 
 void TEditorLayers::FollowUndo()
@@ -60,40 +48,29 @@ void TEditorLayers::ShowLayers(bool on)
 {
     if (on == document_.LayerView())
         return;
-    // The views follow the switch once it is whole.
+    // The views follow the switch once the canvas shows it.
     TIconDocument::TBatch batch(document_);
-    if (on) {
-        TSubIcon* image = box_.SubIcon();
-        if (!image || document_.CurrentIndex() < 0)
-            return;
-        document_.SetLayerView(true, image->GetBitsPerPixel());
-        LayerViewImageRow = document_.CurrentIndex();
-        // The rows follow the document's switch when the batch ends.
-        EnterLayerView(document_.Project(), document_.CurrentIndex(), box_);
-    } else {
-        box_.Selection().CommitSelection();
-        document_.SetLayerView(false);
-        TSubIcon* image = box_.SubIcon();
-        // The image may have moved (sorting); its layers go back into it wherever it is.
-        const int row = RowOf(document_.Icon(), image);
-        if (image) {
-            // Undo never crosses the switch: no stored history comes back with the image.
-            document_.ForgetHistory(*image);
-            // The hourglass while the colours are reduced to a palette.
-            const int bits = document_.LayerViewBits();
-            const bool reduce = bits == 8;
-            if (reduce)
-                BeginWait();
-            const bool converted = LeaveLayerView(box_, bits);
-            if (reduce)
-                EndWait();
-            if (converted)
-                document_.MarkModified();
-        }
-        LayerViewImageRow = -1;
-        if (row >= 0)
-            document_.SetCurrentIndex(row);
+    {
+        // The hourglass while leaving reduces the colours to a palette.
+        const bool reduce = !on && box_.SubIcon() && document_.LayerViewBits() == 8;
+        struct TWait {
+            bool on;
+            explicit TWait(bool wait) : on(wait)
+            {
+                if (on)
+                    BeginWait();
+            }
+            ~TWait()
+            {
+                if (on)
+                    EndWait();
+            }
+        } wait(reduce);
+        document_.SetLayerView(on);
     }
+    if (on != document_.LayerView())
+        return;
+    LayerViewImageRow = on ? document_.CurrentIndex() : -1;
     box_.UpdateView();
     canvas_.viewport()->update();
 }
@@ -167,7 +144,7 @@ void TEditorLayers::ShowLayer(int index)
     if (!document_.LayerView() || !box_.Layers() || index < 0 || index >= box_.Layers()->Count())
         return;
     if (index != box_.CurrentLayer())
-        box_.SetCurrentLayer(index);
+        document_.ShowLayer(index);
     {
         QSignalBlocker block(&list_.Widget());
         list_.Widget().setCurrentRow(index);
@@ -239,7 +216,7 @@ void TEditorLayers::DeleteLayer()
     document_.Edit(TStepKind::DeleteLayer, [&] {
         ShowLayer(rows.Shown);
         box_.Layers()->DeleteLayer(row);
-        box_.SetCurrentLayer(rows.Selected);
+        document_.ShowLayer(rows.Selected);
     }, false);
 }
 

@@ -290,7 +290,7 @@ void TEditorImageList::MoveImageRow(int from, int to)
         // A step of its own: the steps before it name layers by where they were then.
         document_.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);
-            box_.SetCurrentLayer(to);
+            document_.ShowLayer(to);
         }, false);
         view_.SelectImageAndUpdateView(to);
         return;

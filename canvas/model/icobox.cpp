@@ -185,18 +185,16 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     if (list)
         list->SetCurrent(0);
     if (list) {
-        selection_.CommitSelection();
         if (list->Count() == 0 && subIcon)
             list->Assign(*subIcon);
         source_->Bind({SubIcon(), list});
         selection_.SelectionImage.SetPixelFormat(pf32bit);
-        UpdateView();
+        RebuildView();
+        Repaint();
     } else {
         if (shown && subIcon)
             shown->AssignTo(*subIcon);
         source_->Bind({subIcon, nullptr});
-        // What still floats is written into the image shown from now on.
-        selection_.CommitSelection();
         SetSubIcon(subIcon);
     }
 }
@@ -207,7 +205,6 @@ bool TibDrawBox::SetCurrentLayer(int index)
     if (layers && index != layers->Current()) {
         index = std::min(index, layers->Count() - 1);
         if (index >= 0) {
-            selection_.CommitSelection();
             if (tools_)
                 tools_->DropPress();
             layers->SetCurrent(index);

@@ -135,7 +135,13 @@ public:
     // Reads the bound image's pixels afresh from its data and shows them.
     void ReloadSubIcon();
     void ImageChanged();
+    // Binds list (its first layer current) and shows it; without a list the layers shown so far
+    // are flattened into subIcon, which is bound and shown. Whoever hands the layers writes a
+    // floating selection in first.
     void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
+    // Layer index of the bound list becomes current (clamped to the last; negative keeps it), a
+    // press in progress dropped; whoever switches writes a floating selection in first. True when
+    // the current layer is hidden.
     bool SetCurrentLayer(int index);
     void ComposeLayers(TBitmap& bitmap, TColor background) const;
     void UpdateView();

@@ -374,19 +374,60 @@ void TIconDocument::ForgetHistories()
     MarkModified();
 }
 
-void TIconDocument::SetLayerView(bool on, int bits)
+void TIconDocument::SetLayerView(bool on)
 {
     if (on == layerView_)
         return;
-    if (on)
+    TSubIcon* const image = edited_.Image;
+    if (on && (!image || current_ < 0))
+        return;
+    // The views follow the switch once it is whole.
+    TBatch batch(*this);
+    if (on) {
         CompleteEdits();
+    } else if (box_) {
+        // What floats is written into the layer it floats over, a step of the history that goes.
+        box_->Selection().CommitSelection();
+    }
     // Undo never crosses the switch; what was changed before it still counts.
     if (history_)
         history_->List().Clear();
     layerView_ = on;
     if (on)
-        layerViewBits_ = bits;
+        layerViewBits_ = image->GetBitsPerPixel();
     Announce(kLayerView);
+    if (!box_)
+        return;
+    if (on) {
+        // The canvas is handed the layers with nothing afloat.
+        box_->Selection().CommitSelection();
+        EnterLayerView(*project_, current_, *box_);
+        return;
+    }
+    // The image may have moved (sorting); its layers go back into it wherever it is.
+    const TSubIconList& images = project_->Icon().Images();
+    int row = -1;
+    for (int i = 0; i < images.Count(); ++i)
+        if (images.Get(i) == image)
+            row = i;
+    if (image) {
+        // No stored history comes back with the image.
+        ForgetHistory(*image);
+        if (LeaveLayerView(*box_, layerViewBits_))
+            MarkModified();
+    }
+    if (row >= 0)
+        current_ = row;
+}
+
+bool TIconDocument::ShowLayer(int index)
+{
+    if (!box_)
+        return false;
+    const TIconLayersList* layers = edited_.Layers;
+    if (layers && index != layers->Current() && std::min(index, layers->Count() - 1) >= 0)
+        box_->Selection().CommitSelection();
+    return box_->SetCurrentLayer(index);
 }
 
 void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)

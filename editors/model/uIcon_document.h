@@ -104,12 +104,20 @@ public:
     // The edited image was rewritten outside its pixels (its format converted): the canvas reads
     // it afresh, the steps of its history kept whole.
     void ReloadImage();
-    // The list shows the current image's layers; bits is the depth they are composed into the
-    // image at (the image's own when layer view began). Entering it writes the pending edit in;
-    // either way the history starts afresh.
+    // The list shows the current image's layers, which the canvas edits. Entering writes the
+    // pending edit and the canvas's floating selection in and hands the canvas the layers of the
+    // edited image (none edited: nothing changes); leaving writes the selection in, composes the
+    // layers back into their image at the depth layer view began with (modified when that is not
+    // 32 bits), forgets the image's kept history and hands the canvas the image, which stays
+    // current wherever it moved. Either way the history starts afresh.
     bool LayerView() const { return layerView_; }
-    void SetLayerView(bool on, int bits = 32);
+    void SetLayerView(bool on);
+    // The depth the layers are composed into their image at: the image's own when layer view began.
     int LayerViewBits() const { return layerViewBits_; }
+    // In layer view the canvas edits layer index of the list (clamped to the last; a negative index
+    // keeps the current one); a selection floating over the layer left is written into it first.
+    // True when the layer edited is hidden.
+    bool ShowLayer(int index);
 
     // A change the observed canvas holds that is not in its image yet (its floating selection);
     // the canvas's owner sets it, null clears it.

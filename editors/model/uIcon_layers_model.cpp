@@ -44,7 +44,6 @@ bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box)
     project.EnsureLayerLists();
     if (row < 0 || row >= project.StackCount() || row >= project.Icon().Images().Count())
         return false;
-    box.Selection().CommitSelection();
     TSubIcon& image = *project.Icon().Images().Get(row);
     TIconLayersList& layers = project.Stack(row);
     const bool result = layers.Count() > 0 && !project.LayersMatchImage(row, image) &&

@@ -18,9 +18,9 @@ class TibDrawBox;
 extern QString SResultLayer; // "Result"
 extern QString SLayerWord;   // "Layer"
 
-// Attaches the layer list of image row to the canvas (which edits that image). An image edited
-// flat since its layers were composed becomes the visible top layer "Result" over its hidden old
-// layers; true then. Otherwise a single unnamed layer is named "Layer 1".
+// Attaches the layer list of image row to the canvas (which edits that image, nothing afloat). An
+// image edited flat since its layers were composed becomes the visible top layer "Result" over its
+// hidden old layers; true then. Otherwise a single unnamed layer is named "Layer 1".
 bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box);
 
 // The canvas leaves layer mode: its visible layers are composited into the image it edits, which

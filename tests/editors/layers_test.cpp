@@ -6,12 +6,14 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 #include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/icobox_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
+#include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
@@ -27,8 +29,11 @@
 #include "support/ProgramSettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -36,6 +41,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace glint {
 namespace {
@@ -370,6 +377,71 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         EXPECT_EQ(editor->ImageList().count(), 1);
         editor->SetModified(false);
     }
+}
+
+// A paste still afloat when the view switches either way is written into what was shown before
+// the switch (the image, or its layer): it shows after it, and undo has no step of it.
+TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
+{
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "entering" : "leaving");
+        test::MainWithEditors w;
+        TfmIconOrAni* editor = w.New("aFileNewIcon");
+        ASSERT_TRUE(editor);
+        if (!entering) {
+            w.TriggerEnabled("aViewLayers");
+            ASSERT_TRUE(editor->LayerView());
+        }
+        TibDrawBox& box = editor->Canvas().Box();
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QApplication::clipboard()->setImage(red);
+        w.TriggerEnabled("aEditPaste");
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(box.Selection().FrameActive);
+        ASSERT_NE(ReadColor(*box.CurrentImage(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+        w.TriggerEnabled("aViewLayers");
+        ASSERT_EQ(editor->LayerView(), entering);
+        EXPECT_FALSE(box.Selection().FrameActive);
+        EXPECT_EQ(ReadColor(*box.CurrentImage(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+        EXPECT_EQ(ReadColor(*box.CurrentImage(), 20, 20) & 0xFFFFFF, ReadColor(*box.CurrentImage(), 30, 30) & 0xFFFFFF)
+            << "the paste stays where it was put";
+        EXPECT_FALSE(w.Enabled("aEditUndo"));
+        EXPECT_TRUE(editor->GetModified());
+    }
+}
+
+// A paste still afloat when another layer's row is clicked goes into the layer it was pasted on,
+// and the layer clicked is left as it was.
+TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
+{
+    test::MainWithEditors w;
+    TfmIconOrAni* editor = w.New("aFileNewIcon");
+    ASSERT_TRUE(editor);
+    w.TriggerEnabled("aViewLayers");
+    editor->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
+    w.TriggerEnabled("aDrawNew");
+    editor->DialogRunner = {};
+    TibDrawBox& box = editor->Canvas().Box();
+    ASSERT_EQ(box.Layers()->Count(), 2);
+    ASSERT_EQ(box.CurrentLayer(), 0);
+    TBitmap below;
+    below.Assign(box.Layers()->GetLayer(1)->Bitmap());
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::clipboard()->setImage(red);
+    w.TriggerEnabled("aEditPaste");
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(box.Selection().FrameActive);
+    const QRect r = editor->ImageList().visualItemRect(editor->ImageList().item(1));
+    QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, r.center());
+    w.Settle();
+    ASSERT_EQ(box.CurrentLayer(), 1);
+    EXPECT_FALSE(box.Selection().FrameActive);
+    EXPECT_EQ(ReadColor(box.Layers()->GetLayer(0)->Bitmap(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
+    const TBitmap& now = box.Layers()->GetLayer(1)->Bitmap();
+    for (int y = 0; y < now.Height(); ++y)
+        ASSERT_EQ(memcmp(now.ScanLine(y), below.ScanLine(y), size_t(now.Width()) * 4), 0) << "row " << y;
 }
 
 } // namespace

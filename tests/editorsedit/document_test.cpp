@@ -229,7 +229,7 @@ TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
         {"Completed", [](TIconDocument& d) { (void)d.Completed(); }, true},
         {"the same image shown again", [](TIconDocument& d) { d.ShowImage(0); }, true},
         {"another image shown", [](TIconDocument& d) { d.ShowImage(1); }, true},
-        {"layer view entered", [](TIconDocument& d) { d.SetLayerView(true, 24); }, true},
+        {"layer view entered", [](TIconDocument& d) { d.SetLayerView(true); }, true},
         {"an image added", [&](TIconDocument& d) { d.AddImage(image()); }, true},
         {"an image inserted", [&](TIconDocument& d) { d.InsertImage(0, image()); }, true},
         {"an image moved", [](TIconDocument& d) { d.MoveImage(1, 0); }, true},
