@@ -23,7 +23,7 @@ namespace {
 
 struct Bound {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     explicit Bound(const TBitmap& image)
     {

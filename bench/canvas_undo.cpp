@@ -2,7 +2,7 @@
 // buffers, in the same run: for one 256 x 256 32-bit image and for four 256 x 256 layers. A step
 // writes the state out and, on Undo, the present state too and reads one back, so the reference
 // copies the pixels three times; goal: the step within 2x of the reference.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
@@ -52,7 +52,7 @@ void CopyPixels(benchmark::State& state, const std::vector<const TBitmap*>& sour
 void BM_UndoImage(benchmark::State& state)
 {
     auto icon = Icon();
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     box.SetSubIcon(icon->Images().Get(0));
     for (auto _ : state) {
@@ -78,7 +78,7 @@ void BM_UndoLayers(benchmark::State& state)
         list.AddLayerFrom(*icon->Images().Get(0));
     for (int k = 0; k < 4; ++k)
         Fill(list.GetLayer(k)->Bitmap(), k);
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     box.SetLayers(&list, icon->Images().Get(0));
     for (auto _ : state) {

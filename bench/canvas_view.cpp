@@ -7,7 +7,7 @@
 // over a copy of the back buffer, beside QPainter drawing the same enlarged image over the back
 // buffer; goal: within 2x.
 #include "bench/bench_app.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -45,7 +45,7 @@ void EnsureApp()
 
 struct View {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     QImage screen{ClientW, ClientH, QImage::Format_RGB32};
     View(int zoom, int style, bool grid)
     {

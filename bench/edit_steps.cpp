@@ -8,7 +8,7 @@
 // Qt works in its own fast format, premultiplied ARGB. Both sides' pictures are compared before
 // anything is timed. The counters give ours / Qt.
 #include "bench/ten_icon.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
 #include "editors/model/uIcon_import.h"
@@ -124,7 +124,7 @@ QImage FirstQtPicture(const QByteArray& bytes)
 
 struct Editing {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;
     explicit Editing(const QByteArray& bytes)
@@ -190,7 +190,7 @@ constexpr int EditedImage = 9; // the 256 image, stored as PNG
 void OursOpenEditSave(const QString& path)
 {
     TIconProject project;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
     box.SetSubIcon(project.Icon().Images()[0]);

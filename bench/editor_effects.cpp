@@ -4,7 +4,7 @@
 // of the same frames as an outside reference. 50 frames of 32 x 32 and of 256 x 256; goal: the
 // command path within 1.5x of the bare routine.
 #include "bench/bench_app.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
 #include "iconformats/AdvancedIcon.h"
@@ -44,7 +44,7 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
 {
     const int side = int(state.range(0));
     std::unique_ptr<TAdvancedIcon> icon;
-    std::unique_ptr<TibDrawBox> box;
+    std::unique_ptr<TPixelCanvas> box;
     std::unique_ptr<TEditHistory> history;
     for (auto _ : state) {
         // One paused section a round, as the bare routine has: the previous round's canvas and
@@ -56,7 +56,7 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
         box.reset();
         icon.reset();
         icon = Animation(side);
-        box = std::make_unique<TibDrawBox>();
+        box = std::make_unique<TPixelCanvas>();
         history = std::make_unique<TEditHistory>(*box);
         state.ResumeTiming();
         for (int k = 0; k < Frames; ++k) {

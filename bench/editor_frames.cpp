@@ -2,8 +2,8 @@
 // 48 x 48) on 50 frames, next to ConvertImage and ResizeImageCanvas over the same 50 frames in
 // the same run. Goal: within 1.3x.
 #include "bench/bench_app.h"
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/ucanvassize.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"

@@ -3,7 +3,7 @@
 // every image decoded into 32-bit pixels (as Qt's reader decodes them all; both sides' pictures
 // are compared before timing), a pass of Next over the images, and Save. Counters give the ratios.
 #include "bench/ten_icon.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "editors/model/uIcon_import.h"
 #include "editors/model/uIcon_sort.h"
 #include "iconformats/AdvancedIcon.h"
@@ -31,7 +31,7 @@ using bench::QtLoadAll;
 
 
 // Open as the icon editor does, then the first image into the canvas model.
-int EditorOpen(TIconProject& project, TibDrawBox& box)
+int EditorOpen(TIconProject& project, TPixelCanvas& box)
 {
     project.Clear();
     OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
@@ -40,7 +40,7 @@ int EditorOpen(TIconProject& project, TibDrawBox& box)
 }
 
 // The open, and every image of the opened icon decoded into 32-bit pixels.
-bench::TPixelsList EditorOpenDecodingAll(TIconProject& project, TibDrawBox& box)
+bench::TPixelsList EditorOpenDecodingAll(TIconProject& project, TPixelCanvas& box)
 {
     EditorOpen(project, box);
     return bench::DecodeImages(project.Icon());
@@ -53,7 +53,7 @@ void BM_OpenDecodingAllVsQtDecodingAll(benchmark::State& state)
 {
     const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     const QString differs = bench::SamePictures(EditorOpenDecodingAll(project, box), bench::QtDecodeAll(bytes));
     if (!differs.isEmpty() || QtLoadAll(bytes) != 10) {
@@ -83,7 +83,7 @@ void BM_NextPassVsQtDecodingAll(benchmark::State& state)
 {
     const QByteArray& bytes = bench::TenImageIcon();
     TIconProject project;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     EditorOpen(project, box);
     double ours = 0, qt = 0;
@@ -107,7 +107,7 @@ BENCHMARK(BM_NextPassVsQtDecodingAll)->Unit(benchmark::kMillisecond);
 void BM_SaveVsCoreSave(benchmark::State& state)
 {
     TIconProject project;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history(box);
     EditorOpen(project, box);
     QTemporaryDir dir;

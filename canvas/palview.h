@@ -4,7 +4,7 @@
 // lightness, transparency and channel bars). Hosts read and write its public fields directly and
 // call PickColorAt from their mouse handlers; it also loads, saves and replaces palettes.
 #include "canvas/actrl.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/palview_layout.h"
 #include "foundation/alist.h"
 #include "platform/DefaultPalettes.h"

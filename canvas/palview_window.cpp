@@ -1,7 +1,7 @@
 // The palette panel as the palette window and the test window see it, put into the shell's maker
 // table.
 #include "canvas/actrl.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
 #include "appbase/services.h"

@@ -10,7 +10,7 @@
 #include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
@@ -79,7 +79,7 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document, TGeneralSett
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
     column->addLayout(row, 1);
-    canvas_ = new TibDrawBoxWidget(this);
+    canvas_ = new TPixelCanvasWidget(this);
     canvas_->setObjectName(QStringLiteral("ibDrawBox"));
     row->addWidget(canvas_, 1);
     parts_ = std::make_unique<TEditorParts>(*this, *document_, *canvas_);
@@ -102,14 +102,14 @@ TfmIconOrAni::TfmIconOrAni(std::unique_ptr<TIconDocument> document, TGeneralSett
     canvas_->Box().SetMode(tmSelector);
     ConnectCanvasView();
     ApplyDisplaySettings();
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     document_->Observe(box);
     // A floating selection is written in before the document is read whole.
     document_->SetPendingEdit(&box.Selection());
     box.ToolSettings().PaintOver = true;
     box.ToolSettings().AntiAlias = true;
     // The status bar shows the zoom: a change by wheel or key refreshes it.
-    connect(canvas_, &TibDrawBoxWidget::ScaleChanged, this, [this] {
+    connect(canvas_, &TPixelCanvasWidget::ScaleChanged, this, [this] {
         if (TMainHost* main = Environment().Main())
             main->RequestStatusRefresh();
     });
@@ -167,14 +167,14 @@ TCanvasTools& TfmIconOrAni::Tools()
     return canvas_->Tools();
 }
 
-TEditorPartBase::TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
+TEditorPartBase::TEditorPartBase(TIconDocument& document, TPixelCanvasWidget& canvas, TEditorEnvironment& environment,
                                  TEditorImageView& view, const TEditorKindInfo& info, TGeneralSettings& settings)
     : document_(document), canvas_(canvas), box_(canvas.Box()), environment_(environment), view_(view), info_(info),
       settings_(settings)
 {
 }
 
-TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas)
+TEditorParts::TEditorParts(TfmIconOrAni& window, TIconDocument& document, TPixelCanvasWidget& canvas)
     : Environment(window), CanvasView(canvas), Base(document, canvas, Environment, window, window.Info(), window.GeneralSettings()),
       Palette(Base, window, CanvasView, Drawing, ToolPanel),
       Panes(std::make_unique<TEditorPanes>(Base, window, List, Palette)),
@@ -276,7 +276,7 @@ void TfmIconOrAni::ShowSubIcon(int index)
 
 void TfmIconOrAni::ApplyDisplaySettings()
 {
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     // Each switch clears the other: with both settings on, Blend Images wins.
     box.Selection().SetImageTransparency(settings_.View.ImageTrans);
     if (settings_.Images.ATransparency)
@@ -296,7 +296,7 @@ void TfmIconOrAni::ApplyDisplaySettings()
 
 void TfmIconOrAni::Erase()
 {
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     if (!box.SubIcon())
         return;
     if (!box.Selection().FrameActive) {

@@ -37,7 +37,7 @@ struct TGeneralSettings;
 class TIconDocument;
 class TIconProject;
 class TSubIcon;
-class TibDrawBoxWidget;
+class TPixelCanvasWidget;
 struct TEditorParts;
 
 class TfmIconOrAni : public TfmChildAbstract,
@@ -67,7 +67,7 @@ public:
     const TEditorKindInfo& Info() const { return info_; }
     // Status texts, messages, questions and the main window's services, for the parts.
     TEditorEnvironment& Environment();
-    TibDrawBoxWidget& Canvas() { return *canvas_; }
+    TPixelCanvasWidget& Canvas() { return *canvas_; }
     TCanvasTools& Tools();
     QListWidget& ImageList() const;
     int CurrentIndex() const;
@@ -184,7 +184,7 @@ private:
     const TEditorKindInfo& info_;
     TGeneralSettings& settings_;
     std::unique_ptr<TIconDocument> document_;
-    TibDrawBoxWidget* canvas_ = nullptr;
+    TPixelCanvasWidget* canvas_ = nullptr;
     // The parts, made once the canvas is there, each handed what it uses (uIcon_parts.h).
     std::unique_ptr<TEditorParts> parts_;
 };

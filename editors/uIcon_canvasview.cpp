@@ -1,14 +1,14 @@
 // The editor's canvas as the main window reads it.
 #include "editors/uIcon_canvasview.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 
 namespace glint {
 
-TibDrawBox& TEditorCanvasView::Box() const { return canvas_.Box(); }
+TPixelCanvas& TEditorCanvasView::Box() const { return canvas_.Box(); }
 
 TColor TEditorCanvasView::ColorA() const { return Box().ColorA(); }
 TColor TEditorCanvasView::ColorB() const { return Box().ColorB(); }
@@ -17,7 +17,7 @@ uint8_t TEditorCanvasView::AlphaB() const { return Box().AlphaB(); }
 
 void TEditorCanvasView::SetColors(TColor a, TColor b, uint8_t alphaA, uint8_t alphaB)
 {
-    TibDrawBox& box = Box();
+    TPixelCanvas& box = Box();
     box.SetColorA(a);
     box.SetColorB(b);
     box.SetAlphaA(alphaA);

@@ -5,12 +5,12 @@
 
 namespace glint {
 
-class TibDrawBox;
-class TibDrawBoxWidget;
+class TPixelCanvas;
+class TPixelCanvasWidget;
 
 class TEditorCanvasView : public TCanvasView {
 public:
-    explicit TEditorCanvasView(TibDrawBoxWidget& canvas) : canvas_(canvas) {}
+    explicit TEditorCanvasView(TPixelCanvasWidget& canvas) : canvas_(canvas) {}
 
     TColor ColorA() const override;
     TColor ColorB() const override;
@@ -35,8 +35,8 @@ public:
     bool LargeGrid() const override;
 
 private:
-    TibDrawBox& Box() const;
-    TibDrawBoxWidget& canvas_;
+    TPixelCanvas& Box() const;
+    TPixelCanvasWidget& canvas_;
 };
 
 } // namespace glint

@@ -8,7 +8,7 @@
 #include "editors/uIcon_imagecmds.h"
 #include "editors/model/uIcon_save.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"

@@ -3,8 +3,8 @@
 #include "editors/model/uIcon_images_model.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "canvas/ucanvassize.h"
 #include "editors/uIcon_imageview.h"

@@ -9,7 +9,7 @@
 #include "editors/model/uIcon_layout.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "canvas/uLayerProps.h"
 #include "foundation/astr.h"

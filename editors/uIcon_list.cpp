@@ -8,7 +8,7 @@
 #include "editors/model/uIcon_layout.h"
 #include "editors/model/uIcon_sort.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
@@ -86,7 +86,7 @@ QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
 // colours, the size and depth texts (or the frame's text) beside it.
 class TImageRowDelegate : public QStyledItemDelegate {
 public:
-    TImageRowDelegate(QListWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box,
+    TImageRowDelegate(QListWidget* parent, TEditorImageList& list, TIconDocument& document, TPixelCanvas& box,
                       TDocumentKind kind, const TColorSettings& colors)
         : QStyledItemDelegate(parent), list_(list), document_(document), box_(box), kind_(kind), colors_(colors)
     {
@@ -126,7 +126,7 @@ public:
 private:
     TEditorImageList& list_;
     TIconDocument& document_;
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
     TDocumentKind kind_;
     // The rows' background look.
     const TColorSettings& colors_;
@@ -134,7 +134,7 @@ private:
 
 class TImageListBox : public QListWidget {
 public:
-    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TibDrawBox& box, TDocumentKind kind,
+    TImageListBox(QWidget* parent, TEditorImageList& list, TIconDocument& document, TPixelCanvas& box, TDocumentKind kind,
                   const TColorSettings& colors)
         : QListWidget(parent), list_(list), document_(document)
     {

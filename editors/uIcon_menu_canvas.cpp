@@ -8,9 +8,9 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/toolmode.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/sinter.h"
@@ -69,7 +69,7 @@ void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settin
                    const TCommandRules& rules = {}) {
         commands.Add(text, rules, editors, TCommandRegistry::On<TfmIconOrAni>(std::move(run)));
     };
-    auto box = [](TfmIconOrAni& e) -> TibDrawBox& { return e.Canvas().Box(); };
+    auto box = [](TfmIconOrAni& e) -> TPixelCanvas& { return e.Canvas().Box(); };
 
     // View: the canvas keeps the factor within 1 to 64, repaints and reports it to the status bar.
     // The View menu's items show in every editor, so that their keys work, and stand in the menu

@@ -9,7 +9,7 @@
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "appbase/dmu.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/Settings.h"

@@ -7,7 +7,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_maskio.h"
 #include "graphics/agrutil_palette.h"

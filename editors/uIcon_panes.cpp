@@ -1,8 +1,8 @@
 // The editor's preview pane, hot-spot strip, frame-time commands and cursor test.
 #include "editors/uIcon_panes.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/ueffectbase.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
@@ -86,7 +86,7 @@ TEditorPanes::TEditorPanes(const TEditorPartBase& base, QWidget& window, TEditor
     // The pane follows the canvas while a tool draws and after each edit.
     connect(&document_, &TIconDocument::Changed, this, [this] { RenderPreview(); });
     connect(&document_, &TIconDocument::StepRestored, this, [this] { RefreshPreview(TPending::KeepFloating); });
-    connect(&canvas_, &TibDrawBoxWidget::Repainted, this, [this] { RenderPreview(); });
+    connect(&canvas_, &TPixelCanvasWidget::Repainted, this, [this] { RenderPreview(); });
     connect(&document_, &TIconDocument::HotSpotChanged, this, [this] { HotSpotChanged(); });
     // The frames' rows and the played animation follow their times.
     connect(&document_, &TIconDocument::FrameTimesChanged, this, [this] { AfterFrameTimes(); });
@@ -272,7 +272,7 @@ void TEditorPanes::LinkLivePreview(const TPreviewBackground& background)
     if (!previewLinked_) {
         previewLinked_ = true;
         // The canvas redrew the picture (a moved selection, a dragged shape, or back to the image).
-        connect(&canvas_, &TibDrawBoxWidget::PreviewChanged, this, [this] {
+        connect(&canvas_, &TPixelCanvasWidget::PreviewChanged, this, [this] {
             if (impreview && box_.LivePreview().Target() == previewBitmap_.get())
                 impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(*previewBitmap_)));
         });

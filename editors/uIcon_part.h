@@ -7,20 +7,20 @@ namespace glint {
 class TEditorEnvironment;
 class TEditorImageView;
 class TIconDocument;
-class TibDrawBox;
-class TibDrawBoxWidget;
+class TPixelCanvas;
+class TPixelCanvasWidget;
 struct TEditorKindInfo;
 struct TGeneralSettings;
 
 class TEditorPartBase {
 public:
-    TEditorPartBase(TIconDocument& document, TibDrawBoxWidget& canvas, TEditorEnvironment& environment,
+    TEditorPartBase(TIconDocument& document, TPixelCanvasWidget& canvas, TEditorEnvironment& environment,
                     TEditorImageView& view, const TEditorKindInfo& info, TGeneralSettings& settings);
 
 protected:
     TIconDocument& document_;
-    TibDrawBoxWidget& canvas_;
-    TibDrawBox& box_;
+    TPixelCanvasWidget& canvas_;
+    TPixelCanvas& box_;
     TEditorEnvironment& environment_;
     TEditorImageView& view_;
     const TEditorKindInfo& info_;

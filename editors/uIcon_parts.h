@@ -25,13 +25,13 @@ namespace glint {
 
 class TfmIconOrAni;
 class TIconDocument;
-class TibDrawBoxWidget;
+class TPixelCanvasWidget;
 
 // Declared in the order they are made: a part may be handed a sibling made after it, which it
 // does not call before the window is built. The callbacks are connected once all are made. The panes go first when the window goes (before the
 // canvas lets go of the document), so they are held apart.
 struct TEditorParts {
-    TEditorParts(TfmIconOrAni& window, TIconDocument& document, TibDrawBoxWidget& canvas);
+    TEditorParts(TfmIconOrAni& window, TIconDocument& document, TPixelCanvasWidget& canvas);
 
     TEditorWindowEnvironment Environment;
     TEditorCanvasView CanvasView;

@@ -5,7 +5,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/uIcon_imagecmds.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
@@ -121,7 +121,7 @@ bool TfmIconOrAni::CanPaste()
 
 void TfmIconOrAni::Paste()
 {
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     const bool hasBitmap = data && data->hasImage();
     const bool hasSvg = data && data->hasFormat(kSvgMime);

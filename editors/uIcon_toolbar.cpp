@@ -8,7 +8,7 @@
 #include "editors/uIcon_effects.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/imageops.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
@@ -420,7 +420,7 @@ void TEditorLocalToolbar::BuildCanvasPopup()
     QObject::connect(&canvas_, &QWidget::customContextMenuRequested, &window_,
                      [this](const QPoint& at) { pmBox->popup(canvas_.viewport()->mapToGlobal(at)); });
     // The popup belongs to the selector: the other tools paint with the right button.
-    QObject::connect(&canvas_, &TibDrawBoxWidget::ModeChanged, &window_, [this] { AttachCanvasPopup(); });
+    QObject::connect(&canvas_, &TPixelCanvasWidget::ModeChanged, &window_, [this] { AttachCanvasPopup(); });
     AttachCanvasPopup();
 }
 
@@ -495,7 +495,7 @@ void TfmIconOrAni::Activated()
     Panes().RefreshPreview();
     // At actual size the zoom is set again, which ends automatic zoom. Only a canvas laid out
     // on screen knows: before that every image reads as actual size.
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     const auto actualSize = [&box] {
         if (box.Viewport().Scale == 1)
             box.Viewport().SetScale(1);

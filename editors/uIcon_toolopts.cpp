@@ -6,8 +6,8 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "foundation/astr.h"
 #include "graphics/agrutil_small.h"
 #include "platform/TBitmap.h"
@@ -238,7 +238,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
     off->setObjectName(QStringLiteral("pmGradOff"));
     QObject::connect(select, &QAction::triggered, &window_, Guard([this] { drawing_.ChooseGradient(); }));
     QObject::connect(off, &QAction::triggered, &window_, Guard([this] {
-        TibDrawBox& b = box_;
+        TPixelCanvas& b = box_;
         b.ToolSettings().UseGradient = false;
         b.ToolSettings().Gradient.GradientKind = 0;
         view_.UpdateControls();

@@ -9,7 +9,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/model/uIcon_pens.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
@@ -240,12 +240,12 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     observed_ = &box_;
     observed_->AddObserver(this);
     // The mode's button follows the canvas, and the status bar the mouse over it.
-    TibDrawBoxWidget& canvas = canvas_;
-    QObject::connect(&canvas, &TibDrawBoxWidget::ModeChanged, &window_, [this] { ShowModeButton(); });
+    TPixelCanvasWidget& canvas = canvas_;
+    QObject::connect(&canvas, &TPixelCanvasWidget::ModeChanged, &window_, [this] { ShowModeButton(); });
     ShowModeButton();
-    QObject::connect(&canvas, &TibDrawBoxWidget::MouseMoved, &window_,
+    QObject::connect(&canvas, &TPixelCanvasWidget::MouseMoved, &window_,
                      [this](TShiftState shift, int x, int y) { CanvasMouseMoved(shift, x, y); });
-    QObject::connect(&canvas, &TibDrawBoxWidget::MouseDown, &window_,
+    QObject::connect(&canvas, &TPixelCanvasWidget::MouseDown, &window_,
                      [this] { environment_.ShowStatusColor(QString()); });
 }
 

@@ -21,7 +21,7 @@ class QWidget;
 namespace glint {
 
 class TEditorDrawing;
-class TibDrawBox;
+class TPixelCanvas;
 class TImageButton;
 
 class TEditorToolPanel : private TCanvasObserver, private TEditorPartBase {
@@ -62,7 +62,7 @@ private:
     QWidget& window_;
     TEditorDrawing& drawing_;
     // The canvas watched since Build (null: none yet).
-    TibDrawBox* observed_ = nullptr;
+    TPixelCanvas* observed_ = nullptr;
     TImageButton* btColorF_ = nullptr;
     TImageButton* btColorB_ = nullptr;
     QWidget* panel_ = nullptr;

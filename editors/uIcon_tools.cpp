@@ -9,7 +9,7 @@
 #include "editors/model/uIcon_pens.h"
 
 #include "canvas/addtxt.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "graphics/agrutil.h"
 #include "iconformats/agradutil.h"

@@ -4,7 +4,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "platform/TBitmap.h"
 #include "appbase/appstate.h"
@@ -13,7 +13,7 @@ namespace glint {
 
 void TfmIconOrAni::ConnectCanvasView()
 {
-    TibDrawBox& box = canvas_->Box();
+    TPixelCanvas& box = canvas_->Box();
     // Shared by every canvas; without them (no main window) the grid is drawn solid.
     box.Viewport().GridPatternV = DotLineVertical.get();
     box.Viewport().GridPatternH = DotLineHorizontal.get();

@@ -1,6 +1,6 @@
 // Circle-shape files from outside: the reader stays within the bytes, keeps whole entries only and
 // never makes a list from a damaged file; the ellipse tools' use of the records stays within them.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The program: start-up alone.
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"

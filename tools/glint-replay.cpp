@@ -2,7 +2,7 @@
 // image of an icon or cursor file through the canvas tools and writes the edited file as
 // DIR/NAME.ico (or .cur) and that image as DIR/NAME.png (straight RGBA), so that a reviewer can
 // look at the strokes.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
 #include "graphics/agrutil.h"
@@ -30,7 +30,7 @@ int Usage()
 }
 
 // The canvas's image as a 32-bit picture: a white mask bit makes the pixel transparent.
-void Picture(const TibDrawBox& box, TBitmap& out)
+void Picture(const TPixelCanvas& box, TBitmap& out)
 {
     const TBitmap& image = *box.Image();
     out.Assign(image);
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "glint-replay: cannot read %s\n", qPrintable(files[1]));
             return 1;
         }
-        TibDrawBox box;
+        TPixelCanvas box;
         TEditHistory history(box);
         box.SetSubIcon(icon.Images().Get(index));
         TCanvasTools tools(box);

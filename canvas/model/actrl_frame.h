@@ -8,7 +8,7 @@
 // paint what it says.
 //
 // TFramer draws a dotted rectangle straight onto a bitmap and puts back the pixels it covered.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 

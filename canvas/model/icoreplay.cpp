@@ -52,7 +52,7 @@ TRandomInt SeededRandom(uint64_t seed)
 
 void PlayToolScript(TCanvasTools& tools, const QString& script)
 {
-    TibDrawBox& box = tools.Box;
+    TPixelCanvas& box = tools.Box;
     const QStringList lines = script.split(QLatin1Char('\n'));
     for (int n = 0; n < lines.size(); ++n) {
         const int line = n + 1;

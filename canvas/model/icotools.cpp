@@ -121,7 +121,7 @@ std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode)
     return row ? row->Make(host, mode) : nullptr;
 }
 
-TibDrawBox& TCanvasTool::Box() const { return host_.Box; }
+TPixelCanvas& TCanvasTool::Box() const { return host_.Box; }
 
 void TCanvasTool::Cancel()
 {
@@ -213,7 +213,7 @@ void MergeFootprint(TListPoint& stroke, TListByte& strokeCoverage, TStrokeSet& h
     }
 }
 
-void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
+void TToolStroke::Clear(const TPixelCanvas& box, bool keepPositions)
 {
     EmptyKeepingRoom(Pixels);
     EmptyKeepingRoom(Coverage);
@@ -221,7 +221,7 @@ void TToolStroke::Clear(const TibDrawBox& box, bool keepPositions)
     held_.Reset(image ? image->Width() : 0, image ? image->Height() : 0, keepPositions);
 }
 
-void TToolStroke::Set(const TibDrawBox& box, const TListPoint& points, const TListByte& coverage)
+void TToolStroke::Set(const TPixelCanvas& box, const TListPoint& points, const TListByte& coverage)
 {
     Clear(box, coverage.Count() > 0);
     Merge(points, coverage, nullptr, nullptr);
@@ -246,7 +246,7 @@ void TStrokeTool::ShiftControlPoints(TPoint pixel)
 
 void TStrokeTool::RestoreCells(const TListPoint& footprint) { host_.RestoreCells(stroke_.Pixels, footprint); }
 
-TCanvasTools::TCanvasTools(TibDrawBox& box) : Box(box)
+TCanvasTools::TCanvasTools(TPixelCanvas& box) : Box(box)
 {
     Box.AttachTools(this);
     SetMode(box.Mode());

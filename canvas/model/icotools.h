@@ -5,7 +5,7 @@
 // shares and hands the events on in image pixels. Drawing tools collect the pixels a stroke covers
 // while the mouse moves and show them as preview cells; the image is written once, at the commit,
 // as one undo step. The window draws the cells it is handed.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/toolmode.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
@@ -77,7 +77,7 @@ public:
 protected:
     TCanvasTools& host_;
     TToolMode mode_;
-    TibDrawBox& Box() const;
+    TPixelCanvas& Box() const;
 };
 
 // The tool of a mode, as its row makes it (none for a number no mode has).
@@ -86,7 +86,7 @@ std::unique_ptr<TCanvasTool> MakeTool(TCanvasTools& host, TToolMode mode);
 // The selector's rubber band: the image cells between two client points, clipped to the image; a
 // right or bottom edge inside a cell takes it in (unless the points are one); square: made square
 // first.
-TRect SelectionBand(const TibDrawBox& box, TPoint p, TPoint q, bool square);
+TRect SelectionBand(const TPixelCanvas& box, TPoint p, TPoint q, bool square);
 
 // Fills an 8-bit bitmap of the wanted size from the circle shape list: the last record of exactly
 // that size and kind; for a filled shape without one, an outline record that allows it, filled from
@@ -171,9 +171,9 @@ public:
     TListPoint ControlPoints;
     // Empties Pixels and Coverage for an image of the box's size; keepPositions for a stroke whose
     // coverage is merged.
-    void Clear(const TibDrawBox& box, bool keepPositions = false);
+    void Clear(const TPixelCanvas& box, bool keepPositions = false);
     // Pixels := points (with coverage), the set of held pixels rebuilt.
-    void Set(const TibDrawBox& box, const TListPoint& points, const TListByte& coverage);
+    void Set(const TPixelCanvas& box, const TListPoint& points, const TListByte& coverage);
     // Adds a batch as MergeFootprint does.
     void Merge(const TListPoint& points, const TListByte& coverage, TListPoint* shown, TListByte* shownCoverage)
     {
@@ -297,12 +297,12 @@ struct TCanvasMouse {
 class TCanvasTools {
 public:
     // The host attaches itself to the box, which hands it every mode change.
-    explicit TCanvasTools(TibDrawBox& box);
+    explicit TCanvasTools(TPixelCanvas& box);
     ~TCanvasTools();
     TCanvasTools(const TCanvasTools&) = delete;
     TCanvasTools& operator=(const TCanvasTools&) = delete;
 
-    TibDrawBox& Box;
+    TPixelCanvas& Box;
 
     // The box's mode changes: the old mode's hover ends and the tool of the new one is taken
     // (made once, kept while the host lives).

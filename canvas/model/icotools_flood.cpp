@@ -124,7 +124,7 @@ private:
     // spans the whole image instead of the region.
     void Fill(TPoint pixel, TShiftState shift)
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         TBitmap* image = box.CurrentImage();
         if (!image || pixel.X < 0 || pixel.Y < 0 || pixel.X >= image->Width() || pixel.Y >= image->Height())
             return;

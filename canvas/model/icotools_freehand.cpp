@@ -12,7 +12,7 @@ namespace {
 
 constexpr TPoint NoPoint{-1000, -1000};
 
-bool SoftBrushIn(const TibDrawBox& box, bool deep) { return deep && box.ToolSettings().BrushShape.Count() == 0 && box.ToolSettings().SoftBrush.Count() > 0; }
+bool SoftBrushIn(const TPixelCanvas& box, bool deep) { return deep && box.ToolSettings().BrushShape.Count() == 0 && box.ToolSettings().SoftBrush.Count() > 0; }
 
 TRect Union(const TRect& a, const TRect& b)
 {
@@ -66,7 +66,7 @@ private:
 
     void ShowBatch(TListPoint& points, TListByte& coverage)
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         // The pattern is measured from where the stroke began, as the commit measures it, so the
         // preview shows exactly the pixels the stroke will paint.
         FilterByPixelPattern(box.ToolSettings().PixelPattern, points, &coverage, stroke_.ControlPoints.GetItem(0), 0);
@@ -94,7 +94,7 @@ private:
 
     void Commit()
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         const TListPoint& cp = stroke_.ControlPoints;
         if (stroke_.Pixels.Count() > 0 && cp.Count() > 0 && box.CurrentImage()) {
             const TButtonAlphas c = box.ButtonColorsAlpha(host_.SavedShift);
@@ -148,7 +148,7 @@ public:
 protected:
     void CollectBatch(TListPoint& batch, TListByte& coverage) const override
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         const TListPoint& cp = stroke_.ControlPoints;
         if (mode_ != tmBrush)
             CollectLinePoints(cp.GetItem(1), cp.GetItem(2), box.ImageRect, batch);
@@ -162,7 +162,7 @@ private:
     // The brush's footprint under the mouse, shown while no button is held.
     void BrushHover(TPoint pixel)
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         TListPoint footprint;
         TListByte coverage;
         if (SoftBrushIn(box, host_.Deep()))
@@ -243,7 +243,7 @@ private:
     {
         if (host_.SavedShift & ssShift)
             return true;
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         const TBitmap& image = *box.CurrentImage();
         const TButtonAlphas c = box.ButtonColorsAlpha(host_.SavedShift);
         if (image.PixelFormat() == pf32bit) {
@@ -273,7 +273,7 @@ private:
 
     void PreviewStep()
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         const TListPoint& cp = stroke_.ControlPoints;
         if (cp.Count() < 3 || !box.CurrentImage())
             return;
@@ -288,7 +288,7 @@ private:
 
     void Paint()
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         TBitmap& image = *box.CurrentImage();
         TMaskBits mask(host_.TargetMask());
         const bool deep = image.PixelFormat() == pf32bit;
@@ -318,7 +318,7 @@ private:
 
     void Commit()
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         if (stroke_.Pixels.Count() > 0 && box.CurrentImage()) {
             const TRect area = PointsBounds(stroke_.Pixels);
             box.Road().Edit(QStringLiteral("Color replace"), [&] { Paint(); }, true, &area);
@@ -330,7 +330,7 @@ private:
     // The brush's footprint under the mouse; Shift held (or the Eraser) shows every pixel.
     void ReplaceHover(TPoint pixel, TShiftState live)
     {
-        TibDrawBox& box = Box();
+        TPixelCanvas& box = Box();
         const bool shift = mode_ == tmEraser || (live & ssShift);
         const TShiftState saved = shift ? host_.SavedShift | ssShift : host_.SavedShift & ~TShiftState(ssShift);
         if (saved != host_.SavedShift) {

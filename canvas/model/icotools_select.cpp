@@ -12,7 +12,7 @@
 
 namespace glint {
 
-TRect SelectionBand(const TibDrawBox& box, TPoint p, TPoint q, bool square)
+TRect SelectionBand(const TPixelCanvas& box, TPoint p, TPoint q, bool square)
 {
     const int s = std::max(1, box.Viewport().Scale);
     const TPoint o = box.Viewport().ImageToClient(0, 0);
@@ -55,7 +55,7 @@ public:
     bool CapturesMouse() const override { return false; }
     void Press(const TToolEvent& e) override
     {
-        TibDrawBox& box = host_.Box;
+        TPixelCanvas& box = host_.Box;
         if (e.Button != mbLeft)
             return;
         const int x = e.Client.X, y = e.Client.Y;
@@ -76,7 +76,7 @@ public:
     }
     void Move(const TToolEvent& e) override
     {
-        TibDrawBox& box = host_.Box;
+        TPixelCanvas& box = host_.Box;
         if (!box.Selection().FrameVisible)
             return;
         const TRect r = SelectionBand(box, start_, e.Client, (e.Shift & ssShift) != 0);
@@ -88,7 +88,7 @@ public:
     }
     void Release(const TToolEvent& e) override
     {
-        TibDrawBox& box = host_.Box;
+        TPixelCanvas& box = host_.Box;
         if (!host_.Held)
             return;
         host_.Held = false;
@@ -125,7 +125,7 @@ public:
     }
 
 protected:
-    virtual void Clicked(TibDrawBox& box, const TBitmap& current, const TToolEvent& e) = 0;
+    virtual void Clicked(TPixelCanvas& box, const TBitmap& current, const TToolEvent& e) = 0;
 };
 
 // Colour A (left button) or B from the pixel released on, then back to the previous mode.
@@ -134,7 +134,7 @@ public:
     using TPixelClickTool::TPixelClickTool;
 
 protected:
-    void Clicked(TibDrawBox& box, const TBitmap& current, const TToolEvent& e) override
+    void Clicked(TPixelCanvas& box, const TBitmap& current, const TToolEvent& e) override
     {
         const TPoint pixel = e.Pixel;
         TColor colour;
@@ -172,7 +172,7 @@ public:
     using TPixelClickTool::TPixelClickTool;
 
 protected:
-    void Clicked(TibDrawBox& box, const TBitmap&, const TToolEvent& e) override
+    void Clicked(TPixelCanvas& box, const TBitmap&, const TToolEvent& e) override
     {
         if (!box.SubIcon())
             return;

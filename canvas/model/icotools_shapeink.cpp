@@ -95,7 +95,7 @@ bool MakeCircleMask(TBitmap& bitmap)
 void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& target, TBitmap* targetMask,
                              TPoint offset, const TButtonAlphas& c, int phaseX, int phaseY)
 {
-    TibDrawBox& box = Box();
+    TPixelCanvas& box = Box();
     const int w = clip.Right - clip.Left, h = clip.Bottom - clip.Top;
     box.Selection().InkMask = NewGrayBitmap8();
     TBitmap& ink = *box.Selection().InkMask;

@@ -50,7 +50,7 @@ public:
 protected:
     void CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const override
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         const bool smooth = host_.Deep() && box.ToolSettings().AntiAlias;
         if (smooth || box.ToolSettings().LineWidth != 1.0)
             CollectThickLinePoints(start, end, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
@@ -98,7 +98,7 @@ protected:
     }
     void CollectControlShape(TListPoint& points, TListByte& coverage, bool thick, bool smooth) const override
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         if (thick)
             CollectThickCurvePoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
         else
@@ -137,7 +137,7 @@ protected:
     }
     void CollectControlShape(TListPoint& points, TListByte& coverage, bool thick, bool smooth) const override
     {
-        const TibDrawBox& box = Box();
+        const TPixelCanvas& box = Box();
         if (thick)
             CollectThickArcPoints(stroke_.ControlPoints, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, smooth);
         else
@@ -160,7 +160,7 @@ void TShapeStrokeTool::BeginShape(TPoint p)
 
 void TShapeStrokeTool::CommitShape(TPoint start, TPoint end, TShiftState shift, const QString& name)
 {
-    TibDrawBox& box = Box();
+    TPixelCanvas& box = Box();
     stroke_.Clear(box);
     TListPoint points;
     TListByte coverage;
@@ -181,7 +181,7 @@ void TShapeStrokeTool::CommitShape(TPoint start, TPoint end, TShiftState shift, 
 
 void TShapeStrokeTool::PreviewShape(TPoint start, TPoint end)
 {
-    const TibDrawBox& box = Box();
+    const TPixelCanvas& box = Box();
     TListPoint points;
     TListByte coverage;
     if (box.CurrentImage())
@@ -318,14 +318,14 @@ bool TRectShapeTool::ShapeShown(const TBitmap*& image, const TBitmap*& mask) con
 void TRectShapeTool::CollectShape(TPoint start, TPoint end, TListPoint& points, TListByte& coverage) const
 {
     // Only the anti-aliased outline ellipse is a stroke, always thick.
-    const TibDrawBox& box = Box();
+    const TPixelCanvas& box = Box();
     CollectThickEllipsePoints(start, end, box.ImageRect, points, coverage, box.ToolSettings().LineWidth, host_.Deep() && box.ToolSettings().AntiAlias,
                               false);
 }
 
 void TRectShapeTool::Commit(TRect rect, bool leftButton)
 {
-    TibDrawBox& box = Box();
+    TPixelCanvas& box = Box();
     TBitmap* image = box.CurrentImage();
     if (!image)
         return;
@@ -345,7 +345,7 @@ void TRectShapeTool::Commit(TRect rect, bool leftButton)
 
 bool TRectShapeTool::ShapePreview(TRect rect)
 {
-    TibDrawBox& box = Box();
+    TPixelCanvas& box = Box();
     const TBitmap* image = box.CurrentImage();
     if (!image)
         return false;

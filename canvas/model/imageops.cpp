@@ -2,7 +2,7 @@
 // while there is one, else on the edited image.
 #include "canvas/model/imageops.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
@@ -15,7 +15,7 @@
 
 namespace glint {
 
-void TibDrawBox::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
+void TPixelCanvas::Operate(const QString& name, const std::function<void(TBitmap& image, TBitmap* mask)>& work)
 {
     // A floating selection the operation works on comes back with the step's undo, as the views
     // leave it after the step: the step ends with ImageChanged. Without an image there is nothing
@@ -47,7 +47,7 @@ void MaskFromAlpha(const TBitmap& image, TBitmap* mask)
 }
 } // namespace
 
-void FlipHorizontal(TibDrawBox& box)
+void FlipHorizontal(TPixelCanvas& box)
 {
     box.Operate(QStringLiteral("Flip horizontally"), [](TBitmap& image, TBitmap* mask) {
         FlipBitmapHorizontal(image);
@@ -56,7 +56,7 @@ void FlipHorizontal(TibDrawBox& box)
     });
 }
 
-void FlipVertical(TibDrawBox& box)
+void FlipVertical(TPixelCanvas& box)
 {
     box.Operate(QStringLiteral("Flip vertically"), [](TBitmap& image, TBitmap* mask) {
         FlipBitmapVertical(image);
@@ -65,7 +65,7 @@ void FlipVertical(TibDrawBox& box)
     });
 }
 
-void Roll(TibDrawBox& box, int dx, int dy)
+void Roll(TPixelCanvas& box, int dx, int dy)
 {
     box.Operate(QStringLiteral("Roll"), [dx, dy](TBitmap& image, TBitmap* mask) {
         if (dx != 0) {
@@ -81,14 +81,14 @@ void Roll(TibDrawBox& box, int dx, int dy)
     });
 }
 
-void Negative(TibDrawBox& box, bool red, bool green, bool blue)
+void Negative(TPixelCanvas& box, bool red, bool green, bool blue)
 {
     box.Operate(QStringLiteral("Negative"), [=](TBitmap& image, TBitmap* mask) {
         NegateChannels(image, image.PixelFormat() == pf32bit ? nullptr : mask, red, green, blue);
     });
 }
 
-void Rotate(TibDrawBox& box, int angle)
+void Rotate(TPixelCanvas& box, int angle)
 {
     const bool selection = box.Selection().FrameActive;
     const TBitmap* before = box.CurrentImage();
@@ -115,7 +115,7 @@ void Rotate(TibDrawBox& box, int angle)
     }
 }
 
-void DropShadow(TibDrawBox& box, int size, int shiftX, TColor color, int opacity, int shiftY)
+void DropShadow(TPixelCanvas& box, int size, int shiftX, TColor color, int opacity, int shiftY)
 {
     box.Operate(QStringLiteral("DropShadow"), [=](TBitmap& image, TBitmap* mask) {
         TBitmap shadowed;
@@ -125,7 +125,7 @@ void DropShadow(TibDrawBox& box, int size, int shiftX, TColor color, int opacity
     });
 }
 
-void CircleShape(TibDrawBox& box)
+void CircleShape(TPixelCanvas& box)
 {
     box.Operate(QStringLiteral("CircleShape"), [](TBitmap& image, TBitmap* mask) {
         if (image.PixelFormat() != pf32bit)
@@ -142,12 +142,12 @@ void CircleShape(TibDrawBox& box)
     });
 }
 
-void Grayscale(TibDrawBox& box)
+void Grayscale(TPixelCanvas& box)
 {
     box.Operate(QStringLiteral("Grayscale"), [](TBitmap& image, TBitmap*) { GrayscaleBitmap(image); });
 }
 
-void Stroke(TibDrawBox& box)
+void Stroke(TPixelCanvas& box)
 {
     const uint32_t colour = (box.ColorA() & 0xFFFFFF) | uint32_t(box.AlphaA()) << 24;
     box.Operate(QStringLiteral("Stroke"), [colour](TBitmap& image, TBitmap* mask) {

@@ -1,6 +1,6 @@
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/pendingedit.h"
 #include "editors/model/uIcon_layers_model.h"
 #include "iconformats/AdvancedIcon.h"
@@ -66,7 +66,7 @@ TEditedImage TIconDocument::Completed()
     return edited_;
 }
 
-void TIconDocument::Observe(TibDrawBox& box)
+void TIconDocument::Observe(TPixelCanvas& box)
 {
     StopObserving();
     box_ = &box;

@@ -29,7 +29,7 @@ class TfmChildAbstract;
 class TIconList;
 class TIconProject;
 class TSubIcon;
-class TibDrawBox;
+class TPixelCanvas;
 class TPendingEdit;
 
 // What an editor needs of the library window whose item it edits.
@@ -173,7 +173,7 @@ public:
     // move through these signals, once; its edits are recorded in the document's history from then
     // on (the canvas's tools take the same road), and it draws the image the document names as
     // edited (what it had bound comes over).
-    void Observe(TibDrawBox& box);
+    void Observe(TPixelCanvas& box);
     void StopObserving();
 
     // One edit step of the current image (TEditRoad::Edit); without a canvas observed the change is
@@ -259,7 +259,7 @@ private:
     TDocumentKind kind_;
     TDocumentFile file_;
     std::unique_ptr<TIconProject> project_;
-    TibDrawBox* box_ = nullptr;
+    TPixelCanvas* box_ = nullptr;
     TEditedImage edited_;
     std::unique_ptr<TEditHistory> history_;
     int current_ = -1;

@@ -1,7 +1,7 @@
 #include "editors/model/uIcon_layers_model.h"
 #include "editors/model/uIcon_images_model.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil_replace.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
@@ -39,7 +39,7 @@ bool ComposedAtDepthMatches(const TIconLayersList& layers, const TSubIcon& image
 
 } // namespace
 
-bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box)
+bool EnterLayerView(TIconProject& project, int row, TPixelCanvas& box)
 {
     project.EnsureLayerLists();
     if (row < 0 || row >= project.StackCount() || row >= project.Icon().Images().Count())
@@ -79,7 +79,7 @@ void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image)
     image.Packed = packed;
 }
 
-void ConvertImageToDepth(TibDrawBox& box, int bits)
+void ConvertImageToDepth(TPixelCanvas& box, int bits)
 {
     TSubIcon* image = box.SubIcon();
     const TBitmap* current = box.Image();
@@ -93,7 +93,7 @@ void ConvertImageToDepth(TibDrawBox& box, int bits)
     box.ReloadSubIcon();
 }
 
-bool LeaveLayerView(TibDrawBox& box, int bits)
+bool LeaveLayerView(TPixelCanvas& box, int bits)
 {
     TSubIcon* image = box.SubIcon();
     if (!image)

@@ -12,7 +12,7 @@ class TBitmap;
 class TIconLayersList;
 class TIconProject;
 class TSubIcon;
-class TibDrawBox;
+class TPixelCanvas;
 
 // The translatable words of layer names.
 extern QString SResultLayer; // "Result"
@@ -21,19 +21,19 @@ extern QString SLayerWord;   // "Layer"
 // Attaches the layer list of image row to the canvas (which edits that image, nothing afloat). An
 // image edited flat since its layers were composed becomes the visible top layer "Result" over its
 // hidden old layers; true then. Otherwise a single unnamed layer is named "Layer 1".
-bool EnterLayerView(TIconProject& project, int row, TibDrawBox& box);
+bool EnterLayerView(TIconProject& project, int row, TPixelCanvas& box);
 
 // The canvas leaves layer mode: its visible layers are composited into the image it edits, which
 // is converted back to bits when that is not 32. The image keeps its hot spot (and Mac marks) and
 // packed flag. True when the image was converted.
-bool LeaveLayerView(TibDrawBox& box, int bits);
+bool LeaveLayerView(TPixelCanvas& box, int bits);
 
 // A 32-bit picture made an image of bits into the same image object (so its place and undo
 // history stay): 8-bit through an exact palette when it has at most 256 colours; pixels with
 // alpha below 80 masked (black's palette index at 8 bits). Hot spot and packed flag stay.
 void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image);
 // The canvas's current 32-bit image converted to bits, the canvas reloaded.
-void ConvertImageToDepth(TibDrawBox& box, int bits);
+void ConvertImageToDepth(TPixelCanvas& box, int bits);
 // The visible layers composited into image at bits, as leaving layer view writes them.
 void ComposeLayersInto(const TIconLayersList& layers, TSubIcon& image, int bits);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the canvas tests: fixtures, the canvas's picture as RGBA, and Pillow's reading of a
 // PNG, so that edits are checked against an independent reader.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
@@ -19,7 +19,7 @@ namespace glint {
 
 // Binds image on the canvas, each image keeping its own history, as an editor's document
 // switches them: what floats is written into the image left, which gives up its pixels.
-inline void ShowImage(TibDrawBox& box, TEditHistory& history, TSubIcon* image)
+inline void ShowImage(TPixelCanvas& box, TEditHistory& history, TSubIcon* image)
 {
     history.Rebind(box.SubIcon(), image, [&] {
         box.Selection().CommitSelection();
@@ -29,7 +29,7 @@ inline void ShowImage(TibDrawBox& box, TEditHistory& history, TSubIcon* image)
 
 // Shows list (null: image itself) on the canvas as an editor's document switches its layer view:
 // undo never crosses the switch.
-inline void ShowLayers(TibDrawBox& box, TEditHistory& history, TIconLayersList* list, TSubIcon* image)
+inline void ShowLayers(TPixelCanvas& box, TEditHistory& history, TIconLayersList* list, TSubIcon* image)
 {
     history.List().Clear();
     box.SetLayers(list, image);
@@ -38,7 +38,7 @@ inline void ShowLayers(TibDrawBox& box, TEditHistory& history, TIconLayersList* 
 inline QString Fixture(const char* name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(name); }
 
 // The canvas's picture as straight RGBA (red in byte 0): the mask's white pixels read as alpha 0.
-inline std::vector<uint32_t> CanvasRGBA(const TibDrawBox& box)
+inline std::vector<uint32_t> CanvasRGBA(const TPixelCanvas& box)
 {
     const TBitmap& image = *box.Image();
     std::vector<uint32_t> out;

@@ -16,7 +16,7 @@ namespace glint {
 
 struct ToolCanvas {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;
     std::vector<TPreviewCell> shown;

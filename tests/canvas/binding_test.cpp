@@ -1,7 +1,7 @@
 // Binding the canvas to real icon images: edits made through the canvas land in the document's
 // image in its own depth, palette and hot-spot pair, and an icon saved from it reads back, through
 // icoutils and Pillow, as the canvas's pixels.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
@@ -23,7 +23,7 @@ namespace {
 
 // Paints three pixels through the canvas in the image's own terms: a colour the image can hold
 // exactly, a transparent pixel and (below 32 bits) an inverted one.
-void PaintThroughCanvas(TibDrawBox& box)
+void PaintThroughCanvas(TPixelCanvas& box)
 {
     box.Road().Edit(QStringLiteral("Pen"), [&] {
         TBitmap& image = *box.CurrentImage();
@@ -78,7 +78,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
         return colour.PaletteColors();
     }();
 
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     test::CanvasEvents events(box);
     box.SetSubIcon(&image);
@@ -99,7 +99,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     if (c.bits <= 8) {
         EXPECT_EQ(colour.PaletteColors(), palette);
     }
-    TibDrawBox reread;
+    TPixelCanvas reread;
     reread.SetSubIcon(&image);
     EXPECT_EQ(CanvasRGBA(reread), CanvasRGBA(box));
 
@@ -133,17 +133,17 @@ struct TwoImages {
     TSubIcon* B() { return icon.Images().Get(1); }
 };
 
-void PaintPixel(TibDrawBox& box, int x, uint32_t value)
+void PaintPixel(TPixelCanvas& box, int x, uint32_t value)
 {
     box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(0), x, pf32bit, value); });
 }
 
-uint32_t PixelOf(const TibDrawBox& box, int x) { return GetStored(box.CurrentImage()->ScanLine(0), x, pf32bit); }
+uint32_t PixelOf(const TPixelCanvas& box, int x) { return GetStored(box.CurrentImage()->ScanLine(0), x, pf32bit); }
 
 TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
     show(icon.A());
@@ -188,7 +188,7 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
 TEST(CanvasHistory, PushUndoRedoCount)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     std::vector<int> counts;
@@ -217,7 +217,7 @@ TEST(CanvasHistory, PushUndoRedoCount)
 TEST(CanvasHistory, SnapshotLayoutOfAnImage)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     history.PushUndo(QStringLiteral("A"));
@@ -247,7 +247,7 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
     SetupBitmapFilled(eight, 16, 16, pf8bit, clRed);
     icon.icon.Images().AddBitmap(eight, nullptr, 0);
     icon.icon.Images().Add(std::make_unique<TSubIcon>());
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     box.SetSubIcon(icon.icon.Images().Get(2));
@@ -268,7 +268,7 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
 TEST(CanvasHistory, UndoOfACropRestoresTheSize)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     box.Road().Edit(QStringLiteral("Crop"), [&] {
@@ -291,7 +291,7 @@ TEST(CanvasHistory, UndoOfACropRestoresTheSize)
 TEST(CanvasHistory, AFailedEditPutsThePixelsBack)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.A());
     EXPECT_THROW(box.Road().Edit(QStringLiteral("Pen"),
@@ -324,7 +324,7 @@ struct ThreeLayers {
 TEST(CanvasLayers, SetCurrentLayerClampsAndKeepsOnNegative)
 {
     ThreeLayers l;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     struct Case {
@@ -341,7 +341,7 @@ TEST(CanvasLayers, SetCurrentLayerClampsAndKeepsOnNegative)
 TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
 {
     ThreeLayers l;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     ASSERT_TRUE(box.SetCurrentLayer(1));
@@ -380,7 +380,7 @@ TEST(CanvasLayers, AHiddenLayerRefusesEditsButNotTheThreeExemptSteps)
 TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
 {
     ThreeLayers l;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(l.icon.A());
     PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
@@ -413,7 +413,7 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
 TEST(CanvasLayers, UndoInLayerModeRestoresTheLayers)
 {
     ThreeLayers l;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetLayers(&l.list, l.icon.A());
     box.SetCurrentLayer(2);
@@ -429,7 +429,7 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
 {
     TAdvancedIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Fixture("edit-copy-24-24bit.ico")));
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.Viewport().TransparencyColor = 0x00336699;
     box.SetSubIcon(icon.Images().Get(0));
@@ -444,7 +444,7 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
 TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
 {
     TwoImages icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
     box.Viewport().TransparencyColor = 0x00336699;

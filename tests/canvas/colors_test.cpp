@@ -1,5 +1,5 @@
 // The canvas's drawing colours and the small colour and geometry routines of the tools.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
@@ -18,7 +18,7 @@ namespace {
 // What a canvas tells of its colours, in order: 'A' or 'B' for a colour's change, 'r' for a repaint.
 class ColorLog final : public TCanvasObserver {
 public:
-    explicit ColorLog(TibDrawBox& box) : box_(box) { box.AddObserver(this); }
+    explicit ColorLog(TPixelCanvas& box) : box_(box) { box.AddObserver(this); }
     ~ColorLog() { box_.RemoveObserver(this); }
     std::string Log;
     int Count(char event) const { return int(std::count(Log.begin(), Log.end(), event)); }
@@ -26,13 +26,13 @@ public:
 private:
     void CanvasColorChanged(bool a) override { Log += a ? 'A' : 'B'; }
     void CanvasRepaint() override { Log += 'r'; }
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
 };
 
 // A canvas bound to a 4 x 4 image of the given format.
 struct BoundBox {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     test::CanvasEvents events{box};
     ColorLog colors{box};
     explicit BoundBox(TPixelFormat format)
@@ -49,7 +49,7 @@ struct BoundBox {
 TEST(CanvasColors, SettersAdjustTheAlphaAndFireOnRealChanges)
 {
     BoundBox b(pf32bit);
-    TibDrawBox& box = b.box;
+    TPixelCanvas& box = b.box;
     EXPECT_EQ(box.ColorA(), clBlack);
     EXPECT_EQ(box.AlphaA(), 255);
     EXPECT_EQ(box.ColorB(), ColorTransparent);
@@ -78,7 +78,7 @@ TEST(CanvasColors, SettersAdjustTheAlphaAndFireOnRealChanges)
 // changes nothing tells nothing.
 TEST(CanvasColors, EachSetterTellsItsColourOnlyOnAChange)
 {
-    using Set = std::function<void(TibDrawBox&)>;
+    using Set = std::function<void(TPixelCanvas&)>;
     struct Case {
         const char* name;
         TPixelFormat format;
@@ -87,19 +87,19 @@ TEST(CanvasColors, EachSetterTellsItsColourOnlyOnAChange)
     };
     // The box starts with A black at 255 and B transparent at 0.
     const Case cases[] = {
-        {"colour A", pf32bit, [](TibDrawBox& b) { b.SetColorA(0x123456); }, "Ar"},
-        {"same colour A", pf32bit, [](TibDrawBox& b) { b.SetColorA(clBlack); }, ""},
-        {"colour B", pf32bit, [](TibDrawBox& b) { b.SetColorB(0x123456); }, "Br"},
-        {"same colour B", pf32bit, [](TibDrawBox& b) { b.SetColorB(ColorTransparent); }, ""},
-        {"alpha A", pf32bit, [](TibDrawBox& b) { b.SetAlphaA(7); }, "Ar"},
-        {"same alpha A", pf32bit, [](TibDrawBox& b) { b.SetAlphaA(255); }, ""},
-        {"alpha B", pf32bit, [](TibDrawBox& b) { b.SetAlphaB(9); }, "Br"},
-        {"same alpha B", pf32bit, [](TibDrawBox& b) { b.SetAlphaB(0); }, ""},
-        {"ARGB A", pf32bit, [](TibDrawBox& b) { b.SetColorAFromARGB(0x80000000, true); }, "Ar"},
-        {"same ARGB A", pf32bit, [](TibDrawBox& b) { b.SetColorAFromARGB(0xFF000000, true); }, ""},
-        {"ARGB B", pf32bit, [](TibDrawBox& b) { b.SetColorBFromARGB(0xFF123456, true); }, "Br"},
-        {"same ARGB B, flat", pf24bit, [](TibDrawBox& b) { b.SetColorBFromARGB(0x00123456, true); }, ""},
-        {"B then A", pf24bit, [](TibDrawBox& b) { b.SetColorB(clWhite); b.SetColorA(clWhite); }, "BrAr"},
+        {"colour A", pf32bit, [](TPixelCanvas& b) { b.SetColorA(0x123456); }, "Ar"},
+        {"same colour A", pf32bit, [](TPixelCanvas& b) { b.SetColorA(clBlack); }, ""},
+        {"colour B", pf32bit, [](TPixelCanvas& b) { b.SetColorB(0x123456); }, "Br"},
+        {"same colour B", pf32bit, [](TPixelCanvas& b) { b.SetColorB(ColorTransparent); }, ""},
+        {"alpha A", pf32bit, [](TPixelCanvas& b) { b.SetAlphaA(7); }, "Ar"},
+        {"same alpha A", pf32bit, [](TPixelCanvas& b) { b.SetAlphaA(255); }, ""},
+        {"alpha B", pf32bit, [](TPixelCanvas& b) { b.SetAlphaB(9); }, "Br"},
+        {"same alpha B", pf32bit, [](TPixelCanvas& b) { b.SetAlphaB(0); }, ""},
+        {"ARGB A", pf32bit, [](TPixelCanvas& b) { b.SetColorAFromARGB(0x80000000, true); }, "Ar"},
+        {"same ARGB A", pf32bit, [](TPixelCanvas& b) { b.SetColorAFromARGB(0xFF000000, true); }, ""},
+        {"ARGB B", pf32bit, [](TPixelCanvas& b) { b.SetColorBFromARGB(0xFF123456, true); }, "Br"},
+        {"same ARGB B, flat", pf24bit, [](TPixelCanvas& b) { b.SetColorBFromARGB(0x00123456, true); }, ""},
+        {"B then A", pf24bit, [](TPixelCanvas& b) { b.SetColorB(clWhite); b.SetColorA(clWhite); }, "BrAr"},
     };
     for (const Case& c : cases) {
         BoundBox b(c.format);

@@ -3,7 +3,7 @@
 // image bound) gets the edited pixels. An image whose data are replaced meanwhile keeps the new
 // data; a canvas that goes first leaves the edits with the image, an image that goes first leaves
 // the canvas nothing to write.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -36,7 +36,7 @@ struct TwoImages {
     TSubIcon& B() { return *icon.Images().Get(1); }
 };
 
-void PaintPixel(TibDrawBox& box, int x, uint32_t value)
+void PaintPixel(TPixelCanvas& box, int x, uint32_t value)
 {
     box.Road().Edit(QStringLiteral("Pen"), [&] { SetPixel32(*box.CurrentImage(), x, 0, value); });
 }
@@ -59,7 +59,7 @@ class EditedImageReaders : public testing::TestWithParam<Reader> {};
 TEST_P(EditedImageReaders, GetTheCanvasPixels)
 {
     TwoImages two;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(&two.A());
     const QByteArray before = two.A().Data();
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
 {
     TwoImages two;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(&two.A());
     PaintPixel(box, 0, Stroke);
@@ -130,7 +130,7 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
 TEST(EditedImage, DataReplacedMeanwhileAreKept)
 {
     TwoImages two;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(&two.A());
     PaintPixel(box, 0, Stroke);
@@ -153,7 +153,7 @@ TEST(EditedImage, CanvasGoingFirstLeavesTheEditsWithTheImage)
 {
     TwoImages two;
     {
-        TibDrawBox box;
+        TPixelCanvas box;
         TEditHistory history{box};
         box.SetSubIcon(&two.A());
         PaintPixel(box, 0, Stroke);
@@ -166,7 +166,7 @@ TEST(EditedImage, CanvasGoingFirstLeavesTheEditsWithTheImage)
 TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)
 {
     TwoImages two;
-    auto box = std::make_unique<TibDrawBox>();
+    auto box = std::make_unique<TPixelCanvas>();
     box->SetSubIcon(&two.A());
     PaintPixel(*box, 0, Stroke);
     two.icon.Images().Delete(0);
@@ -192,7 +192,7 @@ TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
     TSubIcon& image = *opened.Images().Get(0);
     ASSERT_TRUE(image.Packed);
 
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(&image);
     for (int x = 0; x < 200; ++x)

@@ -1,6 +1,6 @@
 // Every change of the canvas is one edit step that puts everything back when the change fails
 // half-way: the pixels, the history (steps the change took itself included) and the change count.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -18,7 +18,7 @@ constexpr uint32_t Blue = 0xFF0000FFu, Red = 0xFFFF0000u;
 
 struct Bound {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     Bound()
     {
@@ -34,7 +34,7 @@ struct Bound {
 // A selection of the top-left 4 x 4 pixels moved 8 pixels right, still floating, while a
 // drawing tool is chosen: the operation takes selector mode first, which writes the selection
 // as a step of its own.
-void FloatMovedSelection(TibDrawBox& box)
+void FloatMovedSelection(TPixelCanvas& box)
 {
     box.SetMode(tmPencil);
     SetPixel32(*box.CurrentImage(), 0, 0, Red);
@@ -46,7 +46,7 @@ void FloatMovedSelection(TibDrawBox& box)
 
 struct FailingStep {
     const char* name;
-    std::function<void(TibDrawBox&)> run;
+    std::function<void(TPixelCanvas&)> run;
 };
 
 class FailingEditStep : public testing::TestWithParam<FailingStep> {};
@@ -73,13 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
     All, FailingEditStep,
     testing::Values(
         FailingStep{"Operation",
-                    [](TibDrawBox& box) {
+                    [](TPixelCanvas& box) {
                         box.Operate(QStringLiteral("Fails"), [](TBitmap& image, TBitmap*) {
                             SetPixel32(image, 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         });
                     }},
-        FailingStep{"Edit", [](TibDrawBox& box) {
+        FailingStep{"Edit", [](TPixelCanvas& box) {
                         box.Road().Edit(QStringLiteral("Fails"), [&] {
                             box.SetMode(tmSelector);
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
@@ -87,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     }},
         // Steps that keep only their rows put those rows back.
-        FailingStep{"Rows", [](TibDrawBox& box) {
+        FailingStep{"Rows", [](TPixelCanvas& box) {
                         const TRect area{0, 14, 15, 15};
                         box.Road().Edit(QStringLiteral("Fails"), [&] {
                             SetPixel32(*box.CurrentImage(), 15, 15, Red);
                             throw Exception(QStringLiteral("failed"));
                         }, true, &area);
                     }},
-        FailingStep{"RowsAfterTheSelection", [](TibDrawBox& box) {
+        FailingStep{"RowsAfterTheSelection", [](TPixelCanvas& box) {
                         const TRect area{0, 15, 15, 15};
                         box.Road().Edit(QStringLiteral("Fails"), [&] {
                             box.SetMode(tmSelector);

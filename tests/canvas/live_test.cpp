@@ -1,6 +1,6 @@
 // The list and preview drawings show what the canvas holds while it edits an image, before the
 // edit is stored back into the image.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
@@ -23,7 +23,7 @@ TEST(CanvasLiveImage, DrawingsShowTheUnstoredPixels)
         TAdvancedIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(file)));
         TSubIcon& image = *icon.Images().Get(0);
-        TibDrawBox box;
+        TPixelCanvas box;
         box.SetSubIcon(&image);
         // A lime pixel painted into the live image (opaque in its mask), not yet stored.
         TBitmap& live = *box.CurrentImage();
@@ -54,7 +54,7 @@ TEST(CanvasLiveImage, LayerViewLendsTheCurrentLayer)
     TIconLayersList layers;
     layers.Assign(*icon.Images().Get(0));
     layers.AddLayerFrom(*icon.Images().Get(0));
-    TibDrawBox box;
+    TPixelCanvas box;
     box.SetLayers(&layers, icon.Images().Get(0));
     box.SetCurrentLayer(1);
     const TLiveImage view = LiveImageOf(box);

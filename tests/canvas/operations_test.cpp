@@ -1,7 +1,7 @@
 // Image operations on the floating selection and on the image, and the clipboard under the
 // offscreen platform: copy and paste back, a resized selection, a PNG with partial alpha, and a
 // vector picture pasted at a chosen size.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/imageops.h"
 
 #include "foundation/RusClipbrd.h"
@@ -26,7 +26,7 @@ namespace {
 // A w x h 32-bit image whose pixel (x, y) is opaque with red x and green y.
 struct Image32 {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     Image32(int w, int h)
     {
@@ -103,7 +103,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     WriteColor(b, 1, 0, 0);
     WriteColor(mask, 1, 0, clWhite);
     icon.Images().AddBitmap(b, &mask);
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.Images().Get(0));
     Negative(box, true, false, false);
@@ -116,7 +116,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     SetupBitmap32Filled(s, 8, 8, 0);
     FillRect32(s, 0xFF0000FFu, TRect{3, 3, 5, 5});
     square.Images().AddBitmap(s, nullptr, 0);
-    TibDrawBox stroked;
+    TPixelCanvas stroked;
     stroked.SetSubIcon(square.Images().Get(0));
     stroked.SetColorA(0x0000FF);
     stroked.SetAlphaA(128);
@@ -147,7 +147,7 @@ class CanvasClipboard : public test::ClipboardFixture {};
 
 struct Depth {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     explicit Depth(TPixelFormat format)
     {

@@ -2,7 +2,7 @@
 // each transparency switch, colour B ordinary and transparent, moved, new and inked content, the
 // overlay drawn over the back buffer equals the view rebuilt after the commit. And the live
 // preview: the editor's preview bitmap follows the same pixels.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "support/CanvasEvents.h"
 #include "view_support.h"
 
@@ -54,7 +54,7 @@ struct Layered {
     }
 };
 
-void Prepare(TibDrawBox& box, Content content, Switch sw, TColor colorB, int style, bool copy)
+void Prepare(TPixelCanvas& box, Content content, Switch sw, TColor colorB, int style, bool copy)
 {
     test::EnsureGuiApp(); // the text needs fonts
     box.Viewport().Resize(120, 90);
@@ -86,7 +86,7 @@ void Prepare(TibDrawBox& box, Content content, Switch sw, TColor colorB, int sty
 }
 
 // The image's part of the client, where the two must agree.
-void ExpectSameImageArea(TibDrawBox& box, const QImage& overlay, const QImage& committed, const std::string& what)
+void ExpectSameImageArea(TPixelCanvas& box, const QImage& overlay, const QImage& committed, const std::string& what)
 {
     const TRect r = box.Viewport().ImageToClientRect(box.ImageRect);
     for (int y = r.Top; y < r.Bottom; ++y)
@@ -109,7 +109,7 @@ TEST(SelectionOverlay, ShowsWhatTheCommitWrites)
                         // Style 0; then, clear of the source, Ctrl-copying and a pattern style.
                         const bool copy = variant == 1, style = variant == 2;
                         Layered l(s);
-                        TibDrawBox& box = l.b.box;
+                        TPixelCanvas& box = l.b.box;
                         // An ordinary colour B the 4- and 8-bit palettes hold.
                         const TColor ordinary = ReadColor(*box.CurrentImage(), 8, 8) & 0xFFFFFF;
                         Prepare(box, content, sw, transparentB ? ColorTransparent : ordinary, style ? 1 : 0, copy);
@@ -137,7 +137,7 @@ TEST(SelectionOverlay, LargeSelectionsAreStretchedPlainly)
         TBitmap image(320, 40, pf32bit);
         FillBitmap32(image, 0xFF204060u);
         icon.Images().AddBitmap(image, nullptr, 0);
-        TibDrawBox box;
+        TPixelCanvas box;
         box.SetSubIcon(icon.Images().Get(0));
         box.Viewport().Resize(400, 100);
         box.Viewport().SetScale(1);
@@ -177,7 +177,7 @@ TEST(SelectionOverlay, LargeSelectionsAreStretchedPlainly)
 TEST(LivePreview, FollowsTheMovedSelection)
 {
     BoundCanvas b(QStringLiteral("view-32bit.ico"));
-    TibDrawBox& box = b.box;
+    TPixelCanvas& box = b.box;
     TBitmap target;
     test::CanvasEvents events(box);
     const int& shown = events.Previews;
@@ -240,7 +240,7 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                                 WriteColor(mask, x, y, clWhite);
                         }
                     icon.Images().AddBitmap(image, deep ? nullptr : &mask);
-                    TibDrawBox box;
+                    TPixelCanvas box;
                     box.SetSubIcon(icon.Images().Get(0));
                     TCanvasTools tools(box);
                     box.Viewport().Resize(120, 90);

@@ -1,6 +1,6 @@
 // How the tools' pixels are combined and stored: the compose rule with coverage, Paint Over and
 // the locks; the pixel patterns of strokes and coverage bitmaps; masked targets; the gradient.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
@@ -45,7 +45,7 @@ TEST(ToolPixels, ComposeToolPixel)
         {-1, 0xFF445566u, old, false, false, Alpha, 0x80445566u},
         {-1, 0xFF445566u, 0x00000000u, false, false, Alpha, 0x00445566u},
     };
-    TibDrawBox box;
+    TPixelCanvas box;
     for (const Case& c : cases) {
         box.ToolSettings().PaintOver = c.paintOver;
         box.ToolSettings().UseGradient = c.gradient;
@@ -73,7 +73,7 @@ TEST(ToolPixels, StrokePixelsTakeTheComposeRule)
     const uint32_t olds[] = {0x80112233u, 0x00000000u, 0xFF445566u};
     const uint8_t covers[] = {255, 128, 0};
     for (const Case& c : cases) {
-        TibDrawBox box;
+        TPixelCanvas box;
         box.ToolSettings().PaintOver = c.paintOver;
         box.ToolSettings().LockRGB = c.lockRGB;
         box.ToolSettings().LockAlpha = c.lockAlpha;
@@ -125,7 +125,7 @@ TEST(ToolPixels, StrokePatternsFollowTheirOrigin)
         {5, 0, {1, 0, 0, 0}, {{1, 0}, {3, 0}, {1, 1}, {3, 1}}},             // columns from the origin
     };
     for (const Case& c : cases) {
-        TibDrawBox box;
+        TPixelCanvas box;
         box.ToolSettings().PixelPattern = uint8_t(c.pattern);
         TListPoint stroke;
         for (int y = 0; y < 2; ++y)
@@ -153,7 +153,7 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
         {0x0000F0, clRed, false}, // the nearest entry of the 16-colour palette
     };
     for (const Case& c : cases) {
-        TibDrawBox box;
+        TPixelCanvas box;
         TBitmap target(2, 1, pf4bit), mask(2, 1, pf1bit);
         mask.SetPaletteColors(std::vector<TColor>{clBlack, clWhite});
         WriteColor(target, 0, 0, clGray);
@@ -166,7 +166,7 @@ TEST(ToolPixels, MaskedTargetsTakeTheColourAndItsMaskBit)
         EXPECT_EQ(ReadColor(target, 1, 0) & 0xFFFFFF, clBlack); // untouched
     }
     // 32-bit: the mask bit is white exactly when the result is 0; inverted is opaque white.
-    TibDrawBox box;
+    TPixelCanvas box;
     TBitmap target(2, 1, pf32bit), mask(2, 1, pf1bit);
     TListPoint stroke;
     stroke.AddXY(0, 0);
@@ -194,7 +194,7 @@ TEST(ToolPixels, StrokesAcrossRowsSetEachMaskBitByTheTable)
     };
     const std::vector<TPoint> painted{{0, 0}, {1, 1}, {2, 1}, {1, 0}, {0, 2}};
     for (const Case& c : cases) {
-        TibDrawBox box;
+        TPixelCanvas box;
         TBitmap target(3, 3, c.format), mask(3, 3, pf1bit);
         mask.SetPaletteColors(c.table);
         for (int y = 0; y < 3; ++y)
@@ -220,7 +220,7 @@ TEST(ToolPixels, StrokesAcrossRowsSetEachMaskBitByTheTable)
 
 TEST(ToolPixels, GradientWithATransparentEndFadesWithoutDarkening)
 {
-    TibDrawBox box;
+    TPixelCanvas box;
     box.ToolSettings().UseGradient = true;
     box.ToolSettings().Gradient.GradientKind = TGradient::gkLinear;
     TBitmap target(16, 1, pf32bit);
@@ -247,7 +247,7 @@ TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
 {
     auto coverage = NewGrayBitmap8();
     coverage->SetSize(4, 4);
-    TibDrawBox box;
+    TPixelCanvas box;
     TBitmap target(6, 6, pf32bit);
     // No ink: nothing painted.
     PaintCoverageBitmap(box, *coverage, target, nullptr, 1, 1, {0, -1, 0, 0}, clRed, clBlack, 255, 255, 0, 0);
@@ -285,7 +285,7 @@ TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
     coverage->SetSize(1, 1);
     coverage->ScanLine(0)[0] = 255;
     for (int mode : {1, 0}) {
-        TibDrawBox box;
+        TPixelCanvas box;
         box.SetSubIcon(icon.Images().Get(0));
         box.SetMode(TToolMode(mode));
         box.ToolSettings().PaintOver = true;
@@ -313,7 +313,7 @@ TEST(ToolPixels, SinglePixel)
         {0, 0, false, true, 0u, 0u},
     };
     for (const Case& c : cases) {
-        TibDrawBox box;
+        TPixelCanvas box;
         box.ToolSettings().PixelPattern = uint8_t(c.pattern);
         box.ToolSettings().LockRGB = c.lockRGB;
         box.ToolSettings().LockAlpha = c.lockAlpha;

@@ -39,7 +39,7 @@ struct DotLines {
 
 // One view set-up per zoom: which grids are on, and where the view is scrolled to (the right
 // columns of the fixtures show what must be exact).
-void SetUpView(TibDrawBox& box, int style, int zoom, DotLines& lines)
+void SetUpView(TPixelCanvas& box, int style, int zoom, DotLines& lines)
 {
     box.Viewport().SetTransparencyColor(0xFFFFFF);
     box.Viewport().SetTransparencyColor2(0xC0C0C0);
@@ -74,7 +74,7 @@ void SetUpView(TibDrawBox& box, int style, int zoom, DotLines& lines)
     box.Viewport().Scrolled(std::max(0, box.Viewport().RangeX - kClientW), 0);
 }
 
-QImage Rebuilt(TibDrawBox& box)
+QImage Rebuilt(TPixelCanvas& box)
 {
     box.Viewport().RebuildBackBuffer();
     return box.Viewport().BackBuffer.copy();
@@ -134,14 +134,14 @@ TEST(CanvasGoldenLayers, LayersOverPatternAndSolid)
 }
 
 // The destination rectangle of the visible image in client pixels.
-QRect VisibleImage(const TibDrawBox& box)
+QRect VisibleImage(const TPixelCanvas& box)
 {
     const TRect r = box.Viewport().ImageToClientRect(box.ImageRect);
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top).intersected(QRect(0, 0, kClientW, kClientH));
 }
 
 // ViewBuffer as an opaque QImage, row by row.
-QImage ViewBufferImage(const TibDrawBox& box)
+QImage ViewBufferImage(const TPixelCanvas& box)
 {
     const TBitmap& v = box.ViewBuffer;
     QImage out(v.Width(), v.Height(), QImage::Format_RGB32);
@@ -182,7 +182,7 @@ TEST(CanvasPatterns, CompositingMatchesTheBitmapRoutines)
         for (int style : {1, 2, 10, 3})
             for (int zoom : {1, 4, 16}) {
                 BoundCanvas b(QString::fromLatin1(file));
-                TibDrawBox& box = b.box;
+                TPixelCanvas& box = b.box;
                 box.Viewport().SetTransparencyColor(0x2040F0);
                 box.Viewport().SetTransparencyColor2(0xE0E0E0);
                 box.Viewport().Resize(kClientW, kClientH);
@@ -225,7 +225,7 @@ TEST(CanvasPatterns, ATransparentColouredPixelXorsUpToSixteenOnly)
 {
     for (int zoom : {16, 17}) {
         BoundCanvas b(QStringLiteral("view-24bit.ico"));
-        TibDrawBox& box = b.box;
+        TPixelCanvas& box = b.box;
         box.Viewport().SetTransparencyColor(0xFFFFFF);
         box.Viewport().SetTransparencyColor2(0xFFFFFF);
         box.Viewport().Resize(kClientW, kClientH);
@@ -246,7 +246,7 @@ TEST(CanvasGrid, APartialRedrawDrawsTheSameLinesOverItsCellsOnly)
     for (bool patterns : {false, true}) {
         BoundCanvas b(QStringLiteral("view-8bit.ico"));
         DotLines lines;
-        TibDrawBox& box = b.box;
+        TPixelCanvas& box = b.box;
         box.Viewport().Resize(kClientW, kClientH);
         if (patterns) {
             box.Viewport().GridPatternV = &lines.v;
@@ -281,7 +281,7 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     TBitmap one;
     SetupBitmap32Filled(one, 1, 1, 0xFF123456u);
     icon.Images().AddBitmap(one, nullptr, 0);
-    TibDrawBox box;
+    TPixelCanvas box;
     box.SetSubIcon(icon.Images().Get(0));
     box.Viewport().Resize(40, 40);
     box.Viewport().SetScale(1);
@@ -303,7 +303,7 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
 TEST(CanvasBackground, TheWorkspaceIsFilledUnlessTheImageReachesEveryEdge)
 {
     BoundCanvas b(QStringLiteral("view-24bit.ico"));
-    TibDrawBox& box = b.box;
+    TPixelCanvas& box = b.box;
     box.Viewport().Color = 0x0000FF;
     box.Viewport().Resize(kClientW, kClientH);
     box.Viewport().SetScale(2);
@@ -336,7 +336,7 @@ TEST(CanvasOverlay, AMovedSelectionShowsWhereItLiesAndWhatItLeaves)
 {
     for (bool copy : {false, true}) {
         BoundCanvas b(QStringLiteral("view-24bit.ico"));
-        TibDrawBox& box = b.box;
+        TPixelCanvas& box = b.box;
         box.Viewport().SetTransparencyColor(0x00FFFF);
         box.Viewport().Resize(kClientW, kClientH);
         box.Viewport().SetScale(4);

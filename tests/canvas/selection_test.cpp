@@ -1,7 +1,7 @@
 // The floating selection: commits of a moved, copied and new selection under every switch and
 // colour B, worked out by hand on a row of four pixels; pasting with the depth adaptation, the
 // 8-bit palette, erase, the modified state and the mode switch that commits.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
@@ -23,7 +23,7 @@ constexpr TColor Red = 0x0000FF, Green = 0x008000, Blue = 0xFF0000, Yellow = 0x0
 // A 4 x 1 image of a depth: red, transparent, green, blue (palettes hold those and yellow).
 struct Row {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     explicit Row(TPixelFormat format, std::vector<TColor> pixels = {Red, T, Green, Blue})
     {
@@ -53,7 +53,7 @@ struct Row {
 enum class Kind { Moved, CopyOnMove, NewContent };
 
 // Pixels 0 and 1 lifted and moved onto 2 and 3 (or, as new content, the same two pixels pasted there).
-void MoveAndCommit(TibDrawBox& box, Kind kind)
+void MoveAndCommit(TPixelCanvas& box, Kind kind)
 {
     box.Selection().SourceRect = {0, 0, 2, 1};
     box.Selection().LiftSelection();
@@ -123,7 +123,7 @@ TEST(SelectionCommit, OneBit)
 struct Row32 {
     TAdvancedIcon icon;
     TIconLayersList list;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     explicit Row32(bool layers)
     {
@@ -299,7 +299,7 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
     TBitmap b;
     SetupBitmap32Filled(b, 10, 10, 0xFF000000u);
     icon.Images().AddBitmap(b, nullptr, 0);
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     box.SetSubIcon(icon.Images().Get(0));
     box.Viewport().Resize(100, 100);

@@ -1,5 +1,5 @@
 // The circle-shape file: what a reading keeps, ignores and throws away, and the generated files.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "ToolCanvas.h"
 
 #include "foundation/astream.h"

@@ -1,6 +1,6 @@
 // The text tool's rendering: the ink box, colour A, the coverage path on 32-bit images and with a
 // pixel pattern, the locks, and a floating selection written before the text takes the buffers.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -18,7 +18,7 @@ constexpr TColor Red = 0x0000FF, Blue = 0xFF0000, Yellow = 0x00FFFF;
 
 struct TextCanvas {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     TEditHistory history{box};
     explicit TextCanvas(TPixelFormat format, int side = 64)
     {
@@ -49,7 +49,7 @@ uint32_t Pixel32(const TBitmap& b, int x, int y)
 }
 
 // The selection's colour, with the mask's white read as ColorTransparent.
-TColor Shown(const TibDrawBox& box, int x, int y)
+TColor Shown(const TPixelCanvas& box, int x, int y)
 {
     return MaskedColorAt(box.Selection().SelectionImage, box.Selection().SelectionMask, x, y);
 }

@@ -458,7 +458,7 @@ TEST(ToolScripts, ReplayToolWritesTheEditedIconAndItsPicture)
     TAdvancedIcon written;
     ASSERT_TRUE(written.LoadFromFile(dir.filePath(QStringLiteral("folder-music-16-4bit.ico"))));
     EXPECT_EQ(written.Images().Get(0)->GetBitsPerPixel(), 4);
-    TibDrawBox reread;
+    TPixelCanvas reread;
     reread.SetSubIcon(written.Images().Get(0));
     EXPECT_EQ(CanvasRGBA(reread), expected);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A canvas bound to an image of an icon fixture, with a client size.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -17,11 +17,11 @@ inline QString CanvasFixture(const QString& name) { return QStringLiteral(GLINT_
 
 struct BoundCanvas {
     TAdvancedIcon icon;
-    std::unique_ptr<TibDrawBox> owned;
-    TibDrawBox& box;
+    std::unique_ptr<TPixelCanvas> owned;
+    TPixelCanvas& box;
 
-    explicit BoundCanvas(const QString& fixture, TibDrawBox* external = nullptr)
-        : owned(external ? nullptr : std::make_unique<TibDrawBox>()), box(external ? *external : *owned)
+    explicit BoundCanvas(const QString& fixture, TPixelCanvas* external = nullptr)
+        : owned(external ? nullptr : std::make_unique<TPixelCanvas>()), box(external ? *external : *owned)
     {
         EXPECT_TRUE(icon.LoadFromFile(CanvasFixture(fixture))) << fixture.toStdString();
         if (icon.Images().Count() > 0)

@@ -21,7 +21,7 @@ using test::BoundCanvas;
 // An icon of one w x h 32-bit image filled with a colour.
 struct PlainImage {
     TAdvancedIcon icon;
-    TibDrawBox box;
+    TPixelCanvas box;
     PlainImage(int w, int h, uint32_t fill = 0xFF336699u)
     {
         TBitmap b;
@@ -233,7 +233,7 @@ class CanvasPixelAt : public testing::TestWithParam<PixelCase> {};
 TEST_P(CanvasPixelAt, ReadsTheImageUnderAClientPoint)
 {
     BoundCanvas b(QString::fromLatin1(GetParam().file));
-    TibDrawBox& box = b.box;
+    TPixelCanvas& box = b.box;
     box.Viewport().Resize(200, 200);
     box.Viewport().SetScale(5);
     const auto at = [&](int x, int y) {
@@ -278,7 +278,7 @@ TEST(CanvasPixelAt, CtrlTakesTheCurrentLayerInLayerMode)
 {
     BoundCanvas b(QStringLiteral("view-32bit.ico"));
     TIconLayersList list;
-    TibDrawBox& box = b.box;
+    TPixelCanvas& box = b.box;
     box.SetLayers(&list, b.icon.Images().Get(0));
     box.Viewport().Resize(200, 200);
     box.Viewport().SetScale(4);

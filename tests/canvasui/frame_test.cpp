@@ -3,7 +3,7 @@
 // canvas, and its paint table.
 #include "canvas/model/icotools.h"
 #include "canvas/actrl.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "host.h"
 
 #include "graphics/agrutil.h"
@@ -103,7 +103,7 @@ TEST(SpotFrameMouse, GripsBordersShiftAndCtrl)
         }
         {
             Host h;
-            TibDrawBox& box = h.canvas->Box();
+            TPixelCanvas& box = h.canvas->Box();
             const TPoint o = box.Viewport().ImageToClient(0, 0);
             TibInternalHotSpot& frame =
                 h.Frame(TRect{c.start.Left - o.X, c.start.Top - o.Y, c.start.Left - o.X + c.start.Right,
@@ -121,7 +121,7 @@ TEST(SpotFrameMouse, GripsBordersShiftAndCtrl)
 TEST(SpotFrameMouse, TheCanvasFrameSnapsToWholePixels)
 {
     Host h(4);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     TibInternalHotSpot& frame = h.Frame(TRect{2, 3, 6, 5});
     const TPoint o = box.Viewport().ImageToClient(2, 3);
     EXPECT_EQ(Bounds(frame.Spot()), (TRect{o.X, o.Y, 16, 8}));
@@ -256,7 +256,7 @@ TEST(SpotFramePaint, TheTableOfColours)
 TEST(CanvasWidget, APaintDoesNotRebuildACleanBuffer)
 {
     Host h(3);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     h.canvas->viewport()->repaint();
     ASSERT_FALSE(box.Viewport().ViewDirty);
     const TPoint c = box.Viewport().ImageToClient(10, 10);
@@ -269,7 +269,7 @@ TEST(CanvasWidget, APaintDoesNotRebuildACleanBuffer)
 TEST(CanvasWidget, TheScrollBarsFollowTheModelAndMoveTheView)
 {
     Host h(8);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     const int vw = h.canvas->viewport()->width();
     EXPECT_EQ(box.Viewport().BackBuffer.width(), vw);
     EXPECT_EQ(h.canvas->horizontalScrollBar()->maximum(), box.Viewport().RangeX - vw);

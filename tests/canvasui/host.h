@@ -2,7 +2,7 @@
 // A window with a canvas of a 64 x 64 image and a general frame beside it, recording what the
 // canvas's mouse events hand on.
 #include "canvas/actrl.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
@@ -19,7 +19,7 @@
 namespace glint::test {
 
 // The client point inside the cell of an image pixel.
-inline QPoint At(const TibDrawBox& box, int x, int y)
+inline QPoint At(const TPixelCanvas& box, int x, int y)
 {
     const TPoint c = box.Viewport().ImageToClient(x, y);
     return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
@@ -31,7 +31,7 @@ struct Host {
         App() { EnsureGuiApp(); }
     } app; // before any widget
     QWidget window;
-    TibDrawBoxWidget* canvas;
+    TPixelCanvasWidget* canvas;
     TActiveSpot* spot;
     TAdvancedIcon icon;
     std::vector<std::pair<TShiftState, QPoint>> downs, moves, ups;
@@ -41,7 +41,7 @@ struct Host {
     explicit Host(int zoom = 1)
     {
         window.resize(420, 260);
-        canvas = new TibDrawBoxWidget(&window);
+        canvas = new TPixelCanvasWidget(&window);
         canvas->setGeometry(0, 0, 200, 200);
         history = std::make_unique<TEditHistory>(canvas->Box());
         spot = new TActiveSpot(&window);
@@ -49,11 +49,11 @@ struct Host {
         SetupBitmap32Filled(b, 64, 64, 0xFF204080u);
         icon.Images().AddBitmap(b, nullptr, 0);
         canvas->Box().SetSubIcon(icon.Images().Get(0));
-        QObject::connect(canvas, &TibDrawBoxWidget::MouseDown,
+        QObject::connect(canvas, &TPixelCanvasWidget::MouseDown,
                          [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); });
-        QObject::connect(canvas, &TibDrawBoxWidget::MouseMoved,
+        QObject::connect(canvas, &TPixelCanvasWidget::MouseMoved,
                          [this](TShiftState s, int x, int y) { moves.push_back({s, {x, y}}); });
-        QObject::connect(canvas, &TibDrawBoxWidget::MouseUp,
+        QObject::connect(canvas, &TPixelCanvasWidget::MouseUp,
                          [this](Qt::MouseButton, TShiftState s, int x, int y) { ups.push_back({s, {x, y}}); });
         window.show();
         canvas->Box().Viewport().SetScale(zoom);
@@ -64,7 +64,7 @@ struct Host {
     // Shows the canvas's frame over image cells, active.
     TibInternalHotSpot& Frame(const TRect& cells)
     {
-        TibDrawBox& box = canvas->Box();
+        TPixelCanvas& box = canvas->Box();
         box.Selection().DestRect = box.Selection().SourceRect = cells;
         box.Selection().FrameVisible = true;
         box.Selection().FrameActive = true;

@@ -20,7 +20,7 @@ namespace {
 using test::At;
 using test::Host;
 
-void PaintPixel(TibDrawBox& box, int x, int y, uint32_t value)
+void PaintPixel(TPixelCanvas& box, int x, int y, uint32_t value)
 {
     box.Road().Edit(QStringLiteral("Pen"), [&] { PutStored(box.CurrentImage()->ScanLine(y), x, pf32bit, value); });
 }
@@ -28,7 +28,7 @@ void PaintPixel(TibDrawBox& box, int x, int y, uint32_t value)
 TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, At(box, 60, 50));
     QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ShiftModifier, At(box, 70, 52));
@@ -49,7 +49,7 @@ TEST(CanvasMouse, AShiftRubberBandIsSquareAndClipped)
 TEST(CanvasMouse, ACtrlGrabCopiesInsteadOfMoving)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     PaintPixel(box, 10, 10, 0xFFFF0000u);
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 10, 10));
@@ -72,7 +72,7 @@ TEST(CanvasMouse, ACtrlGrabCopiesInsteadOfMoving)
 TEST(CanvasMouse, ThePickerStaysOutsideAndReturnsInside)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     PaintPixel(box, 3, 4, 0x80102030u);
     box.SetMode(tmBrush);
     box.SetMode(tmPicker);
@@ -88,7 +88,7 @@ TEST(CanvasMouse, ThePickerStaysOutsideAndReturnsInside)
 TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     test::CanvasEvents events(box);
     box.SetMode(tmPencil);
     box.SetMode(tmHotSpot);
@@ -102,7 +102,7 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
 TEST(CanvasMouse, PressesOnAHiddenLayerDoNothingButSayWhy)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     TIconLayersList list;
     box.SetLayers(&list, h.icon.Images().Get(0));
     list.GetLayer(0)->Hidden = true;

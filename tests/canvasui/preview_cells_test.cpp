@@ -20,13 +20,13 @@ namespace {
 using test::At;
 using test::Host;
 
-QRect CellRect(const TibDrawBox& box, int x, int y)
+QRect CellRect(const TPixelCanvas& box, int x, int y)
 {
     const TPoint c = box.Viewport().ImageToClient(x, y);
     return QRect(c.X, c.Y, box.Viewport().Scale, box.Viewport().Scale);
 }
 
-QImage BackBuffer(const TibDrawBox& box) { return box.Viewport().BackBuffer.convertToFormat(QImage::Format_RGB32); }
+QImage BackBuffer(const TPixelCanvas& box) { return box.Viewport().BackBuffer.convertToFormat(QImage::Format_RGB32); }
 
 // Client pixels where two pictures differ, as their bounding rectangle (null when none).
 QRect Differences(const QImage& a, const QImage& b)
@@ -49,7 +49,7 @@ void Leave(QWidget* view)
 struct Canvas {
     TAdvancedIcon icon;
     Host h;
-    TibDrawBox& box;
+    TPixelCanvas& box;
     QWidget* view;
     Canvas(const char* file, int zoom, int style, bool grid) : h(zoom), box(h.canvas->Box()), view(h.canvas->viewport())
     {

@@ -24,10 +24,10 @@ using test::Host;
 
 constexpr uint32_t Ground = 0xFF204080u; // the host image's pixels
 
-uint32_t Pixel(const TibDrawBox& box, int x, int y) { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
+uint32_t Pixel(const TPixelCanvas& box, int x, int y) { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
 
 // The stage of the staged tool the canvas works with; -1 for another tool.
-int Stage(TibDrawBoxWidget& canvas)
+int Stage(TPixelCanvasWidget& canvas)
 {
     const auto* tool = dynamic_cast<const TStagedTool*>(canvas.Tools().Tool());
     return tool ? tool->Stage() : -1;
@@ -36,7 +36,7 @@ int Stage(TibDrawBoxWidget& canvas)
 TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
 {
     Host h(3);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     box.SetColorA(0x0000FF); // red
     box.SetMode(tmPencil);
     QWidget* view = h.canvas->viewport();
@@ -76,7 +76,7 @@ TEST(CanvasToolMouse, APencilDragWritesExactlyItsStrokeAsOneStep)
 TEST(CanvasToolMouse, TheRightButtonDrawsInColourB)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     box.SetColorB(0x00FF00);
     box.SetAlphaB(255);
     box.SetMode(tmPencil);
@@ -91,7 +91,7 @@ TEST(CanvasToolMouse, TheRightButtonDrawsInColourB)
 TEST(CanvasToolMouse, TheCurveKeepsTheMouseBetweenItsClicksAndAModeChangeLetsItGo)
 {
     Host h(2);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     box.SetMode(tmCurve);
     QWidget* view = h.canvas->viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, At(box, 2, 10));
@@ -114,7 +114,7 @@ TEST(CanvasToolMouse, TheCurveKeepsTheMouseBetweenItsClicksAndAModeChangeLetsItG
 // as QTest events at the cells' centres.
 void PlayThroughMouse(Host& h, const QString& script)
 {
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     QWidget* view = h.canvas->viewport();
     Qt::MouseButton held = Qt::NoButton;
     for (const QString& raw : script.split(u'\n')) {
@@ -169,13 +169,13 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
         TBitmap b;
         SetupBitmap32Filled(b, 64, 64, Ground);
         icon.Images().AddBitmap(b, nullptr, 0);
-        TibDrawBox headless;
+        TPixelCanvas headless;
         TEditHistory headlessHistory(headless);
         headless.SetSubIcon(icon.Images().Get(0));
         TCanvasTools tools(headless);
         PlayToolScript(tools, QString::fromLatin1(c.script));
 
-        TibDrawBox& box = h.canvas->Box();
+        TPixelCanvas& box = h.canvas->Box();
         int changed = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
@@ -202,7 +202,7 @@ TEST(CanvasToolMouse, EachToolShowsItsOwnCursorOverTheImageOnly)
     EXPECT_EQ(ToolCursor(tmEraser).pixmap().toImage(), ToolCursor(tmReplacer).pixmap().toImage());
     EXPECT_NE(ToolCursor(tmPencil).pixmap().toImage(), ToolCursor(tmBrush).pixmap().toImage());
 
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     QWidget* view = h.canvas->viewport();
     box.SetMode(tmFlood);
     QTest::mouseMove(view, At(box, 4, 4));
@@ -214,7 +214,7 @@ TEST(CanvasToolMouse, EachToolShowsItsOwnCursorOverTheImageOnly)
 TEST(CanvasToolMouse, CircleShapeKeepsTransparentPixelsAndCutsTheCorners)
 {
     Host h(1);
-    TibDrawBox& box = h.canvas->Box();
+    TPixelCanvas& box = h.canvas->Box();
     TBitmap& image = *box.CurrentImage();
     PutStored(image.ScanLine(8), 8, pf32bit, 0u);          // transparent black stays
     PutStored(image.ScanLine(32), 30, pf32bit, 0x40112233u); // half-transparent inside becomes opaque

@@ -1,7 +1,7 @@
 #pragma once
 // An editor window for the image and pane tests: made by its document maker, shown, with black
 // and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
@@ -51,7 +51,7 @@ inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
 }
 
 // The middle of image pixel (x, y) on the canvas, in its viewport's coordinates.
-inline QPoint CellCentre(const TibDrawBox& box, int x, int y)
+inline QPoint CellCentre(const TPixelCanvas& box, int x, int y)
 {
     const TPoint c = box.Viewport().ImageToClient(x, y);
     return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);

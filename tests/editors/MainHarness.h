@@ -5,7 +5,7 @@
 #include "editors/EditorHarness.h"
 #include "program/wiring.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "shell/Main_open.h"
 #include "support/ProgramSettings.h"
 

@@ -3,7 +3,7 @@
 // the focused canvas, pencil strokes and selector drags with the mouse, clicks on the image list.
 #include "editors/MainHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "editors/uIcon.h"
 #include "platform/Colors.h"
 
@@ -25,7 +25,7 @@ inline void Key(MainWithEditors& w, TfmIconOrAni& editor, Qt::Key key,
 inline void Drag(MainWithEditors& w, TfmIconOrAni& editor, const char* tool, int x0, int y0, int x1, int y1)
 {
     w.Trigger(tool);
-    TibDrawBox& box = editor.Canvas().Box();
+    TPixelCanvas& box = editor.Canvas().Box();
     QWidget* view = editor.Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, CellCentre(box, x0, y0));
     QTest::mouseMove(view, CellCentre(box, (x0 + x1) / 2, (y0 + y1) / 2));

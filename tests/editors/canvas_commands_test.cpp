@@ -6,9 +6,9 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/toolmode.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 #include "shell/Main.h"
@@ -55,7 +55,7 @@ TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
 {
     TfmIconOrAni* cursor = New("aFileNewCursor");
     ASSERT_TRUE(cursor);
-    TibDrawBox& box = cursor->Canvas().Box();
+    TPixelCanvas& box = cursor->Canvas().Box();
     for (const TToolRow& tool : Tools()) {
         // The text item asks for a text instead of taking a mode.
         if (!*tool.Action || tool.Mode == tmText)
@@ -82,7 +82,7 @@ TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
 {
     TfmIconOrAni* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
-    TibDrawBox& box = icon->Canvas().Box();
+    TPixelCanvas& box = icon->Canvas().Box();
     struct Row {
         const char* Item;
         bool ImageTrans, Blend; // the canvas's switches after the item
@@ -138,7 +138,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
 {
     TfmIconOrAni* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
-    TibDrawBox& box = icon->Canvas().Box();
+    TPixelCanvas& box = icon->Canvas().Box();
     box.ToolSettings().LineWidth = 2.5;
     double shown = 0;
     window->main->DialogRunner = [&](QDialog& d) {
@@ -179,7 +179,7 @@ TEST_F(CanvasCommands, HiddenZoomKeysKeepToTheLimits)
 {
     TfmIconOrAni* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
-    TibDrawBox& box = icon->Canvas().Box();
+    TPixelCanvas& box = icon->Canvas().Box();
     const struct {
         const char* Scale;
         const char* Item;
@@ -200,7 +200,7 @@ TEST_F(CanvasCommands, CtrlArrowsMoveTheSelectionElseRollTheImage)
 {
     TfmIconOrAni* icon = New("aFileNewIcon", 32);
     ASSERT_TRUE(icon);
-    TibDrawBox& box = icon->Canvas().Box();
+    TPixelCanvas& box = icon->Canvas().Box();
     ASSERT_TRUE(box.CurrentImage());
     auto pixel = [&box](int x, int y) -> uint32_t& {
         return reinterpret_cast<uint32_t*>(box.CurrentImage()->ScanLine(y))[x];

@@ -7,7 +7,7 @@
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -83,7 +83,7 @@ struct Window : test::LoneEditor {
     // A change the canvas knows of.
     void Draw()
     {
-        TibDrawBox& box = window->Canvas().Box();
+        TPixelCanvas& box = window->Canvas().Box();
         window->Document().History()->PushUndo(QStringLiteral("test"));
         reinterpret_cast<uint8_t*>(box.Image()->ScanLine(0))[0] ^= 0xFF;
         ASSERT_TRUE(window->GetModified());

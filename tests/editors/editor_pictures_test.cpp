@@ -8,7 +8,7 @@
 #include "editors/uIcon_imagecmds.h"
 #include "editors/uIcon_files.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -197,7 +197,7 @@ TEST(EditorPictures, APictureBecomesAFloatingSelectionAtItsOwnSizeOrStretched)
         w.stretch = stretch;
         w.window->ImageCommands().ImportImage(pic);
         EXPECT_EQ(w.asked, QStringList{QStringLiteral("import")});
-        const TibDrawBox& box = w.window->Canvas().Box();
+        const TPixelCanvas& box = w.window->Canvas().Box();
         EXPECT_TRUE(box.Selection().FrameActive);
         EXPECT_EQ(box.Selection().DestRect.Right - box.Selection().DestRect.Left, stretch ? 32 : 20);
         EXPECT_EQ(box.Selection().DestRect.Bottom - box.Selection().DestRect.Top, stretch ? 32 : 10);

@@ -5,7 +5,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
@@ -72,9 +72,9 @@ void ClickRow(QListWidget& list, const QString& prefix)
 
 // Draws a pencil stroke along row y from x0 to x1 with mouse events on the canvas (editors start
 // with the selector: the pencil is taken first).
-void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
+void Stroke(TPixelCanvasWidget& canvas, int x0, int x1, int y)
 {
-    TibDrawBox& box = canvas.Box();
+    TPixelCanvas& box = canvas.Box();
     box.SetMode(tmPencil);
     auto at = [&](int x) { return test::CellCentre(box, x, y); };
     QWidget* view = canvas.viewport();
@@ -84,7 +84,7 @@ void Stroke(TibDrawBoxWidget& canvas, int x0, int x1, int y)
     QTest::mouseRelease(view, Qt::LeftButton, {}, at(x1));
 }
 
-uint32_t PixelAt(const TibDrawBox& box, int x, int y)
+uint32_t PixelAt(const TPixelCanvas& box, int x, int y)
 {
     const TBitmap* image = box.Image();
     return reinterpret_cast<const uint32_t*>(image->ScanLine(y))[x];
@@ -114,7 +114,7 @@ TEST(EditorMainRoad, IconWithPackedImage_DrawUndoRedoSave_ReadBackByOutsideTools
     ASSERT_EQ(e.window->ImageList().count(), 3);
 
     ClickRow(e.window->ImageList(), QStringLiteral("256x256"));
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     ASSERT_EQ(box.Image()->Width(), 256);
     const uint32_t before = PixelAt(box, 15, 10);
     Stroke(e.window->Canvas(), 10, 20, 10);
@@ -201,7 +201,7 @@ TEST(EditorMainRoad, AnimationKeepsRatesTitleAndArtistThroughDrawAndSave)
     EXPECT_EQ(e.window->Icon().Images().Get(2)->HotSpotX, 5);
     EXPECT_EQ(e.window->Icon().Images().Get(2)->HotSpotY, 6);
     e.window->ImageList().setCurrentRow(2);
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     Stroke(e.window->Canvas(), 1, 6, 4);
     ASSERT_TRUE(e.window->Save());

@@ -7,7 +7,7 @@
 #include "editors/uIcon_files.h"
 #include "editors/EditorHarness.h"
 #include "canvas/addtxt.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
@@ -311,7 +311,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         EXPECT_EQ(image.GetWidth(), 16);
         EXPECT_EQ(image.GetBitsPerPixel(), 8);
         EXPECT_EQ(image.Packed, row.packable);
-        const TibDrawBox& box = editor->Canvas().Box();
+        const TPixelCanvas& box = editor->Canvas().Box();
         ASSERT_TRUE(box.CurrentImage());
         // A new image is transparent all over and starts with the standard 256 colours.
         EXPECT_TRUE(AllMasked(*box.Mask()));
@@ -408,7 +408,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         MainWindow w;
         TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
         ASSERT_TRUE(editor);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         box.SetMode(tmPencil);
         editor->CanvasView()->SetColors(0x0000FF, clWhite, 255, 255); // red on white
         int asked = 0;
@@ -450,7 +450,7 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
     MainWindow w;
     TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.SetMode(tmPencil);
     editor->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     QTest::mouseClick(editor->ToolPanel().ToolButtons[7], Qt::LeftButton);
@@ -473,7 +473,7 @@ TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
     w.Trigger("mnDisplayLocalToolBar");
     EXPECT_TRUE(bar->isVisible());
 
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
     w.main.UpdateUIOnIdle();
     auto click = [&](const char* name) {
@@ -549,7 +549,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
     MainWindow w;
     TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();
     SetRgb24(*box.Image(), 1, 0, 0xFF0000);
@@ -649,7 +649,7 @@ TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
     second->CanvasView()->SetColors(0x123456, 0x654321, 200, 100);
     w.main.SelectNextTab(); // back to the icon
     ASSERT_EQ(w.Editor(), first);
-    const TibDrawBox& box = first->Canvas().Box();
+    const TPixelCanvas& box = first->Canvas().Box();
     EXPECT_EQ(box.ColorA(), TColor(0x123456));
     EXPECT_EQ(box.ColorB(), TColor(0x654321));
     EXPECT_EQ(box.AlphaA(), 200);

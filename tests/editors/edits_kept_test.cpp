@@ -10,7 +10,7 @@
 #include "editors/uIcon_list.h"
 
 #include "canvas/addtxt.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/iconproject.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
@@ -133,7 +133,7 @@ TEST(EditsKept, BlendedPasteIntoA256ColourImageIsWrittenOpaqueAndShownAsWritten)
     test::AppSettings().Confirm.ConfirmPackedIcons = false;
     TfmIconOrAni* editor = w.Open(ico, 4);
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.Image()->PixelFormat(), pf8bit);
     w.TriggerEnabled("aDrawTrBlend");
     ASSERT_TRUE(box.Selection().BlendImages);
@@ -184,7 +184,7 @@ TEST(EditsKept, TextOnA256Or16ColourImageIsWrittenOnOpaqueColourB)
         test::AppSettings().Confirm.ConfirmPackedIcons = false;
         TfmIconOrAni* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         ASSERT_EQ(box.Image()->PixelFormat(), bits == 8 ? pf8bit : pf4bit);
         // Colour A the image's own blue, colour B black.
         editor->CanvasView()->SetColors(0xFF0000, clBlack, 255, 0);
@@ -247,7 +247,7 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
     TfmIconOrAni* editor = w.Open(ico, 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     const TSubIcon* first = box.SubIcon();
     w.TriggerEnabled("aToolCurve");
     QWidget* view = editor->Canvas().viewport();
@@ -367,7 +367,7 @@ TEST(EditsKept, APressOnAHiddenLayerSaysWhyNothingIsDrawn)
     ASSERT_TRUE(editor);
     w.TriggerEnabled("aViewLayers");
     ASSERT_TRUE(editor->LayerView());
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(6);
     w.Settle();
     // Hidden from the layer row's popup, as the user hides it.

@@ -7,7 +7,7 @@
 #include "editors/uIcon_effects.h"
 #include "editors/EditorHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
 #include "graphics/agrutil.h"
@@ -115,7 +115,7 @@ struct EditorWindow {
         window->Open(path, 0, result, 0);
         ASSERT_EQ(result, 0);
     }
-    TibDrawBox& Box() { return window->Canvas().Box(); }
+    TPixelCanvas& Box() { return window->Canvas().Box(); }
     TIconUndoList& Steps() { return window->Document().History()->List(); }
     QString LastStep() { return Steps().Caption(Steps().Count() - 1); }
     std::unique_ptr<TfmIconOrAni> window;
@@ -155,7 +155,7 @@ TEST(EditorEffects, EachCommandChangesOnlyTheFloatingSelectionKeepsItsFrameAndUn
         SCOPED_TRACE(c.Step);
         EditorWindow e;
         e.Open(ico);
-        TibDrawBox& box = e.Box();
+        TPixelCanvas& box = e.Box();
         box.SetColorA(clRed);
         box.SetColorB(clLime);
         box.SetAlphaB(200);
@@ -216,7 +216,7 @@ TEST(EditorEffects, RoundCornersDropsASliverOfASelectionAndWorksOnTheWholeImage)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     box.SetMode(tmSelector);
     box.Selection().SourceRect = box.Selection().DestRect = {0, 0, 4, 16};
     box.Selection().LiftSelection();
@@ -291,7 +291,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
         ASSERT_TRUE(editor);
         editor->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
         QCoreApplication::processEvents();
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         TBitmap grey;
         grey.Assign(*box.Image());
         GrayscaleBitmap(grey);
@@ -400,7 +400,7 @@ TEST(EditorPalette, GrayScaleOfAnEightBitImageIsOnePaletteStepKeepingEveryIndex)
     const QDir d(dir.path());
     EditorWindow e;
     e.Open(MakePaletteIcon(d, 8));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     ASSERT_EQ(box.Image()->PixelFormat(), pf8bit);
     std::vector<uint8_t> indexes;
     for (int y = 0; y < 16; ++y)
@@ -439,7 +439,7 @@ TEST(EditorPalette, EditingAnEntryIsOneStepAndTheLastWhiteEntryIsRefused)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakePaletteIcon(QDir(dir.path()), 4));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     ASSERT_EQ(box.Image()->PixelFormat(), pf4bit);
     TPalPanel& panel = *e.window->Palette().PalPanel;
     QCoreApplication::processEvents();
@@ -492,7 +492,7 @@ TEST(EditorPalette, ColoursMissingFromAFourBitPaletteFallBackAndPanelClicksSetTh
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakePaletteIcon(QDir(dir.path()), 4));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     box.SetColorA(0x123456);
     box.SetColorB(0x654321);
     e.window->Palette().RefreshPalette();
@@ -516,7 +516,7 @@ TEST(EditorPalette, UndoOnADeepImageKeepsColoursAAndB)
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
     e.window->Effects().InvertOpacity();
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     box.SetColorA(0x123456);
     box.SetAlphaA(77);
     box.SetColorB(0x654321);
@@ -532,7 +532,7 @@ TEST(EditorColours, OpacityOfTheTransparentColourAndTheKeptAlphas)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     box.SetColorA(ColorTransparent);
     e.window->Drawing().SetOpacity(0, true);
     EXPECT_EQ(box.ColorA(), ColorTransparent);
@@ -594,7 +594,7 @@ TEST(EditorColours, PastedColourTextsSetColourAOrB)
     QTemporaryDir dir;
     EditorWindow e;
     e.Open(MakeIcon32(QDir(dir.path())));
-    TibDrawBox& box = e.Box();
+    TPixelCanvas& box = e.Box();
     QString status;
     e.window->OnStatusText = [&](int panel, const QString& text) {
         if (panel == 1)

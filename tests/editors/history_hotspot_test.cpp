@@ -7,7 +7,7 @@
 #include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"

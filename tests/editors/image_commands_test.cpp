@@ -2,8 +2,8 @@
 // offer each one, and what a command does when the user picks it.
 #include "editors/MainHarness.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "shell/Main_open.h"
@@ -120,7 +120,7 @@ TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
     MainWindow w;
     TfmIconOrAni* e = w.New("aFileNewIcon");
     ASSERT_TRUE(e);
-    TibDrawBox& box = e->Canvas().Box();
+    TPixelCanvas& box = e->Canvas().Box();
     const int side = box.Image()->Width();
     ASSERT_GT(side, 12);
     EXPECT_FALSE(w.Enabled("aEditCrop"));

@@ -4,7 +4,7 @@
 // selection back as it was. Files made and read back by icotool, Pillow and struct.
 #include "editors/WindowInput.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/ucanvassize.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/unewframe.h"

@@ -9,7 +9,7 @@
 #include "editors/uIcon_panes.h"
 #include "editors/unewframe.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/ucanvassize.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
@@ -327,7 +327,7 @@ TEST(EditorImages, CropOfASelectionMatchesImageMagickCrop)
                           "imagemagick-6.q16"));
     Editor e(TDocumentKind::Icon);
     e.open(ico);
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     box.SetMode(tmSelector);
     auto at = [&](int x, int y) { return test::CellCentre(box, x, y); };

@@ -8,7 +8,7 @@
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
@@ -124,7 +124,7 @@ TEST(EditorLayers, ListShowsTheLayersAndNewLayersGoAboveTheSelectedOne)
     ASSERT_EQ(e.window->ImageList().count(), 2);
     EXPECT_EQ(e.window->ImageList().item(0)->text(), QStringLiteral("Ink"));
     EXPECT_EQ(e.window->ImageList().currentRow(), 0);
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     EXPECT_EQ(box.CurrentLayer(), 0);
     EXPECT_EQ(box.CurrentImage(), &box.Layers()->GetLayer(0)->Bitmap());
     EXPECT_TRUE(e.window->GetModified());
@@ -392,7 +392,7 @@ TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
             w.TriggerEnabled("aViewLayers");
             ASSERT_TRUE(editor->LayerView());
         }
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         QImage red(16, 16, QImage::Format_ARGB32);
         red.fill(Qt::red);
         QApplication::clipboard()->setImage(red);
@@ -422,7 +422,7 @@ TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
     editor->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
     w.TriggerEnabled("aDrawNew");
     editor->DialogRunner = {};
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.Layers()->Count(), 2);
     ASSERT_EQ(box.CurrentLayer(), 0);
     TBitmap below;

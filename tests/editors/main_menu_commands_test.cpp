@@ -8,7 +8,7 @@
 #include "editors/uIcon_panes.h"
 
 #include "canvas/apalopd.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "graphics/apalconst.h"
 #include "platform/TBitmap.h"
@@ -69,7 +69,7 @@ std::vector<TColor> PanelColors(const TPalPanel& panel)
     return colors;
 }
 
-std::vector<TColor> ImagePalette(TibDrawBox& box)
+std::vector<TColor> ImagePalette(TPixelCanvas& box)
 {
     std::vector<TColor> colors;
     for (TColor c : box.CurrentImage()->PaletteColors())
@@ -110,7 +110,7 @@ TEST_F(MainMenuOnEditor, EachPredefinedPaletteBecomesThePanelsAndTheImagesColour
 {
     TfmIconOrAni* editor = Open("folder-32-8bit.ico");
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.CurrentImage()->BitsPerPixel(), 8);
     // The system palette as a panel of its own loads it (the default table where there is none).
     TPalPanel system(test::AppSettings().Images);
@@ -154,7 +154,7 @@ TEST_F(MainMenuOnEditor, PaletteSavedThenOpenedThroughTheMenu)
     QTemporaryDir dir;
     TfmIconOrAni* editor = Open("folder-32-8bit.ico");
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     Trigger("mnPalWeb");
     QWidget* owner = nullptr;
     // The first type of the save dialog is the RIFF palette; its extension is added.
@@ -190,7 +190,7 @@ TEST_F(MainMenuOnEditor, PaletteSavedThenOpenedThroughTheMenu)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("web.pal")});
 }
 
-QPoint Cell(TibDrawBox& box, int x, int y)
+QPoint Cell(TPixelCanvas& box, int x, int y)
 {
     const TPoint c = box.Viewport().ImageToClient(x, y);
     return QPoint(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
@@ -208,7 +208,7 @@ TEST_F(MainMenuOnEditor, ApplySelectionWritesTheMovedSelectionAsOneUndoStep)
 {
     TfmIconOrAni* editor = Open("folder-32-32bit.ico");
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.CurrentImage()->BitsPerPixel(), 32);
     box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();

@@ -8,7 +8,7 @@
 #include "editors/MainHarness.h"
 #include "editors/uIcon_panes.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
@@ -65,7 +65,7 @@ TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
     MainWindow w;
     TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
     QWidget* view = editor->Canvas().viewport();
     const QImage before = Pane(*editor);
@@ -189,7 +189,7 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
     EXPECT_TRUE(before.pixel(7, 7) == qRgb(0xC0, 0xC0, 0xC0) || before.pixel(7, 7) == qRgb(0xFF, 0xFF, 0xFF))
         << std::hex << before.pixel(7, 7);
 
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
     w.TriggerEnabled("aToolPencil");
     QCoreApplication::processEvents();

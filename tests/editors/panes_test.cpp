@@ -10,7 +10,7 @@
 #include "editors/unewframe.h"
 #include "editors/upropsani.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/subIcon.h"
@@ -77,7 +77,7 @@ TEST(EditorHotSpot, ToolSetsLabelAndModified_ClickOutsideKeepsTheTool)
     QLabel* label = e.panes().lbHotSpot;
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("5, 7"));
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     box.SetMode(tmHotSpot);
     QWidget* view = e.window->Canvas().viewport();
@@ -254,7 +254,7 @@ TEST(EditorPreview, PlayerDelaysFromRates_OneFrameIsStill_EditReplacesOnlyItsFra
     const QImage before0 = frames[0].Picture, before1 = frames[1].Picture, before2 = frames[2].Picture;
     e.window->ImageList().setCurrentRow(2);
     QCoreApplication::processEvents();
-    TibDrawBox& box = e.window->Canvas().Box();
+    TPixelCanvas& box = e.window->Canvas().Box();
     box.Viewport().SetScale(8);
     box.SetMode(tmPencil); // the pencil
     QWidget* view = e.window->Canvas().viewport();

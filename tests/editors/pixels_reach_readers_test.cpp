@@ -8,7 +8,7 @@
 #include "editors/MainHarness.h"
 #include "editors/uIcon_list.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -67,7 +67,7 @@ void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y)
 {
     w.Trigger("aToolPencil");
     editor.CanvasView()->SetColors(clBlack, clWhite, 255, 255);
-    TibDrawBox& box = editor.Canvas().Box();
+    TPixelCanvas& box = editor.Canvas().Box();
     QWidget* view = editor.Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, x0, y));
     QTest::mouseMove(view, test::CellCentre(box, x1, y));

@@ -6,7 +6,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/EditorHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
@@ -62,9 +62,9 @@ std::vector<SavedLayer> LayersOf(const TIconLayersList& list)
 }
 
 // A filled ellipse dragged with the mouse from one image pixel to another.
-void DragEllipse(TibDrawBoxWidget& canvas, QPoint from, QPoint to)
+void DragEllipse(TPixelCanvasWidget& canvas, QPoint from, QPoint to)
 {
-    TibDrawBox& box = canvas.Box();
+    TPixelCanvas& box = canvas.Box();
     auto at = [&](QPoint p) { return test::CellCentre(box, p.x(), p.y()); };
     QWidget* view = canvas.viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, at(from));

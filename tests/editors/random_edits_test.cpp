@@ -5,7 +5,7 @@
 // animation's frames share one size.
 #include "editors/WindowInput.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/ucanvassize.h"
 #include "editors/model/uIcon_document.h"
 #include "editors/unewframe.h"

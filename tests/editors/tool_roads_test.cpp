@@ -133,7 +133,7 @@ TEST_F(ToolRoads, TheCanvasMouseReachesTheTool)
     TfmIconOrAni* editor = main->New("aFileNewIcon");
     ASSERT_TRUE(editor);
     main->TriggerEnabled("aToolStamp");
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.Mode(), kMode);
     QWidget* view = editor->Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, 2, 3));

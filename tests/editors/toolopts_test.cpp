@@ -6,7 +6,7 @@
 #include "editors/model/uIcon_document.h"
 #include "appbase/appwindows.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/gridmenu.h"
@@ -56,7 +56,7 @@ struct OptionWindow {
     }
     // The owner of the pickers, handed to the window as the main window hands its own.
     TAppWindows& Windows() { return environment.KeptWindows(); }
-    TibDrawBox& Box() { return window->Canvas().Box(); }
+    TPixelCanvas& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
     QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
     test::ModuleEnvironment environment;

@@ -8,7 +8,7 @@
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/TBitmap.h"
@@ -52,7 +52,7 @@ struct ToolWindow {
     }
     // The owner of the pickers, handed to the window as the main window hands its own.
     TAppWindows& Windows() { return environment.KeptWindows(); }
-    TibDrawBox& Box() { return window->Canvas().Box(); }
+    TPixelCanvas& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
     test::ModuleEnvironment environment;
     std::unique_ptr<TfmIconOrAni> window;
@@ -154,7 +154,7 @@ TEST(EditorToolPanel, CanvasMovesShowTheColourUnderTheMouseOrOfTheButtonHeld)
         ~KeepSpacer() { StatusGlyphSpacer = old; }
     } keep;
     StatusGlyphSpacer = QString(8, QLatin1Char(' '));
-    TibDrawBox& box = w.Box();
+    TPixelCanvas& box = w.Box();
     box.Viewport().SetScale(8);
     box.SetColorA(clRed);
     box.SetColorB(clLime);

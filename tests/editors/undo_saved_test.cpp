@@ -9,7 +9,7 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
@@ -64,7 +64,7 @@ void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor c
 {
     w.Trigger("aToolPencil");
     editor.CanvasView()->SetColors(colour, clWhite, 255, 255);
-    TibDrawBox& box = editor.Canvas().Box();
+    TPixelCanvas& box = editor.Canvas().Box();
     QWidget* view = editor.Canvas().viewport();
     QTest::mousePress(view, Qt::LeftButton, {}, test::CellCentre(box, x0, y));
     QTest::mouseMove(view, test::CellCentre(box, (x0 + x1) / 2, y));
@@ -556,7 +556,7 @@ TEST(UndoAndSwitches, EachStepStaysWithTheImageAndLayerItWasDrawnOn)
     MainWindow w;
     TfmIconOrAni* editor = w.Open(path, 8);
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     const TColor red = 0x0000FF, blue = 0xFF0000, green = 0x00C000, dark = 0x0000C0, teal = 0x808000;
 
     ClickRow(w, *editor, 1);

@@ -8,8 +8,8 @@
 #include "editors/model/uIcon_document.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/icobox_widget.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
@@ -91,7 +91,7 @@ QImage CanvasPixels(TfmIconOrAni& editor)
 QSet<QRgb> ColumnColours(TfmIconOrAni& editor, int x)
 {
     const QImage shown = CanvasPixels(editor);
-    TibDrawBox& box = editor.Canvas().Box();
+    TPixelCanvas& box = editor.Canvas().Box();
     const TPoint top = box.Viewport().ImageToClient(x, 0), bottom = box.Viewport().ImageToClient(x, box.Image()->Height());
     QSet<QRgb> colours;
     for (int y = top.Y + 1; y < bottom.Y - 1; ++y)
@@ -117,7 +117,7 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
         SCOPED_TRACE(kind.Label);
         TfmIconOrAni* editor = kind.Make();
         ASSERT_TRUE(editor);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         QScrollBar* bar = editor->Canvas().horizontalScrollBar();
         const QList<QAction*> viewMenu = m.main->Menu(QStringLiteral("mnView"))->actions();
         EXPECT_EQ(viewMenu.contains(m.main->Action(QStringLiteral("aDisplayZoomIn"))), kind.ZoomInViewMenu);
@@ -180,7 +180,7 @@ TEST(EditorView, OpenedIconIsFittedToTheCanvas)
             m.main->show();
             m.Settle();
         }
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         const QWidget* viewport = editor->Canvas().viewport();
         // The canvas keeps a margin of 2 pixels on every side.
         const int fit = std::max(1, std::min((viewport->width() - 4) / c.Side, (viewport->height() - 4) / c.Side));
@@ -200,7 +200,7 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
         SCOPED_TRACE(make);
         TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         QWidget* viewport = editor->Canvas().viewport();
         viewport->setFocus();
         QTest::keyClick(viewport, Qt::Key_Plus, Qt::KeypadModifier);
@@ -289,7 +289,7 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
     EXPECT_TRUE(m.A("aDisplayAutoZoom")->shortcut().isEmpty());
     TfmIconOrAni* editor = m.NewAtZoom4("aFileNewIcon");
     ASSERT_TRUE(editor);
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     QWidget* viewport = editor->Canvas().viewport();
     viewport->setFocus();
     const struct {
@@ -335,7 +335,7 @@ TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
         SCOPED_TRACE(make);
         TfmIconOrAni* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         m.main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m.main.get(), 20000));
         QWidget* viewport = editor->Canvas().viewport();

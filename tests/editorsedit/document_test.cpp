@@ -2,7 +2,7 @@
 // canvas go when it goes first, and keeps the file state, the library link and one modified state.
 #include "editors/model/uIcon_document.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -29,7 +29,7 @@ void AddBlankImage(TIconDocument& document)
 TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
 {
     test::EnsureGuiApp();
-    TibDrawBox box;
+    TPixelCanvas box;
     const TEditRoad* handed = nullptr;
     {
         TIconDocument document(TDocumentKind::Icon);
@@ -60,7 +60,7 @@ TEST(IconDocument, AnnouncesEachEditStepOnce_AndEmptiesTheCanvasHooksWhenItGoes)
 TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
 {
     test::EnsureGuiApp();
-    TibDrawBox box;
+    TPixelCanvas box;
     {
         TIconDocument document(TDocumentKind::Icon);
         AddBlankImage(document);
@@ -110,7 +110,7 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
 TEST(IconDocument, TheImageLeftKeepsItsEditsInItsData)
 {
     test::EnsureGuiApp();
-    TibDrawBox box;
+    TPixelCanvas box;
     TIconDocument document(TDocumentKind::Icon);
     AddBlankImage(document);
     AddBlankImage(document);
@@ -142,7 +142,7 @@ TEST(IconDocument, TheImageLeftKeepsItsEditsInItsData)
 TEST(IconDocument, TheLayerViewSwitchStartsTheHistoryAfresh)
 {
     test::EnsureGuiApp();
-    TibDrawBox box;
+    TPixelCanvas box;
     TIconDocument document(TDocumentKind::Icon);
     AddBlankImage(document);
     document.Observe(box);
@@ -166,7 +166,7 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
     test::EnsureGuiApp();
     for (const bool registered : {true, false}) {
         SCOPED_TRACE(registered ? "registered" : "not registered");
-        TibDrawBox box;
+        TPixelCanvas box;
         TIconDocument document(TDocumentKind::Icon);
         AddBlankImage(document);
         document.Observe(box);
@@ -191,7 +191,7 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
         box.Selection().SelectAll();
         box.Selection().MoveSelection(1, 0);
         AddBlankImage(document);
-        TibDrawBox next;
+        TPixelCanvas next;
         document.Observe(next);
         document.ShowImage(1);
         document.CompleteEdits();
@@ -237,7 +237,7 @@ TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TibDrawBox box;
+        TPixelCanvas box;
         TIconDocument document(TDocumentKind::Icon);
         AddBlankImage(document);
         AddBlankImage(document);
@@ -260,7 +260,7 @@ TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
 TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
 {
     test::EnsureGuiApp();
-    TibDrawBox box;
+    TPixelCanvas box;
     TIconDocument document(TDocumentKind::Cursor);
     AddBlankImage(document);
     AddBlankImage(document);
@@ -287,7 +287,7 @@ TEST(IconDocument, IsModifiedByAStepOrByAChangeThatIsNone_AndSavedAsAWhole)
 // Three images told apart by their widths (4, 5, 6), each with as many steps as its width minus
 // three, the last one shown: the first two keep their histories with the document.
 struct TThreeImages {
-    TibDrawBox box;
+    TPixelCanvas box;
     std::unique_ptr<TIconDocument> document;
 
     explicit TThreeImages(TDocumentKind kind = TDocumentKind::Icon)

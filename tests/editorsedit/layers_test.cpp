@@ -2,7 +2,7 @@
 // into the image, the new empty layer and the visibility box.
 #include "editors/model/uIcon_layers_model.h"
 
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/subIcon.h"
@@ -67,7 +67,7 @@ struct TwoLayers {
     TSubIcon& image() { return *project.Icon().Images().Get(0); }
     TIconLayersList& layers() { return project.Stack(0); }
     TIconProject project;
-    TibDrawBox box;
+    TPixelCanvas box;
 };
 
 TEST(LayerView, PlainImageEntersWithOneLayerNamedLayer1)
@@ -75,7 +75,7 @@ TEST(LayerView, PlainImageEntersWithOneLayerNamedLayer1)
     TIconProject project;
     project.Icon().Images().AddBitmap(*Filled(8, 8, kRed), nullptr, 0);
     project.EnsureLayerLists(); // an empty layer list
-    TibDrawBox box;
+    TPixelCanvas box;
     box.SetSubIcon(project.Icon().Images().Get(0));
     EXPECT_FALSE(EnterLayerView(project, 0, box));
     ASSERT_EQ(box.Layers(), &project.Stack(0));
@@ -149,7 +149,7 @@ TEST(LayerView, LeavingAnEightBitImageMasksLowAlphaAsBlackAndKeepsHotSpotAndPack
     image.HotSpotX = 3;
     image.HotSpotY = 2;
     image.Packed = true;
-    TibDrawBox box;
+    TPixelCanvas box;
     box.SetSubIcon(&image);
     EnterLayerView(project, 0, box);
     TBitmap& layer = box.Layers()->GetLayer(0)->Bitmap();

@@ -6,7 +6,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "editors/EditorHarness.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
@@ -401,7 +401,7 @@ TEST_F(ModuleWriteBack, AnIconEditedInItsEditorSavesBackInTheModulesOrder)
         main->UpdateUIOnIdle();
         Trigger("aToolPencil");
         editor->CanvasView()->SetColors(TColor(0x00FF00), clWhite, 255, 255);
-        TibDrawBox& box = editor->Canvas().Box();
+        TPixelCanvas& box = editor->Canvas().Box();
         box.Viewport().SetScale(8);
         QCoreApplication::processEvents();
         const QPoint pixels[] = {{3, 4}, {11, 9}};

@@ -8,7 +8,7 @@
 #include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "editors/uIcon.h"
 #include "editors/uIcon_parts.h"
 #include "editors/model/uIcon_document.h"
@@ -493,7 +493,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     main->UpdateUIOnIdle();
     EXPECT_EQ(main->Action(QStringLiteral("aFileSave"))->text(), QStringLiteral("&Update"))
         << "an item's editor updates the library";
-    TibDrawBox& box = editor->Canvas().Box();
+    TPixelCanvas& box = editor->Canvas().Box();
     box.SetMode(tmPencil); // a pencil stroke (editors start with the selector)
     const TPoint a = box.Viewport().ImageToClient(5, 5), b = box.Viewport().ImageToClient(20, 5);
     QTest::mousePress(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(a.X + 1, a.Y + 1));

@@ -1,12 +1,12 @@
 #pragma once
 // Counts what a canvas announces, from construction until it goes.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 namespace glint::test {
 
 class CanvasEvents final : public TCanvasObserver {
 public:
-    explicit CanvasEvents(TibDrawBox& box) : box_(box) { box.AddObserver(this); }
+    explicit CanvasEvents(TPixelCanvas& box) : box_(box) { box.AddObserver(this); }
     ~CanvasEvents() { box_.RemoveObserver(this); }
 
     int Changed = 0, HotSpots = 0, Repaints = 0, Scales = 0, Previews = 0;
@@ -18,7 +18,7 @@ private:
     void CanvasScaleChanged() override { ++Scales; }
     void CanvasPreviewChanged() override { ++Previews; }
 
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
 };
 
 } // namespace glint::test

@@ -1,7 +1,7 @@
 // The screenshot tool's canvas host.
 #include "tools/shot/canvas_host.h"
 
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
@@ -48,9 +48,9 @@ struct TMouseStep {
 };
 
 // A left-button event at the middle of an image pixel's cell, as the mouse would give it.
-void SendStep(TibDrawBoxWidget& canvas, const TMouseStep& step)
+void SendStep(TPixelCanvasWidget& canvas, const TMouseStep& step)
 {
-    const TibDrawBox& box = canvas.Box();
+    const TPixelCanvas& box = canvas.Box();
     const TPoint c = box.Viewport().ImageToClient(step.X, step.Y);
     const QPointF local(c.X + box.Viewport().Scale / 2, c.Y + box.Viewport().Scale / 2);
     const QPointF global = canvas.viewport()->mapToGlobal(local);
@@ -143,10 +143,10 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
     window.setObjectName(QStringLiteral("canvas"));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* canvas = new TibDrawBoxWidget(&window);
+    auto* canvas = new TPixelCanvasWidget(&window);
     layout->addWidget(canvas);
     window.resize(size[0], size[1]);
-    TibDrawBox& box = canvas->Box();
+    TPixelCanvas& box = canvas->Box();
     // The dotted lines the main window hands to every canvas.
     TBitmap dotsV, dotsH;
     MakeDotPattern(dotsV, 1, 2048, 0x808080, 0xC0C0C0);

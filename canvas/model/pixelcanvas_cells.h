@@ -12,12 +12,12 @@
 
 namespace glint {
 
-class TibDrawBox;
+class TPixelCanvas;
 struct TPreviewCell;
 
 class TCellOverlay {
 public:
-    explicit TCellOverlay(TibDrawBox& box) : box_(box) {}
+    explicit TCellOverlay(TPixelCanvas& box) : box_(box) {}
     TCellOverlay(const TCellOverlay&) = delete;
     TCellOverlay& operator=(const TCellOverlay&) = delete;
 
@@ -47,7 +47,7 @@ private:
     // The cell's client rectangle within the overlay, less the inset; empty when it is not shown.
     TRect CellClientRect(TPoint pixel, bool inset) const;
     bool Prepare();
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
     bool shown_ = false;
     std::vector<TRect> changed_;
 };

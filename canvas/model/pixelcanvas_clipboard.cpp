@@ -1,6 +1,6 @@
 // The floating selection and the clipboard: paste (the private icon format, PNG, a bitmap, or a
 // vector picture where other systems have a metafile) and copy.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
@@ -18,7 +18,7 @@ constexpr const char* SvgMime = "image/svg+xml";
 
 } // namespace
 
-void TibDrawBox::PasteFromClipboard()
+void TPixelCanvas::PasteFromClipboard()
 {
     // A moved or pasted selection still floating is written first: the paste takes its buffers.
     selection_.CommitSelection();
@@ -32,7 +32,7 @@ void TibDrawBox::PasteFromClipboard()
     PasteMetafile(0, 0);
 }
 
-void TibDrawBox::PasteMetafile(int width, int height)
+void TPixelCanvas::PasteMetafile(int width, int height)
 {
     TRusClipboard& clipboard = RusClipboard();
     if (!clipboard.HasFormat(QString::fromLatin1(SvgMime)))
@@ -55,7 +55,7 @@ void TibDrawBox::PasteMetafile(int width, int height)
     selection_.PasteImage(rendered.Width(), rendered.Height());
 }
 
-void TibDrawBox::CopyToClipboard(const TColorSettings& colors)
+void TPixelCanvas::CopyToClipboard(const TColorSettings& colors)
 {
     if (selection_.SelectionImage.Empty())
         return;

@@ -1,29 +1,29 @@
 // The canvas's side of its edit history: what follows a step, an undo or a redo.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace glint {
 
-void TibDrawBox::BeforeRestore()
+void TPixelCanvas::BeforeRestore()
 {
     selection_.CommitSelection();
 }
 
-bool TibDrawBox::RereadsImage() const
+bool TPixelCanvas::RereadsImage() const
 {
     const TEditedImage edited = Edited();
     return edited.Image && !edited.Layers && !SizeShown();
 }
 
-bool TibDrawBox::SizeShown() const
+bool TPixelCanvas::SizeShown() const
 {
     const TBitmap* current = CurrentImage();
     return current && current->Width() == ViewBuffer.Width() && current->Height() == ViewBuffer.Height();
 }
 
-void TibDrawBox::Restored()
+void TPixelCanvas::Restored()
 {
     if (SizeShown()) {
         ImageChanged();
@@ -49,25 +49,25 @@ void TibDrawBox::Restored()
     }
 }
 
-void TibDrawBox::AfterRestore()
+void TPixelCanvas::AfterRestore()
 {
     if (!std::exchange(floatingRestored_, false))
         selection_.HideFrame();
     Repaint();
 }
 
-void TibDrawBox::PutFloatingState(const QByteArray& state)
+void TPixelCanvas::PutFloatingState(const QByteArray& state)
 {
     selection_.PutState(state);
     floatingRestored_ = true;
 }
 
-bool TibDrawBox::ChangePending() const
+bool TPixelCanvas::ChangePending() const
 {
     return selection_.FrameActive && !(selection_.SourceRect == selection_.DestRect);
 }
 
-void TibDrawBox::PendingSaved()
+void TPixelCanvas::PendingSaved()
 {
     selection_.FrameActive = false;
 }

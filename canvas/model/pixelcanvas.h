@@ -13,9 +13,9 @@
 #include "canvas/model/canvasobserver.h"
 #include "canvas/model/drawcolors.h"
 #include "canvas/model/edithistory.h"
-#include "canvas/model/icobox_cells.h"
-#include "canvas/model/icobox_selection.h"
-#include "canvas/model/icobox_viewport.h"
+#include "canvas/model/pixelcanvas_cells.h"
+#include "canvas/model/pixelcanvas_selection.h"
+#include "canvas/model/pixelcanvas_viewport.h"
 #include "canvas/model/toolmode.h"
 #include "canvas/model/toolsettings.h"
 #include "foundation/alist.h"
@@ -37,7 +37,7 @@
 namespace glint {
 
 class TIconLayersList;
-class TibDrawBox;
+class TPixelCanvas;
 class TCanvasTools;
 struct TFont;
 struct TPreviewCell;
@@ -48,7 +48,7 @@ struct TColorSettings;
 // known without composing.
 class TViewBuffer {
 public:
-    explicit TViewBuffer(const TibDrawBox& box) : box_(box) {}
+    explicit TViewBuffer(const TPixelCanvas& box) : box_(box) {}
     TViewBuffer(const TViewBuffer&) = delete;
     TViewBuffer& operator=(const TViewBuffer&) = delete;
 
@@ -64,7 +64,7 @@ public:
     void Invalidate(int width, int height);
 
 private:
-    const TibDrawBox& box_;
+    const TPixelCanvas& box_;
     mutable TBitmap bitmap_;
     mutable bool stale_ = false;
     int width_ = 0;
@@ -98,12 +98,12 @@ private:
 
 // A canvas is a TEditView: a history built over it (a canvas without a document) hands itself as
 // the road and tells it around each step; the document's history tells it through the document.
-class TibDrawBox : public TDrawColors, public TEditView {
+class TPixelCanvas : public TDrawColors, public TEditView {
 public:
-    TibDrawBox();
-    virtual ~TibDrawBox();
-    TibDrawBox(const TibDrawBox&) = delete;
-    TibDrawBox& operator=(const TibDrawBox&) = delete;
+    TPixelCanvas();
+    virtual ~TPixelCanvas();
+    TPixelCanvas(const TPixelCanvas&) = delete;
+    TPixelCanvas& operator=(const TPixelCanvas&) = delete;
 
     // ---- Binding ----
     // Which image the canvas draws comes from source (the document's; null: the canvas's own
@@ -291,24 +291,24 @@ private:
 // ---- Tool pixel painting, with the box's tool settings ----
 // Color painted over old (32-bit pixels, alpha in the top byte) at coverage 0..255, or -1 for
 // full coverage without a coverage byte; then Paint Over and the locks.
-uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old);
+uint32_t ComposeToolPixel(const TPixelCanvas& box, int coverage, uint32_t color, uint32_t old);
 // Paints a stroke's pixels (with their coverage bytes, or none) into target and its mask; the
 // pattern origin is originRect's top-left. The alphas count on 32-bit targets only.
-void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target,
+void PaintStrokePixels(TPixelCanvas& box, const TListPoint& pixels, const TListByte& coverage, TBitmap& target,
                        TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
                        TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase);
 // Paints an 8-bit coverage bitmap: its pixel (j, i) lands on (offsetX + j, offsetY + i). rect
 // (right and bottom inclusive, in the coverage's coordinates) is the part painted and the
 // gradient rectangle; a top of -1 stands for the box of the non-zero coverage.
-void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+void PaintCoverageBitmap(TPixelCanvas& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
                          int offsetY, TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
                          uint8_t otherAlpha, int phaseX, int phaseY);
 // The one pixel at rect's top-left (a shape of one pixel); coverage (0, 0) becomes full.
-void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
+void PaintSinglePixel(const TPixelCanvas& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
                       const TRect& rect, TColor drawColor, uint8_t drawAlpha, int phase);
 // Sets the gradient up for a tool when it is on and the two colours allow it (deep: a 32-bit
 // target, whose stops carry the alphas).
-bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+bool SetupToolGradient(TPixelCanvas& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
                        uint8_t otherAlpha, bool deep);
 
 // ---- Module routines of the tools ----
@@ -372,6 +372,6 @@ void FreeCircleShapes();
 struct TLiveImage;
 // What the drawing routines of the lists and previews take of a canvas: the image it edits and
 // its live pixels.
-TLiveImage LiveImageOf(const TibDrawBox& box);
+TLiveImage LiveImageOf(const TPixelCanvas& box);
 
 } // namespace glint

@@ -1,7 +1,7 @@
 // The canvas widget and its selection frame control.
-#include "canvas/icobox_widget.h"
+#include "canvas/pixelcanvas_widget.h"
 
-#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/pixelcanvas_pattern.h"
 #include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
@@ -32,7 +32,7 @@ QCursor ToolCursor(TToolMode mode)
 
 // ---- TibInternalHotSpot ----
 
-TibInternalHotSpot::TibInternalHotSpot(TibDrawBoxWidget& canvas)
+TibInternalHotSpot::TibInternalHotSpot(TPixelCanvasWidget& canvas)
     : TSpotWidget(true, canvas.viewport()), canvas_(canvas)
 {
     spot_.BorderStyle = asbsDot;
@@ -112,10 +112,10 @@ void TibInternalHotSpot::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-// ---- TibDrawBoxWidget ----
+// ---- TPixelCanvasWidget ----
 
-TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
-    : QAbstractScrollArea(parent), box_(std::make_unique<TibDrawBox>())
+TPixelCanvasWidget::TPixelCanvasWidget(QWidget* parent)
+    : QAbstractScrollArea(parent), box_(std::make_unique<TPixelCanvas>())
 {
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -128,7 +128,7 @@ TibDrawBoxWidget::TibDrawBoxWidget(QWidget* parent)
     resize(185, 41);
 }
 
-TibDrawBoxWidget::~TibDrawBoxWidget()
+TPixelCanvasWidget::~TPixelCanvasWidget()
 {
     box_->RemoveObserver(this);
     box_->AttachTools(nullptr);
@@ -136,7 +136,7 @@ TibDrawBoxWidget::~TibDrawBoxWidget()
         viewport()->releaseMouse();
 }
 
-void TibDrawBoxWidget::CanvasRepaint()
+void TPixelCanvasWidget::CanvasRepaint()
 {
     SyncFrame();
     SyncCapture();
@@ -145,7 +145,7 @@ void TibDrawBoxWidget::CanvasRepaint()
     Q_EMIT Repainted();
 }
 
-void TibDrawBoxWidget::CanvasRepaintCells(const std::vector<TRect>& rects)
+void TPixelCanvasWidget::CanvasRepaintCells(const std::vector<TRect>& rects)
 {
     // Many cells at once (a long stroke segment) repaint their bounding rectangle: a region of
     // thousands of rectangles costs more than the few pixels it saves.
@@ -161,7 +161,7 @@ void TibDrawBoxWidget::CanvasRepaintCells(const std::vector<TRect>& rects)
         viewport()->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
 }
 
-void TibDrawBoxWidget::CanvasPreviewChanged()
+void TPixelCanvasWidget::CanvasPreviewChanged()
 {
     // Shown by the control's own repaint, which follows the drag at once.
     if (previewControl_)
@@ -169,7 +169,7 @@ void TibDrawBoxWidget::CanvasPreviewChanged()
     Q_EMIT PreviewChanged();
 }
 
-void TibDrawBoxWidget::SyncCursor()
+void TPixelCanvasWidget::SyncCursor()
 {
     const std::optional<TToolMode> mode =
         tools_->MouseOverImage() || tools_->Mouse.ButtonHeld ? std::optional<TToolMode>(box_->Mode()) : std::nullopt;
@@ -179,7 +179,7 @@ void TibDrawBoxWidget::SyncCursor()
     viewport()->setCursor(mode ? ToolCursor(*mode) : QCursor(Qt::ArrowCursor));
 }
 
-void TibDrawBoxWidget::SyncCapture()
+void TPixelCanvasWidget::SyncCapture()
 {
     const bool want = tools_->WantsCapture() && viewport()->isVisible();
     if (want == captured_)
@@ -191,7 +191,7 @@ void TibDrawBoxWidget::SyncCapture()
         viewport()->releaseMouse();
 }
 
-void TibDrawBoxWidget::SyncScrollBars()
+void TPixelCanvasWidget::SyncScrollBars()
 {
     syncing_ = true;
     QScrollBar* h = horizontalScrollBar();
@@ -211,9 +211,9 @@ void TibDrawBoxWidget::SyncScrollBars()
     syncing_ = false;
 }
 
-void TibDrawBoxWidget::SyncFrame()
+void TPixelCanvasWidget::SyncFrame()
 {
-    const TibDrawBox& box = *box_;
+    const TPixelCanvas& box = *box_;
     if (frame_->Active() != box.Selection().FrameActive)
         frame_->SetActive(box.Selection().FrameActive);
     if (box.Selection().FrameVisible) {
@@ -226,7 +226,7 @@ void TibDrawBoxWidget::SyncFrame()
     frame_->setVisible(box.Selection().FrameVisible);
 }
 
-void TibDrawBoxWidget::FrameMoved()
+void TPixelCanvasWidget::FrameMoved()
 {
     const TSpotFrame& spot = frame_->Spot();
     box_->Selection().DestRect = box_->Viewport().ClientToImageRect(spot.BoundsRect());
@@ -234,7 +234,7 @@ void TibDrawBoxWidget::FrameMoved()
     viewport()->update();
 }
 
-void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
+void TPixelCanvasWidget::paintEvent(QPaintEvent* event)
 {
     if (box_->Viewport().ViewDirty)
         box_->Viewport().RebuildBackBuffer();
@@ -264,7 +264,7 @@ void TibDrawBoxWidget::paintEvent(QPaintEvent* event)
         painter.drawImage(r.topLeft(), box_->Cells.Image, r);
 }
 
-void TibDrawBoxWidget::wheelEvent(QWheelEvent* event)
+void TPixelCanvasWidget::wheelEvent(QWheelEvent* event)
 {
     if (!(event->modifiers() & Qt::ControlModifier) || !OnCtrlWheel) {
         QAbstractScrollArea::wheelEvent(event);
@@ -279,14 +279,14 @@ void TibDrawBoxWidget::wheelEvent(QWheelEvent* event)
         OnCtrlWheel(-1);
 }
 
-bool TibDrawBoxWidget::viewportEvent(QEvent* event)
+bool TPixelCanvasWidget::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         tools_->Leave();
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)
+void TPixelCanvasWidget::SetPreviewScreenRect(QWidget* control)
 {
     previewControl_ = control;
     if (!control) {
@@ -297,12 +297,12 @@ void TibDrawBoxWidget::SetPreviewScreenRect(QWidget* control)
     box_->LivePreview().ScreenRect = {p.x(), p.y(), p.x() + control->width(), p.y() + control->height()};
 }
 
-void TibDrawBoxWidget::resizeEvent(QResizeEvent*)
+void TPixelCanvasWidget::resizeEvent(QResizeEvent*)
 {
     box_->Viewport().Resize(viewport()->width(), viewport()->height());
 }
 
-void TibDrawBoxWidget::scrollContentsBy(int, int)
+void TPixelCanvasWidget::scrollContentsBy(int, int)
 {
     if (syncing_)
         return;
@@ -316,7 +316,7 @@ TMouseButton ButtonOf(Qt::MouseButton button)
 }
 } // namespace
 
-void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
+void TPixelCanvasWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
     bool handled = false;
     try {
@@ -331,7 +331,7 @@ void TibDrawBoxWidget::CanvasMouseDown(Qt::MouseButton button, TShiftState shift
         Q_EMIT MouseDown(button, shift, x, y);
 }
 
-void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
+void TPixelCanvasWidget::CanvasMouseMove(TShiftState shift, int x, int y)
 {
     const bool handled = tools_->Move(shift, x, y);
     SyncCursor();
@@ -339,7 +339,7 @@ void TibDrawBoxWidget::CanvasMouseMove(TShiftState shift, int x, int y)
         Q_EMIT MouseMoved(shift, x, y);
 }
 
-void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
+void TPixelCanvasWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, int x, int y)
 {
     const bool handled = tools_->Release(ButtonOf(button), shift, x, y);
     SyncCapture();
@@ -348,19 +348,19 @@ void TibDrawBoxWidget::CanvasMouseUp(Qt::MouseButton button, TShiftState shift, 
         Q_EMIT MouseUp(button, shift, x, y);
 }
 
-void TibDrawBoxWidget::mousePressEvent(QMouseEvent* event)
+void TPixelCanvasWidget::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     CanvasMouseDown(event->button(), ShiftStateOf(*event), at.x(), at.y());
 }
 
-void TibDrawBoxWidget::mouseMoveEvent(QMouseEvent* event)
+void TPixelCanvasWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     CanvasMouseMove(ShiftStateOf(*event), at.x(), at.y());
 }
 
-void TibDrawBoxWidget::mouseReleaseEvent(QMouseEvent* event)
+void TPixelCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     CanvasMouseUp(event->button(), ShiftStateOf(*event), at.x(), at.y());

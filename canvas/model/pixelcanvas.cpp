@@ -1,5 +1,5 @@
 // The canvas model: binding to an image or a layer list, the view buffer, the module routines.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
@@ -17,35 +17,35 @@ namespace glint {
 
 bool RepaintPending = false;
 
-TibDrawBox::TibDrawBox()
+TPixelCanvas::TPixelCanvas()
 {
     RebuildView();
 }
 
-TibDrawBox::~TibDrawBox() = default;
+TPixelCanvas::~TPixelCanvas() = default;
 
-void TibDrawBox::AddObserver(TCanvasObserver* observer)
+void TPixelCanvas::AddObserver(TCanvasObserver* observer)
 {
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
         observers_.push_back(observer);
 }
 
-void TibDrawBox::RemoveObserver(TCanvasObserver* observer)
+void TPixelCanvas::RemoveObserver(TCanvasObserver* observer)
 {
     std::erase(observers_, observer);
 }
 
-TLiveImage LiveImageOf(const TibDrawBox& box)
+TLiveImage LiveImageOf(const TPixelCanvas& box)
 {
     return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
 }
 
-TBitmap* TibDrawBox::CurrentImage() const
+TBitmap* TPixelCanvas::CurrentImage() const
 {
     return Edited().Current();
 }
 
-void TibDrawBox::SetSource(TEditedSource* source)
+void TPixelCanvas::SetSource(TEditedSource* source)
 {
     const TEditedImage bound = Edited();
     if (source_ == &own_)
@@ -54,7 +54,7 @@ void TibDrawBox::SetSource(TEditedSource* source)
     source_->Bind(bound);
 }
 
-void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
+void TPixelCanvas::SetSubIcon(TSubIcon* subIcon)
 {
     if (subIcon != SubIcon()) {
         if (tools_)
@@ -64,7 +64,7 @@ void TibDrawBox::SetSubIcon(TSubIcon* subIcon)
     ReloadSubIcon();
 }
 
-void TibDrawBox::ReloadSubIcon()
+void TPixelCanvas::ReloadSubIcon()
 {
     if (TSubIcon* image = SubIcon()) {
         image->UnpackPixels();
@@ -95,12 +95,12 @@ void TViewBuffer::Invalidate(int width, int height)
     height_ = height;
 }
 
-void TibDrawBox::ComposeView()
+void TPixelCanvas::ComposeView()
 {
     ComposeView(CurrentImage());
 }
 
-void TibDrawBox::ComposeView(const TBitmap* current)
+void TPixelCanvas::ComposeView(const TBitmap* current)
 {
     if (!current || current->Empty()) {
         TBitmap& view = ViewBuffer.Fill();
@@ -113,7 +113,7 @@ void TibDrawBox::ComposeView(const TBitmap* current)
     ImageRect = {0, 0, current->Width(), current->Height()};
 }
 
-void TibDrawBox::ComposeViewInto(TBitmap& view) const
+void TPixelCanvas::ComposeViewInto(TBitmap& view) const
 {
     const TBitmap* current = CurrentImage();
     if (!current || current->Empty())
@@ -128,7 +128,7 @@ void TibDrawBox::ComposeViewInto(TBitmap& view) const
     }
 }
 
-void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const
+void TPixelCanvas::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBitmap& view) const
 {
     if (image.PixelFormat() == pf32bit) {
         // Every pixel is drawn over, so a view of the right size is reused as it stands.
@@ -152,7 +152,7 @@ void TibDrawBox::ComposeImageView(const TBitmap& image, const TBitmap* mask, TBi
         view.SetPixelFormat(pf32bit);
 }
 
-void TibDrawBox::RebuildView()
+void TPixelCanvas::RebuildView()
 {
     ComposeView();
     selection_.HideFrame();
@@ -161,7 +161,7 @@ void TibDrawBox::RebuildView()
     viewport_.UpdateLayout(nullptr, false);
 }
 
-void TibDrawBox::ImageChanged()
+void TPixelCanvas::ImageChanged()
 {
     const TEditedImage edited = Edited();
     const TBitmap* current = edited.Current();
@@ -174,7 +174,7 @@ void TibDrawBox::ImageChanged()
     Notify(&TCanvasObserver::CanvasChanged);
 }
 
-void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
+void TPixelCanvas::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
 {
     TIconLayersList* const shown = Layers();
     if (tools_ && list != shown)
@@ -199,7 +199,7 @@ void TibDrawBox::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
     }
 }
 
-bool TibDrawBox::SetCurrentLayer(int index)
+bool TPixelCanvas::SetCurrentLayer(int index)
 {
     TIconLayersList* const layers = Layers();
     if (layers && index != layers->Current()) {
@@ -213,23 +213,23 @@ bool TibDrawBox::SetCurrentLayer(int index)
     return LayerHidden();
 }
 
-int TibDrawBox::CurrentLayer() const
+int TPixelCanvas::CurrentLayer() const
 {
     return Edited().CurrentLayer();
 }
 
-bool TibDrawBox::LayerHidden() const
+bool TPixelCanvas::LayerHidden() const
 {
     return Edited().LayerHidden();
 }
 
-void TibDrawBox::ComposeLayers(TBitmap& bitmap, TColor background) const
+void TPixelCanvas::ComposeLayers(TBitmap& bitmap, TColor background) const
 {
     if (const TIconLayersList* layers = Layers())
         layers->Render(bitmap, background);
 }
 
-void TibDrawBox::UpdateView()
+void TPixelCanvas::UpdateView()
 {
     // The options, the background settings and layer visibility come here: a moved or pasted
     // selection is written rather than dropped by the rebuild.
@@ -239,7 +239,7 @@ void TibDrawBox::UpdateView()
     Repaint();
 }
 
-void TibDrawBox::ImageResized()
+void TPixelCanvas::ImageResized()
 {
     const TBitmap* current = CurrentImage();
     if (current) {

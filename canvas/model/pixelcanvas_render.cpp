@@ -4,9 +4,9 @@
 // Only the visible cells are drawn. Each image row is turned into one entry per visible cell (a
 // colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
 // and then written row by row: a row over the same pattern as the row above is copied.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
-#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/pixelcanvas_pattern.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -271,7 +271,7 @@ void TCanvasViewport::DrawImageCells(const TRect& cells)
     });
 }
 
-void TibDrawBox::DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const
+void TPixelCanvas::DrawShapePreview(QImage& out, const TBitmap& changed, const TBitmap& changedMask) const
 {
     const TBitmap* current = CurrentImage();
     if (!current || out.isNull() || changed.Width() != current->Width() || changed.Height() != current->Height())
@@ -281,7 +281,7 @@ void TibDrawBox::DrawShapePreview(QImage& out, const TBitmap& changed, const TBi
         viewport_.DrawPixelGridInto(out, selection_.SourceRect);
 }
 
-void TibDrawBox::DrawFloatingSelection(QImage& out) const
+void TPixelCanvas::DrawFloatingSelection(QImage& out) const
 {
     const TBitmap* current = CurrentImage();
     if (!selection_.FrameActive || selection_.DestRect == selection_.SourceRect || !current || out.isNull())
@@ -334,7 +334,7 @@ void TibDrawBox::DrawFloatingSelection(QImage& out) const
     }
 }
 
-void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+void TPixelCanvas::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
 {
     if (area.Left >= area.Right || area.Top >= area.Bottom)
         return;
@@ -361,7 +361,7 @@ void TibDrawBox::DrawChangedArea(QImage& out, TBitmap& changed, const TBitmap& c
     });
 }
 
-void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const
+void TPixelCanvas::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor background) const
 {
     // The current layer's bitmap lends its place to the replacement while the layers compose.
     TBitmap* live = CurrentImage();
@@ -371,7 +371,7 @@ void TibDrawBox::ComposeLayersWith(TBitmap& current, TBitmap& composed, TColor b
     live->Swap(current);
 }
 
-void TibDrawBox::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
+void TPixelCanvas::PutChangedArea(TBitmap& changed, const TBitmap& changedMask, const TRect& area) const
 {
     TBitmap* target = preview_.Target();
     const TBitmap* background = preview_.Background();
@@ -418,7 +418,7 @@ void TLivePreview::SetTarget(TBitmap* target)
     }
 }
 
-void TibDrawBox::UpdateLivePreview()
+void TPixelCanvas::UpdateLivePreview()
 {
     TBitmap* target = preview_.Target();
     const TBitmap* base = preview_.Base();

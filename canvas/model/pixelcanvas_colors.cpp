@@ -1,5 +1,5 @@
 // The two drawing colours of the canvas and their encoded forms for the tools.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 
@@ -106,7 +106,7 @@ TButtonColors32 TDrawColors::ButtonColors32(TShiftState shift) const
     return {c.Paint, c.Other, WithAlpha(c.Paint, c.PaintAlpha), WithAlpha(c.Other, c.OtherAlpha)};
 }
 
-bool TibDrawBox::ColorsDeep() const
+bool TPixelCanvas::ColorsDeep() const
 {
     const TBitmap* current = CurrentImage();
     return current && current->PixelFormat() == pf32bit;

@@ -1,8 +1,8 @@
 // The floating selection: lifting, committing with the "Image Transparency" and "Blend Images"
 // rules and the palette of 8-bit images, pasting with the adaptation of depths, select-all,
 // erase, the switches; and the mode switch that commits it.
-#include "canvas/model/icobox.h"
-#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/model/pixelcanvas_pattern.h"
 #include "canvas/model/icotools.h"
 #include "canvas/model/imageops.h"
 
@@ -71,7 +71,7 @@ void StretchCopy(const TBitmap& source, TBitmap& target, int w, int h)
 
 } // namespace
 
-TFloatingSelection::TFloatingSelection(TibDrawBox& box) : box_(box) { MakeMonoBitmap(&SelectionMask); }
+TFloatingSelection::TFloatingSelection(TPixelCanvas& box) : box_(box) { MakeMonoBitmap(&SelectionMask); }
 
 TRect TFloatingSelection::NewContentRect(int width, int height) const
 {
@@ -92,7 +92,7 @@ void TFloatingSelection::ShowFrame()
     box_.Repaint();
 }
 
-void TibDrawBox::SetMode(TToolMode mode)
+void TPixelCanvas::SetMode(TToolMode mode)
 {
     if (mode == tmSelector)
         selection_.CopyOnMove = false;
@@ -364,7 +364,7 @@ void TFloatingSelection::SelectAll()
     ShowFrame();
 }
 
-void TibDrawBox::Erase()
+void TPixelCanvas::Erase()
 {
     TBitmap* current = CurrentImage();
     if (!current)

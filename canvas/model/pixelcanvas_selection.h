@@ -10,14 +10,14 @@
 
 namespace glint {
 
-class TibDrawBox;
+class TPixelCanvas;
 
 // Floating while the frame is active; moved while DestRect differs from SourceRect. New content
 // (pasted, or changed in place) has no source in the image: its SourceRect lies right of the
 // image and NewContent is set, so a commit vacates nothing.
 class TFloatingSelection : public TPendingEdit {
 public:
-    explicit TFloatingSelection(TibDrawBox& box);
+    explicit TFloatingSelection(TPixelCanvas& box);
     TFloatingSelection(const TFloatingSelection&) = delete;
     TFloatingSelection& operator=(const TFloatingSelection&) = delete;
 
@@ -74,7 +74,7 @@ private:
     // (0, 0, w, h) moved right by the image's width: the source of new content.
     TRect NewContentRect(int width, int height) const;
 
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
 };
 
 } // namespace glint

@@ -11,11 +11,11 @@
 
 namespace glint {
 
-class TibDrawBox;
+class TPixelCanvas;
 
 class TCanvasViewport {
 public:
-    explicit TCanvasViewport(TibDrawBox& box) : box_(box) {}
+    explicit TCanvasViewport(TPixelCanvas& box) : box_(box) {}
     TCanvasViewport(const TCanvasViewport&) = delete;
     TCanvasViewport& operator=(const TCanvasViewport&) = delete;
 
@@ -98,7 +98,7 @@ private:
     void DrawLargeGrid();
     void DrawPerspectiveGrid();
 
-    TibDrawBox& box_;
+    TPixelCanvas& box_;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
     // The image size the last layout placed (none placed: -1); the zoom, the client size and the

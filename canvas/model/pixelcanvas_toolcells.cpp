@@ -1,10 +1,10 @@
 // The drawing tools' preview cells. The back buffer stays the clean view: a cell goes into the
 // client-sized cell overlay that the widget paints over it, and restoring a cell clears it there,
 // so the view shows through exactly as it was. Only the changed cells' rectangles repaint.
-#include "canvas/model/icobox_cells.h"
+#include "canvas/model/pixelcanvas_cells.h"
 
-#include "canvas/model/icobox.h"
-#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/model/pixelcanvas_pattern.h"
 #include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
@@ -167,7 +167,7 @@ void TCellOverlay::ShowPreviewCells(const std::vector<TPreviewCell>& cells)
     RepaintCells();
 }
 
-void TibDrawBox::Repaint()
+void TPixelCanvas::Repaint()
 {
     Cells.Clear();
     Notify(&TCanvasObserver::CanvasRepaint);

@@ -1,5 +1,5 @@
 // The circle shapes: pre-made ellipses of every size, read from the "CIRCLE" shape file.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "appbase/model/iconapputils.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The canvas as a widget: a scroll area whose viewport shows the model's back buffer, with the
-// selection frame as a child control. The model (TibDrawBox) does the layout and the drawing;
+// selection frame as a child control. The model (TPixelCanvas) does the layout and the drawing;
 // the widget hands it sizes, scroll positions and mouse events and follows its notifications.
 #include "canvas/actrl.h"
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -14,7 +14,7 @@
 
 namespace glint {
 
-class TibDrawBoxWidget;
+class TPixelCanvasWidget;
 class TCanvasTools;
 
 // The mouse cursor of a tool mode over the image: our own images; the standard arrow for the
@@ -26,7 +26,7 @@ QCursor ToolCursor(TToolMode mode);
 // the canvas to snap the rectangle to whole image pixels.
 class TibInternalHotSpot : public TSpotWidget {
 public:
-    explicit TibInternalHotSpot(TibDrawBoxWidget& canvas);
+    explicit TibInternalHotSpot(TPixelCanvasWidget& canvas);
 
     // Also the canvas's own state of the frame.
     void SetActive(bool value);
@@ -38,17 +38,17 @@ protected:
 
 private:
     QPoint ToCanvas(const QPoint& p) const { return p + QPoint(spot_.Left, spot_.Top); }
-    TibDrawBoxWidget& canvas_;
+    TPixelCanvasWidget& canvas_;
 };
 
-class TibDrawBoxWidget : public QAbstractScrollArea, private TCanvasObserver {
+class TPixelCanvasWidget : public QAbstractScrollArea, private TCanvasObserver {
     Q_OBJECT
 public:
-    explicit TibDrawBoxWidget(QWidget* parent = nullptr);
-    ~TibDrawBoxWidget() override;
+    explicit TPixelCanvasWidget(QWidget* parent = nullptr);
+    ~TPixelCanvasWidget() override;
 
-    TibDrawBox& Box() { return *box_; }
-    const TibDrawBox& Box() const { return *box_; }
+    TPixelCanvas& Box() { return *box_; }
+    const TPixelCanvas& Box() const { return *box_; }
     TibInternalHotSpot& Frame() { return *frame_; }
     // The drawing tools the canvas's mouse drives.
     TCanvasTools& Tools() { return *tools_; }
@@ -115,7 +115,7 @@ private:
     // The mode's cursor while the mouse is over the image or a button is held, else the arrow.
     void SyncCursor();
 
-    std::unique_ptr<TibDrawBox> box_;
+    std::unique_ptr<TPixelCanvas> box_;
     std::unique_ptr<TCanvasTools> tools_;
     bool captured_ = false;
     std::optional<TToolMode> cursorMode_; // the mode whose cursor is shown; none: the arrow

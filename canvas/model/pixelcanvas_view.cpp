@@ -1,7 +1,7 @@
 // The canvas view's geometry: zoom, the placement of the zoomed image in the scrollable area,
 // client <-> image coordinates, the status texts and the colour under a point.
-#include "canvas/model/icobox.h"
-#include "canvas/model/icobox_pattern.h"
+#include "canvas/model/pixelcanvas.h"
+#include "canvas/model/pixelcanvas_pattern.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
@@ -267,7 +267,7 @@ TRect TCanvasViewport::SnapFrameRect(const TRect& r, bool keepSize) const
 
 // ---- The colour under the mouse ----
 
-bool TibDrawBox::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const
+bool TPixelCanvas::PixelAt(int x, int y, TShiftState shift, uint32_t& pixel, bool& inverted) const
 {
     pixel = 0;
     inverted = false;

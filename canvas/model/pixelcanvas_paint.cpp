@@ -1,7 +1,7 @@
 // Tool pixel painting: how a tool's collected pixels (a point list or a coverage bitmap) are
 // thinned by the pixel pattern, coloured (drawing colour or gradient), combined with what is there
 // and stored: as 32-bit pixels with straight alpha, or as colour plus mask bit below 32 bits.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
@@ -43,7 +43,7 @@ TMaskBits::TMaskBits(TBitmap* mask) : mask_(mask)
     }
 }
 
-uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, uint32_t old)
+uint32_t ComposeToolPixel(const TPixelCanvas& box, int coverage, uint32_t color, uint32_t old)
 {
     uint32_t result;
     if ((color >> 24) > 0 || box.ToolSettings().UseGradient) {
@@ -63,7 +63,7 @@ uint32_t ComposeToolPixel(const TibDrawBox& box, int coverage, uint32_t color, u
     return result;
 }
 
-bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
+bool SetupToolGradient(TPixelCanvas& box, const TRect& rect, TColor draw, uint8_t drawAlpha, TColor other,
                        uint8_t otherAlpha, bool deep)
 {
     if (!box.ToolSettings().UseGradient || box.ToolSettings().Gradient.GradientKind == 0)
@@ -84,7 +84,7 @@ bool SetupToolGradient(TibDrawBox& box, const TRect& rect, TColor draw, uint8_t 
     return true;
 }
 
-void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByte& strokeCoverage, TBitmap& target,
+void PaintStrokePixels(TPixelCanvas& box, const TListPoint& pixels, const TListByte& strokeCoverage, TBitmap& target,
                        TBitmap* targetMask, const TRect& originRect, const TRect& gradientRect, TColor drawColor,
                        TColor otherColor, uint8_t drawAlpha, uint8_t otherAlpha, int phase)
 {
@@ -129,7 +129,7 @@ void PaintStrokePixels(TibDrawBox& box, const TListPoint& pixels, const TListByt
     }
 }
 
-void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
+void PaintCoverageBitmap(TPixelCanvas& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask, int offsetX,
                          int offsetY, TRect rect, TColor drawColor, TColor otherColor, uint8_t drawAlpha,
                          uint8_t otherAlpha, int phaseX, int phaseY)
 {
@@ -202,7 +202,7 @@ void PaintCoverageBitmap(TibDrawBox& box, TBitmap& coverage, TBitmap& target, TB
     }
 }
 
-void PaintSinglePixel(const TibDrawBox& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
+void PaintSinglePixel(const TPixelCanvas& box, TBitmap& coverage, TBitmap& target, TBitmap* targetMask,
                       const TRect& rect, TColor drawColor, uint8_t drawAlpha, int phase)
 {
     const int x = rect.Left, y = rect.Top;

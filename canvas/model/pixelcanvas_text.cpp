@@ -1,7 +1,7 @@
 // The text tool's rendering: a line of text becomes the floating selection, drawn through its
 // coverage where a pixel pattern, the gradient or a 32-bit image needs it, else by the platform's
 // text output straight into the selection's colour and mask.
-#include "canvas/model/icobox.h"
+#include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
@@ -32,7 +32,7 @@ TRect InkBox(const TBitmap& probe)
 
 } // namespace
 
-void TibDrawBox::InsertText(const QString& text, const TFont& font)
+void TPixelCanvas::InsertText(const QString& text, const TFont& font)
 {
     TBitmap* current = CurrentImage();
     if (text.isEmpty() || !current)
