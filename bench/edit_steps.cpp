@@ -11,7 +11,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Endian.h"

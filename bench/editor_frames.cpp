@@ -5,10 +5,10 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/ucanvassize.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_panes.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
@@ -58,7 +58,7 @@ void Frame(TBitmap& b, int seed)
     }
 }
 
-void Fill(TfmIconOrAni& window)
+void Fill(TIconEditorWindow& window)
 {
     // The canvas lets go of the image before the images are replaced.
     window.Canvas().Box().SetSubIcon(nullptr);
@@ -79,11 +79,11 @@ TGeneralSettings& ProgramSettings()
     return settings;
 }
 
-std::unique_ptr<TfmIconOrAni> Window()
+std::unique_ptr<TIconEditorWindow> Window()
 {
     EnsureApp();
     ProgramSettings().Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(TfmIconOrAni::MakeNew(TDocumentKind::Animation, ProgramSettings()));
+    std::unique_ptr<TIconEditorWindow> window(TIconEditorWindow::MakeNew(TDocumentKind::Animation, ProgramSettings()));
     AnimateFrames = false;
     return window;
 }

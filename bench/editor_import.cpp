@@ -3,7 +3,7 @@
 // checking that each of our images holds Qt's cell.
 #include "bench/compare.h"
 #include "bench/ten_icon.h"
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 

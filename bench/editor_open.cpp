@@ -4,8 +4,8 @@
 // are compared before timing), a pass of Next over the images, and Save. Counters give the ratios.
 #include "bench/ten_icon.h"
 #include "canvas/model/pixelcanvas.h"
-#include "editors/model/uIcon_import.h"
-#include "editors/model/uIcon_sort.h"
+#include "editors/model/iconeditor_import.h"
+#include "editors/model/iconeditor_sort.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Streams.h"

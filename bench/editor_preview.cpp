@@ -4,7 +4,7 @@
 // playing 50-frame animation next to one still RenderPreview of that frame (goal: within 1.5x,
 // whatever the number of frames).
 #include "bench/bench_app.h"
-#include "editors/model/uIcon_preview.h"
+#include "editors/model/iconeditor_preview.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 

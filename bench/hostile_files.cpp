@@ -6,7 +6,7 @@
 // either way nothing may crash, and a refused file says why (the label).
 #include "bench/bench_app.h"
 #include "bench/smoke.h"
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "libraries/model/aextract.h"

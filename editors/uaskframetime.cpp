@@ -1,6 +1,6 @@
 #include "editors/uaskframetime.h"
 
-#include "editors/model/uIcon_preview.h"
+#include "editors/model/iconeditor_preview.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
 

@@ -1,6 +1,6 @@
 #include "editors/upropsani.h"
 
-#include "editors/model/uIcon_preview.h"
+#include "editors/model/iconeditor_preview.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/subIcon.h"
 #include "appbase/sinter_ui.h"

@@ -2,7 +2,7 @@
 // editor), the document saved to memory in the editor's own format and read back: the image
 // count survives the round trip. Opened again as the main window opens it, from the bytes of its
 // one read of the file, the document is the same.
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"

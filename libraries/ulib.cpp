@@ -2,11 +2,11 @@
 // close protocol, opening and saving. The item commands are in ulib_commands.cpp.
 #include "libraries/ulib.h"
 
-#include "editors/uIcon.h"
+#include "editors/iconeditor.h"
 #include "appbase/mainhost.h"
 #include "appbase/services.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
@@ -472,7 +472,7 @@ QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
         return editors;
     const QList<TfmChildAbstract*> documents = environment->Documents();
     for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(*it);
+        auto* editor = dynamic_cast<TIconEditorWindow*>(*it);
         if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
             editor->Document().LibraryLink == static_cast<const TEditorLibraryLink*>(this))
             editors.append(editor);

@@ -2,7 +2,7 @@
 // The library windows: an icon library (TfmLib) and a cursor library (TfmCLib) as one design,
 // the cursor library's differences in one small table. The window owns the library and its
 // source records and shows the items in a TLocalGrid.
-#include "editors/model/uIcon_document.h"
+#include "editors/model/iconeditor_document.h"
 #include "libraries/model/ulib_model.h"
 #include "appbase/Childwin.h"
 #include "dialogs/unewIL.h"

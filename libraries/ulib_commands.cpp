@@ -8,10 +8,10 @@
 #include "libraries/ulib_export_ui.h"
 
 #include "foundation/afilesys.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_files.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_files.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
@@ -90,12 +90,12 @@ void TfmLibBase::EditItem()
     if (item->Images().Count() == 0)
         return;
     for (TfmChildAbstract* document : LinkedEditors())
-        if (static_cast<TfmIconOrAni*>(document)->Document().LibraryItem == item) {
+        if (static_cast<TIconEditorWindow*>(document)->Document().LibraryItem == item) {
             document->ShowAndActivate();
             return;
         }
-    TfmIconOrAni* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TfmIconOrAni*>(new TfmCursor(settings_))
-                                                                     : static_cast<TfmIconOrAni*>(new TfmIcon(settings_));
+    TIconEditorWindow* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TIconEditorWindow*>(new TfmCursor(settings_))
+                                                                     : static_cast<TIconEditorWindow*>(new TfmIcon(settings_));
     editor->Files().OpenFromLibrary(this, index);
     editor->ShowAndActivate();
 }
@@ -120,7 +120,7 @@ void TfmLibBase::ItemWrittenBack()
 void TfmLibBase::RefreshEditorCaptions()
 {
     for (TfmChildAbstract* document : LinkedEditors()) {
-        auto* editor = static_cast<TfmIconOrAni*>(document);
+        auto* editor = static_cast<TIconEditorWindow*>(document);
         editor->Files().UpdateLibraryCaption(IndexOfItem(editor->Document().LibraryItem));
     }
 }

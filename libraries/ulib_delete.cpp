@@ -5,9 +5,9 @@
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
 
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
@@ -58,7 +58,7 @@ void TfmLibBase::Erase()
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
         TAdvancedIcon* item = Items().GetIcon(index);
         for (auto it = editors.begin(); it != editors.end();) {
-            auto* editor = static_cast<TfmIconOrAni*>(*it);
+            auto* editor = static_cast<TIconEditorWindow*>(*it);
             if (editor->Document().LibraryItem != item) {
                 ++it;
                 continue;

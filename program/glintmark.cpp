@@ -1,8 +1,8 @@
 // The program: start-up alone.
 #include "canvas/pixelcanvas_widget.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/modulepieces.h"
 #include "program/wiring.h"
@@ -133,7 +133,7 @@ private:
     bool ShowsFile(QObject* watched) const
     {
         glint::TfmChildAbstract* document = main_->GetDocument(0);
-        if (auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document))
+        if (auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
             return (first_ || library->ItemCount() > 0) && watched == library->Grid().viewport();
@@ -143,7 +143,7 @@ private:
     void Report()
     {
         glint::TfmChildAbstract* document = main_->GetDocument(0);
-        auto* editor = dynamic_cast<glint::TfmIconOrAni*>(document);
+        auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document);
         // A library fills while its file is read, painting as it goes: its open is over once it
         // holds its file name, and it paints again then.
         if (!editor && first_) {

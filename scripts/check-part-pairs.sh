@@ -8,7 +8,7 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # The parts: the members of TEditorParts.
-mapfile -t parts < <(sed -n '/^struct TEditorParts/,/^};/p' editors/uIcon_parts.h |
+mapfile -t parts < <(sed -n '/^struct TEditorParts/,/^};/p' editors/iconeditor_parts.h |
     grep -oE '^\s+(std::unique_ptr<)?TEditor[A-Za-z]+' | grep -oE 'TEditor[A-Za-z]+' | sort -u)
 is_part() { printf '%s\n' "${parts[@]}" | grep -qx "$1"; }
 

@@ -4,7 +4,7 @@
 #include "libraries/model/ulib_add_parts.h"
 #include "libraries/model/ulib_add_ahead.h"
 
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

@@ -3,7 +3,7 @@
 #include "libraries/model/ulib_imageops.h"
 
 #include "canvas/model/icotools.h"
-#include "editors/model/uIcon_images_model.h"
+#include "editors/model/iconeditor_images_model.h"
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/ulib_strip.h"
 
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "foundation/alist.h"
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"

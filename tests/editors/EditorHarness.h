@@ -2,10 +2,10 @@
 // An editor window for the image and pane tests: made by its document maker, shown, with black
 // and white as colours A and B; the animation's frame times; where the mouse hits an image pixel.
 #include "canvas/model/pixelcanvas.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_panes.h"
 #include "iconformats/aniproject.h"
 #include "program/wiring.h"
 #include "support/GuiApp.h"
@@ -33,7 +33,7 @@
 namespace glint::test {
 
 // The animation's frame times.
-inline std::vector<int> RatesOf(TfmIconOrAni& window)
+inline std::vector<int> RatesOf(TIconEditorWindow& window)
 {
     std::vector<int> rates;
     const TAniProject* ani = window.AniProject();
@@ -42,7 +42,7 @@ inline std::vector<int> RatesOf(TfmIconOrAni& window)
     return rates;
 }
 
-inline void SetRates(TfmIconOrAni& window, std::initializer_list<int> rates)
+inline void SetRates(TIconEditorWindow& window, std::initializer_list<int> rates)
 {
     TAniProject* ani = window.AniProject();
     ani->Rates.Clear();
@@ -144,7 +144,7 @@ struct Editor {
     explicit Editor(TDocumentKind kind)
     {
         EnsureGuiApp();
-        window = static_cast<TfmIconOrAni*>(EditorMakers().ForKind(kind)());
+        window = static_cast<TIconEditorWindow*>(EditorMakers().ForKind(kind)());
         window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();
@@ -162,7 +162,7 @@ struct Editor {
     }
     // The owner of the windows made once (New Image, the pickers), as a main window hands its own.
     ModuleEnvironment environment;
-    TfmIconOrAni* window;
+    TIconEditorWindow* window;
 };
 
 // An editor window without the main window, for tests that answer its questions themselves: a
@@ -183,7 +183,7 @@ public:
     explicit LoneEditor(const std::function<TfmChildAbstract*()>& make)
         : module(nullptr, *dialogs_, test::AppSettings())
     {
-        window.reset(static_cast<TfmIconOrAni*>(make()));
+        window.reset(static_cast<TIconEditorWindow*>(make()));
         window->SetEnvironment(&environment_);
         window->resize(900, 700);
         window->show();
@@ -204,7 +204,7 @@ private:
     ModuleEnvironment environment_{module};
 
 public:
-    std::unique_ptr<TfmIconOrAni> window;
+    std::unique_ptr<TIconEditorWindow> window;
 };
 
 } // namespace glint::test

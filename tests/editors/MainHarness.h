@@ -49,9 +49,9 @@ public:
 
     // Opened as File > Open opens it, with black and white as colours A and B; a scale above 0
     // zooms the canvas to it.
-    TfmIconOrAni* Open(const QString& path, int scale = 0)
+    TIconEditorWindow* Open(const QString& path, int scale = 0)
     {
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(path));
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(path));
         EXPECT_TRUE(editor) << path.toStdString();
         if (editor) {
             editor->CanvasView()->SetColors(clBlack, clWhite, 255, 255);
@@ -62,13 +62,13 @@ public:
         return editor;
     }
     // A File > New command, made without the New Image question; the editor it opened.
-    TfmIconOrAni* New(const char* action)
+    TIconEditorWindow* New(const char* action)
     {
         test::AppSettings().Images.ChooseInitalImageFormat = false;
         Trigger(action);
         return Active();
     }
-    TfmIconOrAni* Active() { return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data()); }
+    TIconEditorWindow* Active() { return dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data()); }
     QAction* A(const char* name) { return main->Action(QLatin1String(name)); }
     // Whether the command is enabled once the idle pass has set the states, as the menus show it.
     bool Enabled(const char* name)

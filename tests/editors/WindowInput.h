@@ -4,7 +4,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "editors/uIcon.h"
+#include "editors/iconeditor.h"
 #include "platform/Colors.h"
 
 #include <QListWidget>
@@ -12,7 +12,7 @@
 
 namespace glint::test {
 
-inline void Key(MainWithEditors& w, TfmIconOrAni& editor, Qt::Key key,
+inline void Key(MainWithEditors& w, TIconEditorWindow& editor, Qt::Key key,
                 Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
     editor.Canvas().viewport()->setFocus();
@@ -22,7 +22,7 @@ inline void Key(MainWithEditors& w, TfmIconOrAni& editor, Qt::Key key,
 
 // A press at image pixel (x0, y0), dragged over the middle to (x1, y1) and released, with the
 // tool of the command given.
-inline void Drag(MainWithEditors& w, TfmIconOrAni& editor, const char* tool, int x0, int y0, int x1, int y1)
+inline void Drag(MainWithEditors& w, TIconEditorWindow& editor, const char* tool, int x0, int y0, int x1, int y1)
 {
     w.Trigger(tool);
     TPixelCanvas& box = editor.Canvas().Box();
@@ -35,13 +35,13 @@ inline void Drag(MainWithEditors& w, TfmIconOrAni& editor, const char* tool, int
 }
 
 // A pencil line over image row y from x0 to x1, in colour (0xBBGGRR).
-inline void PencilLine(MainWithEditors& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor colour)
+inline void PencilLine(MainWithEditors& w, TIconEditorWindow& editor, int x0, int x1, int y, TColor colour)
 {
     editor.CanvasView()->SetColors(colour, clWhite, 255, 255);
     Drag(w, editor, "aToolPencil", x0, y, x1, y);
 }
 
-inline void ClickRow(MainWithEditors& w, TfmIconOrAni& editor, int row)
+inline void ClickRow(MainWithEditors& w, TIconEditorWindow& editor, int row)
 {
     editor.ImageList().scrollToItem(editor.ImageList().item(row));
     const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));

@@ -2,9 +2,9 @@
 // File > Save As and opened again: the file declares its alpha, Pillow reads it transparent, and
 // it comes back transparent rather than opaque black.
 #include "editors/EditorHarness.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 
 #include "iconformats/subIcon.h"
 #include "platform/ColorMatch.h"
@@ -58,7 +58,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
-    auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));
     ASSERT_TRUE(editor);
     QCoreApplication::processEvents();
     const std::vector<uint32_t> shown = OverMagenta(*editor->CurrentImage());
@@ -90,7 +90,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     main.Action(QStringLiteral("aFileClose"))->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(main.ActiveChild);
-    auto* reopened = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(tga));
+    auto* reopened = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(tga));
     ASSERT_TRUE(reopened);
     QCoreApplication::processEvents();
     EXPECT_EQ(OverMagenta(*reopened->CurrentImage()), shown);

@@ -1,9 +1,9 @@
 // The View and Tools menus' commands on a real editor, triggered as the user does: each reaches
 // the editor's canvas, the drawing switches are stored as the settings new editors start with,
 // and the line width, the hidden zoom keys and Ctrl + arrows do what their items say.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -41,7 +41,7 @@ protected:
         // The items stored settings: the next test starts from the defaults again.
         test::AppSettings() = TGeneralSettings();
     }
-    TfmIconOrAni* New(const char* action, int bits = 32)
+    TIconEditorWindow* New(const char* action, int bits = 32)
     {
         test::AppSettings().Images.NewIconBPP = bits;
         return window->New(action);
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
 {
-    TfmIconOrAni* cursor = New("aFileNewCursor");
+    TIconEditorWindow* cursor = New("aFileNewCursor");
     ASSERT_TRUE(cursor);
     TPixelCanvas& box = cursor->Canvas().Box();
     for (const TToolRow& tool : Tools()) {
@@ -80,7 +80,7 @@ TEST_F(CanvasCommands, EveryToolItemSetsItsModeAndEveryPatternItsPattern)
 
 TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
 {
-    TfmIconOrAni* icon = New("aFileNewIcon");
+    TIconEditorWindow* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
     TPixelCanvas& box = icon->Canvas().Box();
     struct Row {
@@ -136,7 +136,7 @@ TEST_F(CanvasCommands, DrawingSwitchesReachTheCanvasAndTheSettings)
 
 TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
 {
-    TfmIconOrAni* icon = New("aFileNewIcon");
+    TIconEditorWindow* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
     TPixelCanvas& box = icon->Canvas().Box();
     box.ToolSettings().LineWidth = 2.5;
@@ -155,7 +155,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
 
 TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
 {
-    TfmIconOrAni* first = New("aFileNewIcon");
+    TIconEditorWindow* first = New("aFileNewIcon");
     ASSERT_TRUE(first);
     ASSERT_TRUE(test::AppSettings().View.Grid);
     ASSERT_FALSE(test::AppSettings().View.GridP);
@@ -168,7 +168,7 @@ TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
     EXPECT_EQ(test::AppSettings().View.GridL, !large);
     EXPECT_TRUE(first->Canvas().Box().Viewport().PerspectiveGrid);
     EXPECT_EQ(first->Canvas().Box().Viewport().LargeGrid, !large);
-    TfmIconOrAni* second = New("aFileNewCursor");
+    TIconEditorWindow* second = New("aFileNewCursor");
     ASSERT_TRUE(second && second != first);
     EXPECT_FALSE(A("aDisplayGrid")->isChecked());
     EXPECT_TRUE(A("aDisplayGridP")->isChecked());
@@ -177,7 +177,7 @@ TEST_F(CanvasCommands, GridItemsAreStoredForTheNextEditor)
 
 TEST_F(CanvasCommands, HiddenZoomKeysKeepToTheLimits)
 {
-    TfmIconOrAni* icon = New("aFileNewIcon");
+    TIconEditorWindow* icon = New("aFileNewIcon");
     ASSERT_TRUE(icon);
     TPixelCanvas& box = icon->Canvas().Box();
     const struct {
@@ -198,7 +198,7 @@ TEST_F(CanvasCommands, HiddenZoomKeysKeepToTheLimits)
 
 TEST_F(CanvasCommands, CtrlArrowsMoveTheSelectionElseRollTheImage)
 {
-    TfmIconOrAni* icon = New("aFileNewIcon", 32);
+    TIconEditorWindow* icon = New("aFileNewIcon", 32);
     ASSERT_TRUE(icon);
     TPixelCanvas& box = icon->Canvas().Box();
     ASSERT_TRUE(box.CurrentImage());

@@ -1,11 +1,11 @@
 // The editor's save questions, dialogs and lists on real windows: the close question, formats
 // that keep one image, the recent files, library items, reordering and dragging images out.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
-#include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_files.h"
+#include "editors/iconeditor_imagecmds.h"
+#include "editors/iconeditor_files.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"

@@ -1,12 +1,12 @@
 // Pictures from outside into real editor windows: image strips as new documents (and their
 // recent entries), files added through the open dialog, single pictures as floating selections,
 // and large clipboard pictures that go through the Import Image window.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
-#include "editors/uIcon_imagecmds.h"
-#include "editors/uIcon_files.h"
+#include "editors/iconeditor_imagecmds.h"
+#include "editors/iconeditor_files.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"

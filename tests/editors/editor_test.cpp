@@ -1,8 +1,8 @@
 // The editor's main road on real files made by outside tools: open, pick an image in the list,
 // draw with the pencil on the canvas, undo, redo, save; the outside tools read the change back.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -233,7 +233,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     Tdm module(nullptr, *dialogs, test::AppSettings());
     test::ModuleEnvironment environment(module);
     test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
+    std::unique_ptr<TIconEditorWindow> window(static_cast<TIconEditorWindow*>(test::EditorMakers().NewIcon()));
     window->SetEnvironment(&environment);
     window->resize(900, 700);
     window->show();

@@ -1,10 +1,10 @@
 // The editor windows as the main window reaches them: File > New with its New Image question,
 // the text tool, the local toolbar, the canvas's popup, the tab strip's popup, the colours handed
 // from editor to editor and the paste command's enabling.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_files.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_files.h"
 #include "editors/EditorHarness.h"
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
@@ -74,9 +74,9 @@ struct MainWindow {
         action->trigger();
         QCoreApplication::processEvents();
     }
-    TfmIconOrAni* Editor() { return dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data()); }
+    TIconEditorWindow* Editor() { return dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data()); }
     // A new document without the question: 32 x 32 at the depth given.
-    TfmIconOrAni* NewEditor(const char* action, int bits)
+    TIconEditorWindow* NewEditor(const char* action, int bits)
     {
         test::AppSettings().Images.ChooseInitalImageFormat = false;
         test::AppSettings().Images.NewIconBPP = bits;
@@ -177,7 +177,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
     for (const auto& [file, expected] : {std::pair{QStringLiteral("/lib/dir/tools.icl"), QStringLiteral("tools.icl - second")},
                                          std::pair{QString(), QStringLiteral("Library 1 - second")}}) {
         lib.file = file;
-        auto* editor = static_cast<TfmIconOrAni*>(m.home.services.Makers.ForKind(TDocumentKind::Icon)());
+        auto* editor = static_cast<TIconEditorWindow*>(m.home.services.Makers.ForKind(TDocumentKind::Icon)());
         editor->Files().OpenFromLibrary(&lib, 1);
         editor->ShowAndActivate();
         QString title;
@@ -302,7 +302,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         EXPECT_TRUE(answer.futureShown);
         EXPECT_FALSE(answer.futureTicked);
         EXPECT_EQ(answer.packEnabled, row.packable);
-        TfmIconOrAni* editor = w.Editor();
+        TIconEditorWindow* editor = w.Editor();
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->Kind(), row.kind);
         EXPECT_EQ(editor->Caption(), QLatin1String(row.document));
@@ -388,7 +388,7 @@ TEST(EditorWindow, NewImageWithoutQuestionTakesThePaletteOfItsDepth)
         SCOPED_TRACE(std::to_string(row.bits) + (row.withFile ? " with file" : ""));
         MainWindow w;
         test::AppSettings().Images.NewIconPal = row.withFile ? pal : QString();
-        TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", row.bits);
+        TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", row.bits);
         ASSERT_TRUE(editor);
         const TBitmap* image = editor->Canvas().Box().CurrentImage();
         ASSERT_TRUE(image);
@@ -406,7 +406,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
     for (bool byButton : {false, true}) {
         SCOPED_TRACE(byButton ? "button" : "command");
         MainWindow w;
-        TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+        TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", 24);
         ASSERT_TRUE(editor);
         TPixelCanvas& box = editor->Canvas().Box();
         box.SetMode(tmPencil);
@@ -448,7 +448,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
 TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
 {
     MainWindow w;
-    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     box.SetMode(tmPencil);
@@ -463,7 +463,7 @@ TEST(EditorWindow, CancelledTextLeavesTheImageAndTool)
 TEST(EditorWindow, LocalToolbarFollowsTheMenuAndRunsTheCommands)
 {
     MainWindow w;
-    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
     QWidget* bar = editor->findChild<QWidget*>(QStringLiteral("pnBar"));
     ASSERT_TRUE(bar);
@@ -515,7 +515,7 @@ TEST(EditorWindow, LocalToolbarOfEachKind)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.action);
         MainWindow w;
-        TfmIconOrAni* editor = w.NewEditor(row.action, 24);
+        TIconEditorWindow* editor = w.NewEditor(row.action, 24);
         ASSERT_TRUE(editor);
         QWidget* bar = editor->findChild<QWidget*>(QStringLiteral("pnBar"));
         ASSERT_TRUE(bar);
@@ -547,7 +547,7 @@ TEST(EditorWindow, LocalToolbarOfEachKind)
 TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
 {
     MainWindow w;
-    TfmIconOrAni* editor = w.NewEditor("aFileNewIcon", 24);
+    TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", 24);
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
@@ -588,7 +588,7 @@ TEST(EditorWindow, CanvasPopupInTheSelectorOnly)
 TEST(EditorWindow, AnimationPopupItemsCarryTheRecordsCaptionsAndKeys)
 {
     MainWindow w;
-    TfmIconOrAni* editor = w.NewEditor("aFileNewAni", 32);
+    TIconEditorWindow* editor = w.NewEditor("aFileNewAni", 32);
     ASSERT_TRUE(editor);
     QMenu* popup = editor->LocalToolbar().pmBox;
     ASSERT_TRUE(popup);
@@ -643,8 +643,8 @@ TEST(EditorWindow, TabStripPopupOffersTheNewCommands)
 TEST(EditorWindow, ColoursGoWithTheUserFromEditorToEditor)
 {
     MainWindow w;
-    TfmIconOrAni* first = w.NewEditor("aFileNewIcon", 32);
-    TfmIconOrAni* second = w.NewEditor("aFileNewCursor", 32);
+    TIconEditorWindow* first = w.NewEditor("aFileNewIcon", 32);
+    TIconEditorWindow* second = w.NewEditor("aFileNewCursor", 32);
     ASSERT_TRUE(first && second);
     second->CanvasView()->SetColors(0x123456, 0x654321, 200, 100);
     w.main.SelectNextTab(); // back to the icon

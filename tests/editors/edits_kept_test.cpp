@@ -3,11 +3,11 @@
 // be written, text on a masked image written on opaque colour B, a curve kept to the image it was
 // started on, a palette opened over a 16-colour image keeping its transparent pixels, a press on a
 // hidden layer answered with a message, and a canvas with no image drawing its background.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
-#include "editors/uIcon_list.h"
+#include "editors/iconeditor_list.h"
 
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
@@ -71,7 +71,7 @@ QString MakeHalfClearIcon(const QTemporaryDir& dir, int side, int clear, int bit
 }
 
 // The canvas as it paints itself, without the selection frame's widget over it.
-QImage CanvasOnly(TfmIconOrAni& editor)
+QImage CanvasOnly(TIconEditorWindow& editor)
 {
     QWidget* viewport = editor.Canvas().viewport();
     QImage shown(viewport->size(), QImage::Format_RGB32);
@@ -81,7 +81,7 @@ QImage CanvasOnly(TfmIconOrAni& editor)
 }
 
 // The colour shown in the middle of every image pixel's cell, row by row.
-std::vector<QRgb> CellColours(TfmIconOrAni& editor, int width, int height)
+std::vector<QRgb> CellColours(TIconEditorWindow& editor, int width, int height)
 {
     const QImage shown = CanvasOnly(editor);
     std::vector<QRgb> cells;
@@ -106,7 +106,7 @@ TEST(EditsKept, CropIsOfferedForAWholeIconOrCursorImageOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.make) + (c.layerView ? " in layer view" : ""));
         MainWindow w;
-        TfmIconOrAni* editor = w.New(c.make);
+        TIconEditorWindow* editor = w.New(c.make);
         ASSERT_TRUE(editor);
         if (c.layerView) {
             w.TriggerEnabled("aViewLayers");
@@ -131,7 +131,7 @@ TEST(EditsKept, BlendedPasteIntoA256ColourImageIsWrittenOpaqueAndShownAsWritten)
     const QString ico = MakeHalfClearIcon(dir, 48, 8, 8);
     MainWindow w;
     test::AppSettings().Confirm.ConfirmPackedIcons = false;
-    TfmIconOrAni* editor = w.Open(ico, 4);
+    TIconEditorWindow* editor = w.Open(ico, 4);
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.Image()->PixelFormat(), pf8bit);
@@ -182,7 +182,7 @@ TEST(EditsKept, TextOnA256Or16ColourImageIsWrittenOnOpaqueColourB)
         const QString ico = MakeHalfClearIcon(dir, 48, 8, bits);
         MainWindow w;
         test::AppSettings().Confirm.ConfirmPackedIcons = false;
-        TfmIconOrAni* editor = w.Open(ico, 4);
+        TIconEditorWindow* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
         TPixelCanvas& box = editor->Canvas().Box();
         ASSERT_EQ(box.Image()->PixelFormat(), bits == 8 ? pf8bit : pf4bit);
@@ -244,7 +244,7 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
     const QString ico = dir.filePath(QStringLiteral("two.ico"));
     test::SolidIcon({32, 24}, 0xFFFFFFFFu)->SaveToFile(ico);
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(ico, 8);
+    TIconEditorWindow* editor = w.Open(ico, 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     TPixelCanvas& box = editor->Canvas().Box();
@@ -329,7 +329,7 @@ TEST(EditsKept, APaletteOpenedOverA16ColourImageKeepsItsTransparentPixels)
     {
         MainWindow w;
         test::AppSettings().Confirm.ConfirmPackedIcons = false;
-        TfmIconOrAni* editor = w.Open(ico, 4);
+        TIconEditorWindow* editor = w.Open(ico, 4);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->Canvas().Box().Image()->PixelFormat(), pf4bit);
         w.main->DialogRunner = [&](QDialog& d) {
@@ -363,7 +363,7 @@ TEST(EditsKept, APressOnAHiddenLayerSaysWhyNothingIsDrawn)
     QStringList errors;
     SetExceptionHandler([&](const QString& m) { errors << m; });
     MainWindow w;
-    TfmIconOrAni* editor = w.New("aFileNewIcon");
+    TIconEditorWindow* editor = w.New("aFileNewIcon");
     ASSERT_TRUE(editor);
     w.TriggerEnabled("aViewLayers");
     ASSERT_TRUE(editor->LayerView());
@@ -431,7 +431,7 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
     w.main->DialogRunner = {};
     delete w.main->KeptWindows().IconAdjusting.data();
     ASSERT_TRUE(adjusted);
-    TfmIconOrAni* editor = w.Active();
+    TIconEditorWindow* editor = w.Active();
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 0);
     ASSERT_EQ(editor->Canvas().Box().CurrentImage(), nullptr);

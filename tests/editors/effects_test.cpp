@@ -1,10 +1,10 @@
 // The Effects commands and the palette panel of a real editor window on icons made by outside
 // tools: each effect works on the floating selection alone and undoes in one step; rotations and
 // negatives match ImageMagick; palette edits of an 8-bit image are one undo step each.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_effects.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_effects.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -100,7 +100,7 @@ struct EditorWindow {
     explicit EditorWindow(TDocumentKind kind = TDocumentKind::Icon)
     {
         test::EnsureGuiApp();
-        window.reset(static_cast<TfmIconOrAni*>(test::EditorMakers().ForKind(kind)()));
+        window.reset(static_cast<TIconEditorWindow*>(test::EditorMakers().ForKind(kind)()));
         window->Palette().PalPanel->Images = &SpecialCellGlyphs();
         window->Palette().PalPanel->TransparentImageIndex = 0;
         window->Palette().PalPanel->InvertedImageIndex = 1;
@@ -118,7 +118,7 @@ struct EditorWindow {
     TPixelCanvas& Box() { return window->Canvas().Box(); }
     TIconUndoList& Steps() { return window->Document().History()->List(); }
     QString LastStep() { return Steps().Caption(Steps().Count() - 1); }
-    std::unique_ptr<TfmIconOrAni> window;
+    std::unique_ptr<TIconEditorWindow> window;
 };
 
 struct TEffectCase {
@@ -251,11 +251,11 @@ TEST(EditorEffects, RotateRightAndNegativeEqualImageMagick)
     const QString png = d.filePath(QStringLiteral("in.png"));
     struct {
         const char* Name;
-        std::function<void(TfmIconOrAni&)> Command;
+        std::function<void(TIconEditorWindow&)> Command;
         QStringList Convert;
     } cases[] = {
-        {"rotate right", [](TfmIconOrAni& w) { w.Effects().Rotate(270); }, {QStringLiteral("-rotate"), QStringLiteral("90")}},
-        {"negative", [](TfmIconOrAni& w) { w.Effects().Negative(); },
+        {"rotate right", [](TIconEditorWindow& w) { w.Effects().Rotate(270); }, {QStringLiteral("-rotate"), QStringLiteral("90")}},
+        {"negative", [](TIconEditorWindow& w) { w.Effects().Negative(); },
          {QStringLiteral("-channel"), QStringLiteral("RGB"), QStringLiteral("-negate")}},
     };
     for (const auto& c : cases) {
@@ -287,7 +287,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
         TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));
         ASSERT_TRUE(editor);
         editor->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
         QCoreApplication::processEvents();

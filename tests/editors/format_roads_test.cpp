@@ -11,7 +11,7 @@
 #include "support/ProgramSettings.h"
 #include "MainHarness.h"
 
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -347,7 +347,7 @@ TEST_F(FormatRoads, DetectedByItsHead)
 TEST_F(FormatRoads, FileOpenMakesAnIconOfThePicture)
 {
     test::MainWithEditors m;
-    TfmIconOrAni* editor = m.Open(path_);
+    TIconEditorWindow* editor = m.Open(path_);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->Kind(), TDocumentKind::Icon);
     ASSERT_EQ(editor->Icon().Images().Count(), 1);
@@ -602,7 +602,7 @@ TEST_F(FormatRoads, SaveOfTwoImagesAsksBeforeTheFormatDropsOne)
     const QString ico = dir_.filePath("two.ico");
     two.SaveToFile(ico);
     test::MainWithEditors m;
-    TfmIconOrAni* editor = m.Open(ico);
+    TIconEditorWindow* editor = m.Open(ico);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Document().Icon().Images().Count(), 2);
     const QString target = dir_.filePath("two." + kExt);
@@ -680,7 +680,7 @@ TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
 TEST_F(FormatRoads, ExportImageWritesTheFormat)
 {
     test::MainWithEditors m;
-    TfmIconOrAni* editor = m.Open(path_);
+    TIconEditorWindow* editor = m.Open(path_);
     ASSERT_TRUE(editor);
     const QString exported = dir_.filePath("exported");
     test::MainModule()->SaveIconDialog->Runner = [&](QDialog& d) {
@@ -700,7 +700,7 @@ TEST_F(FormatRoads, ExportImageWritesTheFormat)
 TEST_F(FormatRoads, SaveDialogOffersTheFormat)
 {
     test::MainWithEditors m;
-    TfmIconOrAni* editor = m.Open(path_);
+    TIconEditorWindow* editor = m.Open(path_);
     ASSERT_TRUE(editor);
     const QString saved = dir_.filePath("saved");
     QStringList offered;
@@ -894,7 +894,7 @@ TEST_F(FormatRoads, ImportByNameTakesTheFormatsReader)
     const QString named = dir_.filePath("named." + kNamedExt);
     test::WriteWholeFile(named, bytes.replace(0, 4, "GLMN"));
     test::MainWithEditors m;
-    TfmIconOrAni* editor = m.Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
+    TIconEditorWindow* editor = m.Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
     ASSERT_TRUE(editor && test::MainModule());
     const int before = editor->Icon().Images().Count();
     test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {

@@ -1,11 +1,11 @@
 // Undo and redo around the changes that are no undo steps (hot spot, new and duplicated
 // images), and animated cursors saved with a hot spot per frame, all driven through the main
 // window's actions and the canvas's mouse.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
@@ -39,14 +39,14 @@ using test::RunOracle;
 
 using MainWindow = test::MainWithEditors;
 
-void Click(TfmIconOrAni& editor, int x, int y)
+void Click(TIconEditorWindow& editor, int x, int y)
 {
     QTest::mouseClick(editor.Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(editor.Canvas().Box(), x, y));
     QCoreApplication::processEvents();
 }
 
 // The colour of an image pixel in the canvas (0xBBGGRR), alpha dropped.
-TColor CanvasPixel(TfmIconOrAni& editor, int x, int y)
+TColor CanvasPixel(TIconEditorWindow& editor, int x, int y)
 {
     return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF;
 }
@@ -70,16 +70,16 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
     // The hot spot is set by the tool (a click on the canvas) or by the Cursor menu's dialog.
     struct Way {
         const char* name;
-        void (*move)(MainWindow&, TfmIconOrAni&);
+        void (*move)(MainWindow&, TIconEditorWindow&);
     };
     const Way ways[] = {
         {"tool",
-         [](MainWindow& w, TfmIconOrAni& e) {
+         [](MainWindow& w, TIconEditorWindow& e) {
              w.Trigger("aToolHotSpot");
              Click(e, 20, 21);
          }},
         {"dialog",
-         [](MainWindow& w, TfmIconOrAni& e) {
+         [](MainWindow& w, TIconEditorWindow& e) {
              e.DialogRunner = [](QDialog& d) {
                  auto& form = static_cast<TfmSetCursorHotSpot&>(d);
                  form.ui->edX->setValue(20);
@@ -94,7 +94,7 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
         SCOPED_TRACE(way.name);
         QTemporaryDir dir;
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(MakeCursor(dir), 8);
+        TIconEditorWindow* editor = w.Open(MakeCursor(dir), 8);
         ASSERT_TRUE(editor);
         const TColor red = CanvasPixel(*editor, 3, 3);
         w.Trigger("aToolPencil");
@@ -127,7 +127,7 @@ TEST(EditorHistory, DuplicateFrameKeepsTheOriginalFramesHistory)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(test::MakeAni(dir, "bare"), 8);
+    TIconEditorWindow* editor = w.Open(test::MakeAni(dir, "bare"), 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->ImageList().count(), 3);
     const TColor before = CanvasPixel(*editor, 1, 2);
@@ -158,7 +158,7 @@ TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
     const QString ani = test::MakeAni(dir, "bare");
     {
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(ani, 8);
+        TIconEditorWindow* editor = w.Open(ani, 8);
         ASSERT_TRUE(editor);
         // Frame 2 (row 1) gets its hot spot from the tool.
         QListWidget& list = editor->ImageList();
@@ -191,7 +191,7 @@ TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
 
     // Read back, each frame shows its own hot spot.
     MainWindow again;
-    TfmIconOrAni* editor = again.Open(ani, 8);
+    TIconEditorWindow* editor = again.Open(ani, 8);
     ASSERT_TRUE(editor);
     QStringList labels;
     for (int i = 0; i < 3; ++i) {

@@ -27,7 +27,7 @@ using test::RunOracle;
 
 using MainWindow = test::MainWithEditors;
 
-std::vector<int> Widths(TfmIconOrAni& e)
+std::vector<int> Widths(TIconEditorWindow& e)
 {
     std::vector<int> widths;
     for (int i = 0; i < e.Icon().Images().Count(); ++i)
@@ -91,7 +91,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
     const QString ico = dir.filePath(QStringLiteral("three.ico"));
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), QStringList{QStringLiteral("-c"), QStringLiteral("-o"), ico} + pngs,
                           "icoutils"));
-    auto* icon = dynamic_cast<TfmIconOrAni*>(w.main->Opening().OpenDocument(ico));
+    auto* icon = dynamic_cast<TIconEditorWindow*>(w.main->Opening().OpenDocument(ico));
     ASSERT_TRUE(icon);
     QCoreApplication::processEvents();
     ASSERT_EQ(Widths(*icon), (std::vector<int>{16, 48, 32}));
@@ -103,7 +103,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
     // The frame-time commands are an animation's only.
     EXPECT_FALSE(w.Enabled("aAniTimeInc"));
 
-    TfmIconOrAni* ani = w.New("aFileNewAni");
+    TIconEditorWindow* ani = w.New("aFileNewAni");
     ASSERT_TRUE(ani && ani->AniProject());
     const int before = test::RatesOf(*ani).at(0);
     EXPECT_TRUE(w.Enabled("aAniTimeInc"));
@@ -118,7 +118,7 @@ TEST(ImageCommands, SortingReversingAndFrameTimesThroughTheMenus)
 TEST(ImageCommands, CropIsEnabledByTheSelectionFrameAndCrops)
 {
     MainWindow w;
-    TfmIconOrAni* e = w.New("aFileNewIcon");
+    TIconEditorWindow* e = w.New("aFileNewIcon");
     ASSERT_TRUE(e);
     TPixelCanvas& box = e->Canvas().Box();
     const int side = box.Image()->Width();

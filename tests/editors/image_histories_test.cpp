@@ -6,7 +6,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/ucanvassize.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/AdvancedIcon.h"
 #include "platform/ColorMatch.h"
@@ -33,7 +33,7 @@ using test::Key;
 using test::PencilLine;
 using test::RunOracle;
 
-TColor CanvasPixel(TfmIconOrAni& editor, int x, int y)
+TColor CanvasPixel(TIconEditorWindow& editor, int x, int y)
 {
     return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF;
 }
@@ -57,7 +57,7 @@ TEST(ImageHistories, DeletingAnotherImageKeepsTheShownImagesUndo)
     QTemporaryDir dir;
     const QString path = SquaresIcon(dir, {{16, "red"}, {32, "blue"}, {48, "lime"}});
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(path, 6);
+    TIconEditorWindow* editor = w.Open(path, 6);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 3);
     ClickRow(w, *editor, 1);
@@ -136,7 +136,7 @@ TEST(ImageHistories, AnAnimationsCanvasSizeIsNotUndoneOnOneFrame)
     QTemporaryDir dir;
     const QString path = ThreeFrameAni(dir);
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(path, 6);
+    TIconEditorWindow* editor = w.Open(path, 6);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 3);
     ClickRow(w, *editor, 1);
@@ -189,7 +189,7 @@ struct Floating {
     }
 };
 
-Floating FloatingOf(TfmIconOrAni& editor)
+Floating FloatingOf(TIconEditorWindow& editor)
 {
     const TFloatingSelection& s = editor.Canvas().Box().Selection();
     Floating f{s.FrameActive, s.DestRect, {}};
@@ -199,7 +199,7 @@ Floating FloatingOf(TfmIconOrAni& editor)
     return f;
 }
 
-std::vector<uint32_t> ImagePixels(TfmIconOrAni& editor)
+std::vector<uint32_t> ImagePixels(TIconEditorWindow& editor)
 {
     const TBitmap& image = *editor.Canvas().Box().Image();
     std::vector<uint32_t> pixels;
@@ -231,7 +231,7 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
         QTemporaryDir dir;
         const QString path = c.file(dir);
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(path, 8);
+        TIconEditorWindow* editor = w.Open(path, 8);
         ASSERT_TRUE(editor);
         const TRect& r = c.selection;
         test::Drag(w, *editor, "aToolSelector", r.Left, r.Top, r.Right, r.Bottom);

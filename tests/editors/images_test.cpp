@@ -1,12 +1,12 @@
 // The editors' image commands in real windows on files made by outside tools: new, delete,
 // duplicate, convert, new frames, drops, canvas size and crop; the results read back by
 // icotool, ImageMagick and Pillow.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
-#include "editors/uIcon_list.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor_list.h"
+#include "editors/iconeditor_panes.h"
 #include "editors/unewframe.h"
 
 #include "canvas/pixelcanvas_widget.h"

@@ -1,10 +1,10 @@
 // Layer view in real editor windows: through the main window's action, the visibility box under
 // the mouse, the layer commands with their dialogs, and files that come back from a visit read by
 // icotool and ImageMagick.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_imagecmds.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_imagecmds.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 
@@ -73,7 +73,7 @@ TDialogRunner AnswerNewLayer(const QString& name, QString* proposed = nullptr)
 }
 
 // The viewport point inside row's visibility box.
-QPoint GlyphPoint(TfmIconOrAni& window, int row)
+QPoint GlyphPoint(TIconEditorWindow& window, int row)
 {
     const QRect r = window.ImageList().visualItemRect(window.ImageList().item(row));
     const int centre = (r.top() + r.bottom() + 1) / 2;
@@ -351,7 +351,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
         TfmMain main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(ico));
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));
         ASSERT_TRUE(editor);
         QCoreApplication::processEvents();
         QAction* layers = main.Action(QStringLiteral("aViewLayers"));
@@ -386,7 +386,7 @@ TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
     for (const bool entering : {true, false}) {
         SCOPED_TRACE(entering ? "entering" : "leaving");
         test::MainWithEditors w;
-        TfmIconOrAni* editor = w.New("aFileNewIcon");
+        TIconEditorWindow* editor = w.New("aFileNewIcon");
         ASSERT_TRUE(editor);
         if (!entering) {
             w.TriggerEnabled("aViewLayers");
@@ -416,7 +416,7 @@ TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
 TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
 {
     test::MainWithEditors w;
-    TfmIconOrAni* editor = w.New("aFileNewIcon");
+    TIconEditorWindow* editor = w.New("aFileNewIcon");
     ASSERT_TRUE(editor);
     w.TriggerEnabled("aViewLayers");
     editor->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));

@@ -110,7 +110,7 @@ TEST_F(MacIconSaves, AnIcnsSavedAsCursorGetsHotSpotZeroNotTheMacMarks)
     PutU32BE(reinterpret_cast<uint8_t*>(file.data()) + 4, uint32_t(file.size()));
     test::WriteWholeFile(Path("a.icns"), file);
 
-    TfmIconOrAni* editor = window->Open(Path("a.icns"));
+    TIconEditorWindow* editor = window->Open(Path("a.icns"));
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     ASSERT_TRUE(editor->Icon().Images().Get(0)->GetIcns2xFlag());
@@ -159,7 +159,7 @@ TEST_F(MacIconSaves, SaveAsIcnsWritesDeepAndLargeImagesAndNamesThoseLeftOut)
                            Path("c32.png"), QStringLiteral("-b"), QStringLiteral("8"), Path("c256.png"),
                            QStringLiteral("-b"), QStringLiteral("32"), Path("c20.png")},
                           "icoutils"));
-    TfmIconOrAni* editor = window->Open(Path("c.ico"));
+    TIconEditorWindow* editor = window->Open(Path("c.ico"));
     ASSERT_TRUE(editor);
     SaveAs("icns", "c.icns");
     ASSERT_TRUE(QFileInfo::exists(Path("c.icns")));
@@ -252,7 +252,7 @@ TEST_F(MacIconSaves, OneElementPerKindAndSizeFromTheDeepestImage)
             EXPECT_EQ(test::CountRgbaDifferences(Icns2PngOnly(icns), deepest, &first), 0) << "icns2png " << kPixelDiff << first.toStdString();
 
         window->Trigger("aFileClose");
-        TfmIconOrAni* reopened = window->Open(icns);
+        TIconEditorWindow* reopened = window->Open(icns);
         ASSERT_TRUE(reopened);
         ASSERT_EQ(reopened->Icon().Images().Count(), 1) << test::ReadWholeFile(icns).toHex().toStdString();
         EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(*reopened->Icon().Images()[0]), deepest, &first), 0)

@@ -1,9 +1,9 @@
 // Icons made from pictures through File > Make Icon from Image: the new editors are named for
 // their pictures but own no file until saved, so only files that exist reach the recent files.
 #include "appbase/model/Settings.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 
@@ -94,7 +94,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
             return int(QDialog::Accepted);
         };
         main.Action(QStringLiteral("aFileMakeIcon"))->trigger();
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);
         ASSERT_FALSE(QFileInfo::exists(editor->FileName)) << editor->FileName.toStdString();
         // Named for the first picture; united pictures carry the united name beside them.
@@ -195,9 +195,9 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
         return int(QDialog::Accepted);
     };
     m.Trigger("aFileMakeIcon");
-    TfmIconOrAni* first = m.Active();
+    TIconEditorWindow* first = m.Active();
     m.Trigger("aFileMakeIcon");
-    TfmIconOrAni* second = m.Active();
+    TIconEditorWindow* second = m.Active();
     ASSERT_TRUE(first && second && first != second);
     EXPECT_EQ(first->FileName, old);
     EXPECT_TRUE(first->GetModified() && second->GetModified());
@@ -226,7 +226,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
         asked << path;
         return replace;
     };
-    auto ctrlS = [&](TfmIconOrAni* editor) {
+    auto ctrlS = [&](TIconEditorWindow* editor) {
         offered.clear();
         editor->ShowAndActivate();
         m.Settle();

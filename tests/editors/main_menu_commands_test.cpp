@@ -1,11 +1,11 @@
 // The main window's Palette, Apply Selection, preview and Add File(s) items on a real editor:
 // triggered as the user triggers them, checked by what the image, the palette panel and the
 // pane show afterwards.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor_panes.h"
 
 #include "canvas/apalopd.h"
 #include "canvas/pixelcanvas_widget.h"
@@ -93,7 +93,7 @@ protected:
         SetMessageHandler({});
         EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     }
-    TfmIconOrAni* Open(const char* fixture)
+    TIconEditorWindow* Open(const char* fixture)
     {
         return window->Open(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(fixture));
     }
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(MainMenuOnEditor, EachPredefinedPaletteBecomesThePanelsAndTheImagesColours)
 {
-    TfmIconOrAni* editor = Open("folder-32-8bit.ico");
+    TIconEditorWindow* editor = Open("folder-32-8bit.ico");
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.CurrentImage()->BitsPerPixel(), 8);
@@ -152,7 +152,7 @@ TEST_F(MainMenuOnEditor, EachPredefinedPaletteBecomesThePanelsAndTheImagesColour
 TEST_F(MainMenuOnEditor, PaletteSavedThenOpenedThroughTheMenu)
 {
     QTemporaryDir dir;
-    TfmIconOrAni* editor = Open("folder-32-8bit.ico");
+    TIconEditorWindow* editor = Open("folder-32-8bit.ico");
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     Trigger("mnPalWeb");
@@ -206,7 +206,7 @@ QByteArray Pixels(const TBitmap& b)
 
 TEST_F(MainMenuOnEditor, ApplySelectionWritesTheMovedSelectionAsOneUndoStep)
 {
-    TfmIconOrAni* editor = Open("folder-32-32bit.ico");
+    TIconEditorWindow* editor = Open("folder-32-32bit.ico");
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     ASSERT_EQ(box.CurrentImage()->BitsPerPixel(), 32);
@@ -257,7 +257,7 @@ TEST_F(MainMenuOnEditor, ApplySelectionWritesTheMovedSelectionAsOneUndoStep)
 
 TEST_F(MainMenuOnEditor, PreviewLookAndColourReachTheIconEditorOnly)
 {
-    TfmIconOrAni* icon = Open("folder-32-32bit.ico");
+    TIconEditorWindow* icon = Open("folder-32-32bit.ico");
     ASSERT_TRUE(icon);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(icon->Panes().PreviewMode, 1);
@@ -292,7 +292,7 @@ TEST_F(MainMenuOnEditor, PreviewLookAndColourReachTheIconEditorOnly)
 
 TEST_F(MainMenuOnEditor, AddFilesRunsTheEditorsAddImage)
 {
-    TfmIconOrAni* editor = Open("folder-32-32bit.ico");
+    TIconEditorWindow* editor = Open("folder-32-32bit.ico");
     ASSERT_TRUE(editor && test::MainModule());
     QTemporaryDir dir;
     test::MakePng(dir.filePath(QStringLiteral("red.png")), 24, "red");

@@ -1,9 +1,9 @@
 // Opening files through File > Open: a file that cannot be read is reported with its name and
 // the cause the reader found; while a reader asks a question the new tab names the file being
 // opened and shows no other document.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 #include "OpenThroughTheMenu.h"
 

@@ -1,9 +1,9 @@
 // Opening a file in the main window reads it once: the kind and the document's reader work from
 // the same bytes, for every kind an editor opens. The opens are counted by the kernel (inotify), and the document's images are
 // compared with what icoutils and ImageMagick read from the same files.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 
 #include "iconformats/AdvancedIcon.h"
@@ -286,7 +286,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         DropOnWindow(main, c.path);
         EXPECT_EQ(counter.Opens(), 1);
         ASSERT_EQ(main.GetDocumentCount(), before + 1);
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->Kind(), c.kind);
         const TSubIconList& images = editor->Icon().Images();

@@ -1,9 +1,9 @@
 // A save over a file that another tab holds: that tab shows what the file no longer holds. One
 // without changes closes; one with changes stays, and its next save asks before it writes over
 // the other save.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "dialogs/icodlg.h"
@@ -62,10 +62,10 @@ protected:
             test::MainModule()->SaveIconDialog->Runner = {};
     }
     // A new 48 x 48 icon saved as files.ico through Save As, answering Yes to the overwrite.
-    TfmIconOrAni* SaveNewIconOverFiles()
+    TIconEditorWindow* SaveNewIconOverFiles()
     {
         test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 48;
-        TfmIconOrAni* made = m.New("aFileNewIcon");
+        TIconEditorWindow* made = m.New("aFileNewIcon");
         EXPECT_TRUE(made);
         test::MainModule()->SaveIconDialog->Runner = [this](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
@@ -78,7 +78,7 @@ protected:
         m.Settle();
         return made;
     }
-    void CtrlS(TfmIconOrAni* editor)
+    void CtrlS(TIconEditorWindow* editor)
     {
         editor->ShowAndActivate();
         m.Settle();
@@ -100,10 +100,10 @@ TEST_F(OverwrittenTab, WithoutChangesItClosesAndTheSavedTabHoldsTheFile)
 {
     // A library tab first: the tab shown after the close is the one that saved, not the first.
     m.TriggerEnabled("aFileNewIconLib");
-    TfmIconOrAni* opened = m.Open(files);
+    TIconEditorWindow* opened = m.Open(files);
     ASSERT_TRUE(opened);
     ASSERT_FALSE(opened->GetModified());
-    TfmIconOrAni* made = SaveNewIconOverFiles();
+    TIconEditorWindow* made = SaveNewIconOverFiles();
     ASSERT_EQ(Widths(files), QStringLiteral("48"));
     ASSERT_EQ(Tabs(), 2) << "the tab of the old content is still open";
     EXPECT_EQ(m.main->GetDocument(1), made);
@@ -117,11 +117,11 @@ TEST_F(OverwrittenTab, WithoutChangesItClosesAndTheSavedTabHoldsTheFile)
 
 TEST_F(OverwrittenTab, WithChangesItStaysAndItsNextSaveAsksBeforeWritingOverTheOtherSave)
 {
-    TfmIconOrAni* opened = m.Open(files);
+    TIconEditorWindow* opened = m.Open(files);
     ASSERT_TRUE(opened);
     m.TriggerEnabled("mnEffectsInvertOpacity");
     ASSERT_TRUE(opened->GetModified());
-    TfmIconOrAni* made = SaveNewIconOverFiles();
+    TIconEditorWindow* made = SaveNewIconOverFiles();
     ASSERT_EQ(Widths(files), QStringLiteral("48"));
     ASSERT_EQ(Tabs(), 2) << "the changes were dropped";
     EXPECT_TRUE(opened->GetModified());
@@ -165,13 +165,13 @@ TEST_F(OverwrittenTab, AnExportOverTheFileTellsItsTab)
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed" : "unchanged");
         test::SolidIcon({32}, 0xFFFF0000u)->SaveToFile(files);
-        TfmIconOrAni* opened = m.Open(files);
+        TIconEditorWindow* opened = m.Open(files);
         ASSERT_TRUE(opened);
         if (changed)
             m.TriggerEnabled("mnEffectsInvertOpacity");
         ASSERT_EQ(opened->GetModified(), changed);
         test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 48;
-        TfmIconOrAni* made = m.New("aFileNewIcon");
+        TIconEditorWindow* made = m.New("aFileNewIcon");
         ASSERT_TRUE(made);
         const int tabs = Tabs();
         test::MainModule()->SaveIconDialog->Runner = [this](QDialog& d) {
@@ -230,7 +230,7 @@ TEST_F(OverwrittenTab, AFileChangedOrRemovedOutsideIsToldBeforeTheSave)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Label);
         test::SolidIcon({32}, 0xFFFF0000u)->SaveToFile(files);
-        TfmIconOrAni* opened = m.Open(files);
+        TIconEditorWindow* opened = m.Open(files);
         ASSERT_TRUE(opened);
         m.TriggerEnabled("mnEffectsInvertOpacity");
         ASSERT_TRUE(opened->GetModified());

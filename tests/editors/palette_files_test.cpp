@@ -1,9 +1,9 @@
 // The palette menu's open and save dialogs on an editor: the type lists the user is offered, and
 // a saved palette written in the chosen type's format under a name that carries its extension.
 #include "appbase/model/Settings.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/apalopd.h"

@@ -5,9 +5,9 @@
 // without black and with a transparent one opens through File > Open with every colour, and an
 // 8-bit icon whose masked pixels are not black is repaired without merging a colour it need
 // not. Fixtures are made by Pillow, the files written are read back by Pillow.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "appbase/AppException.h"
@@ -170,7 +170,7 @@ protected:
         return path;
     }
     // File > Open of the file, picked in the open dialog; the editor it opened.
-    TfmIconOrAni* OpenThroughTheMenu(const QString& path)
+    TIconEditorWindow* OpenThroughTheMenu(const QString& path)
     {
         test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
@@ -227,7 +227,7 @@ TEST_F(PaletteSaves, AnIconWithAFullPaletteAndTransparencyKeepsEveryColour)
         ASSERT_EQ(OpaqueColours(truth[0]).size(), full ? 256 : 255);
         ASSERT_EQ(qAlpha(truth[0].pixel(5, 7)), 0);
 
-        TfmIconOrAni* editor = window->Open(ico);
+        TIconEditorWindow* editor = window->Open(ico);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
         const TPillowRead written = ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, c.type, name, c.ext));
@@ -283,7 +283,7 @@ TEST_F(PaletteSaves, ADeepIconOf255ColoursAndTransparencyKeepsEveryColourAsGif)
     ASSERT_EQ(truth.size(), 1u);
     ASSERT_EQ(OpaqueColours(truth[0]).size(), 255);
 
-    TfmIconOrAni* editor = window->Open(ico);
+    TIconEditorWindow* editor = window->Open(ico);
     ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
     ASSERT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 32);
     const TPillowRead written = ReadWithPillow(SaveAs(test::MainModule()->SaveIconDialog, kGif, "deep", "gif"));
@@ -303,7 +303,7 @@ TEST_F(PaletteSaves, AnAnimatedGifOf255ColoursAndTransparencyKeepsEveryFrame)
     for (const QImage& frame : truth)
         ASSERT_EQ(OpaqueColours(frame).size(), 255);
 
-    TfmIconOrAni* editor = window->Open(gif);
+    TIconEditorWindow* editor = window->Open(gif);
     ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -353,7 +353,7 @@ TEST_F(PaletteSaves, APalettePngImageWithPartialAlphaKeepsItsAlpha)
         const QByteArray stored = FirstImageData(test::ReadWholeFile(ico));
         ASSERT_TRUE(stored.startsWith("\x89PNG"));
 
-        TfmIconOrAni* editor = window->Open(ico);
+        TIconEditorWindow* editor = window->Open(ico);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         const TSubIcon& image = *editor->Icon().Images()[0];
         EXPECT_EQ(image.GetBitsPerPixel(), 32);
@@ -446,7 +446,7 @@ TEST_F(PaletteSaves, APalettePngWithoutBlackOpensWithEveryColour)
         ASSERT_EQ(truth.frames.size(), 1u);
         ASSERT_EQ(OpaqueColours(truth.frames[0]).size(), 255);
 
-        TfmIconOrAni* editor = OpenThroughTheMenu(png);
+        TIconEditorWindow* editor = OpenThroughTheMenu(png);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
         EXPECT_EQ(editor->Icon().Images()[0]->GetBitsPerPixel(), 8);
@@ -519,7 +519,7 @@ TEST_F(PaletteSaves, RepairingTransparencyKeepsTheColoursItNeedNotMerge)
             box->button(QMessageBox::Yes)->click();
         });
         answer.start(20);
-        TfmIconOrAni* editor = OpenThroughTheMenu(ico);
+        TIconEditorWindow* editor = OpenThroughTheMenu(ico);
         answer.stop();
         EXPECT_EQ(asked.toStdString(), "Icon contains wrong transparency data. Fix it?");
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();

@@ -2,11 +2,11 @@
 // selection and a dragged shape show in the pane before they are committed, the effect dialogs
 // paint their result into the pane and give it back on Cancel, the list's row repaints after each
 // drawing step, and the animation plays again when its tab comes back.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
@@ -54,16 +54,16 @@ QString MakeHoleIcon(const QTemporaryDir& dir)
 
 using MainWindow = test::MainWithEditors;
 
-QImage Pane(TfmIconOrAni& editor) { return editor.Panes().impreview->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Pane(TIconEditorWindow& editor) { return editor.Panes().impreview->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // The canvas paints now (as the event loop would), which draws the live preview.
-void PaintCanvas(TfmIconOrAni& editor) { editor.Canvas().viewport()->repaint(); }
+void PaintCanvas(TIconEditorWindow& editor) { editor.Canvas().viewport()->repaint(); }
 
 TEST(EditorPaneFollows, AMovedSelectionAndADraggedShapeShowBeforeTheCommit)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    TIconEditorWindow* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     box.Viewport().SetScale(8);
@@ -124,7 +124,7 @@ TEST(EditorPaneFollows, EffectDialogsPreviewInThePaneAndCancelGivesThePictureBac
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    TIconEditorWindow* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     const QImage before = Pane(*editor);
     const char* const effects[] = {"mnEffectsSmoothSharp", "mnEffectsDropShadow",   "mnEffectsOpacity",
@@ -163,7 +163,7 @@ TEST(EditorListFollows, TheEditedRowRepaintsAfterEachStepAndShowsTransparency)
     test::AppSettings().Colors.ListBGStyle = 1;
     test::AppSettings().Colors.List = 0xC0C0C0;
     test::AppSettings().Colors.List2 = 0xFFFFFF;
-    TfmIconOrAni* editor = w.Open(MakeHoleIcon(dir));
+    TIconEditorWindow* editor = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(editor);
     QListWidget& list = editor->ImageList();
     int paints = 0;
@@ -209,10 +209,10 @@ TEST(EditorPaneFollows, TheAnimationPlaysAgainWhenItsTabComesBack)
     const QString ani = test::MakeAni(dir, "bare");
     ASSERT_FALSE(ani.isEmpty());
     MainWindow w;
-    TfmIconOrAni* animation = w.Open(ani);
+    TIconEditorWindow* animation = w.Open(ani);
     ASSERT_TRUE(animation);
     ASSERT_TRUE(animation->Panes().Playing());
-    TfmIconOrAni* icon = w.Open(MakeHoleIcon(dir));
+    TIconEditorWindow* icon = w.Open(MakeHoleIcon(dir));
     ASSERT_TRUE(icon);
     EXPECT_FALSE(animation->Panes().Playing()) << "a hidden tab stops its player";
     w.TriggerEnabled("aWindowNext");

@@ -1,10 +1,10 @@
 // The editors' preview pane, hot spot, frame times, properties and cursor test in real windows
 // on files made by outside tools.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
-#include "editors/uIcon_panes.h"
+#include "editors/iconeditor_panes.h"
 #include "editors/uTestCursor.h"
 #include "editors/uaskframetime.h"
 #include "editors/unewframe.h"
@@ -150,9 +150,9 @@ TEST(EditorHotSpot, NewCursorLabelStartsAtZeros)
     test::TempHome home;
     test::EnsureGuiApp();
     test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewCursor()));
+    std::unique_ptr<TIconEditorWindow> window(static_cast<TIconEditorWindow*>(test::EditorMakers().NewCursor()));
     EXPECT_EQ(window->Panes().lbHotSpot->text(), QStringLiteral("0, 0"));
-    std::unique_ptr<TfmIconOrAni> icon(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
+    std::unique_ptr<TIconEditorWindow> icon(static_cast<TIconEditorWindow*>(test::EditorMakers().NewIcon()));
     EXPECT_EQ(icon->Panes().lbHotSpot, nullptr);
 }
 
@@ -288,7 +288,7 @@ TEST(EditorPreview, SingleFrameShowsStill)
     test::TempHome home;
     test::EnsureGuiApp();
     test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
-    std::unique_ptr<TfmIconOrAni> window(static_cast<TfmIconOrAni*>(test::EditorMakers().NewAnimation()));
+    std::unique_ptr<TIconEditorWindow> window(static_cast<TIconEditorWindow*>(test::EditorMakers().NewAnimation()));
     window->show();
     window->Panes().RefreshPreview();
     EXPECT_FALSE(window->Panes().Playing());

@@ -1,8 +1,8 @@
 // Picture files with layouts real files have, through the ways a user brings them in (File >
 // Open and Add File(s) on the main window), each checked against an independent decoder.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "iconformats/AdvancedIcon.h"
@@ -108,14 +108,14 @@ TEST_P(PictureFiles, OpenedAndAddedAsTheIndependentDecoderShowsThem)
     ASSERT_FALSE(expected.isNull());
 
     if (c.opens) {
-        TfmIconOrAni* opened = window->Open(file);
+        TIconEditorWindow* opened = window->Open(file);
         ASSERT_TRUE(opened) << errors.join(u'\n').toStdString();
         ASSERT_EQ(opened->Icon().Images().Count(), 1);
         SCOPED_TRACE("File > Open");
         ExpectSame(*opened->Icon().Images()[0], expected);
     }
 
-    TfmIconOrAni* editor = window->Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
+    TIconEditorWindow* editor = window->Open(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico"));
     ASSERT_TRUE(editor && test::MainModule());
     const int before = editor->Icon().Images().Count();
     test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {

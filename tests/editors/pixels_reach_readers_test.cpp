@@ -2,11 +2,11 @@
 // shown before a switch to another one, a duplicate, the bytes a drag from the image list carries,
 // the file saved on closing, and the image in layer view. Driven through the main window's keys, actions and the canvas's
 // mouse; what was written read back by icotool and Pillow.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
-#include "editors/uIcon_list.h"
+#include "editors/iconeditor_list.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
@@ -54,7 +54,7 @@ int SavedImageCount(const QString& ico)
 }
 
 // A key as the user presses it on the focused canvas: through the main window's shortcuts.
-void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key)
+void Key(MainWindow& w, TIconEditorWindow& editor, Qt::Key key)
 {
     editor.Canvas().viewport()->setFocus();
     QTest::keyClick(editor.Canvas().viewport(), key, Qt::ControlModifier);
@@ -63,7 +63,7 @@ void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key)
 
 // A black pencil line over image row y from x0 to x1. No events are handled after it: no repaint
 // of the list reads the image before the step that comes next does.
-void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y)
+void Stroke(MainWindow& w, TIconEditorWindow& editor, int x0, int x1, int y)
 {
     w.Trigger("aToolPencil");
     editor.CanvasView()->SetColors(clBlack, clWhite, 255, 255);
@@ -74,7 +74,7 @@ void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y)
     QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, x1, y));
 }
 
-void ClickRow(MainWindow& w, TfmIconOrAni& editor, int row)
+void ClickRow(MainWindow& w, TIconEditorWindow& editor, int row)
 {
     const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
     QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, r.center());
@@ -84,14 +84,14 @@ void ClickRow(MainWindow& w, TfmIconOrAni& editor, int row)
 struct ReadAfterStroke {
     const char* road;
     // Done before the stroke on the first image (null: nothing).
-    std::function<void(MainWindow&, TfmIconOrAni&)> before;
+    std::function<void(MainWindow&, TIconEditorWindow&)> before;
     // Done after it; answers the file that holds what was read.
-    std::function<QString(MainWindow&, TfmIconOrAni&, const QString& icon, const QTemporaryDir& dir)> read;
+    std::function<QString(MainWindow&, TIconEditorWindow&, const QString& icon, const QTemporaryDir& dir)> read;
     // Each image of that file (RGBA fill, whether it shows the stroke), in the file's order.
     std::vector<std::pair<uint32_t, bool>> images;
 };
 
-QString SaveByKey(MainWindow& w, TfmIconOrAni& editor, const QString& icon, const QTemporaryDir&)
+QString SaveByKey(MainWindow& w, TIconEditorWindow& editor, const QString& icon, const QTemporaryDir&)
 {
     // The idle pass offers Save for the change.
     w.main->UpdateUIOnIdle();
@@ -104,20 +104,20 @@ TEST(PixelsReachReaders, AStrokeIsInWhatEveryReaderTakesAfterIt)
     const ReadAfterStroke cases[] = {
         {"saved at once", nullptr, SaveByKey, {{RedRgba, true}, {BlueRgba, false}}},
         {"saved after a switch to the other image", nullptr,
-         [](MainWindow& w, TfmIconOrAni& e, const QString& icon, const QTemporaryDir& dir) {
+         [](MainWindow& w, TIconEditorWindow& e, const QString& icon, const QTemporaryDir& dir) {
              ClickRow(w, e, 1);
              EXPECT_EQ(e.CurrentIndex(), 1);
              return SaveByKey(w, e, icon, dir);
          },
          {{RedRgba, true}, {BlueRgba, false}}},
         {"duplicated, then saved", nullptr,
-         [](MainWindow& w, TfmIconOrAni& e, const QString& icon, const QTemporaryDir& dir) {
+         [](MainWindow& w, TIconEditorWindow& e, const QString& icon, const QTemporaryDir& dir) {
              w.TriggerEnabled("aDrawDuplicate");
              return SaveByKey(w, e, icon, dir);
          },
          {{RedRgba, true}, {RedRgba, true}, {BlueRgba, false}}},
         {"dragged from the image list", nullptr,
-         [](MainWindow&, TfmIconOrAni& e, const QString&, const QTemporaryDir& dir) {
+         [](MainWindow&, TIconEditorWindow& e, const QString&, const QTemporaryDir& dir) {
              std::unique_ptr<QMimeData> drag(e.List().MakeImageDragData());
              EXPECT_TRUE(drag);
              const QString path = dir.filePath(QStringLiteral("dragged.ico"));
@@ -127,7 +127,7 @@ TEST(PixelsReachReaders, AStrokeIsInWhatEveryReaderTakesAfterIt)
          },
          {{RedRgba, true}}},
         {"saved when the window closes", nullptr,
-         [](MainWindow& w, TfmIconOrAni& e, const QString& icon, const QTemporaryDir&) {
+         [](MainWindow& w, TIconEditorWindow& e, const QString& icon, const QTemporaryDir&) {
              QStringList asked;
              e.DialogRunner = [&](QDialog& d) {
                  asked << d.objectName();
@@ -138,7 +138,7 @@ TEST(PixelsReachReaders, AStrokeIsInWhatEveryReaderTakesAfterIt)
              return icon;
          },
          {{RedRgba, true}, {BlueRgba, false}}},
-        {"saved in layer view", [](MainWindow& w, TfmIconOrAni& e) {
+        {"saved in layer view", [](MainWindow& w, TIconEditorWindow& e) {
              w.TriggerEnabled("aViewLayers");
              EXPECT_TRUE(e.LayerView());
          },
@@ -149,7 +149,7 @@ TEST(PixelsReachReaders, AStrokeIsInWhatEveryReaderTakesAfterIt)
         QTemporaryDir dir;
         const QString icon = test::WriteFilledIcon(dir, {Red, Blue});
         MainWindow w;
-        TfmIconOrAni* editor = w.Open(icon, 8);
+        TIconEditorWindow* editor = w.Open(icon, 8);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->CurrentIndex(), 0);
         if (c.before)

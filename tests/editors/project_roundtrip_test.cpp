@@ -1,9 +1,9 @@
 // A layered project saved and opened again through the main window: every layer comes back as it
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
 #include "appbase/model/Settings.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -101,7 +101,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         };
         test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
         trigger("aFileNewIcon");
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main.ActiveChild.data());
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->CurrentImage()->GetBitsPerPixel(), 24) << "the default new icon";
         QCoreApplication::processEvents();
@@ -140,7 +140,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(main.ActiveChild);
 
-        auto* reopened = dynamic_cast<TfmIconOrAni*>(main.Opening().OpenDocument(saved));
+        auto* reopened = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(saved));
         ASSERT_TRUE(reopened);
         QCoreApplication::processEvents();
         EXPECT_FALSE(reopened->LayerView()) << "a project opens flat";

@@ -7,7 +7,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/ucanvassize.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aundo.h"
@@ -261,7 +261,7 @@ private:
         int width = 32, height = 32;
     } answer_;
     MainWindow w_;
-    TfmIconOrAni* editor_ = nullptr;
+    TIconEditorWindow* editor_ = nullptr;
     bool animation_;
     std::mt19937 rng_;
     std::map<uint64_t, History> model_;

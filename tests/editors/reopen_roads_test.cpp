@@ -1,9 +1,9 @@
 // Files written and opened again through the main window keep what the user had: a Photoshop
 // export holds every image whole, an image keeps its depth through a project, and a GIF with a
 // full palette keeps every pixel's colour. Written files are read back by Pillow and ImageMagick.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "iconformats/AdvancedIcon.h"
@@ -137,13 +137,13 @@ TEST_F(ReopenRoads, CursorSavedAsIconIsWrittenAsTheReopenedIconSavesIt)
     ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
                                 QStringList{"-c", "--cursor", "--hotspot-x=2", "--hotspot-y=3", "-o", cur} + pictures,
                                 "icoutils"));
-    TfmIconOrAni* cursor = window->Open(cur);
+    TIconEditorWindow* cursor = window->Open(cur);
     ASSERT_TRUE(cursor);
     ASSERT_EQ(cursor->Kind(), TDocumentKind::Cursor);
     const QString first = SaveAs(kIcon, QStringLiteral("first"));
     EXPECT_EQ(cursor->Icon().Images()[0]->GetWidth(), 16);
     CloseActive();
-    TfmIconOrAni* icon = window->Open(first);
+    TIconEditorWindow* icon = window->Open(first);
     ASSERT_TRUE(icon);
     ASSERT_EQ(icon->Kind(), TDocumentKind::Icon);
     const QString second = SaveAs(kIcon, QStringLiteral("second"));
@@ -171,7 +171,7 @@ TEST_F(ReopenRoads, PsdExportHoldsEveryImageWholeAndOpensWithThem)
     const QString ico = dir.filePath(QStringLiteral("three.ico"));
     icon.SaveToFile(ico);
 
-    TfmIconOrAni* editor = window->Open(ico);
+    TIconEditorWindow* editor = window->Open(ico);
     ASSERT_TRUE(editor);
     std::vector<QImage> images;
     for (int i = 0; i < 3; ++i)
@@ -207,7 +207,7 @@ TEST_F(ReopenRoads, PsdExportHoldsEveryImageWholeAndOpensWithThem)
     }
 
     // Reopened: the composite, then each layer on the document's canvas, nothing cut.
-    TfmIconOrAni* reopened = window->Open(psd);
+    TIconEditorWindow* reopened = window->Open(psd);
     ASSERT_TRUE(reopened) << errors.join(u'\n').toStdString();
     const TSubIconList& got = reopened->Icon().Images();
     ASSERT_EQ(got.Count(), 4);
@@ -242,7 +242,7 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
     ASSERT_TRUE(test::RunOracle(kPython, {"-c", script, ico, truth}, "python3-pil"));
     const QImage expected = QImage(truth).convertToFormat(QImage::Format_ARGB32);
 
-    TfmIconOrAni* editor = window->Open(ico);
+    TIconEditorWindow* editor = window->Open(ico);
     ASSERT_TRUE(editor);
     const TSubIcon& fromIco = *editor->Icon().Images()[0];
     EXPECT_EQ(fromIco.GetBitsPerPixel(), 32);
@@ -253,7 +253,7 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
     const QString bmpFromIco = SaveAs(kBmp, QStringLiteral("from-ico"));
     CloseActive();
 
-    TfmIconOrAni* reopened = window->Open(project);
+    TIconEditorWindow* reopened = window->Open(project);
     ASSERT_TRUE(reopened);
     ASSERT_EQ(reopened->Icon().Images().Count(), 1);
     const TSubIcon& fromProject = *reopened->Icon().Images()[0];
@@ -305,7 +305,7 @@ TEST_F(ReopenRoads, GifWithAFullPaletteKeepsEveryPixel)
         const QImage expected = PillowRgba(gif);
         ASSERT_EQ(expected.size(), QSize(128, 128));
 
-        TfmIconOrAni* editor = window->Open(gif);
+        TIconEditorWindow* editor = window->Open(gif);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
         const TSubIcon& image = *editor->Icon().Images()[0];

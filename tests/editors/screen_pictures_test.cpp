@@ -2,9 +2,9 @@
 // logical screen with its transparency as composed (Pillow and ImageMagick's coalesced frames);
 // an SVG file drawn by our own renderer when Inkscape gives nothing, as rsvg-convert draws it;
 // a damaged SVG named with our renderer's cause. Fixtures are made by giflib's gifbuild.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 #include "OpenThroughTheMenu.h"
 
@@ -124,11 +124,11 @@ protected:
         return path;
     }
     // The document File > Open made of the file, with no error shown.
-    TfmIconOrAni* Open(const QString& path)
+    TIconEditorWindow* Open(const QString& path)
     {
         const QString error = test::OpenThroughTheMenu(*main, path);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        return dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+        return dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data());
     }
 
     test::EditorsHome home;
@@ -175,7 +175,7 @@ TEST_F(ScreenPictures, GifFramesShowTheWholeScreenAsPillowAndImageMagickDo)
         const std::vector<QImage> magick = MagickFrames(gif, pillow[0].width(), pillow[0].height());
         ASSERT_EQ(int(magick.size()), c.frames);
 
-        TfmIconOrAni* editor = Open(gif);
+        TIconEditorWindow* editor = Open(gif);
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->Kind(), c.kind);
         const TSubIconList& images = editor->Icon().Images();
@@ -203,7 +203,7 @@ TEST_F(ScreenPictures, GifPastTheComposedPixelCapKeepsThePartTheFramesDrawOn)
                               QStringLiteral("screen width 30000\nscreen height 1000\n") + kScreenMap + Control(1) +
                                   ImageBlock(100, 10, 6, 4, [](int x, int) { return x < 3 ? 'r' : 'g'; }) + Control(1) +
                                   ImageBlock(102, 11, 6, 4, [](int, int y) { return y < 2 ? 'g' : 't'; }));
-    TfmIconOrAni* editor = Open(small);
+    TIconEditorWindow* editor = Open(small);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     EXPECT_EQ(editor->Icon().Images().Get(0)->GetWidth(), 8);
@@ -289,7 +289,7 @@ TEST_F(OwnSvgDrawing, GradientsAreDrawnAsRsvgDrawsThem)
         const QImage expected = RsvgPicture(svg, svg + QStringLiteral(".png"));
         ASSERT_EQ(expected.size(), QSize(40, 32));
 
-        TfmIconOrAni* editor = Open(svg);
+        TIconEditorWindow* editor = Open(svg);
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
         const QImage ours = test::RgbaOf(*editor->Icon().Images().Get(0));

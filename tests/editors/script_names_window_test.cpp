@@ -48,7 +48,7 @@ TDialogRunner SaveTo(const QString& path, int entry)
     };
 }
 
-QStringList LayerNames(TfmIconOrAni& editor)
+QStringList LayerNames(TIconEditorWindow& editor)
 {
     QStringList names;
     const TIconLayersList& layers = *editor.Canvas().Box().Layers();
@@ -67,7 +67,7 @@ TEST(ScriptNamesWindow, LayerNamesComeBackFromAProject)
 {
     test::MainWithEditors m;
     QTemporaryDir dir;
-    TfmIconOrAni* editor = m.New("aFileNewIcon");
+    TIconEditorWindow* editor = m.New("aFileNewIcon");
     ASSERT_TRUE(editor);
     m.TriggerEnabled("aViewLayers");
     ASSERT_TRUE(editor->LayerView());
@@ -96,7 +96,7 @@ TEST(ScriptNamesWindow, LayerNamesComeBackFromAProject)
     EXPECT_EQ(inFile, before);
 
     CloseActive(m);
-    TfmIconOrAni* reopened = m.Open(path);
+    TIconEditorWindow* reopened = m.Open(path);
     ASSERT_TRUE(reopened);
     m.TriggerEnabled("aViewLayers");
     ASSERT_TRUE(reopened->LayerView());
@@ -109,7 +109,7 @@ TEST(ScriptNamesWindow, TitleAndArtistComeBackFromAnAniAndAnAnimationProject)
     QTemporaryDir dir;
     const QString title = test::ScriptNames()[4].text;  // Cyrillic and CJK
     const QString artist = test::ScriptNames()[1].text + QLatin1Char(' ') + test::ScriptNames()[5].text;
-    TfmIconOrAni* editor = m.New("aFileNewAni");
+    TIconEditorWindow* editor = m.New("aFileNewAni");
     ASSERT_TRUE(editor);
     editor->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmPropsAni&>(d);
@@ -140,7 +140,7 @@ TEST(ScriptNamesWindow, TitleAndArtistComeBackFromAnAniAndAnAnimationProject)
     CloseActive(m);
     for (const QString& file : {ani, project}) {
         SCOPED_TRACE(file.toStdString());
-        TfmIconOrAni* reopened = m.Open(file);
+        TIconEditorWindow* reopened = m.Open(file);
         ASSERT_TRUE(reopened);
         QString shownTitle, shownArtist;
         reopened->DialogRunner = [&](QDialog& d) {

@@ -93,7 +93,7 @@ TEST_F(ToolRoads, TheToolStandsLastInTheDrawingToolsMenuWithItsTextAndKey)
 
 TEST_F(ToolRoads, TheToolPanelHasItsButtonAfterTheOthers)
 {
-    TfmIconOrAni* editor = main->New("aFileNewIcon");
+    TIconEditorWindow* editor = main->New("aFileNewIcon");
     ASSERT_TRUE(editor);
     auto* button = editor->findChild<TImageButton*>(QStringLiteral("btStamp"));
     ASSERT_TRUE(button);
@@ -112,7 +112,7 @@ TEST_F(ToolRoads, TheToolPanelHasItsButtonAfterTheOthers)
 
 TEST_F(ToolRoads, ItsKeyOnTheCanvasChoosesItAndItIsAHotKey)
 {
-    TfmIconOrAni* editor = main->New("aFileNewIcon");
+    TIconEditorWindow* editor = main->New("aFileNewIcon");
     ASSERT_TRUE(editor);
     main->Trigger("aToolPencil");
     ASSERT_EQ(editor->Canvas().Box().Mode(), tmPencil);
@@ -130,7 +130,7 @@ TEST_F(ToolRoads, ItsKeyOnTheCanvasChoosesItAndItIsAHotKey)
 
 TEST_F(ToolRoads, TheCanvasMouseReachesTheTool)
 {
-    TfmIconOrAni* editor = main->New("aFileNewIcon");
+    TIconEditorWindow* editor = main->New("aFileNewIcon");
     ASSERT_TRUE(editor);
     main->TriggerEnabled("aToolStamp");
     TPixelCanvas& box = editor->Canvas().Box();

@@ -1,9 +1,9 @@
 // The drawing options of the editor's tool panel in real windows: pixel style with its popup,
 // paint over, smooth lines, the line-width sample and picker, gradient and large grid; and the
 // shape pickers pinned as golden pictures.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "appbase/appwindows.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -41,7 +41,7 @@ struct OptionWindow {
         test::AppSettings().Images.NewIconBPP = bits;
         test::AppSettings().View.GridL = false;
         test::AppSettings().Images.ChooseInitalImageFormat = false;
-        window.reset(static_cast<TfmIconOrAni*>(kind == TDocumentKind::Animation ? test::EditorMakers().NewAnimation()
+        window.reset(static_cast<TIconEditorWindow*>(kind == TDocumentKind::Animation ? test::EditorMakers().NewAnimation()
                                                                                  : test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
         window->resize(900, 700);
@@ -60,7 +60,7 @@ struct OptionWindow {
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
     QAction* Item(QMenu* menu, const char* name) { return menu->findChild<QAction*>(QLatin1String(name)); }
     test::ModuleEnvironment environment;
-    std::unique_ptr<TfmIconOrAni> window;
+    std::unique_ptr<TIconEditorWindow> window;
 };
 
 TEST(EditorToolOptions, PixelStyleButtonsFollowThePattern)

@@ -4,9 +4,9 @@
 #include "canvas/model/icotools.h"
 #include "appbase/appstate.h"
 #include "appbase/appwindows.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
@@ -39,7 +39,7 @@ struct ToolWindow {
         test::EnsureGuiApp();
         test::AppSettings().Images.NewIconBPP = bits;
         test::AppSettings().Images.ChooseInitalImageFormat = false;
-        window.reset(static_cast<TfmIconOrAni*>(test::EditorMakers().NewIcon()));
+        window.reset(static_cast<TIconEditorWindow*>(test::EditorMakers().NewIcon()));
         window->SetEnvironment(&environment);
         window->resize(900, 700);
         window->show();
@@ -55,7 +55,7 @@ struct ToolWindow {
     TPixelCanvas& Box() { return window->Canvas().Box(); }
     TImageButton* Button(const char* name) { return window->findChild<TImageButton*>(QLatin1String(name)); }
     test::ModuleEnvironment environment;
-    std::unique_ptr<TfmIconOrAni> window;
+    std::unique_ptr<TIconEditorWindow> window;
 };
 
 void Pick(TAppWindows& windows, int index)

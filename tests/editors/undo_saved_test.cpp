@@ -4,9 +4,9 @@
 // switches of image, layer view and layer stay with the image they were drawn on. Driven
 // through the main window's keys, actions and the canvas's mouse; files read back by icotool and
 // Pillow.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -52,7 +52,7 @@ using test::SavedPixel;
 using test::WriteFilledIcon;
 
 // A key as the user presses it on the focused canvas: through the main window's shortcuts.
-void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+void Key(MainWindow& w, TIconEditorWindow& editor, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
     editor.Canvas().viewport()->setFocus();
     QTest::keyClick(editor.Canvas().viewport(), key, modifiers);
@@ -60,7 +60,7 @@ void Key(MainWindow& w, TfmIconOrAni& editor, Qt::Key key, Qt::KeyboardModifiers
 }
 
 // A pencil line over image row y from x0 to x1, in colour (0xBBGGRR).
-void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor colour)
+void Stroke(MainWindow& w, TIconEditorWindow& editor, int x0, int x1, int y, TColor colour)
 {
     w.Trigger("aToolPencil");
     editor.CanvasView()->SetColors(colour, clWhite, 255, 255);
@@ -73,21 +73,21 @@ void Stroke(MainWindow& w, TfmIconOrAni& editor, int x0, int x1, int y, TColor c
     w.Settle();
 }
 
-void ClickRow(MainWindow& w, TfmIconOrAni& editor, int row)
+void ClickRow(MainWindow& w, TIconEditorWindow& editor, int row)
 {
     const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
     QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, r.center());
     w.Settle();
 }
 
-TColor CanvasPixel(TfmIconOrAni& editor, int x, int y) { return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF; }
+TColor CanvasPixel(TIconEditorWindow& editor, int x, int y) { return ReadColor(*editor.Canvas().Box().Image(), x, y) & 0xFFFFFF; }
 
 TEST(UndoAndSavedState, UndoAfterAnImageSwitchTellsTheTruthAndSaves)
 {
     QTemporaryDir dir;
     const QString path = WriteFilledIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(path, 8);
+    TIconEditorWindow* editor = w.Open(path, 8);
     ASSERT_TRUE(editor);
     ASSERT_EQ(SavedPixel(path, 1, 3, 3), 0xFF0000FFu) << "red as written";
     const TColor red = CanvasPixel(*editor, 3, 3);
@@ -157,7 +157,7 @@ struct LayerState {
     bool operator==(const LayerState&) const = default;
 };
 
-std::vector<LayerState> LayersOf(TfmIconOrAni& editor)
+std::vector<LayerState> LayersOf(TIconEditorWindow& editor)
 {
     std::vector<LayerState> out;
     const TIconLayersList* layers = editor.Canvas().Box().Layers();
@@ -208,7 +208,7 @@ void AddFile(MainWindow& w, const QString& picture)
 }
 
 // The viewport point inside a layer row's visibility box.
-QPoint GlyphPoint(TfmIconOrAni& editor, int row)
+QPoint GlyphPoint(TIconEditorWindow& editor, int row)
 {
     const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
     const int centre = (r.top() + r.bottom() + 1) / 2;
@@ -217,10 +217,10 @@ QPoint GlyphPoint(TfmIconOrAni& editor, int row)
 
 // A red icon in layer view with three layers, top first: "Top", "Middle" and "Layer 1" (red);
 // beside it "blue.png", 32 x 32 and blue, for File > Add File(s).
-TfmIconOrAni* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
+TIconEditorWindow* ThreeLayers(MainWindow& w, const QTemporaryDir& dir)
 {
     test::MakePng(dir.filePath(QStringLiteral("blue.png")), 32, "blue");
-    TfmIconOrAni* editor = w.Open(WriteFilledIcon(dir, {0xFFFF0000u}), 8);
+    TIconEditorWindow* editor = w.Open(WriteFilledIcon(dir, {0xFFFF0000u}), 8);
     if (!editor)
         return nullptr;
     w.Trigger("aViewLayers");
@@ -238,7 +238,7 @@ TEST(UndoAndLayers, UndoAfterDraggingALayerRowPutsTheLayersBack)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    TIconEditorWindow* editor = ThreeLayers(w, dir);
     ASSERT_TRUE(editor);
     ClickRow(w, *editor, 0);
     Stroke(w, *editor, 2, 20, 4, TColor(0x00C000));
@@ -270,7 +270,7 @@ TEST(UndoAndLayers, UndoAfterAddingFilesAsLayersAndRedoIsGone)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    TIconEditorWindow* editor = ThreeLayers(w, dir);
     ASSERT_TRUE(editor);
     const QString picture = dir.filePath(QStringLiteral("blue.png"));
     ClickRow(w, *editor, 0);
@@ -338,7 +338,7 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
         SCOPED_TRACE(walk.name);
         QTemporaryDir dir;
         MainWindow w;
-        TfmIconOrAni* editor = ThreeLayers(w, dir);
+        TIconEditorWindow* editor = ThreeLayers(w, dir);
         ASSERT_TRUE(editor);
         const QString picture = dir.filePath(QStringLiteral("blue.png"));
         test::AppSettings().Confirm.ConfirmDLFI = false;
@@ -425,7 +425,7 @@ TEST(UndoAndLayers, EveryUndoAndRedoShowsEachLayerAsItWasThen)
 
 // Layer Properties as the user opens it, by a double click on the layer's name in the list; the
 // dialog's Visible box set as given, then OK. Whether the dialog came.
-bool SetVisibleInProperties(MainWindow& w, TfmIconOrAni& editor, int row, bool visible)
+bool SetVisibleInProperties(MainWindow& w, TIconEditorWindow& editor, int row, bool visible)
 {
     bool shown = false;
     editor.DialogRunner = [&](QDialog& d) {
@@ -443,13 +443,13 @@ bool SetVisibleInProperties(MainWindow& w, TfmIconOrAni& editor, int row, bool v
     return shown;
 }
 
-void ClickEye(MainWindow& w, TfmIconOrAni& editor, int row)
+void ClickEye(MainWindow& w, TIconEditorWindow& editor, int row)
 {
     QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, GlyphPoint(editor, row));
     w.Settle();
 }
 
-bool TopHidden(TfmIconOrAni& editor) { return editor.Canvas().Box().Layers()->GetLayer(0)->Hidden; }
+bool TopHidden(TIconEditorWindow& editor) { return editor.Canvas().Box().Layers()->GetLayer(0)->Hidden; }
 
 const QString kHidden = QStringLiteral("Layer is hidden. Make it visible to modify.");
 
@@ -459,7 +459,7 @@ struct StrokeResult {
     bool drawn = false; // the top layer's pixels changed
 };
 
-StrokeResult StrokeTop(MainWindow& w, TfmIconOrAni& editor, int y, TColor colour)
+StrokeResult StrokeTop(MainWindow& w, TIconEditorWindow& editor, int y, TColor colour)
 {
     StrokeResult out;
     SetExceptionHandler([&](const QString& m) { out.told << m; });
@@ -480,7 +480,7 @@ TEST(HiddenLayers, UndoAndRedoOfHidingDecideWhetherStrokesAreTaken)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    TIconEditorWindow* editor = ThreeLayers(w, dir);
     ASSERT_TRUE(editor);
     ClickRow(w, *editor, 0);
     ASSERT_TRUE(StrokeTop(w, *editor, 2, TColor(0x00C000)).drawn);
@@ -521,7 +521,7 @@ TEST(HiddenLayers, PropertiesOfAHiddenLayerShowItAgain)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TfmIconOrAni* editor = ThreeLayers(w, dir);
+    TIconEditorWindow* editor = ThreeLayers(w, dir);
     ASSERT_TRUE(editor);
     ClickRow(w, *editor, 0);
     ClickEye(w, *editor, 0);
@@ -554,7 +554,7 @@ TEST(UndoAndSwitches, EachStepStaysWithTheImageAndLayerItWasDrawnOn)
     QTemporaryDir dir;
     const QString path = WriteFilledIcon(dir, {0xFFFF0000u, 0xFF0000FFu});
     MainWindow w;
-    TfmIconOrAni* editor = w.Open(path, 8);
+    TIconEditorWindow* editor = w.Open(path, 8);
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     const TColor red = 0x0000FF, blue = 0xFF0000, green = 0x00C000, dark = 0x0000C0, teal = 0x808000;

@@ -3,9 +3,9 @@
 // program's pattern lines and switched off by its item, the large and perspective grids, the
 // preview pane's height, the circle shapes the ellipse tools read, and an idle pass that leaves a
 // quiet program asleep.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -68,9 +68,9 @@ public:
     explicit ViewWindow(bool shown = true, QSize size = QSize(1100, 800)) : MainWithEditors(size, shown) {}
     QString ZoomPanel() const { return main->StatusPanel(4)->text().trimmed(); }
     // A new editor of the kind with its canvas at zoom 4.
-    TfmIconOrAni* NewAtZoom4(const char* make)
+    TIconEditorWindow* NewAtZoom4(const char* make)
     {
-        TfmIconOrAni* editor = New(make);
+        TIconEditorWindow* editor = New(make);
         EXPECT_TRUE(editor) << make;
         if (editor) {
             Trigger("mnScale4");
@@ -81,14 +81,14 @@ public:
 };
 
 // What the canvas shows on screen, in its viewport's pixels.
-QImage CanvasPixels(TfmIconOrAni& editor)
+QImage CanvasPixels(TIconEditorWindow& editor)
 {
     QWidget* viewport = editor.Canvas().viewport();
     return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The colours of the canvas's screen along the vertical line through image column x.
-QSet<QRgb> ColumnColours(TfmIconOrAni& editor, int x)
+QSet<QRgb> ColumnColours(TIconEditorWindow& editor, int x)
 {
     const QImage shown = CanvasPixels(editor);
     TPixelCanvas& box = editor.Canvas().Box();
@@ -105,7 +105,7 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
     ViewWindow m;
     struct TKind {
         const char* Label;
-        std::function<TfmIconOrAni*()> Make;
+        std::function<TIconEditorWindow*()> Make;
         bool ZoomInViewMenu;
     };
     const TKind kinds[] = {
@@ -115,7 +115,7 @@ TEST(EditorView, ZoomCommandsReachEveryEditorAndTheStatusBar)
     };
     for (const TKind& kind : kinds) {
         SCOPED_TRACE(kind.Label);
-        TfmIconOrAni* editor = kind.Make();
+        TIconEditorWindow* editor = kind.Make();
         ASSERT_TRUE(editor);
         TPixelCanvas& box = editor->Canvas().Box();
         QScrollBar* bar = editor->Canvas().horizontalScrollBar();
@@ -174,7 +174,7 @@ TEST(EditorView, OpenedIconIsFittedToTheCanvas)
         SCOPED_TRACE(c.Label);
         ViewWindow m(c.ShownBeforeOpen, c.Window);
         const QString icon = MakeSolidIcon(QDir(dir.path()), c.Side, "blue");
-        TfmIconOrAni* editor = m.Open(icon);
+        TIconEditorWindow* editor = m.Open(icon);
         ASSERT_TRUE(editor);
         if (!c.ShownBeforeOpen) {
             m.main->show();
@@ -198,7 +198,7 @@ TEST(EditorView, KeypadKeysAndCtrlWheelZoom)
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.NewAtZoom4(make);
+        TIconEditorWindow* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TPixelCanvas& box = editor->Canvas().Box();
         QWidget* viewport = editor->Canvas().viewport();
@@ -287,7 +287,7 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
     EXPECT_EQ(m.A("aDisplayZoomIn")->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+Shift+I"));
     EXPECT_TRUE(m.A("aDisplayZoomOut")->shortcut().isEmpty());
     EXPECT_TRUE(m.A("aDisplayAutoZoom")->shortcut().isEmpty());
-    TfmIconOrAni* editor = m.NewAtZoom4("aFileNewIcon");
+    TIconEditorWindow* editor = m.NewAtZoom4("aFileNewIcon");
     ASSERT_TRUE(editor);
     TPixelCanvas& box = editor->Canvas().Box();
     QWidget* viewport = editor->Canvas().viewport();
@@ -333,7 +333,7 @@ TEST(EditorKeypadX11, DISABLED_KeypadPlusAndMinusZoomTheFocusedCanvas)
     ViewWindow m;
     for (const char* make : {"aFileNewIcon", "aFileNewAni"}) {
         SCOPED_TRACE(make);
-        TfmIconOrAni* editor = m.NewAtZoom4(make);
+        TIconEditorWindow* editor = m.NewAtZoom4(make);
         ASSERT_TRUE(editor);
         TPixelCanvas& box = editor->Canvas().Box();
         m.main->activateWindow();
@@ -362,7 +362,7 @@ TEST(EditorView, PixelGridIsDottedAndTheGridItemsSwitchTheCanvas)
 {
     QTemporaryDir dir;
     ViewWindow m;
-    TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
+    TIconEditorWindow* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 16, "red"));
     ASSERT_TRUE(editor);
     const QSet<QRgb> red{0xFF0000}, dots{0x808080, 0xC0C0C0};
     ASSERT_TRUE(test::AppSettings().View.Grid);
@@ -410,7 +410,7 @@ TEST(EditorView, EditorsTakeTheStartUpPatternLinesAndCircleShapes)
     FreeCircleShapes();
     CircleShapesPath = QStringLiteral(GLINT_BINARY_DIR "/data/circles.shp");
     ASSERT_TRUE(QFileInfo::exists(CircleShapesPath));
-    TfmIconOrAni* editor = m.New("aFileNewIcon");
+    TIconEditorWindow* editor = m.New("aFileNewIcon");
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->Canvas().Box().Viewport().GridPatternV, DotLineVertical.get());
     EXPECT_EQ(editor->Canvas().Box().Viewport().GridPatternH, DotLineHorizontal.get());
@@ -427,7 +427,7 @@ TEST(EditorView, PreviewPaneKeepsItsHeightAndShowsA256ImageInIt)
 {
     QTemporaryDir dir;
     ViewWindow m;
-    TfmIconOrAni* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 256, "blue"));
+    TIconEditorWindow* editor = m.Open(MakeSolidIcon(QDir(dir.path()), 256, "blue"));
     ASSERT_TRUE(editor);
     TEditorPanes& panes = editor->Panes();
     const int height = panes.PreviewHeight();
@@ -455,7 +455,7 @@ TEST(EditorView, PalettePanelOfAn8BitImageFillsItsColumn)
                                                       QStringLiteral("-o"), ico, png},
                           "icoutils"));
     ViewWindow m;
-    TfmIconOrAni* editor = m.Open(ico);
+    TIconEditorWindow* editor = m.Open(ico);
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->CanvasView()->ImageBits(), 8);
     const TPalPanel& panel = *editor->Palette().PalPanel;

@@ -1,6 +1,6 @@
 // The editor's document, without a widget: it hears the canvas's edit steps as signals, lets the
 // canvas go when it goes first, and keeps the file state, the library link and one modified state.
-#include "editors/model/uIcon_document.h"
+#include "editors/model/iconeditor_document.h"
 
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"

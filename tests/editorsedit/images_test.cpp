@@ -1,5 +1,5 @@
 // The rules of the editors' image commands without windows.
-#include "editors/model/uIcon_images_model.h"
+#include "editors/model/iconeditor_images_model.h"
 
 #include "platform/TBitmap.h"
 

@@ -1,6 +1,6 @@
 // The editors' import table on files made by outside tools: which pictures are added directly,
 // which ask for a size, what a cancelled question leaves, and what each editor keeps of a file.
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"

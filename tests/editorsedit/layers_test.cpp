@@ -1,6 +1,6 @@
 // Layer view without windows: what entering does to an image's layers, what leaving writes back
 // into the image, the new empty layer and the visibility box.
-#include "editors/model/uIcon_layers_model.h"
+#include "editors/model/iconeditor_layers_model.h"
 
 #include "canvas/model/pixelcanvas.h"
 #include "iconformats/AdvancedIcon.h"

@@ -1,6 +1,6 @@
 // The image list's arithmetic: column, row height and right panel for small and large images,
 // the depth texts, and Next/Previous wrapping.
-#include "editors/model/uIcon_layout.h"
+#include "editors/model/iconeditor_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The editor's built-in pen shapes, the eraser squares, colour texts pasted onto a drawing colour
 // and the opacity rule of the colour buttons.
-#include "editors/model/uIcon_pens.h"
+#include "editors/model/iconeditor_pens.h"
 
 #include "graphics/agrutil.h"
 

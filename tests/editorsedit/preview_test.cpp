@@ -1,6 +1,6 @@
 // The preview pane without widgets: size rules, the picture it draws, frame times and the frames
 // the pane plays; the cursor under test read back from the real writers' bytes.
-#include "editors/model/uIcon_preview.h"
+#include "editors/model/iconeditor_preview.h"
 #include "editors/model/uTestCursor_model.h"
 
 #include "graphics/agrutil.h"

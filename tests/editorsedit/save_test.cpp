@@ -1,5 +1,5 @@
 // The save proposals of the editors: which dialog entry, which name, and whether a dialog shows.
-#include "editors/model/uIcon_save.h"
+#include "editors/model/iconeditor_save.h"
 
 #include <gtest/gtest.h>
 

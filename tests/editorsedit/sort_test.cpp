@@ -1,5 +1,5 @@
 // The image orders of the sort commands on the cases a user meets.
-#include "editors/model/uIcon_sort.h"
+#include "editors/model/iconeditor_sort.h"
 
 #include <gtest/gtest.h>
 

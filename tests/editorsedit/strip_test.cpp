@@ -1,6 +1,6 @@
 // Image strips and sheets cut into images: the cell order, partial cells, what each cell keeps of
 // the strip, on strips made by ImageMagick and on strips of every palette depth.
-#include "editors/model/uIcon_import.h"
+#include "editors/model/iconeditor_import.h"
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The real main window in a fresh per-user folder with everything the program registers at start;
 // errors and messages the program reports are collected instead of shown.
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "program/wiring.h"
 #include "libraries/ulib.h"
 #include "appbase/AppException.h"
@@ -65,7 +65,7 @@ protected:
     {
         int n = 0;
         for (int i = 0; i < main->GetDocumentCount(); ++i)
-            n += dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)) != nullptr;
+            n += dynamic_cast<TIconEditorWindow*>(main->GetDocument(i)) != nullptr;
         return n;
     }
     // Settings and hooks the main window must find when it is made.

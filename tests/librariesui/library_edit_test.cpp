@@ -6,11 +6,11 @@
 #include "libraries/ulib_commands.h"
 #include "libraries/ulocalgrid.h"
 
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_files.h"
-#include "editors/uIcon_list.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_files.h"
+#include "editors/iconeditor_list.h"
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
@@ -162,7 +162,7 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
     gone->Files().OpenFromLibrary(lib, 1);
     gone->SetModified(true);
     QStringList editorQuestions;
-    for (TfmIconOrAni* e : {static_cast<TfmIconOrAni*>(kept), static_cast<TfmIconOrAni*>(gone)})
+    for (TIconEditorWindow* e : {static_cast<TIconEditorWindow*>(kept), static_cast<TIconEditorWindow*>(gone)})
         e->DialogRunner = [&](QDialog& d) {
             editorQuestions << d.objectName();
             return int(QDialog::Rejected);
@@ -311,7 +311,7 @@ TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
     // An editor's image: one new item named by the editor's file, the image as the editor holds it.
     const QString file = dir.filePath(QStringLiteral("Folder Star.ico"));
     Item(0x445566, 16)->SaveToFile(file);
-    auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(file));
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(file));
     ASSERT_TRUE(editor);
     std::unique_ptr<QMimeData> image(editor->List().MakeImageDragData());
     ASSERT_TRUE(image);
@@ -337,8 +337,8 @@ TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
     const QString iconFile = dir.filePath(QStringLiteral("i.ico")), cursorFile = dir.filePath(QStringLiteral("c.cur"));
     Item(0x112233, 16)->SaveToFile(iconFile);
     Item(0x445566, 32)->SaveToCursorFile(cursorFile);
-    auto* icon = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(iconFile));
-    auto* cursor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(cursorFile));
+    auto* icon = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(iconFile));
+    auto* cursor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(cursorFile));
     ASSERT_TRUE(icon && cursor);
     TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"), {0x0000FF, 0x00FF00});
     TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("p"), {0xFF0000});
@@ -349,7 +349,7 @@ TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
     cursors->Grid().SelectOnly(0);
     std::unique_ptr<QMimeData> iconItem(icons->MakeItemDragData()), cursorItem(cursors->MakeItemDragData());
     std::unique_ptr<QMimeData> iconImage(icon->List().MakeImageDragData());
-    auto sides = [](TfmIconOrAni* editor) {
+    auto sides = [](TIconEditorWindow* editor) {
         std::vector<int> list;
         for (const auto& image : editor->Icon().Images())
             list.push_back(image->GetWidth());
@@ -357,7 +357,7 @@ TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
     };
     struct Row {
         const char* what;
-        TfmIconOrAni* target;
+        TIconEditorWindow* target;
         const QMimeData* data;
         std::vector<int> sides; // the target's image widths after the drop
     } rows[] = {

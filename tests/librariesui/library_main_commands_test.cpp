@@ -134,7 +134,7 @@ TEST_F(MainMenuOnLibrary, APaletteFileSavedInAnEditorIsOpenedOverTheLibrary)
 
     // The editor's palette, the Web table filled up to the 8-bit image's 256 entries, saved
     // through the menu.
-    auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(kEightBit));
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(kEightBit));
     ASSERT_TRUE(editor);
     Trigger("mnPalWeb");
     main->DialogRunner = [&](QDialog& d) {

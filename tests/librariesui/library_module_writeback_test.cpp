@@ -8,9 +8,9 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "editors/EditorHarness.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/subIcon.h"
 #include "platform/TBitmap.h"
@@ -385,7 +385,7 @@ TEST_F(ModuleWriteBack, AnIconEditedInItsEditorSavesBackInTheModulesOrder)
         lib->Grid().SelectOnly(0);
         main->UpdateUIOnIdle();
         Trigger("aLibEditIcon");
-        auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data());
         ASSERT_TRUE(editor);
         ASSERT_EQ(editor->Document().LibraryItem, lib->Items().GetIcon(0));
         QApplication::setActiveWindow(main.get());

@@ -632,7 +632,7 @@ TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/BETA.ico")));
 
     // File > Save of that file refuses alike.
-    auto* editor = dynamic_cast<TfmIconOrAni*>(main->Opening().OpenDocument(alpha));
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(alpha));
     ASSERT_TRUE(editor);
     QCoreApplication::processEvents();
     editor->SetModified(true);

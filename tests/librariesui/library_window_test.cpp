@@ -9,10 +9,10 @@
 #include "libraries/ulocalgrid.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "editors/uIcon.h"
-#include "editors/uIcon_parts.h"
-#include "editors/model/uIcon_document.h"
-#include "editors/uIcon_files.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_parts.h"
+#include "editors/model/iconeditor_document.h"
+#include "editors/iconeditor_files.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -426,7 +426,7 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     Idle();
     main->Action(QStringLiteral("aLibEditIcon"))->trigger();
     QCoreApplication::processEvents();
-    auto* editor = dynamic_cast<TfmIconOrAni*>(main->ActiveChild.data());
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Document().LibraryItem, lib->Items().GetIcon(index));
 
@@ -481,9 +481,9 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     lib->EditItem();
     EXPECT_EQ(EditorCount(), 1) << "the item's editor comes to the front";
 
-    TfmIconOrAni* editor = nullptr;
+    TIconEditorWindow* editor = nullptr;
     for (int i = 0; i < main->GetDocumentCount(); ++i)
-        if (auto* e = dynamic_cast<TfmIconOrAni*>(main->GetDocument(i)))
+        if (auto* e = dynamic_cast<TIconEditorWindow*>(main->GetDocument(i)))
             editor = e;
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->Document().LibraryItem, item);
