@@ -121,7 +121,7 @@ void TDocumentDrag::SetImageBytes(const QByteArray& bytes, bool cursor)
     cursor_ = cursor;
 }
 
-std::unique_ptr<TSubIcon> TDocumentDrag::Image() const
+std::unique_ptr<TIconImage> TDocumentDrag::Image() const
 {
     const QByteArray bytes = data(DocumentImageMimeType());
     if (bytes.isEmpty())

@@ -28,7 +28,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TAppWindows;
-class TSubIcon;
+class TIconImage;
 class TfmChildAbstract;
 class TfmMain;
 class Tdm;
@@ -98,7 +98,7 @@ public:
     virtual void FinishScan() = 0;
 };
 
-class TSubIcon;
+class TIconImage;
 
 // What the main window reads of an editor (icon, cursor or animation) and its image list for the
 // states of the image commands the editors register, and the preview pane's redraw. In layer
@@ -116,7 +116,7 @@ public:
     virtual bool LayerView() const = 0;
     virtual bool CanNext() const = 0;
     virtual bool CanPrev() const = 0;
-    virtual TSubIcon* CurrentImage() = 0;
+    virtual TIconImage* CurrentImage() = 0;
     // The title of the printed image when it is not the document's file name: an editor of a
     // library item gives the library's file name and the item's name.
     virtual QString PrintTitle() const { return {}; }
@@ -147,7 +147,7 @@ public:
     void SetImageBytes(const QByteArray& bytes, bool cursor);
     // The image carried, read back from its bytes by the checked reader (hot spot and PNG packing
     // as stored); none when the drag carries no readable image.
-    std::unique_ptr<TSubIcon> Image() const;
+    std::unique_ptr<TIconImage> Image() const;
 
 private:
     QPointer<TfmChildAbstract> from_;

@@ -10,7 +10,7 @@
 #include "canvas/model/icotools.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ struct Bound {
     explicit Bound(const TBitmap& image)
     {
         icon.Images().AddBitmap(image, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
 };
 

@@ -6,7 +6,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +54,7 @@ void BM_UndoImage(benchmark::State& state)
     auto icon = Icon();
     TPixelCanvas box;
     TEditHistory history(box);
-    box.SetSubIcon(icon->Images().Get(0));
+    box.SetIconImage(icon->Images().Get(0));
     for (auto _ : state) {
         history.PushUndo(QStringLiteral("Pen"));
         history.Undo();

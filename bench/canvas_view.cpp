@@ -10,7 +10,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 
 #include <QGuiApplication>
@@ -53,7 +53,7 @@ struct View {
         TBitmap b(Side, Side, pf32bit);
         Fill(b);
         icon.Images().AddBitmap(b, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         box.Viewport().Resize(ClientW, ClientH);
         box.Viewport().SetTransparencyStyle(style);
         box.Viewport().SetShowGrid(grid);

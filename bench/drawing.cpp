@@ -6,7 +6,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/model/iconapputils.h"
 
@@ -62,10 +62,10 @@ void BM_RowThumbnail(benchmark::State& state)
     ResampleFilter = 6;
     TAdvancedIcon icon;
     icon.Images().AddBitmap(*Picture(), nullptr);
-    const TSubIcon& image = *icon.Images().Get(0);
+    const TIconImage& image = *icon.Images().Get(0);
     TBitmap row(120, 40, pf24bit);
     {
-        DrawSubIconStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
+        DrawIconImageStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
                                    SharedScratchBitmap());
         QImage qt(120, 40, QImage::Format_RGB32);
         PaintQtRow(qt, Board(), BitmapToQImage(*Picture()));
@@ -76,7 +76,7 @@ void BM_RowThumbnail(benchmark::State& state)
             return state.SkipWithError(("the thumbnails differ by " + std::to_string(mean) + " on the mean").c_str());
     }
     for (auto _ : state) {
-        DrawSubIconStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
+        DrawIconImageStretchedInRect(nullptr, row, 12, 2, 36, 36, Thumb, image, bgChess, clWhite, clSilver,
                                    SharedScratchBitmap());
         benchmark::DoNotOptimize(row.Bits());
     }

@@ -131,10 +131,10 @@ struct Editing {
     {
         TSpanStream s(bytes);
         icon.LoadFromStream(s);
-        box.SetSubIcon(icon.Images()[0]);
+        box.SetIconImage(icon.Images()[0]);
         tools = std::make_unique<TCanvasTools>(box);
     }
-    ~Editing() { box.SetSubIcon(nullptr); }
+    ~Editing() { box.SetIconImage(nullptr); }
 };
 
 void BM_PencilStepsVsQPainter(benchmark::State& state)
@@ -193,12 +193,12 @@ void OursOpenEditSave(const QString& path)
     TPixelCanvas box;
     TEditHistory history(box);
     OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
-    box.SetSubIcon(project.Icon().Images()[0]);
-    box.SetSubIcon(project.Icon().Images()[EditedImage]);
+    box.SetIconImage(project.Icon().Images()[0]);
+    box.SetIconImage(project.Icon().Images()[EditedImage]);
     TCanvasTools tools(box);
     PlayToolScript(tools, StrokeScript(1, 256));
     project.Icon().SaveToFile(path);
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
 }
 
 QByteArray ReadAll(const QString& path)

@@ -9,7 +9,7 @@
 #include "graphics/agrutil_effects.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 
 #include <QImage>
@@ -51,7 +51,7 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
         // icon go, the next ones are made (each pause reads the process clock, which costs).
         state.PauseTiming();
         if (box)
-            box->SetSubIcon(nullptr);
+            box->SetIconImage(nullptr);
         history.reset();
         box.reset();
         icon.reset();
@@ -60,7 +60,7 @@ void CommandPath(benchmark::State& state, const TRoutine& routine)
         history = std::make_unique<TEditHistory>(*box);
         state.ResumeTiming();
         for (int k = 0; k < Frames; ++k) {
-            box->SetSubIcon(icon->Images().Get(k));
+            box->SetIconImage(icon->Images().Get(k));
             box->Operate(QStringLiteral("Effect"), routine);
         }
         benchmark::DoNotOptimize(icon.get());

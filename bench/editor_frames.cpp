@@ -12,7 +12,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
@@ -61,7 +61,7 @@ void Frame(TBitmap& b, int seed)
 void Fill(TIconEditorWindow& window)
 {
     // The canvas lets go of the image before the images are replaced.
-    window.Canvas().Box().SetSubIcon(nullptr);
+    window.Canvas().Box().SetIconImage(nullptr);
     window.Project().Clear();
     for (int i = 0; i < Frames; ++i) {
         TBitmap b;
@@ -69,7 +69,7 @@ void Fill(TIconEditorWindow& window)
         window.Project().AddBitmap(b, nullptr, 0);
     }
     window.List().FillImageList();
-    window.ShowSubIcon(0);
+    window.ShowIconImage(0);
 }
 
 // The settings the editor reads: the process's one set, as the program owns it.

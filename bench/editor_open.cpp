@@ -35,7 +35,7 @@ int EditorOpen(TIconProject& project, TPixelCanvas& box)
 {
     project.Clear();
     OpenEditorFile(project, TDocumentKind::Icon, bench::TenImageIconPath(), 0, 0, TImportQuestions{});
-    box.SetSubIcon(project.Icon().Images()[0]);
+    box.SetIconImage(project.Icon().Images()[0]);
     return project.Icon().Images().Count();
 }
 
@@ -62,7 +62,7 @@ void BM_OpenDecodingAllVsQtDecodingAll(benchmark::State& state)
     }
     double ours = 0, qt = 0;
     for (auto _ : state) {
-        box.SetSubIcon(nullptr);
+        box.SetIconImage(nullptr);
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(EditorOpenDecodingAll(project, box));
         const auto t1 = Clock::now();
@@ -71,7 +71,7 @@ void BM_OpenDecodingAllVsQtDecodingAll(benchmark::State& state)
         ours += Seconds(t0, t1);
         qt += Seconds(t1, t2);
     }
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
     state.counters["ours_ms"] = benchmark::Counter(ours * 1000, benchmark::Counter::kAvgIterations);
     state.counters["qt_ms"] = benchmark::Counter(qt * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio_goal_3"] = qt > 0 ? ours / qt : 0;
@@ -90,14 +90,14 @@ void BM_NextPassVsQtDecodingAll(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 1; i <= project.Icon().Images().Count(); ++i)
-            box.SetSubIcon(project.Icon().Images()[i % project.Icon().Images().Count()]);
+            box.SetIconImage(project.Icon().Images()[i % project.Icon().Images().Count()]);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(QtLoadAll(bytes));
         const auto t2 = Clock::now();
         ours += Seconds(t0, t1);
         qt += Seconds(t1, t2);
     }
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
     state.counters["ratio_goal_2"] = qt > 0 ? ours / qt : 0;
 }
 BENCHMARK(BM_NextPassVsQtDecodingAll)->Unit(benchmark::kMillisecond);
@@ -142,7 +142,7 @@ void BM_SaveVsCoreSave(benchmark::State& state)
         tCore += Seconds(t1, t2);
         tQt += Seconds(t2, t3);
     }
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
     state.counters["qt_write_ms"] = benchmark::Counter(tQt * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio_goal_1.2"] = tCore > 0 ? tOurs / tCore : 0;
 }

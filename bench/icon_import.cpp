@@ -13,7 +13,7 @@
 #include "bench/ten_icon.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv_files.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <QCoreApplication>
 #include <QFile>

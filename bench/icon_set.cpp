@@ -11,7 +11,7 @@
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

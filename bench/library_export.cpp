@@ -11,7 +11,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
 #include "libraries/model/ulib_export.h"
 #include "libraries/model/ulib_imageops.h"

@@ -3,7 +3,7 @@
 // headless by the export's own writer, and the check that two exports wrote the same files.
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_export.h"
 
 #include <QDir>
@@ -24,7 +24,7 @@ namespace glint::bench {
 inline double ExportAsLibraryItems(const QString& folder, const QStringList& files, bool depthNames)
 {
     TIconList items;
-    const TSubIcon::TDeferUnpacking lazy;
+    const TIconImage::TDeferUnpacking lazy;
     for (const QString& file : files) {
         auto icon = std::make_unique<TAdvancedIcon>();
         if (!icon->LoadFromFile(file))

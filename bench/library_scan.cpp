@@ -277,7 +277,7 @@ int OurScanChild(const QString& root, const QString& out, bool dups)
     const TIconList& items = host.Items();
     for (int i = 0; i < items.Count(); ++i)
         for (int k = 0; k < items.GetIcon(i)->Images().Count(); ++k) {
-            const TSubIcon& image = *items.GetIcon(i)->Images()[k];
+            const TIconImage& image = *items.GetIcon(i)->Images()[k];
             TIconDirEntry entry;
             lines += ImageLine(dups ? QStringLiteral("-") : items.Name(i), k, image.GetWidth(), image.GetHeight(),
                                image.FileData(entry));

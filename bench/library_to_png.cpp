@@ -14,7 +14,7 @@
 #include "graphics/agrutil_masks.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

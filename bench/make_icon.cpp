@@ -9,7 +9,7 @@
 #include "bench/smoke.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/imagebridge.h"
 #include "platform/TBitmap.h"
@@ -75,7 +75,7 @@ constexpr double kMeanTolerance = 4.0;
 // Empty when our image holds Pillow's picture of the same width: the part of it that is not
 // transparent has Pillow's size (within a pixel), and the mean difference per channel stays
 // within the tolerance.
-std::string DiffersFromPillow(const TSubIcon& image, const QString& pillowFile) {
+std::string DiffersFromPillow(const TIconImage& image, const QString& pillowFile) {
     TBitmap pixels, mask;
     image.Render(nullptr, &pixels, ColorNone, &mask);
     if (pixels.PixelFormat() != pf32bit) return "not 32-bit";

@@ -8,7 +8,7 @@
 #include "bench/compare.h"
 #include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

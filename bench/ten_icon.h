@@ -6,7 +6,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

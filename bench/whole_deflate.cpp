@@ -11,7 +11,7 @@
 #include "bench/smoke.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/wholedeflate.h"
 #include "platform/Streams.h"
 

@@ -9,7 +9,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/imagebridge.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
@@ -292,7 +292,7 @@ void TOpenPalDialog::ShowFullPreview(const TDialogRunner& runner)
                     icon.LoadFromFile(file_);
                 else
                     icon.LoadFromAniFile(file_, 0);
-                if (const TSubIcon* best = icon.GetBestImage(0, 0, 32))
+                if (const TIconImage* best = icon.GetBestImage(0, 0, 32))
                     best->RenderFlat(image, PanelColor());
             } else {
                 TBitmapFix32 loaded;

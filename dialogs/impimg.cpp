@@ -13,7 +13,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"

@@ -5,7 +5,7 @@
 #include "widgets/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/apalfiles.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
@@ -463,9 +463,9 @@ bool TfmNewImage::CanClose()
     }
     ConversionMethod = cbGrayScale->isChecked() && cbGrayScale->isEnabled() ? 0 : rgConvMode->ItemIndex() == 1 ? 2 : 1;
     if (SourceIcon) {
-        const TSubIconList& images = SourceIcon->Images();
+        const TIconImageList& images = SourceIcon->Images();
         for (int i = 0; i < images.Count(); ++i) {
-            const TSubIcon* image = images[i];
+            const TIconImage* image = images[i];
             if (ConvertMode && image == SourceImage)
                 continue;
             if (image->GetWidth() != ChosenWidth || image->GetHeight() != ChosenHeight ||

@@ -26,7 +26,7 @@ class Tdm;
 
 class TAdvancedIcon;
 class TRadioGroup;
-class TSubIcon;
+class TIconImage;
 struct TGeneralSettings;
 
 inline constexpr int rfLanczos3 = 5;
@@ -74,7 +74,7 @@ public:
 
     // Set by the callers before showing.
     TAdvancedIcon* SourceIcon = nullptr;
-    TSubIcon* SourceImage = nullptr;
+    TIconImage* SourceImage = nullptr;
     bool ConvertMode = false;
 
     // Read after OK.

@@ -3,7 +3,7 @@
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
@@ -32,7 +32,7 @@ TImageSaveDialog ModuleImageSaveDialog(Tdm* module)
     d.FileName = [module] { return module->SaveIconDialog->FileName; };
     d.SetFileName = [module](const QString& name) { module->SaveIconDialog->FileName = name; };
     d.Execute = [module] { return module->SaveIconDialog->Execute(); };
-    d.Save = [module](TSubIcon& image, const QString& resourceName, const QString& fileName) {
+    d.Save = [module](TIconImage& image, const QString& resourceName, const QString& fileName) {
         QString written = fileName;
         SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written,
                          module->GeneralSettings().Colors);
@@ -74,7 +74,7 @@ void TfmIconProps::SetIcon(TAdvancedIcon* icon)
     ShowImage(ui->cbFrame->currentIndex());
 }
 
-TSubIcon* TfmIconProps::Selected() const
+TIconImage* TfmIconProps::Selected() const
 {
     const int i = ui->cbFrame->currentIndex();
     return icon_ && i >= 0 && i < icon_->Images().Count() ? icon_->Images().Get(i) : nullptr;
@@ -100,7 +100,7 @@ void TfmIconProps::ShowImage(int i)
 
 void TfmIconProps::CopyImage()
 {
-    TSubIcon* image = Selected();
+    TIconImage* image = Selected();
     if (!image)
         return;
     // A library item of a copy of the image under the trimmed name, then the picture beside it.
@@ -112,12 +112,12 @@ void TfmIconProps::CopyImage()
     TWriter writer(stream);
     writer.WriteProperties(holder);
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
-    CopySubIconToClipboard(*image, backgrounds_.BackOfDepth(image->GetBitsPerPixel()), false);
+    CopyIconImageToClipboard(*image, backgrounds_.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmIconProps::SaveImage()
 {
-    TSubIcon* image = Selected();
+    TIconImage* image = Selected();
     const TImageSaveDialog& d = saveDialog_;
     if (!image || !d.Execute || !d.FileName || !d.SetFileName || !d.Save)
         return;

@@ -16,7 +16,7 @@ class fmIconProps;
 namespace glint {
 
 class TAdvancedIcon;
-class TSubIcon;
+class TIconImage;
 struct TColorSettings;
 class Tdm;
 
@@ -29,7 +29,7 @@ struct TImageSaveDialog {
     std::function<bool()> Execute;
     // Writes the image in the format chosen in the dialog (hot-spot question on); returns the
     // name written.
-    std::function<QString(TSubIcon& image, const QString& resourceName, const QString& fileName)> Save;
+    std::function<QString(TIconImage& image, const QString& resourceName, const QString& fileName)> Save;
 };
 // The module's icon save dialog, saving by the chosen type; empty without a module.
 TImageSaveDialog ModuleImageSaveDialog(Tdm* module);
@@ -51,7 +51,7 @@ public:
     std::unique_ptr<Ui::fmIconProps> ui;
 
 private:
-    TSubIcon* Selected() const;
+    TIconImage* Selected() const;
     TAdvancedIcon* icon_ = nullptr;
     TBitmap preview_;
     const TColorSettings& backgrounds_;

@@ -119,7 +119,7 @@ void SetSwatch(TImageButton* button, TColor color)
 std::unique_ptr<TBitmap> BestImageOf(const TAdvancedIcon& icon)
 {
     auto picture = std::make_unique<TBitmap>();
-    if (const TSubIcon* image = icon.GetBestImage(48, 48, 32)) {
+    if (const TIconImage* image = icon.GetBestImage(48, 48, 32)) {
         TBitmap colour, mask;
         image->Render(nullptr, &colour, ColorNone, &mask);
         ImageMaskToBitmap32(colour, colour.PixelFormat() == pf32bit ? nullptr : &mask, *picture);
@@ -555,7 +555,7 @@ void TfmupfMain::PaintPreview(int size)
     TBitmap back(w, h, pf24bit);
     FillBitmap(back, bg);
     QImage shown;
-    if (const TSubIcon* image = RichIcon->FindImage(size, size, 32); image && image->GetBitsPerPixel() == 32) {
+    if (const TIconImage* image = RichIcon->FindImage(size, size, 32); image && image->GetBitsPerPixel() == 32) {
         TBitmap bitmap;
         image->Render(nullptr, &bitmap, ColorNone, nullptr);
         int x = (w - size) / 2, y = (h - size) / 2;

@@ -2,7 +2,7 @@
 
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
@@ -71,7 +71,7 @@ TfmTestIcon::TfmTestIcon(QWidget* parent, const TCanvasParts* canvas)
 
 TfmTestIcon::~TfmTestIcon() = default;
 
-void TfmTestIcon::SetImage(TSubIcon* image)
+void TfmTestIcon::SetImage(TIconImage* image)
 {
     image_ = image;
     if (!image_)
@@ -160,7 +160,7 @@ void TfmTestIcon::Copy() { RusClipboard().Assign(picture_); }
 
 namespace {
 
-void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner, const Tdm* module)
+void Show(TIconImage* image, TMemoryStream& stream, const TDialogRunner& runner, const Tdm* module)
 {
     TfmTestIcon form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowIcon(IconFromStream(stream));
@@ -170,11 +170,11 @@ void Show(TSubIcon* image, TMemoryStream& stream, const TDialogRunner& runner, c
 
 } // namespace
 
-void ShowTestImage(TSubIcon& image, const TDialogRunner& runner, const Tdm* module)
+void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const Tdm* module)
 {
     TMemoryStream stream;
     try {
-        std::unique_ptr<TSubIcon> copy = image.CreateCopy();
+        std::unique_ptr<TIconImage> copy = image.CreateCopy();
         if (copy->HasData() && copy->IsPNG())
             copy->UnpackPNG(*copy);
         copy->Packed = false;

@@ -17,7 +17,7 @@ class fmTestIcon;
 namespace glint {
 
 class TAdvancedIcon;
-class TSubIcon;
+class TIconImage;
 struct TCanvasParts;
 class Tdm;
 
@@ -45,7 +45,7 @@ public:
     ~TfmTestIcon() override;
 
     // Shows image (not owned) on the four backgrounds.
-    void SetImage(TSubIcon* image);
+    void SetImage(TIconImage* image);
     // Recomposes the picture with the chosen colour.
     void Compose();
     const TBitmap& Picture() const { return picture_; }
@@ -62,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TSubIcon* image_ = nullptr;
+    TIconImage* image_ = nullptr;
     uint32_t chosen_ = 0;
     bool redraw_ = false;
     TBitmap picture_;
@@ -72,7 +72,7 @@ private:
 
 // The window for one image; its window icon is the image alone as an icon. Its colour wheel
 // comes from the module's canvas parts (no module: without a wheel).
-void ShowTestImage(TSubIcon& image, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+void ShowTestImage(TIconImage& image, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 // The window for an icon's best image for 256 x 256 at 32 bits; its window icon the whole icon.
 void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 

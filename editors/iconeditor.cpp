@@ -17,7 +17,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
@@ -140,7 +140,7 @@ TIconEditorWindow::TIconEditorWindow(std::unique_ptr<TIconDocument> document, TG
         if (LayerView())
             Layers().ShowLayer(row);
         else if (row >= 0 && row != CurrentIndex())
-            ShowSubIcon(row);
+            ShowIconImage(row);
     });
     List().BuildListPopups();
     Palette().ConnectPalPanel();
@@ -257,7 +257,7 @@ void TIconEditorWindow::SetModified(bool value)
         document_->ClearModified();
 }
 
-void TIconEditorWindow::ShowSubIcon(int index)
+void TIconEditorWindow::ShowIconImage(int index)
 {
     if (index < 0 || index >= Icon().Images().Count())
         return;
@@ -382,7 +382,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed, bool iosPrevi
         ani->EnsureRates();
     document_.SetCurrentIndex(-1);
     document_.ImagesReplaced();
-    view_.ShowSubIcon(0);
+    view_.ShowIconImage(0);
     document_.ClearModified();
     if (info_.Kind == TDocumentKind::Icon && iosPreview)
         panes_.SetPreviewMode(1);
@@ -425,7 +425,7 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGener
         window->FileNameProposed = true;
         window->SetCaption(info.fileName());
         window->Document().ImagesReplaced();
-        window->ShowSubIcon(0);
+        window->ShowIconImage(0);
         window->SetModified(true);
         return window;
     };

@@ -36,7 +36,7 @@ class TGradient;
 struct TGeneralSettings;
 class TIconDocument;
 class TIconProject;
-class TSubIcon;
+class TIconImage;
 class TPixelCanvasWidget;
 struct TEditorParts;
 
@@ -96,7 +96,7 @@ public:
                                  Tdm* module = nullptr, TAppWindows* windows = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
-    void ShowSubIcon(int index) override;
+    void ShowIconImage(int index) override;
 
     // TEditorImages
     int ImageListCount() const override;
@@ -104,7 +104,7 @@ public:
     bool LayerView() const override;
     bool CanNext() const override;
     bool CanPrev() const override;
-    TSubIcon* CurrentImage() override;
+    TIconImage* CurrentImage() override;
     // The image commands, picture imports and image exports (iconeditor_imagecmds.cpp).
     TEditorImageCommands& ImageCommands();
     // The preview pane (iconeditor_panes.cpp); its look and colour, frames, hot spot and cursor test

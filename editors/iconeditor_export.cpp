@@ -36,7 +36,7 @@ QString WithoutExt(const QString& path)
 
 void TEditorImageCommands::ExportImage()
 {
-    TSubIcon* image = document_.Completed().Image;
+    TIconImage* image = document_.Completed().Image;
     if (!image)
         return;
     QString name, ext;

@@ -14,7 +14,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
@@ -91,7 +91,7 @@ void TIconEditorWindow::Open(const QString& fileName, int kind, int& result, int
     document_->SetCurrentIndex(-1);
     if (Icon().Images().Count() > 0) {
         document_->ImagesReplaced();
-        ShowSubIcon(0);
+        ShowIconImage(0);
     }
     SetModified(false);
     if (TMainHost* main = Environment().Main())
@@ -108,7 +108,7 @@ void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
     UpdateLibraryCaption(index);
     window_.ReturnWindow = link->LibraryWindow();
     document_.ImagesReplaced();
-    view_.ShowSubIcon(0);
+    view_.ShowIconImage(0);
     document_.ClearModified();
 }
 
@@ -159,7 +159,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         } else {
             const std::unique_ptr<TAdvancedIcon> sorted = document_.Icon().CreateNew();
             sorted->Assign(&document_.Icon());
-            std::vector<std::unique_ptr<TSubIcon>> images;
+            std::vector<std::unique_ptr<TIconImage>> images;
             while (sorted->Images().Count() > 0)
                 images.push_back(sorted->Images().DeleteAt(0, false));
             for (const int old : order)

@@ -13,7 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <QListWidget>
 #include <QMessageBox>
@@ -46,7 +46,7 @@ void TEditorImageCommands::NextImage()
     if (document_.LayerView())
         layers_.ShowLayer(NextRow(list_.Widget().currentRow(), list_.Widget().count()));
     else
-        view_.ShowSubIcon(NextRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
+        view_.ShowIconImage(NextRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::PrevImage()
@@ -54,7 +54,7 @@ void TEditorImageCommands::PrevImage()
     if (document_.LayerView())
         layers_.ShowLayer(PrevRow(list_.Widget().currentRow(), list_.Widget().count()));
     else
-        view_.ShowSubIcon(PrevRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
+        view_.ShowIconImage(PrevRow(document_.CurrentIndex(), document_.Icon().Images().Count()));
 }
 
 void TEditorImageCommands::ApplyImageOrder(const std::vector<int>& order)

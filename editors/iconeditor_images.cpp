@@ -17,7 +17,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
@@ -40,7 +40,7 @@ struct TWaitCursor {
     ~TWaitCursor() { EndWait(); }
 };
 
-TSubIconList& Images(TIconDocument& document) { return document.Icon().Images(); }
+TIconImageList& Images(TIconDocument& document) { return document.Icon().Images(); }
 
 // The main window's New Image window; an editor outside one has none.
 TfmNewImage* ImageForm(TEditorEnvironment& environment)
@@ -51,7 +51,7 @@ TfmNewImage* ImageForm(TEditorEnvironment& environment)
 
 // Runs the shared New Image window form for a command: centred, given the document and the
 // current image, its "Do not prompt" box hidden.
-bool RunImageDialog(TfmNewImage& form, TEditorEnvironment& environment, TIconDocument& document, TSubIcon* image,
+bool RunImageDialog(TfmNewImage& form, TEditorEnvironment& environment, TIconDocument& document, TIconImage* image,
                     const QString& caption, bool convert)
 {
     form.Module = environment.DataModule();
@@ -67,9 +67,9 @@ bool RunImageDialog(TfmNewImage& form, TEditorEnvironment& environment, TIconDoc
 }
 
 // One image made from colour and mask, through a temporary icon.
-std::unique_ptr<TSubIcon> ImageFrom(const TBitmap& colour, const TBitmap* mask, int fill)
+std::unique_ptr<TIconImage> ImageFrom(const TBitmap& colour, const TBitmap* mask, int fill)
 {
-    TSubIconList temp;
+    TIconImageList temp;
     if (mask)
         temp.AddBitmap(colour, mask, 0);
     else
@@ -119,7 +119,7 @@ void TEditorPanes::NewImage(int)
         return;
     TBitmap blank;
     MakeBlankImage(blank, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.NewImagePalette, iconEditor);
-    std::unique_ptr<TSubIcon> made;
+    std::unique_ptr<TIconImage> made;
     if (form.cbUseCurrent->isChecked() && box_.CurrentImage()) {
         box_.Selection().CommitSelection();
         TBitmap mask(1, 1, pf1bit);
@@ -137,7 +137,7 @@ void TEditorPanes::NewImage(int)
         made->Packed = form.cbPack->isChecked();
     document_.AddImage(std::move(made));
     const int last = Images(document_).Count() - 1;
-    view_.ShowSubIcon(last);
+    view_.ShowIconImage(last);
     if (iconEditor && form.IOSPage)
         SetPreviewMode(1);
     document_.MarkModified();
@@ -153,7 +153,7 @@ void TEditorPanes::NewFrames()
     bool before = false, useCurrent = true;
     if (!AskNewFrames(count, before, useCurrent, environment_.DialogRunner()))
         return;
-    const TSubIcon& frame = *document_.CompletedIcon().Images().Get(row);
+    const TIconImage& frame = *document_.CompletedIcon().Images().Get(row);
     ani->EnsureRates();
     const int rate = ani->Rates.GetItem(row);
     const int16_t hx = frame.HotSpotX, hy = frame.HotSpotY;
@@ -161,19 +161,19 @@ void TEditorPanes::NewFrames()
     TBitmap blank;
     MakeBlankImage(blank, EntrySide(entry.bWidth), EntrySide(entry.bHeight), frame.GetBitsPerPixel(), QString(),
                    false);
-    std::unique_ptr<TSubIcon> copy = useCurrent ? frame.CreateCopy() : nullptr;
+    std::unique_ptr<TIconImage> copy = useCurrent ? frame.CreateCopy() : nullptr;
     const int at = InsertFramesRow(row, before);
     {
         TIconDocument::TBatch batch(document_);
         for (int i = 0; i < count; ++i) {
-            std::unique_ptr<TSubIcon> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
+            std::unique_ptr<TIconImage> made = useCurrent ? copy->CreateCopy() : ImageFrom(blank, nullptr, 255);
             made->HotSpotX = useCurrent ? hx : 0;
             made->HotSpotY = useCurrent ? hy : 0;
             // A blank frame keeps the time the project gives it: that of the frame at its place.
             document_.InsertImage(at, std::move(made), useCurrent ? std::optional<int>(rate) : std::nullopt);
         }
     }
-    view_.ShowSubIcon(std::min(at, Images(document_).Count() - 1));
+    view_.ShowIconImage(std::min(at, Images(document_).Count() - 1));
     document_.MarkModified();
 }
 
@@ -185,7 +185,7 @@ void TEditorPanes::DeleteImage()
         return;
     }
     const int row = document_.CurrentIndex();
-    TSubIcon* image = CurrentImage();
+    TIconImage* image = CurrentImage();
     if (!image || row < 0)
         return;
     if (settings_.Confirm.ConfirmDIFI) {
@@ -201,34 +201,34 @@ void TEditorPanes::DeleteImage()
             return;
     }
     const TDeleteRows rows = DeleteRows(row);
-    view_.ShowSubIcon(rows.Shown);
+    view_.ShowIconImage(rows.Shown);
     palette_.ForgetPaletteMemory(image);
     document_.DeleteImage(row);
     // The image shown stays in the canvas; only its row changed.
-    view_.ShowSubIcon(rows.Selected);
+    view_.ShowIconImage(rows.Selected);
     document_.MarkModified();
 }
 
 void TEditorPanes::DuplicateImage()
 {
     const int row = document_.CurrentIndex();
-    TSubIcon* image = CurrentImage();
+    TIconImage* image = CurrentImage();
     if (!image || row < 0)
         return;
-    std::unique_ptr<TSubIcon> copy = document_.Completed().Image->CreateCopy();
+    std::unique_ptr<TIconImage> copy = document_.Completed().Image->CreateCopy();
     copy->HotSpotX = image->HotSpotX;
     copy->HotSpotY = image->HotSpotY;
     copy->Packed = image->Packed;
     TAniProject* ani = document_.AniProject();
     const int rate = ani && row < ani->Rates.Count() ? ani->Rates.GetItem(row) : TAniProject::StandardRate;
     document_.InsertImage(row + 1, std::move(copy), rate);
-    view_.ShowSubIcon(row + 1);
+    view_.ShowIconImage(row + 1);
     document_.MarkModified();
 }
 
 void TEditorPanes::ConvertImageFormat()
 {
-    TSubIcon* image = CurrentImage();
+    TIconImage* image = CurrentImage();
     const int row = document_.CurrentIndex();
     if (!image || row < 0)
         return;
@@ -262,9 +262,9 @@ void TEditorPanes::ConvertImageFormat()
             document_.ReloadImage();
         }, false);
     } else {
-        TSubIconList& frames = document_.CompletedIcon().Images();
+        TIconImageList& frames = document_.CompletedIcon().Images();
         for (int i = 0; i < frames.Count(); ++i) {
-            TSubIcon& frame = *frames.Get(i);
+            TIconImage& frame = *frames.Get(i);
             TBitmap colour, mask, target, targetMask(1, 1, pf1bit);
             frame.Render(nullptr, &colour, ColorNone, &mask);
             MakeBlankImage(target, form.ChosenWidth, form.ChosenHeight, form.ChosenDepth, form.ConvertPalette, false);
@@ -287,9 +287,9 @@ void TEditorPanes::ConvertImageFormat()
     RefreshPreview();
 }
 
-void TEditorPanes::DropSubIcon(const TSubIcon& dragged)
+void TEditorPanes::DropIconImage(const TIconImage& dragged)
 {
-    std::unique_ptr<TSubIcon> copy = dragged.CreateCopy();
+    std::unique_ptr<TIconImage> copy = dragged.CreateCopy();
     copy->HotSpotX = dragged.HotSpotX;
     copy->HotSpotY = dragged.HotSpotY;
     copy->Packed = dragged.Packed;
@@ -298,9 +298,9 @@ void TEditorPanes::DropSubIcon(const TSubIcon& dragged)
 
 void TEditorPanes::DropIcon(const TAdvancedIcon& dragged)
 {
-    std::vector<std::unique_ptr<TSubIcon>> copies;
+    std::vector<std::unique_ptr<TIconImage>> copies;
     for (const auto& image : dragged.Images()) {
-        std::unique_ptr<TSubIcon> copy = image->CreateCopy();
+        std::unique_ptr<TIconImage> copy = image->CreateCopy();
         copy->HotSpotX = image->HotSpotX;
         copy->HotSpotY = image->HotSpotY;
         copy->Packed = image->Packed;
@@ -309,7 +309,7 @@ void TEditorPanes::DropIcon(const TAdvancedIcon& dragged)
     AppendImages(std::move(copies), nullptr);
 }
 
-void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one)
+void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TIconImage>> images, std::unique_ptr<TIconImage> one)
 {
     if (one)
         images.push_back(std::move(one));
@@ -322,14 +322,14 @@ void TEditorPanes::AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, s
             document_.AddImage(std::move(image));
     }
     document_.MarkModified();
-    view_.ShowSubIcon(Images(document_).Count() - 1);
+    view_.ShowIconImage(Images(document_).Count() - 1);
 }
 
 // ---- Canvas size, crop, rotation ----
 
 void TEditorPanes::CanvasSize()
 {
-    TSubIcon* image = CurrentImage();
+    TIconImage* image = CurrentImage();
     if (!image || !box_.CurrentImage())
         return;
     int width = box_.CurrentImage()->Width(), height = box_.CurrentImage()->Height();
@@ -347,10 +347,10 @@ void TEditorPanes::CanvasSize()
         });
         box_.ImageResized();
     } else {
-        TSubIconList& frames = document_.CompletedIcon().Images();
+        TIconImageList& frames = document_.CompletedIcon().Images();
         const int row = document_.CurrentIndex();
         for (int i = 0; i < frames.Count(); ++i) {
-            TSubIcon& frame = *frames.Get(i);
+            TIconImage& frame = *frames.Get(i);
             TBitmap colour, mask, target, targetMask;
             frame.Render(nullptr, &colour, ColorNone, &mask);
             ResizeImageCanvasOf(colour, &mask, target, &targetMask, width, height, hc, vc, dx, dy, mode);
@@ -362,7 +362,7 @@ void TEditorPanes::CanvasSize()
         // No step records the new size: no frame's undo may bring the old one back.
         document_.ForgetHistories();
         document_.ReloadImage();
-        view_.ShowSubIcon(row);
+        view_.ShowIconImage(row);
     }
     document_.MarkModified();
     document_.ImagesReplaced();

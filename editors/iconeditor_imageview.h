@@ -7,7 +7,7 @@ class TEditorImageView {
 public:
     virtual ~TEditorImageView() = default;
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
-    virtual void ShowSubIcon(int index) = 0;
+    virtual void ShowIconImage(int index) = 0;
     // Rebuilds the rows (layers in layer view) and loads the selected one; -1 keeps the selection.
     virtual void SelectImage(int index) = 0;
     virtual void SelectImageAndUpdateView(int index) = 0;

@@ -16,7 +16,7 @@
 #include "widgets/avcl.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
@@ -128,7 +128,7 @@ void TIconEditorWindow::SelectImage(int index)
     if (index >= 0)
         document_->SetCurrentIndex(index);
     List().FillImageList();
-    ShowSubIcon(std::clamp(CurrentIndex(), 0, std::max(0, Icon().Images().Count() - 1)));
+    ShowIconImage(std::clamp(CurrentIndex(), 0, std::max(0, Icon().Images().Count() - 1)));
 }
 
 void TIconEditorWindow::SelectImageAndUpdateView(int index)
@@ -274,8 +274,8 @@ void TIconEditorWindow::Drop(const TDocumentDrag& drag)
 {
     if (drag.Source() == TDragSource::EditorImageList) {
         Layers().ShowLayers(false);
-        if (const std::unique_ptr<TSubIcon> image = drag.Image())
-            Panes().DropSubIcon(*image);
+        if (const std::unique_ptr<TIconImage> image = drag.Image())
+            Panes().DropIconImage(*image);
         return;
     }
     // Cursor and animation editors take cursors only.

@@ -13,7 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
@@ -70,7 +70,7 @@ const TGlyphList* LayerGlyphs()
     return &own;
 }
 
-QByteArray OneImageIcoBytes(const TSubIcon& image, bool cursor)
+QByteArray OneImageIcoBytes(const TIconImage& image, bool cursor)
 {
     TAdvancedIcon icon;
     icon.Images().Add(image.CreateCopy());
@@ -231,7 +231,7 @@ private:
     TIconDocument& document_;
 };
 
-TImageSize SizeOf(const TSubIcon& image)
+TImageSize SizeOf(const TIconImage& image)
 {
     return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(), image.Packed};
 }
@@ -240,7 +240,7 @@ TImageSize SizeOf(const TSubIcon& image)
 
 QMimeData* TEditorImageList::MakeImageDragData()
 {
-    TSubIcon* image = document_.Completed().Image;
+    TIconImage* image = document_.Completed().Image;
     if (!image)
         return nullptr;
     const bool cursor = info_.Kind != TDocumentKind::Icon;
@@ -276,7 +276,7 @@ bool TIconEditorWindow::CanPrev() const
     return info_.Kind == TDocumentKind::Icon ? ImageList().count() > 1 : document_->Project().Icon().Images().Count() > 1;
 }
 
-TSubIcon* TIconEditorWindow::CurrentImage()
+TIconImage* TIconEditorWindow::CurrentImage()
 {
     return canvas_->Box().SubIcon();
 }
@@ -343,7 +343,7 @@ void TEditorImageList::FillImageList()
         RightPanelWidth(metrics, 0, textWidth, scrollBar, info_.Kind == TDocumentKind::Icon) -
         (std::max(metrics.Widest, metrics.Tallest) < 128 ? 0 : palette_.PalPanel->width()));
     for (int i = 0; i < frames; ++i) {
-        const TSubIcon& image = *document_.Icon().Images().Get(i);
+        const TIconImage& image = *document_.Icon().Images().Get(i);
         auto* item = new QListWidgetItem(ImageRowText(SizeOf(image)));
         if (ani)
             item->setData(Qt::UserRole, QStringLiteral("Frame %1=%2 jifs")

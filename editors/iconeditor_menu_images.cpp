@@ -108,7 +108,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
         {LayerView, {}, LayerView});
     add({"mnToolsCaptureImage", u"Capture Image...", "Ctrl+Q", u"Captures a screen area into the current image"}, editors, [](TIconEditorWindow& e) { e.ImageCommands().ImportImage(QString()); }, withImages);
     add({"mnToolsTest", u"Test Image...", "Ctrl+T"}, editors, [](TIconEditorWindow& e) {
-        if (TSubIcon* image = e.Document().Completed().Image)
+        if (TIconImage* image = e.Document().Completed().Image)
             ShowTestImage(*image, {}, e.DataModule());
     }, withImages);
     // The sort menu sorts images, not layers.

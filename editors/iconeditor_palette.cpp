@@ -12,7 +12,7 @@
 #include "graphics/agrutil_maskio.h"
 #include "graphics/agrutil_palette.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
@@ -151,7 +151,7 @@ void TEditorPalette::ConnectPalPanel()
     QObject::connect(PalPanel, &TPalPanel::PaletteChanged, &window_, [this] { PalPanelPaletteChanged(); });
 }
 
-const TListLongint* TEditorPalette::PaletteMemoryOf(const TSubIcon* image) const
+const TListLongint* TEditorPalette::PaletteMemoryOf(const TIconImage* image) const
 {
     for (const TPaletteMemory& entry : paletteMemory_)
         if (entry.Image == image)
@@ -159,7 +159,7 @@ const TListLongint* TEditorPalette::PaletteMemoryOf(const TSubIcon* image) const
     return nullptr;
 }
 
-void TEditorPalette::ForgetPaletteMemory(const TSubIcon* image)
+void TEditorPalette::ForgetPaletteMemory(const TIconImage* image)
 {
     std::erase_if(paletteMemory_, [image](const TPaletteMemory& entry) { return entry.Image == image; });
 }
@@ -174,7 +174,7 @@ void TEditorPalette::RememberPanelColors()
                 return false;
         return true;
     });
-    const TSubIcon* image = box_.SubIcon();
+    const TIconImage* image = box_.SubIcon();
     if (!image || DepthOf(box_.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
     paletteMemory_.push_back({image, PalPanel->Colors});

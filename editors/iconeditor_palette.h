@@ -19,7 +19,7 @@ class TCanvasView;
 class TEditorDrawing;
 class TEditorToolPanel;
 class TPalPanel;
-class TSubIcon;
+class TIconImage;
 
 class TEditorPalette : private TEditorPartBase {
 public:
@@ -44,9 +44,9 @@ public:
     void PalPanelDblClick();
     void PalPanelPaletteChanged();
     // Forgets the colours the panel kept for an image of the document (deleted or replaced).
-    void ForgetPaletteMemory(const TSubIcon* image);
+    void ForgetPaletteMemory(const TIconImage* image);
     // The colours kept for an image above 8 bits; null when it has none.
-    const TListLongint* PaletteMemoryOf(const TSubIcon* image) const;
+    const TListLongint* PaletteMemoryOf(const TIconImage* image) const;
     // An image above 8 bits keeps the panel's colours from the first time it is left.
     void RememberPanelColors();
     bool PalPanelBusy = false;
@@ -64,7 +64,7 @@ private:
     TEditorToolPanel& toolPanel_;
     // Colours the panel shows for images above 8 bits, by the image's identity.
     struct TPaletteMemory {
-        const TSubIcon* Image;
+        const TIconImage* Image;
         TListLongint Colors;
     };
     std::vector<TPaletteMemory> paletteMemory_;

@@ -13,7 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -385,7 +385,7 @@ void TEditorPanes::AskPreviewColor()
 
 void TEditorPanes::pmPreviewAreaFitClick()
 {
-    const TSubIcon* best = document_.Icon().GetBestImage(256, 256, 32);
+    const TIconImage* best = document_.Icon().GetBestImage(256, 256, 32);
     const int side = best ? std::max(best->GetWidth(), best->GetHeight()) : 0;
     if (!ResizePreview(FitPreviewHeight(side, RightHeight())))
         ShowMessage(QStringLiteral("Can not set preview area height. Try to enlarge window."));
@@ -424,7 +424,7 @@ bool TEditorPanes::eventFilter(QObject* watched, QEvent* event)
 
 void TEditorPanes::HotSpotDialog()
 {
-    TSubIcon* image = CurrentImage();
+    TIconImage* image = CurrentImage();
     if (!image)
         return;
     uint32_t hotSpot = MakeHotSpot(image->HotSpotX, image->HotSpotY);
@@ -443,7 +443,7 @@ void TEditorPanes::HotSpotChanged()
 
 void TEditorPanes::ShowHotSpot()
 {
-    const TSubIcon* image = box_.SubIcon();
+    const TIconImage* image = box_.SubIcon();
     if (!lbHotSpot || !image)
         return;
     lbHotSpot->setText(QString::asprintf("%d, %d", int(image->HotSpotX), int(image->HotSpotY)));
@@ -519,7 +519,7 @@ void TEditorPanes::TestCursor()
 
 // ---- The editor's operations handed on ----
 
-TSubIcon* TEditorPanes::CurrentImage() { return box_.SubIcon(); }
+TIconImage* TEditorPanes::CurrentImage() { return box_.SubIcon(); }
 
 void TIconEditorWindow::RefreshPreview() { Panes().RefreshPreview(); }
 

@@ -23,7 +23,7 @@ namespace glint {
 class TAniProject;
 class TBitmap;
 class TAdvancedIcon;
-class TSubIcon;
+class TIconImage;
 class TEditorImageList;
 class TEditorPalette;
 class TfmNewImage;
@@ -89,7 +89,7 @@ public:
     void TestCursor();
 
     // ---- Image commands (iconeditor_images.cpp) ----
-    TSubIcon* CurrentImage();
+    TIconImage* CurrentImage();
     void NewImage(int kind);
     void DeleteImage();
     void ConvertImageFormat();
@@ -98,7 +98,7 @@ public:
     // The animation editor's new-image command: frames inserted before or after the current one.
     void NewFrames();
     // Copies of the dragged image, or of the dragged library item's images, appended.
-    void DropSubIcon(const TSubIcon& dragged);
+    void DropIconImage(const TIconImage& dragged);
     void DropIcon(const TAdvancedIcon& dragged);
     bool CanCrop() const;
     void Crop();
@@ -112,7 +112,7 @@ private:
     // The choice of the New Image window form applied to a bitmap and its mask.
     void ConvertInto(TfmNewImage& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
                      TBitmap& targetMask, bool keepInverted, bool palette);
-    void AppendImages(std::vector<std::unique_ptr<TSubIcon>> images, std::unique_ptr<TSubIcon> one);
+    void AppendImages(std::vector<std::unique_ptr<TIconImage>> images, std::unique_ptr<TIconImage> one);
     void PlacePreview(const QImage& picture);
     // The canvas draws a moved selection or a dragged shape into the pane's picture.
     void LinkLivePreview(const TPreviewBackground& background);

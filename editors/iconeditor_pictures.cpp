@@ -188,7 +188,7 @@ void TEditorImageCommands::AddImageFromFile()
                 } else {
                     document_.SetCurrentIndex(-1);
                     document_.ImagesReplaced();
-                    view_.ShowSubIcon(document_.Icon().Images().Count() - 1);
+                    view_.ShowIconImage(document_.Icon().Images().Count() - 1);
                 }
                 if (window_.StopRequested)
                     break;
@@ -250,7 +250,7 @@ bool TIconEditorWindow::ImportImageList(const QString& file)
     }
     document_->ImagesReplaced();
     if (Icon().Images().Count() > 0)
-        ShowSubIcon(0);
+        ShowIconImage(0);
     if (TMainHost* main = Environment().Main())
         main->RequestStatusRefresh();
     return imported;

@@ -20,7 +20,7 @@
 #include "appbase/dmu.h"
 #include "appbase/gridmenu.h"
 #include "appbase/model/iconapputils.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "editors/model/iconeditor_preview.h"
 #include "iconformats/animatedcursor.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "appbase/sinter_ui.h"
 
 #include "ui_fmPropsAni.h"
@@ -30,7 +30,7 @@ void TfmPropsAni::ShowProperties()
 {
     ui->edTitle->setText(cursor_.Title);
     ui->edArtist->setText(cursor_.Artist);
-    const TSubIcon* first = cursor_.GetFrameImage(0);
+    const TIconImage* first = cursor_.GetFrameImage(0);
     ui->lbFormat->setText(first ? first->GetDescription() : QString());
     ui->lbSteps->setText(QString::number(int(cursor_.Header.nSteps)));
     ui->lbImages->setText(QString::number(cursor_.GetFrameCount()));

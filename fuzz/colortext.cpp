@@ -1,6 +1,6 @@
 // Colour texts typed or pasted by the user: a colour or a clean refusal.
 #include "graphics/agrutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include <QString>
 

@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     if (!opened)
         return 0;
-    const TSubIconList& a = project->Icon().Images();
-    const TSubIconList& b = held->Icon().Images();
+    const TIconImageList& a = project->Icon().Images();
+    const TIconImageList& b = held->Icon().Images();
     if (a.Count() != b.Count())
         abort();
     for (int i = 0; i < a.Count(); ++i)

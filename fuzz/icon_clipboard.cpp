@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (icon.Images().Count() == 0) return 0;
-    const TSubIcon& image = *icon.Images()[0];
+    const TIconImage& image = *icon.Images()[0];
     TBitmap flattened, colour, mask;
     try {
         image.Render(&flattened, &colour, clWhite, &mask);

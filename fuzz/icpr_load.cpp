@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int images = project.Icon().Images().Count();
     if (project.StackCount() != images) abort();
     for (int i = 0; i < images; ++i) {
-        const TSubIcon& image = *project.Icon().Images()[i];
+        const TIconImage& image = *project.Icon().Images()[i];
         // PNG records answer their depth from their unpacking, before anything draws them.
         (void)image.GetShortDescription();
         TBitmap flat, colour, mask;

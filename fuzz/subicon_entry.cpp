@@ -1,21 +1,21 @@
 // Icon images made from directory entries and their data, then rendered, compared and packed:
 // damaged data gives an error or an image without data, never a crash.
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
 using namespace glint;
 
 namespace {
-void Exercise(TSubIcon& image) {
+void Exercise(TIconImage& image) {
     TBitmap flat, colour, mask;
     image.Render(&flat, &colour, 0x00FF00, &mask);
     (void)image.GetDescription();
     // Comparing and packing large images is real work on what already rendered, not a reader.
     if (int64_t(image.GetWidth()) * image.GetHeight() > 128 * 128) return;
     (void)image.IsSameImage(image);
-    TSubIcon packed;
+    TIconImage packed;
     image.PackPNG(packed);
 }
 } // namespace
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TSpanStream stream(data, int64_t(size));
         if (size >= 6) {
             stream.SetPosition(6);
-            auto image = SubIconFromEntry(stream);
+            auto image = IconImageFromEntry(stream);
             Exercise(*image);
         }
     } catch (const Exception&) {
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TSpanStream stream(data, int64_t(size));
             const TIconDirEntry entry = TIconDirEntry::Decode(data);
             stream.SetPosition(12);
-            auto image = SubIconFromEntryData(stream, entry);
+            auto image = IconImageFromEntryData(stream, entry);
             Exercise(*image);
         }
     } catch (const Exception&) {
@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes as the data of one image.
     try {
         TSpanStream stream(data, int64_t(size));
-        auto image = SubIconFromStream(stream);
+        auto image = IconImageFromStream(stream);
         Exercise(*image);
     } catch (const Exception&) {
     }
     // The bytes as an image record and as bitmap streams.
     try {
         TSpanStream stream(data, int64_t(size));
-        TSubIcon image;
+        TIconImage image;
         image.ReadFromStream(stream);
         Exercise(image);
     } catch (const Exception&) {

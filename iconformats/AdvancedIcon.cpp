@@ -70,28 +70,28 @@ double Ratio(double a, double b) {
 
 } // namespace
 
-// ---- TSubIconList ----
+// ---- TIconImageList ----
 
-TSubIconList::TSubIconList() = default;
-TSubIconList::~TSubIconList() = default;
+TIconImageList::TIconImageList() = default;
+TIconImageList::~TIconImageList() = default;
 
-void TSubIconList::SetCapacity(int n) {
+void TIconImageList::SetCapacity(int n) {
     capacity_ = std::clamp(n, Count(), MaxCount);
     items_.reserve(size_t(capacity_));
 }
 
-void TSubIconList::CheckRoom(int64_t count) {
+void TIconImageList::CheckRoom(int64_t count) {
     if (count > MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
 }
 
-int TSubIconList::Add(std::unique_ptr<TSubIcon> image) {
+int TIconImageList::Add(std::unique_ptr<TIconImage> image) {
     CheckRoom(int64_t(Count()) + 1);
     items_.push_back(std::move(image));
     capacity_ = std::max(capacity_, Count());
     return Count();
 }
 
-void TSubIconList::Insert(int index, std::unique_ptr<TSubIcon> image) {
+void TIconImageList::Insert(int index, std::unique_ptr<TIconImage> image) {
     if (index < 0 || index >= Count()) {
         Add(std::move(image));
         return;
@@ -101,39 +101,39 @@ void TSubIconList::Insert(int index, std::unique_ptr<TSubIcon> image) {
     capacity_ = std::max(capacity_, Count());
 }
 
-std::unique_ptr<TSubIcon> TSubIconList::DeleteAt(int index, bool free) {
+std::unique_ptr<TIconImage> TIconImageList::DeleteAt(int index, bool free) {
     if (index < 0 || index >= Count()) return nullptr;
-    std::unique_ptr<TSubIcon> image = std::move(items_[size_t(index)]);
+    std::unique_ptr<TIconImage> image = std::move(items_[size_t(index)]);
     items_.erase(items_.begin() + index);
     if (free) image.reset();
     return image;
 }
 
-void TSubIconList::Move(int from, int to) {
+void TIconImageList::Move(int from, int to) {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
-    std::unique_ptr<TSubIcon> image = std::move(items_[size_t(from)]);
+    std::unique_ptr<TIconImage> image = std::move(items_[size_t(from)]);
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(image));
 }
 
-void TSubIconList::Exchange(int i, int j) {
+void TIconImageList::Exchange(int i, int j) {
     if (i < 0 || j < 0 || i >= Count() || j >= Count()) return;
     std::swap(items_[size_t(i)], items_[size_t(j)]);
 }
 
-void TSubIconList::TakeFrom(TAdvancedIcon* icon, int i) {
+void TIconImageList::TakeFrom(TAdvancedIcon* icon, int i) {
     if (!icon || i < 0 || i >= icon->Images().Count()) return;
     Add(icon->Images().DeleteAt(i, false));
 }
 
-std::unique_ptr<TSubIcon> TSubIconList::PutFrom(TAdvancedIcon& icon, int i, int j) {
+std::unique_ptr<TIconImage> TIconImageList::PutFrom(TAdvancedIcon& icon, int i, int j) {
     if (i < 0 || i >= icon.Images().Count() || j < 0 || j >= Count()) return nullptr;
-    std::unique_ptr<TSubIcon> image = icon.Images().DeleteAt(i, false);
+    std::unique_ptr<TIconImage> image = icon.Images().DeleteAt(i, false);
     std::swap(items_[size_t(j)], image);
     return image;
 }
 
-void TSubIconList::TakeAllFrom(TAdvancedIcon& icon) {
+void TIconImageList::TakeAllFrom(TAdvancedIcon& icon) {
     if (&icon.Images() == this) return;
     // One move of them all: taking them one at a time from the front costs the square of the count.
     auto& from = icon.Images().items_;
@@ -146,7 +146,7 @@ void TSubIconList::TakeAllFrom(TAdvancedIcon& icon) {
     icon.Images().Clear();
 }
 
-void TSubIconList::Clear() {
+void TIconImageList::Clear() {
     items_.clear();
     items_.shrink_to_fit();
     capacity_ = 0;
@@ -165,7 +165,7 @@ struct TIconImageHeader {
 struct TEncodedImage {
     TIconDirEntry entry;
     QByteArray data;
-    std::unique_ptr<TSubIcon> Made() && { return SubIconFromEntryBytes(entry, std::move(data)); }
+    std::unique_ptr<TIconImage> Made() && { return IconImageFromEntryBytes(entry, std::move(data)); }
 };
 
 // Icon image data (header, table, colour rows, mask rows) of a bitmap in one of the formats an
@@ -306,17 +306,17 @@ TEncodedImage EncodeBitmap(const TBitmap& colourIn, const TBitmap* maskIn, int t
 
 } // namespace
 
-void TSubIconList::AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold, QByteArray* spare) {
+void TIconImageList::AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold, QByteArray* spare) {
     if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
     Add(EncodeBitmap(colour, mask, threshold, spare).Made());
 }
 
-void TSubIconList::AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
+void TIconImageList::AddBitmapKeepDepth(const TBitmap& colour, const TBitmap* mask, uint8_t fill, QByteArray* spare) {
     if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
     Add(EncodeKeepDepth(colour, mask, fill, spare).Made());
 }
 
-void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
+void TIconImageList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, uint8_t fill, int64_t size) {
     if (Count() >= MaxCount) throw EListError(QStringLiteral("Too many images: an icon holds at most 65535"));
     const int64_t available = std::clamp<int64_t>(size, 0, bitmapStream.Remaining());
     const QByteArray dib = bitmapStream.ReadBytes(available);
@@ -345,7 +345,7 @@ void TSubIconList::AddBitmapStreams(TStream& bitmapStream, TStream* maskStream, 
     }).Made());
 }
 
-void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold) {
+void TIconImageList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int index, int threshold) {
     AddBitmap(colour, mask, threshold);
     if (index < 0 || index >= Count()) return;
     const bool packed = Get(index)->Packed;
@@ -356,7 +356,7 @@ void TSubIconList::ReplaceBitmap(const TBitmap& colour, const TBitmap* mask, int
     if (packed) Get(index)->PackPNG(*Get(index));
 }
 
-void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* mask, int threshold) {
+void ReplaceImagePicture(TIconImage& image, const TBitmap& colour, const TBitmap* mask, int threshold) {
     // The image's present data lends its memory to the new data when nothing else shares it
     // (PNG data, unpacked or not, never has the new data's form).
     QByteArray spare;
@@ -364,7 +364,7 @@ void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* 
         spare = image.Data();
         image.SetData(QByteArray());
     }
-    TSubIcon made;
+    TIconImage made;
     try {
         TEncodedImage encoded = EncodeBitmap(colour, mask, threshold, &spare);
         made.LoadFromEntryBytes(encoded.entry, std::move(encoded.data));
@@ -381,27 +381,27 @@ void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* 
 }
 
 template <typename Less>
-void TSubIconList::SortBy(Less less) {
+void TIconImageList::SortBy(Less less) {
     std::stable_sort(items_.begin(), items_.end(),
-                     [&](const std::unique_ptr<TSubIcon>& a, const std::unique_ptr<TSubIcon>& b) { return less(*a, *b); });
+                     [&](const std::unique_ptr<TIconImage>& a, const std::unique_ptr<TIconImage>& b) { return less(*a, *b); });
 }
 
-void TSubIconList::SortBySize() {
-    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+void TIconImageList::SortBySize() {
+    SortBy([](const TIconImage& a, const TIconImage& b) {
         const int c = CompareInts(a.GetWidth(), b.GetWidth());
         return c != 0 ? c < 0 : a.Entry().wBitCount < b.Entry().wBitCount;
     });
 }
 
-void TSubIconList::SortByDepth() {
-    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+void TIconImageList::SortByDepth() {
+    SortBy([](const TIconImage& a, const TIconImage& b) {
         const int c = CompareInts(a.Entry().wBitCount, b.Entry().wBitCount);
         return c != 0 ? c < 0 : a.GetWidth() < b.GetWidth();
     });
 }
 
-void TSubIconList::SortForIcns() {
-    SortBy([](const TSubIcon& a, const TSubIcon& b) {
+void TIconImageList::SortForIcns() {
+    SortBy([](const TIconImage& a, const TIconImage& b) {
         const int c = CompareInts(a.GetBitsPerPixel(), b.GetBitsPerPixel());
         if (c != 0) return c > 0;
         const int wa = a.GetWidth() - (a.GetIcns2xFlag() ? 1 : 0);
@@ -410,7 +410,7 @@ void TSubIconList::SortForIcns() {
     });
 }
 
-void TSubIconList::Reverse() { std::reverse(items_.begin(), items_.end()); }
+void TIconImageList::Reverse() { std::reverse(items_.begin(), items_.end()); }
 
 namespace {
 
@@ -418,7 +418,7 @@ namespace {
 // only of the images tied on size: a PNG image waiting as read may have to be decoded for its
 // depth.
 template <typename SizeScore, typename DepthScore>
-int FirstBest(const TSubIconList& list, SizeScore sizeScore, DepthScore depthScore) {
+int FirstBest(const TIconImageList& list, SizeScore sizeScore, DepthScore depthScore) {
     using TScore = decltype(sizeScore(*list.Get(0)));
     std::vector<TScore> sizes(size_t(list.Count()));
     for (int k = 0; k < list.Count(); ++k) sizes[size_t(k)] = sizeScore(*list.Get(k));
@@ -445,15 +445,15 @@ int FirstBest(const TSubIconList& list, SizeScore sizeScore, DepthScore depthSco
 
 } // namespace
 
-int TSubIconList::IndexOfBest(int W, int H, int D) const {
+int TIconImageList::IndexOfBest(int W, int H, int D) const {
     if (Count() < 2) return 0;
     auto side = [](int v, int want) -> int {
         if (want == 0) return 0;
         if (double(v - want) / want < -0.125) return 4096;
         return std::abs(v - want);
     };
-    auto sizeDist = [&](const TSubIcon& i) { return side(i.GetWidth(), W) + side(i.GetHeight(), H); };
-    auto depthDist = [&](const TSubIcon& i) {
+    auto sizeDist = [&](const TIconImage& i) { return side(i.GetWidth(), W) + side(i.GetHeight(), H); };
+    auto depthDist = [&](const TIconImage& i) {
         if (D == 0) return 0;
         const int bpp = i.GetBitsPerPixel();
         return std::abs(bpp - D) + (D == 16 && bpp < 8 ? 8 : 0);
@@ -461,10 +461,10 @@ int TSubIconList::IndexOfBest(int W, int H, int D) const {
     return FirstBest(*this, sizeDist, depthDist);
 }
 
-int TSubIconList::IndexOfBestByRatio(int W, int H, int D) const {
+int TIconImageList::IndexOfBestByRatio(int W, int H, int D) const {
     if (Count() < 2) return 0;
-    auto sizeScore = [&](const TSubIcon& i) { return Ratio(W + H, i.GetWidth() + i.GetHeight()); };
-    auto depthScore = [&](const TSubIcon& i) {
+    auto sizeScore = [&](const TIconImage& i) { return Ratio(W + H, i.GetWidth() + i.GetHeight()); };
+    auto depthScore = [&](const TIconImage& i) {
         if (D == 0) return 0.0;
         const int bpp = i.GetBitsPerPixel();
         double s = Ratio(D, bpp);
@@ -474,15 +474,15 @@ int TSubIconList::IndexOfBestByRatio(int W, int H, int D) const {
     return FirstBest(*this, sizeScore, depthScore);
 }
 
-int TSubIconList::IndexOfImage(int width, int height, int depth) const {
+int TIconImageList::IndexOfImage(int width, int height, int depth) const {
     for (int k = 0; k < Count(); ++k) {
-        const TSubIcon& i = *Get(k);
+        const TIconImage& i = *Get(k);
         if (i.GetWidth() == width && i.GetHeight() == height && i.GetBitsPerPixel() == depth) return k;
     }
     return -1;
 }
 
-int TSubIconList::CountOfSize(int width, int height) const {
+int TIconImageList::CountOfSize(int width, int height) const {
     int n = 0;
     for (const auto& i : items_)
         if (i->GetWidth() == width && i->GetHeight() == height) ++n;
@@ -491,7 +491,7 @@ int TSubIconList::CountOfSize(int width, int height) const {
 
 // ---- TAdvancedIcon ----
 
-TAdvancedIcon::TAdvancedIcon() : images_(std::make_unique<TSubIconList>()) {}
+TAdvancedIcon::TAdvancedIcon() : images_(std::make_unique<TIconImageList>()) {}
 TAdvancedIcon::~TAdvancedIcon() = default;
 
 bool TAdvancedIcon::IsCursor() const { return dynamic_cast<const TAdvancedCursor*>(this) != nullptr; }
@@ -507,21 +507,21 @@ void TAdvancedIcon::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-TSubIcon* TAdvancedIcon::GetBestImage(int width, int height, int depth) const {
+TIconImage* TAdvancedIcon::GetBestImage(int width, int height, int depth) const {
     if (images_->Count() == 0) return nullptr;
     if (images_->Count() == 1) return images_->Get(0);
     return images_->Get(images_->IndexOfBest(width, height, depth));
 }
 
-TSubIcon* TAdvancedIcon::FindExactImage(int width, int height, int depth) const {
+TIconImage* TAdvancedIcon::FindExactImage(int width, int height, int depth) const {
     const int k = images_->IndexOfImage(width, height, depth);
     return k < 0 ? nullptr : images_->Get(k);
 }
 
-TSubIcon* TAdvancedIcon::FindImage(int width, int height, int depth) const {
-    if (TSubIcon* exact = FindExactImage(width, height, depth)) return exact;
+TIconImage* TAdvancedIcon::FindImage(int width, int height, int depth) const {
+    if (TIconImage* exact = FindExactImage(width, height, depth)) return exact;
     if (depth < 8 || depth > 24) return nullptr;
-    TSubIcon* found = nullptr;
+    TIconImage* found = nullptr;
     for (const auto& i : *images_) {
         const int bpp = i->GetBitsPerPixel();
         if (i->GetWidth() == width && i->GetHeight() == height && bpp >= 8 && bpp <= 24) found = i.get();
@@ -570,10 +570,10 @@ bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResource
     if (reserved != 0 || (type != 1 && type != 2)) return false;
     for (int k = 0; k < count && stream.Remaining() >= 14; ++k) {
         const int64_t next = stream.Position() + 14;
-        std::unique_ptr<TSubIcon> image;
+        std::unique_ptr<TIconImage> image;
         try {
             if (cursors) image = CursorImageFromModule<TResourceCursorImage>(stream, module);
-            else image = SubIconFromModule<TResourceIconImage>(stream, module);
+            else image = IconImageFromModule<TResourceIconImage>(stream, module);
         } catch (const EIconImageError& e) {
             if (e.Message() == SInvalidResourceSize) throw;
             // A damaged image is left out.
@@ -597,7 +597,7 @@ void TAdvancedIcon::ReadComponentData(TReader& reader) {
     images_->Clear();
     const int32_t count = reader.ReadInteger();
     // Every record takes at least one byte.
-    if (count < 0 || count > reader.Remaining() || count > TSubIconList::MaxCount)
+    if (count < 0 || count > reader.Remaining() || count > TIconImageList::MaxCount)
         throw EReadError(QStringLiteral("Invalid image count"));
     for (int k = 0; k < count; ++k) {
         auto image = std::make_unique<TFileIconImage>();

@@ -2,7 +2,7 @@
 // An icon or cursor in memory: an ordered list of images. The list owns its images; they move
 // between icons only through the transfer operations. File reading and writing, and the
 // clipboard, are further operations of TAdvancedIcon implemented in their own source files.
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Persistent.h"
 #include <QString>
 #include <cstdint>
@@ -19,40 +19,40 @@ class TReader;
 class TRusClipboard;
 class TWriter;
 
-class TSubIconList {
+class TIconImageList {
 public:
     // The count is 16-bit: a 65,536th image is refused.
     static constexpr int MaxCount = 65535;
     // Raises the list's EListError when count images would not fit: readers ask before the work.
     static void CheckRoom(int64_t count);
 
-    TSubIconList();
-    ~TSubIconList();
-    TSubIconList(const TSubIconList&) = delete;
-    TSubIconList& operator=(const TSubIconList&) = delete;
+    TIconImageList();
+    ~TIconImageList();
+    TIconImageList(const TIconImageList&) = delete;
+    TIconImageList& operator=(const TIconImageList&) = delete;
 
     int Count() const { return int(items_.size()); }
     int Capacity() const { return capacity_; }
     // Capacity = the larger of n and the count.
     void SetCapacity(int n);
     // Appends; returns the new count. Raises EListError when the list is full.
-    int Add(std::unique_ptr<TSubIcon> image);
+    int Add(std::unique_ptr<TIconImage> image);
     // Before index when index < count, else appended.
-    void Insert(int index, std::unique_ptr<TSubIcon> image);
+    void Insert(int index, std::unique_ptr<TIconImage> image);
     void Delete(int index) { DeleteAt(index, true); }
     // An index at or past the count is ignored. Without freeing, the caller receives the image.
-    std::unique_ptr<TSubIcon> DeleteAt(int index, bool free);
+    std::unique_ptr<TIconImage> DeleteAt(int index, bool free);
     void Move(int from, int to);
     void Exchange(int i, int j);
     // Nothing when icon is null or has no image i; else image i moves here, appended.
     void TakeFrom(TAdvancedIcon* icon, int i);
     // Image i of icon replaces slot j here; the image that was in slot j is returned to the caller.
-    std::unique_ptr<TSubIcon> PutFrom(TAdvancedIcon& icon, int i, int j);
+    std::unique_ptr<TIconImage> PutFrom(TAdvancedIcon& icon, int i, int j);
     // Every image of icon is appended here, in order; icon is left empty.
     void TakeAllFrom(TAdvancedIcon& icon);
     // Callers keep index below Count().
-    TSubIcon* Get(int index) const { return items_[size_t(index)].get(); }
-    TSubIcon* operator[](int index) const { return Get(index); }
+    TIconImage* Get(int index) const { return items_[size_t(index)].get(); }
+    TIconImage* operator[](int index) const { return Get(index); }
     void Clear();
 
     // Appends one image built from a colour bitmap and an optional mask (white = transparent).
@@ -89,13 +89,13 @@ private:
     template <typename Less>
     void SortBy(Less less);
 
-    std::vector<std::unique_ptr<TSubIcon>> items_;
+    std::vector<std::unique_ptr<TIconImage>> items_;
     int capacity_ = 0;
 };
 
-// The image takes the picture made from colour and mask as TSubIconList::AddBitmap makes it;
+// The image takes the picture made from colour and mask as TIconImageList::AddBitmap makes it;
 // its hot spot and packed flag stay.
-void ReplaceImagePicture(TSubIcon& image, const TBitmap& colour, const TBitmap* mask, int threshold = 0);
+void ReplaceImagePicture(TIconImage& image, const TBitmap& colour, const TBitmap* mask, int threshold = 0);
 
 class TAdvancedIcon : public TPersistent {
 public:
@@ -109,18 +109,18 @@ public:
     virtual std::unique_ptr<TAdvancedIcon> CreateNew() const { return std::make_unique<TAdvancedIcon>(); }
     bool IsCursor() const;
 
-    TSubIconList& Images() { return *images_; }
-    const TSubIconList& Images() const { return *images_; }
+    TIconImageList& Images() { return *images_; }
+    const TIconImageList& Images() const { return *images_; }
     // Marks a selected library item.
     bool Selected = false;
 
     // From another icon: a copy of each image (the class of each image kept).
     void Assign(const TPersistent* source) override;
 
-    TSubIcon* GetBestImage(int width, int height, int depth) const;
-    TSubIcon* FindExactImage(int width, int height, int depth) const;
+    TIconImage* GetBestImage(int width, int height, int depth) const;
+    TIconImage* FindExactImage(int width, int height, int depth) const;
     // Exact match, else for depths 8 to 24 the last image of that size whose depth is 8 to 24.
-    TSubIcon* FindImage(int width, int height, int depth) const;
+    TIconImage* FindImage(int width, int height, int depth) const;
     bool IsSameAs(const TAdvancedIcon& other) const;
     void GetMaxSize(int& width, int& height, int& depth) const;
 
@@ -202,7 +202,7 @@ private:
     bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
     bool LoadGroup(const TResourceModule& module, const QString& name, bool cursors);
     bool LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors);
-    std::unique_ptr<TSubIconList> images_;
+    std::unique_ptr<TIconImageList> images_;
 };
 
 // ---- The icon on the clipboard ----
@@ -216,7 +216,7 @@ void LoadIconFromClipboardBlock(TAdvancedIcon& icon, const QByteArray& block);
 void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, const TBitmap* mask);
 // A copy of image under the private format, and image flattened over background as the plain
 // bitmap; without clearFirst the clipboard's other formats stay.
-void CopySubIconToClipboard(const TSubIcon& image, TColor background, bool clearFirst);
+void CopyIconImageToClipboard(const TIconImage& image, TColor background, bool clearFirst);
 // Pastes one image into any of flattened (over background), colour and mask (white =
 // transparent): the private format's first image, else PNG data (mask at alpha 80), else any
 // image with an opaque mask. False when nothing was pasted.

@@ -82,7 +82,7 @@ void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, 
     CopyIconAndBitmap(icon, display, true);
 }
 
-void CopySubIconToClipboard(const TSubIcon& image, TColor background, bool clearFirst) {
+void CopyIconImageToClipboard(const TIconImage& image, TColor background, bool clearFirst) {
     TAdvancedIcon icon;
     icon.Images().Add(image.CreateCopy());
     TBitmap plain;

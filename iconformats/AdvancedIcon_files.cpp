@@ -61,13 +61,13 @@ bool StartsAsPng(TStream& stream, const TIconDirEntry& entry) {
 }
 
 template <typename Image>
-std::unique_ptr<TSubIcon> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry, TSharedPngs& shared) {
+std::unique_ptr<TIconImage> ReadImage(TStream& stream, int64_t at, const TIconDirEntry& entry, TSharedPngs& shared) {
     stream.Seek(at, TSeekOrigin::soBeginning);
     const auto slot = shared.find({at, entry.dwBytesInRes});
     if (slot == shared.end() || !StartsAsPng(stream, entry) || int64_t(entry.dwBytesInRes) > stream.Remaining())
-        return SubIconFromEntryData<Image>(stream, entry);
+        return IconImageFromEntryData<Image>(stream, entry);
     QByteArray data = stream.ReadBytes(entry.dwBytesInRes);
-    TSubIcon::CheckPngSides(data);
+    TIconImage::CheckPngSides(data);
     TSharedPng& decoded = slot->second;
     if (!decoded.png && !decoded.error) {
         try {
@@ -118,7 +118,7 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
         if (hotSpot)
             entry = WithoutHotSpot(entry);
         const int64_t at = base + item.offset;
-        std::unique_ptr<TSubIcon> image;
+        std::unique_ptr<TIconImage> image;
         if (skipDamaged) {
             try {
                 image = cursor ? ReadImage<TFileCursorImage>(stream, at, entry, shared)
@@ -232,7 +232,7 @@ bool TAdvancedIcon::LoadFromAniFile(const QString& path, int maximum,
 
 namespace {
 
-TIconStreamImage StreamImage(const TSubIcon& image) {
+TIconStreamImage StreamImage(const TIconImage& image) {
     TIconStreamImage out;
     image.Entry().Encode(out.entry.data());
     out.data = image.Data();

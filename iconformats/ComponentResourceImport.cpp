@@ -20,9 +20,9 @@ const QString TypeCursorGroup = QStringLiteral("12");
 const QString TypeIconGroup = QStringLiteral("14");
 
 // An image from an icon or cursor resource's data; nullptr when it holds none.
-std::unique_ptr<TSubIcon> LoadImageItem(const TResourceDetails& item) {
+std::unique_ptr<TIconImage> LoadImageItem(const TResourceDetails& item) {
     const bool cursor = item.ResourceType() == TypeCursor;
-    std::unique_ptr<TSubIcon> image;
+    std::unique_ptr<TIconImage> image;
     if (cursor) image = std::make_unique<TResourceCursorImage>();
     else image = std::make_unique<TResourceIconImage>();
     TSpanStream data(item.Data().Bytes());
@@ -80,7 +80,7 @@ bool LoadResToList(TStream& stream, TIconList& list, bool cursorsOnly) {
 
     bool added = false;
     std::unique_ptr<TAdvancedIcon> current;
-    auto append = [&](std::unique_ptr<TSubIcon> image) {
+    auto append = [&](std::unique_ptr<TIconImage> image) {
         if (!image) return;
         if (!current) current = std::make_unique<TAdvancedIcon>();
         current->Images().Add(std::move(image));
@@ -240,8 +240,8 @@ void ReadDcr16Bitmap(TStream& file, TMemoryStream& out) {
         return;
     }
     // The rows the sides need, whatever the header's image size says (it may be 0, or huge).
-    const int64_t w = std::min<int64_t>(std::llabs(int64_t(width)), TSubIcon::MaxSide);
-    const int64_t rows = std::min<int64_t>(std::llabs(int64_t(height)), TSubIcon::MaxSide);
+    const int64_t w = std::min<int64_t>(std::llabs(int64_t(width)), TIconImage::MaxSide);
+    const int64_t rows = std::min<int64_t>(std::llabs(int64_t(height)), TIconImage::MaxSide);
     const int64_t stride = (w * bitCount + 31) / 32 * 4;
     out.WriteBytes(ReadCompleted(file, stride * rows));
 }

@@ -32,7 +32,7 @@ TCursorLibrary::~TCursorLibrary() {
 }
 
 bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool append) {
-    const TSubIcon::TDeferUnpacking lazy;
+    const TIconImage::TDeferUnpacking lazy;
     FileName = path;
     if (!append) Cursors.Clear();
     const TShareLibraryBytes share(bytes, Cursors);

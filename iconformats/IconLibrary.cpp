@@ -1,5 +1,5 @@
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/PropertyStream.h"
 #include <algorithm>
 #include <numeric>
@@ -199,9 +199,9 @@ void SortIconList(TIconList& list, int kind) {
         std::vector<std::pair<int, int>> keys(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             keys[size_t(i)] = kind == 5 ? LargestWithCount(list.GetIcon(i),
-                                                           [](const TSubIcon& s) { return s.GetWidth() + s.GetHeight(); })
+                                                           [](const TIconImage& s) { return s.GetWidth() + s.GetHeight(); })
                                         : LargestWithCount(list.GetIcon(i),
-                                                           [](const TSubIcon& s) { return s.GetBitsPerPixel(); });
+                                                           [](const TIconImage& s) { return s.GetBitsPerPixel(); });
         sortBy([&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         break;
     }

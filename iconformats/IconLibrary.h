@@ -211,7 +211,7 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
 // The index of the first icon of the name (exact) in a library file's names, or -1.
 int IndexOfIconInLibraryFile(const QString& path, const QString& name);
 // A copy of the best image (size x size, depth) of icon index of a library file, or nullptr.
-std::unique_ptr<TSubIcon> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth);
+std::unique_ptr<TIconImage> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth);
 
 // Carries an icon list through component streams as the property "ICONS".
 class TIconListHolder : public TPersistent {

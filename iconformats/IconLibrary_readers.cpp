@@ -6,7 +6,7 @@
 #include "iconformats/neimage.h"
 #include "iconformats/peloader.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
@@ -51,10 +51,10 @@ TShareLibraryBytes::~TShareLibraryBytes() {
                 for (int k = 0; k < icon->Images().Count(); ++k) step(*icon->Images()[k]);
     };
     int64_t shared = 0;
-    each([&](const TSubIcon& image) { shared += image.DataBytesIn(bytes_); });
+    each([&](const TIconImage& image) { shared += image.DataBytesIn(bytes_); });
     if (shared >= bytes_.size() - shared) return;
     try {
-        each([&](TSubIcon& image) { image.UnshareData(bytes_); });
+        each([&](TIconImage& image) { image.UnshareData(bytes_); });
     } catch (const std::bad_alloc&) {
         // What was not copied keeps sharing.
     }
@@ -179,7 +179,7 @@ bool T16BitReader::Read(bool withIcons) {
                             const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
                             e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
                             TSpanStream data(block + 4, int64_t(size - 4));
-                            auto image = SubIconFromEntryData<TFileCursorImage>(data, e);
+                            auto image = IconImageFromEntryData<TFileCursorImage>(data, e);
                             image->HotSpotX = GetI16LE(block);
                             image->HotSpotY = GetI16LE(block + 2);
                             // An image without data is nothing to show or keep.
@@ -187,7 +187,7 @@ bool T16BitReader::Read(bool withIcons) {
                         } else {
                             e.dwBytesInRes = uint32_t(size);
                             TSpanStream block(Data(bytes_) + at, int64_t(size));
-                            auto image = SubIconFromEntryData<TFileIconImage>(block, e);
+                            auto image = IconImageFromEntryData<TFileIconImage>(block, e);
                             if (image->HasData()) icon->Images().Add(std::move(image));
                         }
                     }
@@ -229,7 +229,7 @@ struct GroupEntry {
 
 bool Matches(const TAdvancedIcon* icon, const GroupEntry& e) {
     if (!icon || icon->Images().Count() == 0) return false;
-    const TSubIcon& image = *icon->Images()[0];
+    const TIconImage& image = *icon->Images()[0];
     return uint8_t(image.GetWidth()) == e.width && uint8_t(image.GetHeight()) == e.height &&
            image.GetBitsPerPixel() == e.bits;
 }
@@ -263,7 +263,7 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
                 try {
                     TSpanStream at(d + p, size - p);
                     auto icon = std::make_unique<TAdvancedIcon>();
-                    icon->Images().Add(SubIconFromEntryData<TFileIconImage>(at, e));
+                    icon->Images().Add(IconImageFromEntryData<TFileIconImage>(at, e));
                     list.AddIcon(QString(), std::move(icon));
                 } catch (const Exception&) {
                 }
@@ -372,8 +372,8 @@ bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFrom
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
     // Images are unpacked (and PNG data past its header checked) when first used.
-    const TSubIcon::TDeferUnpacking lazy;
-    const TSubIcon::TDeferChecking unchecked;
+    const TIconImage::TDeferUnpacking lazy;
+    const TIconImage::TDeferChecking unchecked;
     FileName = path;
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);
@@ -405,7 +405,7 @@ bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
 
 bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) {
     // Images are unpacked when first used.
-    const TSubIcon::TDeferUnpacking lazy;
+    const TIconImage::TDeferUnpacking lazy;
     FileName = path;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     bool useLoader = false;
@@ -454,11 +454,11 @@ int IndexOfIconInLibraryFile(const QString& path, const QString& name) {
     return -1;
 }
 
-std::unique_ptr<TSubIcon> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth) {
+std::unique_ptr<TIconImage> ExtractIconFromLibraryFile(const QString& path, int index, int size, int depth) {
     TIconLibrary library;
     library.LoadFromFile(path);
     if (index < 0 || index >= library.GetCount() || !library.GetIcon(index)) return nullptr;
-    const TSubIcon* best = library.GetIcon(index)->GetBestImage(size, size, depth);
+    const TIconImage* best = library.GetIcon(index)->GetBestImage(size, size, depth);
     return best ? best->CreateCopy() : nullptr;
 }
 

@@ -1,7 +1,7 @@
 // Writing icon libraries: the 16-bit form byte by byte, the 32-bit form through the PE resource
 // module.
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"
 #include "iconformats/unitResourceGraphics.h"
 #include "platform/CodePage.h"
@@ -82,7 +82,7 @@ QByteArray T16BitWriter::Bytes() const {
         Put16(dir, 2, cursors_ ? 2 : 1);
         Put16(dir, 4, uint16_t(count));
         for (int k = 0; k < count; ++k) {
-            const TSubIcon& image = *icon->Images()[k];
+            const TIconImage& image = *icon->Images()[k];
             TIconDirEntry e;
             QByteArray data = image.FileData(e);
             // A cursor resource is its hot spot, then the image.

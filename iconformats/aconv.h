@@ -11,7 +11,7 @@
 namespace glint {
 
 class TBitmap;
-class TSubIcon;
+class TIconImage;
 class TAdvancedIcon;
 
 // ---- Colour and geometry adjustments ----
@@ -23,7 +23,7 @@ void AdjustHueSaturationLightness(TBitmap& bitmap, const TBitmap* mask, double h
 // Brightness R + G + B: 0 black, 382 the colour, 765 white, linear between. An 8-bit bitmap
 // changes only its palette.
 void ColorizeBitmap(TBitmap& bitmap, TColor color);
-void ColorizeSubIcon(TSubIcon& image, TColor color);
+void ColorizeIconImage(TIconImage& image, TColor color);
 void ColorizeIcon(TAdvancedIcon& icon, TColor color);
 // Rotates about the centre keeping the size; uncovered pixels get fill (a raw 32-bit value).
 // The mask is remade from the alpha (alpha < threshold transparent); 8-bit bitmaps keep their
@@ -43,6 +43,6 @@ void ResizeImageCanvas(const TBitmap& image, const TBitmap* mask, TBitmap& targe
 // 24-bit: transparent pixels show the colour, inverted pixels invert it.
 void MergeWithBackgroundColor(TBitmap& image, TBitmap* mask, TColor color);
 // Appends to the icon a copy of the image merged over the colour.
-void MergeSubIconWithBackgroundColor(TAdvancedIcon& icon, const TSubIcon& image, TColor color);
+void MergeIconImageWithBackgroundColor(TAdvancedIcon& icon, const TIconImage& image, TColor color);
 
 } // namespace glint

@@ -9,7 +9,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agradutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -84,7 +84,7 @@ void WriteBack(const TBitmap& copy, TBitmap& bitmap) {
 
 // Renders an image raw with its mask, changes it, and rebuilds the image in place.
 template <typename Change>
-void RebuildSubIcon(TSubIcon& image, Change change) {
+void RebuildIconImage(TIconImage& image, Change change) {
     if (!image.HasData()) return;
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
@@ -154,12 +154,12 @@ void ColorizeBitmap(TBitmap& bitmap, TColor color) {
     }
 }
 
-void ColorizeSubIcon(TSubIcon& image, TColor color) {
-    RebuildSubIcon(image, [&](TBitmap& colour, TBitmap&) { ColorizeBitmap(colour, color); });
+void ColorizeIconImage(TIconImage& image, TColor color) {
+    RebuildIconImage(image, [&](TBitmap& colour, TBitmap&) { ColorizeBitmap(colour, color); });
 }
 
 void ColorizeIcon(TAdvancedIcon& icon, TColor color) {
-    for (const auto& image : icon.Images()) ColorizeSubIcon(*image, color);
+    for (const auto& image : icon.Images()) ColorizeIconImage(*image, color);
 }
 
 void RotateBitmapArbitrary(TBitmap& bitmap, TBitmap* mask, uint32_t fill, int threshold, double angle, bool smooth) {
@@ -281,7 +281,7 @@ void MergeWithBackgroundColor(TBitmap& image, TBitmap* mask, TColor color) {
     if (mask) FillBitmap(*mask, 0);
 }
 
-void MergeSubIconWithBackgroundColor(TAdvancedIcon& icon, const TSubIcon& image, TColor color) {
+void MergeIconImageWithBackgroundColor(TAdvancedIcon& icon, const TIconImage& image, TColor color) {
     if (!image.HasData()) return;
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);

@@ -9,7 +9,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/psdimage.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/agrutil_masks.h"

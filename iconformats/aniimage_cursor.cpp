@@ -4,7 +4,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace glint {
 namespace {
 
 // One icon image as a frame: transparent where its mask is white, or flattened over the colour.
-int AddImageFrame(const TSubIcon& image, TGIFImage& gif, TColor background) {
+int AddImageFrame(const TIconImage& image, TGIFImage& gif, TColor background) {
     if (background == ColorNone) {
         TBitmap colour, mask;
         image.Render(nullptr, &colour, 0, &mask);
@@ -23,7 +23,7 @@ int AddImageFrame(const TSubIcon& image, TGIFImage& gif, TColor background) {
     }
     const TColor back = ColorToRGB(background);
     auto flat = NewBitmap(pf24bit, image.GetWidth(), image.GetHeight(), back);
-    DrawSubIcon(flat->Canvas(), 0, 0, back, image);
+    DrawIconImage(flat->Canvas(), 0, 0, back, image);
     return AddGifFrame(*flat, gif);
 }
 
@@ -85,7 +85,7 @@ void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor b
 
 void BuildAniPreviewGif(const TAniProject& project, TGIFImage& gif, TColor background) {
     gif.Clear();
-    const TSubIconList& images = project.Icon().Images();
+    const TIconImageList& images = project.Icon().Images();
     for (int i = 0; i < images.Count(); ++i) {
         const int32_t rate = i < project.Rates.Count() ? project.Rates.GetItem(i) : project.DefaultRate;
         const int index = AddImageFrame(*images[i], gif, background);
@@ -101,7 +101,7 @@ void TAniCursorImage::LoadFromStream(TStream& stream) {
     TAnimatedCursor cursor;
     cursor.LoadFromStream(stream);
     FrameCount = cursor.GetFrameCount();
-    const TSubIcon* first = cursor.GetFrameImage(0);
+    const TIconImage* first = cursor.GetFrameImage(0);
     BitDepth = first ? first->GetBitsPerPixel() : 0;
     AnimatedCursorToGif(cursor, *this, Background);
 }

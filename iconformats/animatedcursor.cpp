@@ -86,7 +86,7 @@ void TAnimatedCursor::Clear() {
 
 TAdvancedIcon* TAnimatedCursor::GetFrame(int i) const { return i >= 0 && i < Frames.Count() ? Frames.GetIcon(i) : nullptr; }
 
-TSubIcon* TAnimatedCursor::GetFrameImage(int i) const {
+TIconImage* TAnimatedCursor::GetFrameImage(int i) const {
     TAdvancedIcon* frame = GetFrame(i);
     return frame && frame->Images().Count() > 0 ? frame->Images()[0] : nullptr;
 }
@@ -95,7 +95,7 @@ TAdvancedIcon* TAnimatedCursor::GetStepFrame(int i) const {
     return i >= 0 && i < Sequence.Count() ? GetFrame(Sequence.GetItem(i)) : nullptr;
 }
 
-TSubIcon* TAnimatedCursor::GetStepImage(int i) const {
+TIconImage* TAnimatedCursor::GetStepImage(int i) const {
     return i >= 0 && i < Sequence.Count() ? GetFrameImage(Sequence.GetItem(i)) : nullptr;
 }
 
@@ -133,7 +133,7 @@ void TAnimatedCursor::UpdateHeader() {
     Header.nFrames = uint32_t(Frames.Count());
     if (Sequence.Count() > 0) Header.nSteps = uint32_t(Sequence.Count());
     Header.bfAttributes = Sequence.Count() > 0 ? 3 : 1;
-    if (const TSubIcon* image = GetFrameImage(0)) {
+    if (const TIconImage* image = GetFrameImage(0)) {
         Header.iWidth = uint32_t(image->GetWidth());
         Header.iHeight = uint32_t(image->GetHeight());
         Header.iBitCount = uint32_t(image->GetBitsPerPixel());
@@ -164,7 +164,7 @@ void TAnimatedCursor::AddFrame(std::unique_ptr<TAdvancedIcon> frame, const QStri
     Rates.Add(int32_t(Header.iDispRate));
 }
 
-void TAnimatedCursor::AddFrameImage(std::unique_ptr<TSubIcon> image) {
+void TAnimatedCursor::AddFrameImage(std::unique_ptr<TIconImage> image) {
     auto frame = std::make_unique<TAdvancedCursor>();
     frame->Images().Add(std::move(image));
     AddFrame(std::move(frame), QString());

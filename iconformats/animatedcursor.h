@@ -46,9 +46,9 @@ public:
     int GetFrameCount() const { return Frames.Count(); }
     // Null for an index outside the lists; the images may be null for an empty frame.
     TAdvancedIcon* GetFrame(int i) const;
-    TSubIcon* GetFrameImage(int i) const;
+    TIconImage* GetFrameImage(int i) const;
     TAdvancedIcon* GetStepFrame(int i) const;
-    TSubIcon* GetStepImage(int i) const;
+    TIconImage* GetStepImage(int i) const;
 
     // Raises EReadError "Invalid stream format" for anything but a RIFF "ACON" stream of 44 to
     // 2,000,000 bytes. After loading every step names a frame and has a rate.
@@ -59,7 +59,7 @@ public:
 
     // Appends the frame and a step showing it at the display rate.
     void AddFrame(std::unique_ptr<TAdvancedIcon> frame, const QString& name);
-    void AddFrameImage(std::unique_ptr<TSubIcon> image);
+    void AddFrameImage(std::unique_ptr<TIconImage> image);
     void InsertFrame(int index, std::unique_ptr<TAdvancedIcon> frame, const QString& name);
     // Removes step i and its rate, and its frame when no other step shows it.
     void DeleteStep(int i);

@@ -65,12 +65,12 @@ void TAniProject::DeleteImage(int index) {
     if (index >= 0 && index < Rates.Count()) Rates.Delete(index);
 }
 
-void TAniProject::AddImage(std::unique_ptr<TSubIcon> image) {
+void TAniProject::AddImage(std::unique_ptr<TIconImage> image) {
     TIconProject::AddImage(std::move(image));
     EnsureRates();
 }
 
-void TAniProject::InsertImage(int index, std::unique_ptr<TSubIcon> image) {
+void TAniProject::InsertImage(int index, std::unique_ptr<TIconImage> image) {
     if (index >= Icon().Images().Count()) {
         AddImage(std::move(image));
         return;
@@ -161,7 +161,7 @@ void TAniProject::AssignTo(TIconProject& target) const {
 
 void TAniProject::AppendProject(const TAnimatedCursor& cursor) {
     for (int s = 0; s < cursor.Sequence.Count(); ++s) {
-        const TSubIcon* image = cursor.GetStepImage(s);
+        const TIconImage* image = cursor.GetStepImage(s);
         if (!image) continue;
         TIconProject::AddImage(image->CreateCopy());
         Rates.Add(s < cursor.Rates.Count() ? cursor.Rates.GetItem(s) : int32_t(cursor.Header.iDispRate));

@@ -37,8 +37,8 @@ public:
     void Clear() override;
     void MoveImage(int from, int to) override;
     void DeleteImage(int index) override;
-    void AddImage(std::unique_ptr<TSubIcon> image) override;
-    void InsertImage(int index, std::unique_ptr<TSubIcon> image) override;
+    void AddImage(std::unique_ptr<TIconImage> image) override;
+    void InsertImage(int index, std::unique_ptr<TIconImage> image) override;
     void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold) override;
     void AddIconImages(TAdvancedIcon& icon) override;
     void AppendProject(const TIconProject& source) override;

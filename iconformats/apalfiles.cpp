@@ -8,7 +8,7 @@
 #include "iconformats/GIFImage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QFile>
@@ -74,7 +74,7 @@ void ReadImagePalette(const QString& path, TFileKind kind, TListLongint& list) {
         if (kind == fkIcon) icon.LoadFromFile(path);
         else icon.LoadFromAniFile(path, 0);
         // An icon without images (an animated cursor whose frames hold none) has no palette.
-        if (const TSubIcon* best = icon.GetBestImage(0, 0, 8)) best->Render(&colour, nullptr, 0, nullptr);
+        if (const TIconImage* best = icon.GetBestImage(0, 0, 8)) best->Render(&colour, nullptr, 0, nullptr);
     } else if (kind == fkGif) {
         TGIFImage gif;
         gif.LoadFromFile(path);

@@ -22,7 +22,7 @@
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
 #include "iconformats/xpmimage.h"
@@ -203,7 +203,7 @@ uint32_t FirstHotSpot(const TAdvancedIcon& icon)
 {
     if (icon.Images().Count() == 0)
         return 0;
-    const TSubIcon* first = icon.Images().Get(0);
+    const TIconImage* first = icon.Images().Get(0);
     return uint32_t(uint16_t(first->CursorHotSpotY())) << 16 | uint16_t(first->CursorHotSpotX());
 }
 
@@ -252,69 +252,69 @@ bool WriteXbm(const TAdvancedIcon& work, const TDocumentSave& save, const QStrin
     return true;
 }
 
-void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
+void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
 {
     image.RenderFlat(target, background);
     target.SetPixelFormat(pf24bit);
 }
 
-void WriteBmp(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+void WriteBmp(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     // 32-bit images keep their alpha; the others are drawn over the background.
     TBitmap bitmap;
     if (image.GetBitsPerPixel() == 32)
         image.Render(nullptr, &bitmap, 0, nullptr);
     else
-        RenderSubIconOnColor(image, bitmap, background);
+        RenderIconImageOnColor(image, bitmap, background);
     bitmap.SaveToFile(path);
 }
 
-void WriteJpeg(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+void WriteJpeg(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     TJPEGImage picture;
     FlattenTo24(image, picture.Bitmap(), background);
     SaveGraphicAsJpeg(picture, 100, path);
 }
 
-void WritePng(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+void WritePng(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
 {
-    SaveSubIconAsPng(image, path);
+    SaveIconImageAsPng(image, path);
 }
 
-void WriteProject(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+void WriteProject(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
 {
     TIconProject project;
     project.Assign(work);
     project.SaveToFile(path);
 }
 
-void WriteGif(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+void WriteGif(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
 {
     TGIFImage gif;
-    SubIconToGif(image, kWriteAlphaThreshold, gif);
+    IconImageToGif(image, kWriteAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
 
-void WritePsd(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
+void WritePsd(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
 
-void WriteWbmp(const TAdvancedIcon&, const TSubIcon& image, TColor background, const QString& path)
+void WriteWbmp(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     TBitmap bitmap;
     FlattenTo24(image, bitmap, background);
     SaveBitmapAsWbmp(bitmap, path);
 }
 
-void WriteXpm(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+void WriteXpm(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
 {
     SaveIconAsXpm(work, LargestImageIndex(work), kWriteAlphaThreshold, path);
 }
 
-void WriteIcns(const TAdvancedIcon& work, const TSubIcon&, TColor, const QString& path)
+void WriteIcns(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
 {
     ExportIcnsFile(const_cast<TAdvancedIcon&>(work), path);
 }
 
-void WriteTga(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
+void WriteTga(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
 // ---- whole pictures ----
 
@@ -334,11 +334,11 @@ void WriteJpegPicture(const TBitmap& picture, const QString& path)
 constexpr int kExportAlphaThreshold = 80;
 
 // The image over its depth's background; 8-bit images keep their palette.
-void FlattenForExport(const TItemExport& e, const TSubIcon& image, TBitmap& target)
+void FlattenForExport(const TItemExport& e, const TIconImage& image, TBitmap& target)
 {
     const int bits = image.GetBitsPerPixel();
     if (bits == 8)
-        RenderSubIconOnColor(image, target, e.Background(bits));
+        RenderIconImageOnColor(image, target, e.Background(bits));
     else
         image.Render(&target, nullptr, e.Background(bits), nullptr);
 }
@@ -388,7 +388,7 @@ void ExportResourceScript(const TItemExport& e, const QString& path)
 
 void ExportBmp(const TItemExport& e, int index, const QString& path)
 {
-    const TSubIcon& image = *e.Work->Images()[index];
+    const TIconImage& image = *e.Work->Images()[index];
     TBitmap picture;
     if (image.GetBitsPerPixel() == 32)
         image.Render(nullptr, &picture, ColorNone, nullptr);
@@ -413,18 +413,18 @@ void ExportJpeg(const TItemExport& e, int index, const QString& path)
     SaveGraphicAsJpeg(jpeg, 100, path);
 }
 
-void SaveExportGif(const TSubIcon& image, const QString& path)
+void SaveExportGif(const TIconImage& image, const QString& path)
 {
     TGIFImage gif;
-    SubIconToGif(image, kExportAlphaThreshold, gif);
+    IconImageToGif(image, kExportAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
 
 void ExportGif(const TItemExport& e, int index, const QString& path) { SaveExportGif(*e.Work->Images()[index], path); }
 
-void ExportPng(const TItemExport& e, int index, const QString& path) { SaveSubIconAsPng(*e.Work->Images()[index], path); }
+void ExportPng(const TItemExport& e, int index, const QString& path) { SaveIconImageAsPng(*e.Work->Images()[index], path); }
 
-QByteArray EncodePng(const TSubIcon& image) { return SubIconPngBytes(image); }
+QByteArray EncodePng(const TIconImage& image) { return IconImagePngBytes(image); }
 
 void ExportXpm(const TItemExport& e, int index, const QString& path)
 {
@@ -436,7 +436,7 @@ void ExportXbm(const TItemExport& e, int index, const QString& path)
 {
     uint32_t spot = e.HotSpot;
     if (e.Cursor && e.Cursor->Images().Count() > 0) {
-        const TSubIcon& first = *e.Cursor->Images()[0];
+        const TIconImage& first = *e.Cursor->Images()[0];
         spot = uint32_t(uint16_t(first.HotSpotX)) | uint32_t(uint16_t(first.HotSpotY)) << 16;
     }
     SaveIconAsXbm(*e.Work, index, int32_t(spot), path);
@@ -444,7 +444,7 @@ void ExportXbm(const TItemExport& e, int index, const QString& path)
 
 void ExportTiff(const TItemExport& e, int index, const QString& path)
 {
-    const TSubIcon& image = *e.Work->Images()[index];
+    const TIconImage& image = *e.Work->Images()[index];
     const int bits = image.GetBitsPerPixel();
     TBitmap picture;
     if (bits == 1) {
@@ -464,16 +464,16 @@ void ExportTiff(const TItemExport& e, int index, const QString& path)
 
 // ---- Export for Developer Tools ----
 
-void DevExportBmpImage(const TSubIcon& image, int, const QString& path)
+void DevExportBmpImage(const TIconImage& image, int, const QString& path)
 {
     TBitmap picture;
     image.Render(nullptr, &picture, ColorNone, nullptr);
     SaveExportBmp(picture, path);
 }
 void DevExportBmpPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SaveExportBmp(picture, path); }
-void DevExportPngImage(const TSubIcon& image, int depth, const QString& path) { SaveSubIconAsPng(image, path, depth); }
+void DevExportPngImage(const TIconImage& image, int depth, const QString& path) { SaveIconImageAsPng(image, path, depth); }
 void DevExportPngPicture(const TBitmap& picture, const TBitmap*, const QString& path) { SavePngFile(picture, path); }
-void DevExportGifImage(const TSubIcon& image, int, const QString& path) { SaveExportGif(image, path); }
+void DevExportGifImage(const TIconImage& image, int, const QString& path) { SaveExportGif(image, path); }
 
 // ---- a library's zip archive ----
 
@@ -1312,7 +1312,7 @@ int LargestImageIndex(const TAdvancedIcon& icon)
     int64_t bestArea = -1;
     int bestDepth = -1;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon* s = icon.Images().Get(i);
+        const TIconImage* s = icon.Images().Get(i);
         const int64_t area = int64_t(s->GetWidth()) * s->GetHeight();
         const int depth = s->GetBitsPerPixel();
         if (area > bestArea || (area == bestArea && depth > bestDepth)) {
@@ -1324,7 +1324,7 @@ int LargestImageIndex(const TAdvancedIcon& icon)
     return best;
 }
 
-void SaveImageAsTga(const TSubIcon& image, const QString& fileName)
+void SaveImageAsTga(const TIconImage& image, const QString& fileName)
 {
     TPNGImage png;
     if (image.GetBitsPerPixel() == 32) {

@@ -23,7 +23,7 @@ class TIconLibrary;
 class TIconList;
 struct TLibrarySources;
 class TStream;
-class TSubIcon;
+class TIconImage;
 
 // The bytes of a file's head every signature test is given.
 constexpr int kSniffHead = 24;
@@ -208,7 +208,7 @@ struct TFileFormat {
     bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
     // background is what transparent pixels become where the format has no transparency.
-    std::function<void(const TAdvancedIcon& work, const TSubIcon& image, TColor background, const QString& path)>
+    std::function<void(const TAdvancedIcon& work, const TIconImage& image, TColor background, const QString& path)>
         WriteImage{};
     // Formats writing the whole document by its kind: false when a hot-spot question was
     // cancelled and nothing was written.
@@ -285,7 +285,7 @@ struct TFileFormat {
     bool ExportIconsOnly = false;
     // The bytes ExportImage writes for the image, made on any thread (no settings, no hot spot):
     // the export of many items encodes them ahead on the machine's cores.
-    std::function<QByteArray(const TSubIcon& image)> EncodeImage{};
+    std::function<QByteArray(const TIconImage& image)> EncodeImage{};
 
     // ---- the developers' export ----
     // Export for Developer Tools writes a picture of one size and depth per item: the lines of
@@ -299,7 +299,7 @@ struct TFileFormat {
     std::vector<TDevExportType> DevExportTypes{};
     // An image of the depth chosen written as it is; a picture made for the export (at the depth
     // chosen, drawn over the background or with the mask given where it keeps transparency).
-    std::function<void(const TSubIcon& image, int depth, const QString& path)> DevExportImage{};
+    std::function<void(const TIconImage& image, int depth, const QString& path)> DevExportImage{};
     std::function<void(const TBitmap& picture, const TBitmap* mask, const QString& path)> DevExportPicture{};
 
     // ---- a library's zip archive ----
@@ -428,6 +428,6 @@ int LargestImageIndex(const TAdvancedIcon& icon);
 
 // One image as TGA: 32-bit images with their alpha; others 24-bit when no pixel is transparent,
 // else 32-bit with the mask as alpha.
-void SaveImageAsTga(const TSubIcon& image, const QString& fileName);
+void SaveImageAsTga(const TIconImage& image, const QString& fileName);
 
 } // namespace glint

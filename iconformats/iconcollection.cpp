@@ -6,7 +6,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -56,7 +56,7 @@ void ReadImage(TStream& s, TAdvancedIcon& icon) {
         Require(size <= uint64_t(s.Remaining()));
     }
     s.SetPosition(start);
-    auto image = std::make_unique<TSubIcon>();
+    auto image = std::make_unique<TIconImage>();
     image->ReadFromStream(s);
     // A header with nonsense sides or depth is refused, as the icon file reader does.
     if (image->HeaderFits()) icon.Images().Add(std::move(image));

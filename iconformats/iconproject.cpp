@@ -64,14 +64,14 @@ void TIconProject::DeleteImage(int index) {
     icon_->Images().Delete(index);
 }
 
-void TIconProject::AddImage(std::unique_ptr<TSubIcon> image) {
+void TIconProject::AddImage(std::unique_ptr<TIconImage> image) {
     auto stack = std::make_unique<TIconLayersList>();
     stack->Assign(*image);
     icon_->Images().Add(std::move(image));
     stacks_.push_back(std::move(stack));
 }
 
-void TIconProject::InsertImage(int index, std::unique_ptr<TSubIcon> image) {
+void TIconProject::InsertImage(int index, std::unique_ptr<TIconImage> image) {
     icon_->Images().Insert(index, std::move(image));
     const int at = std::clamp(index, 0, StackCount());
     stacks_.insert(stacks_.begin() + at, std::make_unique<TIconLayersList>());
@@ -98,7 +98,7 @@ void TIconProject::AppendProject(const TIconProject& source) {
     savedOrder_.reset();
 }
 
-void TIconProject::SetPictureLayer(int index, const TSubIcon& picture, const QString& name) {
+void TIconProject::SetPictureLayer(int index, const TIconImage& picture, const QString& name) {
     if (index < 0 || index >= StackCount()) return;
     TIconLayersList& stack = *stacks_[size_t(index)];
     int found = -1;
@@ -134,7 +134,7 @@ void TIconProject::FlattenLayers(bool all) {
     }
 }
 
-bool TIconProject::LayersMatchImage(int index, const TSubIcon& image) const {
+bool TIconProject::LayersMatchImage(int index, const TIconImage& image) const {
     if (index < 0 || index >= StackCount()) return false;
     TBitmap rendered;
     stacks_[size_t(index)]->Render(rendered, ColorNone);
@@ -153,14 +153,14 @@ void TIconProject::ResetLayerStacks() {
 }
 
 void TIconProject::SaveImageOrder() {
-    std::vector<const TSubIcon*> order;
+    std::vector<const TIconImage*> order;
     for (const auto& image : icon_->Images()) order.push_back(image.get());
     savedOrder_ = std::move(order);
 }
 
 void TIconProject::ApplyImageOrder() {
     if (!savedOrder_) return;
-    const std::vector<const TSubIcon*> order = std::move(*savedOrder_);
+    const std::vector<const TIconImage*> order = std::move(*savedOrder_);
     savedOrder_.reset();
     if (StackCount() != icon_->Images().Count()) {
         ResetLayerStacks();

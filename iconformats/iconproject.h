@@ -28,12 +28,12 @@ public:
 
     // The image's pixels with straight alpha (other depths take their alpha from the mask);
     // the properties stay.
-    void Assign(const TSubIcon& image);
+    void Assign(const TIconImage& image);
     // Bitmap and properties (not the shadow colour, the changed and the picture flag); the
     // effects are applied.
     void Assign(const TIconLayer& source);
     // The effective pixels become the target's picture; its hot spot and packed flag stay.
-    void AssignTo(TSubIcon& target);
+    void AssignTo(TIconImage& target);
 
     TBitmap& Bitmap() { return *bitmap_; }
     const TBitmap& Bitmap() const { return *bitmap_; }
@@ -89,12 +89,12 @@ public:
     void SetCurrent(int index) { current_ = index; }
     void Clear() { layers_.clear(); }
     // Cleared, then one layer made from the image.
-    void Assign(const TSubIcon& image);
+    void Assign(const TIconImage& image);
     // Cleared, then a copy of each layer in order.
     void Assign(const TIconLayersList& source);
     // The stack rendered without background becomes the target's picture; its hot spot and
     // packed flag stay.
-    void AssignTo(TSubIcon& target) const;
+    void AssignTo(TIconImage& target) const;
 
     void Insert(int index, std::unique_ptr<TIconLayer> layer);
     void DeleteLayer(int i);
@@ -102,7 +102,7 @@ public:
     // A copy above layer i, named with its name counted up.
     void DuplicateLayer(int i);
     // A new top layer from an image or a layer, named with the top layer's name counted up.
-    void AddLayerFrom(const TSubIcon& image);
+    void AddLayerFrom(const TIconImage& image);
     void AddLayerFrom(const TIconLayer& layer);
     // One new top layer per image of the icon, in order, the names counting on.
     void AddIconLayers(const TAdvancedIcon& icon);
@@ -173,9 +173,9 @@ public:
     virtual void MoveImage(int from, int to);
     virtual void DeleteImage(int index);
     // The project takes the image, with a stack of one layer made from it.
-    virtual void AddImage(std::unique_ptr<TSubIcon> image);
+    virtual void AddImage(std::unique_ptr<TIconImage> image);
     // With an empty stack; appended when index is past the stacks.
-    virtual void InsertImage(int index, std::unique_ptr<TSubIcon> image);
+    virtual void InsertImage(int index, std::unique_ptr<TIconImage> image);
     virtual void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold);
     void AddBitmapAndMask(const TBitmap& colour, const TBitmap* mask, int threshold) { AddBitmap(colour, mask, threshold); }
     // Every image of the icon moves here, then one stack per image.
@@ -184,11 +184,11 @@ public:
     virtual void AppendProject(const TIconProject& source);
     // Shows the picture layer of image index (made from picture when there is none) and hides
     // the others; a non-empty name renames it.
-    virtual void SetPictureLayer(int index, const TSubIcon& picture, const QString& name);
+    virtual void SetPictureLayer(int index, const TIconImage& picture, const QString& name);
 
     bool HasLayers() const;
     void FlattenLayers(bool all);
-    bool LayersMatchImage(int index, const TSubIcon& image) const;
+    bool LayersMatchImage(int index, const TIconImage& image) const;
     void EnsureLayerLists();
     void ResetLayerStacks();
     // Keeps stacks with their images across a reordering of the images.
@@ -204,7 +204,7 @@ protected:
 
     std::vector<std::unique_ptr<TIconLayersList>> stacks_;
     std::unique_ptr<TAdvancedIcon> icon_;
-    std::optional<std::vector<const TSubIcon*>> savedOrder_;
+    std::optional<std::vector<const TIconImage*>> savedOrder_;
 };
 
 // The images of a project file as stored (layers not flattened).

@@ -43,7 +43,7 @@ TIconLayer::TIconLayer() : id_(NextLayerId()), bitmap_(std::make_unique<TBitmap>
 
 TIconLayer::~TIconLayer() = default;
 
-void TIconLayer::Assign(const TSubIcon& image) {
+void TIconLayer::Assign(const TIconImage& image) {
     TBitmap colour, mask;
     if (image.GetBitsPerPixel() == 32) {
         image.Render(nullptr, &colour, 0, nullptr);
@@ -73,7 +73,7 @@ void TIconLayer::Assign(const TIconLayer& source) {
     UpdateEffects();
 }
 
-void TIconLayer::AssignTo(TSubIcon& target) {
+void TIconLayer::AssignTo(TIconImage& target) {
     UpdateEffects();
     ReplaceImagePicture(target, GetEffectiveBitmap(), nullptr);
 }
@@ -164,7 +164,7 @@ void TIconLayer::WriteToStream(TStream& stream) {
 TIconLayersList::TIconLayersList() = default;
 TIconLayersList::~TIconLayersList() = default;
 
-void TIconLayersList::Assign(const TSubIcon& image) {
+void TIconLayersList::Assign(const TIconImage& image) {
     Clear();
     auto layer = std::make_unique<TIconLayer>();
     layer->Assign(image);
@@ -181,7 +181,7 @@ void TIconLayersList::Assign(const TIconLayersList& source) {
     }
 }
 
-void TIconLayersList::AssignTo(TSubIcon& target) const {
+void TIconLayersList::AssignTo(TIconImage& target) const {
     TBitmap bitmap;
     Render(bitmap, ColorNone);
     ReplaceImagePicture(target, bitmap, nullptr);
@@ -211,7 +211,7 @@ void TIconLayersList::DuplicateLayer(int i) {
     Insert(i, std::move(copy));
 }
 
-void TIconLayersList::AddLayerFrom(const TSubIcon& image) {
+void TIconLayersList::AddLayerFrom(const TIconImage& image) {
     auto layer = std::make_unique<TIconLayer>();
     layer->Assign(image);
     layer->Name = IncrementName(TopName());

@@ -1,7 +1,7 @@
 #include "iconformats/iconresupdate.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"
 #include "iconformats/unitResourceGraphics.h"
 #include "platform/Endian.h"
@@ -68,7 +68,7 @@ void FixChecksum(QByteArray& bytes) {
 }
 
 // The bytes a module stores for the image: a PNG-packed image's PNG, not its unpacked pixels.
-QByteArray Stored(const TSubIcon& image) {
+QByteArray Stored(const TIconImage& image) {
     TIconDirEntry entry;
     return image.FileData(entry);
 }
@@ -97,7 +97,7 @@ int FirstIconNotKept(const QString& path, const QByteArray& bytes, const TIconLi
         bool found = false;
         for (int k = 0; k < back.GetCount() && !found; ++k) {
             if (taken[size_t(k)] || back.Icons.Name(k) != library.Icons.Name(i) || !back.GetIcon(k)) continue;
-            const TSubIconList& images = back.GetIcon(k)->Images();
+            const TIconImageList& images = back.GetIcon(k)->Images();
             if (images.Count() != int(stored[size_t(i)].size())) continue;
             int differs = -1;
             for (int j = 0; j < images.Count() && differs < 0; ++j)
@@ -121,8 +121,8 @@ QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibr
     source.LoadFromBytes(path, file);
     if (source.GetCount() != library.GetCount()) return SWideRebuild;
     for (int i = 0; i < library.GetCount(); ++i) {
-        const TSubIconList& ours = library.GetIcon(i)->Images();
-        const TSubIconList& theirs = source.GetIcon(i)->Images();
+        const TIconImageList& ours = library.GetIcon(i)->Images();
+        const TIconImageList& theirs = source.GetIcon(i)->Images();
         if (ours.Count() != theirs.Count()) return SWideRebuild;
         for (int j = 0; j < ours.Count(); ++j) {
             const QByteArray now = Stored(*ours[j]);
@@ -143,13 +143,13 @@ QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibr
 // For each image of the module's icon, the library image that stands for it: the first one left
 // of its size and depth, else of its size (a depth changed). Empty when the icon's images are not
 // the module's ones.
-std::vector<int> ModuleOrder(const TSubIconList& module, const TSubIconList& ours) {
+std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList& ours) {
     if (module.Count() != ours.Count()) return {};
     std::vector<int> order(size_t(module.Count()), -1);
     std::vector<bool> taken(size_t(ours.Count()), false);
     for (const bool depth : {true, false})
         for (int k = 0; k < module.Count(); ++k) {
-            const TSubIcon& theirs = *module[k];
+            const TIconImage& theirs = *module[k];
             for (int j = 0; j < ours.Count() && order[size_t(k)] < 0; ++j)
                 if (!taken[size_t(j)] && ours[j]->GetWidth() == theirs.GetWidth() &&
                     ours[j]->GetHeight() == theirs.GetHeight() &&
@@ -179,7 +179,7 @@ std::unique_ptr<TIconLibrary> InModuleOrder(const QString& path, const QByteArra
     auto out = std::make_unique<TIconLibrary>();
     for (int i = 0; i < library.GetCount(); ++i) {
         auto icon = std::make_unique<TAdvancedIcon>();
-        const TSubIconList& ours = library.GetIcon(i)->Images();
+        const TIconImageList& ours = library.GetIcon(i)->Images();
         if (orders[size_t(i)].empty())
             icon->Assign(library.GetIcon(i));
         else
@@ -215,7 +215,7 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
     const TStoredImages stored = StoredImages(library);
     TStoredImages old(size_t(library.GetCount()));
     for (int i = 0; i < library.GetCount(); ++i) {
-        const TSubIconList& theirs = source.GetIcon(i)->Images();
+        const TIconImageList& theirs = source.GetIcon(i)->Images();
         if (int(stored[size_t(i)].size()) != theirs.Count()) return SImageAmounts.arg(i);
         for (int j = 0; j < theirs.Count(); ++j) {
             old[size_t(i)].push_back(Stored(*theirs[j]));

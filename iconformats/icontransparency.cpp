@@ -5,7 +5,7 @@
 #include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include <array>
@@ -29,7 +29,7 @@ bool AnyWhite(const TBitmap& mask) {
 enum class TFault { None, Palette, Colours, NoAlpha };
 
 // What is wrong with one image, and its raw rendering.
-TFault Examine(const TSubIcon& image, TBitmap& raw, TBitmap& mask) {
+TFault Examine(const TIconImage& image, TBitmap& raw, TBitmap& mask) {
     if (!image.HasData() || image.IsPNG()) return TFault::None;
     const int bpp = image.GetBitsPerPixel();
     if (bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return TFault::None;
@@ -69,9 +69,9 @@ bool HasValidTransparency(const TAdvancedIcon& icon) {
 }
 
 void FixTransparency(TAdvancedIcon& icon) {
-    TSubIconList& images = icon.Images();
+    TIconImageList& images = icon.Images();
     for (int i = 0; i < images.Count(); ++i) {
-        TSubIcon& image = *images[i];
+        TIconImage& image = *images[i];
         TBitmap raw, mask;
         switch (Examine(image, raw, mask)) {
         case TFault::None:
@@ -116,7 +116,7 @@ void FixTransparency(TAdvancedIcon& icon) {
 uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& icon) {
     uint32_t sum = 0;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         if (!image.HasData()) continue;
         image.Render(nullptr, &work, 0, nullptr);
         const int w = work.Width(), h = work.Height();
@@ -148,13 +148,13 @@ uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& 
 }
 
 bool SortIconImagesByDepthTable(TAdvancedIcon& icon) {
-    TSubIconList& images = icon.Images();
+    TIconImageList& images = icon.Images();
     const int n = images.Count();
     if (n < 2) return false;
-    const TSubIcon& first = *images[0];
+    const TIconImage& first = *images[0];
     bool differs = false, heightMatches = false;
     for (int i = 0; i < n; ++i) {
-        const TSubIcon& im = *images[i];
+        const TIconImage& im = *images[i];
         differs = differs || im.GetWidth() != first.GetWidth() || im.GetHeight() != first.GetHeight() ||
                   im.GetBitsPerPixel() != first.GetBitsPerPixel();
         heightMatches = heightMatches || im.GetHeight() == first.GetWidth();
@@ -184,7 +184,7 @@ bool SortIconImagesByDepthTable(TAdvancedIcon& icon) {
     for (int i = 0; i < n; ++i)
         if (!taken[size_t(i)]) order.push_back(i);
     // Images move to the positions of the new order.
-    std::vector<std::unique_ptr<TSubIcon>> held(static_cast<size_t>(n));
+    std::vector<std::unique_ptr<TIconImage>> held(static_cast<size_t>(n));
     for (int i = n - 1; i >= 0; --i) held[size_t(i)] = images.DeleteAt(i, false);
     bool changed = false;
     for (int k = 0; k < n; ++k) {
@@ -208,7 +208,7 @@ std::unique_ptr<TBitmap> CreateBitmapForIconEntry(const TIconDirEntry& entry) {
     return bitmap;
 }
 
-void DrawSubIcon32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TSubIcon& image,
+void DrawIconImage32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TIconImage& image,
                           int height, int width) {
     TBitmap raw;
     image.Render(nullptr, &raw, 0, nullptr);

@@ -9,7 +9,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
-class TSubIcon;
+class TIconImage;
 struct TIconDirEntry;
 
 // False when some image (PNG images aside) holds wrong colours under its transparent pixels.
@@ -23,7 +23,7 @@ bool SortIconImagesByDepthTable(TAdvancedIcon& icon);
 std::unique_ptr<TBitmap> CreateBitmapForIconEntry(const TIconDirEntry& entry);
 // The image's stored 32-bit pixels drawn onto the colour in work, then into dc at (x, y) as
 // width x height: a plain stretch for filter 0 or the image's own size, else resampled.
-void DrawSubIcon32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TSubIcon& image,
+void DrawIconImage32OnColor(TBitmap& dc, int x, int y, int filter, TBitmap& work, uint32_t color, const TIconImage& image,
                           int height, int width);
 
 } // namespace glint

@@ -278,7 +278,7 @@ size_t ReadContainer(const uint8_t* data, size_t size, Elements& elements, std::
         if (info && info->kind != TIcnsKind::Skipped && info->kind != TIcnsKind::Mask8) ++images;
         pos += length;
     }
-    TSubIconList::CheckRoom(images);
+    TIconImageList::CheckRoom(images);
     size_t pos = 4;
     while (pos + 8 <= end) {
         char typeBytes[4];
@@ -446,12 +446,12 @@ void ReadIcnsElements(TStream& stream, TIcnsImages& images) {
 void ImportIcnsData(const QByteArray& data, TAdvancedIcon& icon, QStringList* types) {
     TIcnsImages read;
     ReadMacIconData(data, read);
-    TSubIconList& list = icon.Images();
+    TIconImageList& list = icon.Images();
     list.Clear();
-    std::map<const TSubIcon*, QString> names;
+    std::map<const TIconImage*, QString> names;
     for (int i = 0; i < read.Count(); ++i) {
         list.AddBitmap(*read.Images[size_t(i)], read.Masks[size_t(i)].get(), 0);
-        TSubIcon& image = *list[list.Count() - 1];
+        TIconImage& image = *list[list.Count() - 1];
         const QString& type = read.Types[i];
         image.SetIcnsFlag(true);
         if (type.size() == 4 && type >= QLatin1String("ic10") && type <= QLatin1String("ic14")) image.SetIcns2xFlag(true);

@@ -176,20 +176,20 @@ void ConvertToMac16Palette(TBitmap& bitmap) {
     bitmap.Canvas().Draw(0, 0, *copy);
 }
 
-bool Is(const TSubIcon& image, int bits) { return image.GetBitsPerPixel() == bits; }
-bool SameSize(const TSubIcon& a, const TSubIcon& b) {
+bool Is(const TIconImage& image, int bits) { return image.GetBitsPerPixel() == bits; }
+bool SameSize(const TIconImage& a, const TIconImage& b) {
     return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
 }
 
 // A 1-, 4- or 8-bit image of a size with elements of its own depth.
-bool KeptIndexed(const TSubIcon& image) {
+bool KeptIndexed(const TIconImage& image) {
     const int w = image.GetWidth(), h = image.GetHeight();
     return image.GetBitsPerPixel() <= 8 && ((w == 16 && h == 12) || (w == h && (w == 16 || w == 32 || w == 48)));
 }
 
 // Written as a 32-bit element: 32-bit images, and the others that have no element of their own
 // depth (24-bit ones, 8-bit ones of 256 pixels, ...) where a 32-bit element of their size exists.
-bool Kept32(const TSubIcon& image) {
+bool Kept32(const TIconImage& image) {
     if (KeptIndexed(image) || image.GetWidth() != image.GetHeight()) return false;
     switch (image.GetWidth()) {
     case 16: case 32: case 48: case 64: case 128: case 256: case 512: case 1024: return true;
@@ -205,7 +205,7 @@ struct TMacMark {
     bool dbl = false;
 };
 
-std::vector<TMacMark> MacMarks(const TSubIconList& list) {
+std::vector<TMacMark> MacMarks(const TIconImageList& list) {
     const int n = list.Count();
     std::vector<TMacMark> marks(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) marks[size_t(i)] = {false, list[i]->GetIcnsFlag(), list[i]->GetIcns2xFlag()};
@@ -235,15 +235,15 @@ struct TIcnsPlan {
     }
 };
 
-QString MarkedType(const TSubIcon& image, const TMacMark& mark) {
+QString MarkedType(const TIconImage& image, const TMacMark& mark) {
     return mark.mac ? IcnsTypeForSize(image.GetWidth(), mark.dbl) : QString();
 }
 
-TIcnsPlan PlanIcns(const TSubIconList& list, const std::vector<TMacMark>& marks) {
+TIcnsPlan PlanIcns(const TIconImageList& list, const std::vector<TMacMark>& marks) {
     const int n = list.Count();
     TIcnsPlan plan{std::vector<QByteArray>(static_cast<size_t>(n)), std::vector<int>(static_cast<size_t>(n), -1)};
     for (int i = 0; i < n; ++i) {
-        const TSubIcon& image = *list[i];
+        const TIconImage& image = *list[i];
         const QByteArray size = QByteArray::number(image.GetWidth()) + 'x' + QByteArray::number(image.GetHeight());
         if (KeptIndexed(image)) {
             plan.kinds[size_t(i)] = QByteArray::number(image.GetBitsPerPixel()) + ':' + size;
@@ -275,8 +275,8 @@ TIcnsPlan PlanIcns(const TSubIconList& list, const std::vector<TMacMark>& marks)
     return plan;
 }
 
-QString LeftOutReason(const TSubIconList& list, const TIcnsPlan& plan, int i) {
-    const TSubIcon& image = *list[i];
+QString LeftOutReason(const TIconImageList& list, const TIcnsPlan& plan, int i) {
+    const TIconImage& image = *list[i];
     if (plan.Written(i)) return {};
     if (!plan.kinds[size_t(i)].isEmpty())
         return QStringLiteral("a Mac icon holds one image of this kind and size: the %1 image is written")
@@ -287,7 +287,7 @@ QString LeftOutReason(const TSubIconList& list, const TIcnsPlan& plan, int i) {
     return QStringLiteral("a Mac icon has no image of this size");
 }
 
-QStringList LeftOutLines(const TSubIconList& list, const TIcnsPlan& plan) {
+QStringList LeftOutLines(const TIconImageList& list, const TIcnsPlan& plan) {
     QStringList lines;
     for (int i = 0; i < list.Count(); ++i)
         if (const QString why = LeftOutReason(list, plan, i); !why.isEmpty())
@@ -333,7 +333,7 @@ namespace {
 // The elements of the icon; an icon none of whose images has an element is refused, naming
 // them (the file is then not touched).
 QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
-    const TSubIconList& list = icon.Images();
+    const TIconImageList& list = icon.Images();
     const int n = list.Count();
     const std::vector<TMacMark> marks = MacMarks(list);
     for (int i = 0; i < n; ++i)
@@ -352,13 +352,13 @@ QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
     // One 1-bit element per size, its mask from the deepest 1-, 4- or 8-bit image of that size.
     std::set<std::pair<int, int>> sizesDone;
     for (int i = 0; i < n; ++i) {
-        const TSubIcon& image = *list[i];
+        const TIconImage& image = *list[i];
         const std::pair<int, int> size{image.GetWidth(), image.GetHeight()};
         if (!KeptIndexed(image) || sizesDone.count(size)) continue;
-        const TSubIcon* deepest = &image;
+        const TIconImage* deepest = &image;
         int mono = -1;
         for (int k = i; k < n; ++k) {
-            const TSubIcon& other = *list[k];
+            const TIconImage& other = *list[k];
             if (!SameSize(other, image) || !KeptIndexed(other)) continue;
             if (other.GetBitsPerPixel() > deepest->GetBitsPerPixel()) deepest = &other;
             if (Is(other, 1)) mono = plan.holders[size_t(k)];
@@ -380,7 +380,7 @@ QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
     // The colour images: 4- and 8-bit ones in their own depth, redrawn with the Mac palettes;
     // the rest as 32-bit images, their mask becoming alpha where they have none.
     for (int i = 0; i < n; ++i) {
-        const TSubIcon& image = *list[i];
+        const TIconImage& image = *list[i];
         if (!plan.Written(i) || (Is(image, 1) && KeptIndexed(image))) continue;
         auto colour = std::make_unique<TBitmap>();
         if (KeptIndexed(image)) {
@@ -411,7 +411,7 @@ QByteArray ExportIcnsData(TAdvancedIcon& icon) { return ExportIcns(icon, QString
 void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcns(icon, fileName)); }
 
 QStringList IcnsLeftOut(const TAdvancedIcon& icon) {
-    const TSubIconList& list = icon.Images();
+    const TIconImageList& list = icon.Images();
     return LeftOutLines(list, PlanIcns(list, MacMarks(list)));
 }
 

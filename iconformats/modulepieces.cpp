@@ -5,7 +5,7 @@
 #include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
 #include "iconformats/peloader.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
@@ -343,8 +343,8 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
     // A reader's freed pixels stay in its thread's heap arena.
     if (OnBatchWorker())
         detail::KeepNoPixelBlocks();
-    const TSubIcon::TDeferUnpacking lazy;
-    const TSubIcon::TDeferChecking unchecked;
+    const TIconImage::TDeferUnpacking lazy;
+    const TIconImage::TDeferChecking unchecked;
     const TResourceDetails& group = *groups_.at(size_t(index));
     const QByteArray& directory = group.Data().Bytes();
     pieces_->NeedPart(directory);

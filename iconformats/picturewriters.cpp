@@ -8,7 +8,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/xpmimage.h"
 #include "platform/Streams.h"
 #include "platform/ColorMatch.h"
@@ -31,7 +31,7 @@ void SaveJpegOnce(const TBitmap& image, int quality, const QString& fileName) {
     jpeg.SaveToFile(fileName);
 }
 
-const TSubIcon* ChosenImage(const TAdvancedIcon& icon, int index) {
+const TIconImage* ChosenImage(const TAdvancedIcon& icon, int index) {
     if (index < 0) return icon.GetBestImage(255, 255, 0);
     return index < icon.Images().Count() ? icon.Images()[index] : nullptr;
 }
@@ -111,7 +111,7 @@ void SaveBitmapAsGifWithMask(const TBitmap& bitmap, const TBitmap* mask, const Q
     gif.SaveToFile(fileName);
 }
 
-void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif) {
+void IconImageToGif(const TIconImage& image, int threshold, TGIFImage& gif) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
     const TPixelFormat rendered = colour.PixelFormat();
@@ -150,12 +150,12 @@ void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName) {
     png.SaveToFile(fileName);
 }
 
-void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth) {
-    SaveBytesToFile(fileName, SubIconPngBytes(image, depth));
+void SaveIconImageAsPng(const TIconImage& image, const QString& fileName, int depth) {
+    SaveBytesToFile(fileName, IconImagePngBytes(image, depth));
 }
 
-QByteArray SubIconPngBytes(const TSubIcon& image, int depth) {
-    if (const QByteArray* stored = image.StoredPng(TSubIcon::TStoredUse::PngFile, depth))
+QByteArray IconImagePngBytes(const TIconImage& image, int depth) {
+    if (const QByteArray* stored = image.StoredPng(TIconImage::TStoredUse::PngFile, depth))
         return *stored;
     TPNGImage png;
     image.AssignToPNG(png);
@@ -180,7 +180,7 @@ void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
     // (readers cut layers to the canvas); the composite is the best image for that size.
     int width = 0, height = 0, depth = 0;
     icon.GetMaxSize(width, height, depth);
-    const TSubIcon* best = icon.GetBestImage(width, height, 0);
+    const TIconImage* best = icon.GetBestImage(width, height, 0);
     if (!best) NoImage();
     TBitmap composite;
     best->Render(&composite, nullptr, 0xFFFFFF, nullptr);
@@ -205,7 +205,7 @@ void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
 }
 
 void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QString& fileName) {
-    const TSubIcon* image = ChosenImage(icon, index);
+    const TIconImage* image = ChosenImage(icon, index);
     if (!image) NoImage();
     TBitmap colour, mask;
     image->Render(nullptr, &colour, 0, &mask);
@@ -216,7 +216,7 @@ void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QS
 }
 
 void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const QString& fileName) {
-    const TSubIcon* image = ChosenImage(icon, index);
+    const TIconImage* image = ChosenImage(icon, index);
     if (!image) NoImage();
     TXBMImage xbm;
     xbm.ImageName = QFileInfo(fileName).completeBaseName();
@@ -227,7 +227,7 @@ void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const 
     xbm.SaveToFile(fileName);
 }
 
-void RenderSubIconOnColor(const TSubIcon& image, TBitmap& target, TColor color) {
+void RenderIconImageOnColor(const TIconImage& image, TBitmap& target, TColor color) {
     TBitmap mask;
     image.Render(nullptr, &target, 0, &mask);
     const bool mapsToItself =

@@ -12,7 +12,7 @@ class TAdvancedIcon;
 class TBitmap;
 class TGIFImage;
 class TGraphic;
-class TSubIcon;
+class TIconImage;
 
 // Quality 0 to 100. After any error the picture is saved once more at quality 70; an error of
 // that attempt reaches the caller.
@@ -29,14 +29,14 @@ void SaveBitmapAsGifWithMask(const TBitmap& bitmap, const TBitmap* mask, const Q
 // Appends the image as a frame: pixels with alpha at or below the threshold, or under the mask,
 // become transparent; deeper images are reduced to at most 255 colours (256 without
 // transparency). The caller saves the picture or adds further frames.
-void SubIconToGif(const TSubIcon& image, int threshold, TGIFImage& gif);
+void IconImageToGif(const TIconImage& image, int threshold, TGIFImage& gif);
 
 void SaveBitmapAsPng(const TBitmap& bitmap, const QString& fileName);
-// The image as a PNG file: an untouched image's PNG bytes as read (TSubIcon::StoredPng) when
-// their depth is the one asked for (0: any), else the image's picture (TSubIcon::AssignToPNG).
-void SaveSubIconAsPng(const TSubIcon& image, const QString& fileName, int depth = 0);
-// The bytes SaveSubIconAsPng writes; safe on any thread for an image no other thread uses.
-QByteArray SubIconPngBytes(const TSubIcon& image, int depth = 0);
+// The image as a PNG file: an untouched image's PNG bytes as read (TIconImage::StoredPng) when
+// their depth is the one asked for (0: any), else the image's picture (TIconImage::AssignToPNG).
+void SaveIconImageAsPng(const TIconImage& image, const QString& fileName, int depth = 0);
+// The bytes SaveIconImageAsPng writes; safe on any thread for an image no other thread uses.
+QByteArray IconImagePngBytes(const TIconImage& image, int depth = 0);
 // The best image for 255 x 255 over white as the composite, every image a layer at 0, 0.
 void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName);
 // index -1 takes the best image for 255 x 255; the picture is named after the file.
@@ -46,7 +46,7 @@ void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const 
 
 // The image over the colour in target; a paletted target lacking the colour keeps the image's
 // pixels and gives the masked ones a palette entry of the colour.
-void RenderSubIconOnColor(const TSubIcon& image, TBitmap& target, TColor color);
+void RenderIconImageOnColor(const TIconImage& image, TBitmap& target, TColor color);
 // A 32-bit image onto a 24-bit target of its size: alpha 0 gives the key colour, others
 // c + (a x p) div 255 - (a x c) div 255 per channel, c the colour's channel.
 void FlattenBitmap32(const TBitmap& image, TBitmap& target, TColor color, TColor key);

@@ -2,7 +2,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -215,7 +215,7 @@ bool TExIconCursor::Render(TBitmap& colour, std::vector<uint8_t>& mask) const {
     QByteArray dib = image.Data.mid(at);
     uint8_t* p = reinterpret_cast<uint8_t*>(dib.data());
     TBitmapInfoHeader h = DecodeBitmapInfoHeader(p);
-    if (h.biWidth <= 0 || h.biHeight < 2 || h.biWidth > TSubIcon::MaxSide || h.biHeight / 2 > TSubIcon::MaxSide)
+    if (h.biWidth <= 0 || h.biHeight < 2 || h.biWidth > TIconImage::MaxSide || h.biHeight / 2 > TIconImage::MaxSide)
         return false;
     h.biHeight /= 2;
     PutU32LE(p + 8, uint32_t(h.biHeight));
@@ -264,7 +264,7 @@ void TExIconCursor::Rebuild(const TBitmap& source, TColor transparent, const std
     const TExIconImage& old = *CurrentImage();
     const int w = old.Width > 0 ? old.Width : source.Width();
     const int h = old.Height > 0 ? old.Height : source.Height();
-    if (w <= 0 || h <= 0 || w > TSubIcon::MaxSide || h > TSubIcon::MaxSide) InvalidIcon();
+    if (w <= 0 || h <= 0 || w > TIconImage::MaxSide || h > TIconImage::MaxSide) InvalidIcon();
     TPixelFormat format = old.PixelFormat;
     std::vector<TColor> colours;
     if (palette) {
@@ -372,8 +372,8 @@ void TExIconCursor::SetPalette(const std::vector<TColor>& colours) {
 void TExIconCursor::LoadFromClipboardFormat(uint16_t format, const QByteArray& block) {
     if (format != CF_DIB || block.size() < BitmapInfoHeaderSize) InvalidIcon();
     const TBitmapInfoHeader h = DecodeBitmapInfoHeader(Bytes(block));
-    if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > TSubIcon::MaxSide ||
-        h.biHeight > TSubIcon::MaxSide)
+    if (h.biSize < 40 || h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > TIconImage::MaxSide ||
+        h.biHeight > TIconImage::MaxSide)
         InvalidIcon();
     const TPixelFormat pf = IconPixelFormat(h.biBitCount, h.biCompression);
     const uint64_t dibPart = HeaderWithTable(h) + uint64_t(DibRowBytes(h.biWidth, h.biBitCount)) * uint64_t(h.biHeight);

@@ -12,7 +12,7 @@
 #include "platform/Arith.h"
 #include "platform/Streams.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -520,12 +520,12 @@ void TXBMImage::SaveToFile(const QString& fileName) {
 
 void TXBMImage::AddToIcon(TAdvancedIcon& icon) const {
     icon.Images().AddBitmap(*bitmap_, Mask.get());
-    TSubIcon& image = *icon.Images()[icon.Images().Count() - 1];
+    TIconImage& image = *icon.Images()[icon.Images().Count() - 1];
     image.HotSpotX = int16_t(HotSpotX == -1 ? 0 : HotSpotX);
     image.HotSpotY = int16_t(HotSpotX == -1 ? 0 : HotSpotY);
 }
 
-void TXBMImage::Assign(const TSubIcon& source) {
+void TXBMImage::Assign(const TIconImage& source) {
     TBitmap colour, mask;
     source.Render(nullptr, &colour, 0, &mask);
     std::unique_ptr<TBitmap> copy;

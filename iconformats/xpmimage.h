@@ -9,7 +9,7 @@
 namespace glint {
 
 class TAdvancedIcon;
-class TSubIcon;
+class TIconImage;
 
 // "Invalid XPM image data, err. N", "#END_OF_COMMENTS: not found", "Zero file".
 GLINT_DECLARE_EXCEPTION(EXPMError, Exception);
@@ -50,7 +50,7 @@ public:
     void Assign(const TGraphic& source) override;
     using TBitmapGraphic::Assign;
     // The image rendered and reduced to black and white, its mask and its hot spot.
-    void Assign(const TSubIcon& source);
+    void Assign(const TIconImage& source);
 
     // The stream form is the bitmap file's; the text form needs the companion mask file.
     void LoadFromStream(TStream& stream) override;

@@ -11,7 +11,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/modulepieces.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "widgets/aerrList.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
@@ -354,7 +354,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
             scanned = true;
-            const TSubIcon::TDeferUnpacking lazy;
+            const TIconImage::TDeferUnpacking lazy;
             ScanRawFile(*library, pieces.Whole());
         }
     }

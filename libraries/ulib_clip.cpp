@@ -8,7 +8,7 @@
 #include "foundation/afilesys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/PropertyStream.h"
@@ -72,8 +72,8 @@ void TfmLibBase::Copy()
     const int width = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageWidth;
     const int height = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageHeight;
     if (current && current->Images().Count() > 0)
-        if (const TSubIcon* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
-            CopySubIconToClipboard(*image, settings_.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
+        if (const TIconImage* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
+            CopyIconImageToClipboard(*image, settings_.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
 void TfmLibBase::Paste()
@@ -99,7 +99,7 @@ void TfmLibBase::Drop(const TDocumentDrag& drag)
 {
     operations_->CheckNotBusy();
     if (drag.Source() == TDragSource::EditorImageList) {
-        if (const std::unique_ptr<TSubIcon> image = drag.Image()) {
+        if (const std::unique_ptr<TIconImage> image = drag.Image()) {
             // Named by the editor document's file name without folder and extension.
             const TfmChildAbstract* editor = drag.From();
             const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();

@@ -252,7 +252,7 @@ void TLibraryItemCommands::CombineItems()
 {
     operations_.CheckNotBusy();
     const int target = CombineSelectedItems(items_, window_.Sources, settings_.Images.SortSubIcons,
-                                            [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); });
+                                            [](TAdvancedIcon& icon) { SortIconImagesByDepth(icon); });
     if (target < 0)
         return;
     window_.ItemsChanged();
@@ -293,7 +293,7 @@ void TLibraryExports::SaveItemAs()
     dialog.FileName = folder + MakeSafeFileName(items.Name(index).left(255));
     if (!dialog.Execute())
         return;
-    TSubIcon* image = item->GetBestImage(grid.Geometry.ImageWidth, grid.Geometry.ImageHeight,
+    TIconImage* image = item->GetBestImage(grid.Geometry.ImageWidth, grid.Geometry.ImageHeight,
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
     if (window_.Kind() == TDocumentKind::CursorLibrary)

@@ -109,11 +109,11 @@ bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
     // The reference image is the first image of the first item: an empty library fails here.
     if (items_.Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
-    const TSubIconList& images = items_.GetIcon(0)->Images();
+    const TIconImageList& images = items_.GetIcon(0)->Images();
     if (images.Count() == 0)
         throw EListError(QStringLiteral("List index out of bounds (0)"));
     if (!window_.IsImageList) {
-        const TSubIcon& reference = *images[0];
+        const TIconImage& reference = *images[0];
         window_.ImageListInfo.Width = reference.GetWidth();
         window_.ImageListInfo.Height = reference.GetHeight();
         window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());

@@ -3,7 +3,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_model.h"
 #include "libraries/ulocalgrid_caption.h"
 #include "platform/Exception.h"
@@ -372,7 +372,7 @@ void TLocalGrid::DropImageCache()
 }
 
 // False for an image whose data cannot be decoded.
-bool Drawable(const TSubIcon& image)
+bool Drawable(const TIconImage& image)
 {
     image.Data(); // a deferred image is decoded now: one that fails keeps its PNG data
     if (!image.IsPNG())
@@ -386,7 +386,7 @@ bool Drawable(const TSubIcon& image)
     }
 }
 
-bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out)
+bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QImage& out)
 {
     if (image.IsPNG() || image.GetBitsPerPixel() != 32 || image.GetWidth() != w || image.GetHeight() != h)
         return false;
@@ -412,7 +412,7 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
         return View.ExactFormats ? item.FindImage(tw, th, View.ViewBitDepth)
                                  : item.GetBestImage(tw, th, View.ViewBitDepth);
     };
-    TSubIcon* image = View.ViewSize != -2 ? choose(w, h) : nullptr;
+    TIconImage* image = View.ViewSize != -2 ? choose(w, h) : nullptr;
     const bool shrunk = image && resample && (image->GetWidth() > w || image->GetHeight() > h);
     const bool fitted = shrunk || View.StoreProportions;
     const bool preview = fitted && View.PreviewStyle == 1 && kind_ == 0 && !shrunk;
@@ -445,24 +445,24 @@ QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
         else if (!Drawable(*image))
             broken(0, 0, w, h);
         else if (preview)
-            DrawSubIconPreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+            DrawIconImagePreview(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
         else if (fitted)
-            DrawSubIconFitted(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
+            DrawIconImageFitted(box, 0, 0, w, h, *image, GridColor, View.StoreProportions, View.EnlargeSmall);
         else
             // Stretched to the box as an icon is drawn, alpha over the grid colour.
-            DrawSubIconOnColor(box, 0, 0, w, h, *image, GridColor);
+            DrawIconImageOnColor(box, 0, 0, w, h, *image, GridColor);
     } else {
         const int large = ShellIconWidth, sw = SmallIconWidth, sh = SmallIconHeight;
         auto draw = [&](int x, int y, int tw, int th) {
-            TSubIcon* part = choose(tw, th);
+            TIconImage* part = choose(tw, th);
             if (!part)
                 missing(x, y, tw, th);
             else if (!Drawable(*part))
                 broken(x, y, tw, th);
             else if (resample && part->GetWidth() > tw && part->GetHeight() > th)
-                DrawSubIconOnColor(box, x, y, tw, th, *part, GridColor);
+                DrawIconImageOnColor(box, x, y, tw, th, *part, GridColor);
             else
-                StretchDrawSubIconMasked(box, x, y, tw, th, *part);
+                StretchDrawIconImageMasked(box, x, y, tw, th, *part);
         };
         draw(large + TGridGeometry::HorzMargin, (h - sh) / 2, sw, sh);
         draw(0, (h - large) / 2, large, large);

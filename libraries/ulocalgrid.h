@@ -26,13 +26,13 @@ struct TItemSources;
 // Program-wide, one per window kind: while set, grids of that kind do not re-lay out.
 extern bool GridLayoutFrozen[2];
 
-class TSubIcon;
+class TIconImage;
 class TCaptionText;
 struct TGeneralSettings;
 
-// A 32-bit image of exactly w x h blended over the background into out, as DrawSubIconOnColor
+// A 32-bit image of exactly w x h blended over the background into out, as DrawIconImageOnColor
 // draws it into a box of that size; false (nothing drawn) for every other image.
-bool DrawBoxDirect(const TSubIcon& image, int w, int h, TColor background, QImage& out);
+bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QImage& out);
 
 class TLocalGrid : public QAbstractScrollArea {
     Q_OBJECT

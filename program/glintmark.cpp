@@ -33,7 +33,7 @@
 namespace {
 
 // An image as other readers give it: straight ARGB, opaque except where the AND mask is set.
-QImage Rgba(const glint::TSubIcon& image)
+QImage Rgba(const glint::TIconImage& image)
 {
     glint::TBitmap colour, mask;
     image.Render(nullptr, &colour, glint::ColorNone, &mask);
@@ -158,7 +158,7 @@ private:
         QString sizes;
         int count = 0;
         if (editor) {
-            const glint::TSubIconList& images = editor->Icon().Images();
+            const glint::TIconImageList& images = editor->Icon().Images();
             count = images.Count();
             quint64 digest = 0xCBF29CE484222325ull;
             for (int i = 0; i < count; ++i) {

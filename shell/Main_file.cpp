@@ -9,7 +9,7 @@
 #include "graphics/agrutil_rotate.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -144,7 +144,7 @@ void TfmMain::PrintImage()
     TfmChildAbstract* document = ActiveChild;
     if (!document || document->IsDying())
         return;
-    const TSubIcon* image = nullptr;
+    const TIconImage* image = nullptr;
     QString title = QFileInfo(document->FileName).fileName();
     if (TEditorImages* editor = ActiveEditorImages(*this)) {
         image = editor->CurrentImage();
@@ -177,7 +177,7 @@ void TfmMain::PrintImage()
     }
     TBitmap work;
     SetupBitmapFilled(work, image->GetWidth(), image->GetHeight(), pf24bit, clWhite);
-    DrawSubIcon(work.Canvas(), 0, 0, clWhite, *image);
+    DrawIconImage(work.Canvas(), 0, 0, clWhite, *image);
     const bool turned = work.Width() * 2 < work.Height();
     if (turned)
         RotateBitmapRightAngle(work, 270);

@@ -109,7 +109,7 @@ QString KindName(TFileKind kind) {
 
 // The image as a straight-alpha 32-bit bitmap: 32-bit images with their alpha, other depths
 // opaque except where the AND mask is set.
-void ToRgba(const TSubIcon& image, TBitmap& out) {
+void ToRgba(const TIconImage& image, TBitmap& out) {
     TBitmap mask;
     image.Render(nullptr, &out, 0, &mask);
     if (out.PixelFormat() == pf32bit)
@@ -130,7 +130,7 @@ void ToRgba(const TSubIcon& image, TBitmap& out) {
 void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& outDir,
                 const QString& prefix, const QStringList* types = nullptr) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& im = *icon.Images()[i];
+        const TIconImage& im = *icon.Images()[i];
         QString mac;
         if (types)
             mac = QString(", element %1%2%3")

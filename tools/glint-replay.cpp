@@ -8,7 +8,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         }
         TPixelCanvas box;
         TEditHistory history(box);
-        box.SetSubIcon(icon.Images().Get(index));
+        box.SetIconImage(icon.Images().Get(index));
         TCanvasTools tools(box);
         tools.CircleShapeFile = QCoreApplication::applicationDirPath() + QStringLiteral("/../data/circles.shp");
         PlayToolScript(tools, QString::fromUtf8(scriptFile.readAll()));

@@ -4,7 +4,7 @@
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
@@ -35,9 +35,9 @@ const QString kInvalidIcon = QStringLiteral("Invalid icon. Can not save");
 QImage ListImage(const TAdvancedIcon* icon, const QColor& listColour, bool onColour) {
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(onColour ? listColour : QColor(Qt::transparent));
-    const TSubIcon* image = icon ? icon->GetBestImage(32, 32, 32) : nullptr;
+    const TIconImage* image = icon ? icon->GetBestImage(32, 32, 32) : nullptr;
     if (!image) return picture;
-    const QImage pixels = SubIconPixels(*image, listColour.rgb());
+    const QImage pixels = IconImagePixels(*image, listColour.rgb());
     // An image larger than the list's square is shrunk into it, as the system's image lists do.
     if (pixels.width() > 32 || pixels.height() > 32) QPainter(&picture).drawImage(QRect(0, 0, 32, 32), pixels);
     else QPainter(&picture).drawImage((32 - pixels.width()) / 2, (32 - pixels.height()) / 2, pixels);

@@ -2,7 +2,7 @@
 
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 
 namespace glint {
@@ -27,7 +27,7 @@ int DepthSlot(int depth)
     return -1;
 }
 
-bool SizeSelected(const TResolutionFilter& f, const TSubIcon& image)
+bool SizeSelected(const TResolutionFilter& f, const TIconImage& image)
 {
     if (image.GetWidth() != image.GetHeight())
         return false;
@@ -35,7 +35,7 @@ bool SizeSelected(const TResolutionFilter& f, const TSubIcon& image)
     return slot >= 0 && f.Sizes[size_t(slot)];
 }
 
-bool DepthSelected(const TResolutionFilter& f, const TSubIcon& image)
+bool DepthSelected(const TResolutionFilter& f, const TIconImage& image)
 {
     const int slot = DepthSlot(image.GetBitsPerPixel());
     return slot >= 0 && f.Depths[size_t(slot)];
@@ -44,7 +44,7 @@ bool DepthSelected(const TResolutionFilter& f, const TSubIcon& image)
 template <class Keep>
 void Pass(TAdvancedIcon& icon, const TResolutionFilter& f, Keep keep)
 {
-    TSubIconList& images = icon.Images();
+    TIconImageList& images = icon.Images();
     for (int i = images.Count() - 1; i >= 0; --i) {
         if (f.KeepOne && images.Count() < 2)
             return;
@@ -65,7 +65,7 @@ TPixelFormat FormatOfDepth(int depth)
 }
 
 // Adds width x height at depth from source, unless such an image exists.
-void AddFormat(TAdvancedIcon& icon, const TSubIcon& source, int width, int height, int depth)
+void AddFormat(TAdvancedIcon& icon, const TIconImage& source, int width, int height, int depth)
 {
     if (icon.FindExactImage(width, height, depth))
         return;
@@ -92,7 +92,7 @@ void AddFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& f)
 {
     if (!f.Generate)
         return;
-    TSubIconList& images = icon.Images();
+    TIconImageList& images = icon.Images();
     if (f.AllSizes)
         for (size_t d = 0; d < kFilterDepths.size(); ++d) {
             if (!f.Depths[d])
@@ -113,7 +113,7 @@ void AddFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& f)
         for (size_t d = 0; d < kFilterDepths.size(); ++d) {
             if (!f.Sizes[s] && !f.Depths[d])
                 continue;
-            const TSubIcon* source = icon.GetBestImage(kFilterSizes[s], kFilterSizes[s], kFilterDepths[d]);
+            const TIconImage* source = icon.GetBestImage(kFilterSizes[s], kFilterSizes[s], kFilterDepths[d]);
             if (!source)
                 continue;
             const int w = f.Sizes[s] ? kFilterSizes[s] : source->GetWidth();

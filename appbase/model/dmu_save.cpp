@@ -38,20 +38,20 @@ constexpr int kMsgUnknownFileFormat = 12;
 // taken back before the work icon goes so that the caller's image is never freed here.
 class TWorkIcon {
 public:
-    TWorkIcon(const TAdvancedIcon* icon, const TSubIcon* image, bool cursor)
+    TWorkIcon(const TAdvancedIcon* icon, const TIconImage* image, bool cursor)
     {
         work_ = cursor ? std::unique_ptr<TAdvancedIcon>(std::make_unique<TAdvancedCursor>())
                        : std::make_unique<TAdvancedIcon>();
         if (icon) {
             work_->Assign(icon);
         } else if (image) {
-            work_->Images().Add(std::unique_ptr<TSubIcon>(const_cast<TSubIcon*>(image)));
+            work_->Images().Add(std::unique_ptr<TIconImage>(const_cast<TIconImage*>(image)));
             lent_ = image;
         }
     }
     ~TWorkIcon()
     {
-        TSubIconList& images = work_->Images();
+        TIconImageList& images = work_->Images();
         for (int i = 0; lent_ && i < images.Count(); ++i)
             if (images.Get(i) == lent_) {
                 (void)images.DeleteAt(i, false).release();
@@ -63,10 +63,10 @@ public:
 
 private:
     std::unique_ptr<TAdvancedIcon> work_;
-    const TSubIcon* lent_ = nullptr;
+    const TIconImage* lent_ = nullptr;
 };
 
-const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
+const TIconImage& ChosenImage(const TAdvancedIcon* icon, const TIconImage* image)
 {
     if (image)
         return *image;
@@ -75,12 +75,12 @@ const TSubIcon& ChosenImage(const TAdvancedIcon* icon, const TSubIcon* image)
     return *icon->Images().Get(0);
 }
 
-TColor BackgroundOf(const TSubIcon& image, const TColorSettings& backgrounds)
+TColor BackgroundOf(const TIconImage& image, const TColorSettings& backgrounds)
 {
     return backgrounds.BackOfDepth(image.GetBitsPerPixel());
 }
 
-void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
+void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
 {
     image.RenderFlat(target, background);
     target.SetPixelFormat(pf24bit);
@@ -92,7 +92,7 @@ void FlattenTo24(const TSubIcon& image, TBitmap& target, TColor background)
 }
 
 // The formats icons and cursors share; false when no format writes the extension.
-bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TSubIcon& image, const QString& fileName,
+bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TIconImage& image, const QString& fileName,
                 const TColorSettings& backgrounds)
 {
     const TFileFormat* format = FileFormatWriting(ext);
@@ -136,12 +136,12 @@ QString SaveTargetName(const QString& fileName, const QString& ext)
     return EnsureExt(fileName, ext.toLower());
 }
 
-void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QString& ext,
+void SaveIconAsFormat(const TAdvancedIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
                       const TColorSettings& backgrounds)
 {
     TWorkIcon work(icon, image, false);
-    const TSubIcon& chosen = ChosenImage(icon, image);
+    const TIconImage& chosen = ChosenImage(icon, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
     if (SaveCommon(e, *work, chosen, fileName, backgrounds))
@@ -151,11 +151,11 @@ void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QS
                  fileName);
 }
 
-void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
+void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TIconImage* image, const QString& ext,
                         const QString& resourceName, QString& fileName, const TColorSettings& backgrounds)
 {
     TWorkIcon work(cursor, image, true);
-    const TSubIcon& chosen = ChosenImage(cursor, image);
+    const TIconImage& chosen = ChosenImage(cursor, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
     if (SaveCommon(e, *work, chosen, fileName, backgrounds))
@@ -173,7 +173,7 @@ namespace {
 void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip, const TColorSettings& backgrounds)
 {
     const int count = frames.Images().Count();
-    const TSubIcon& first = *frames.Images().Get(0);
+    const TIconImage& first = *frames.Images().Get(0);
     const int width = first.GetWidth(), height = first.GetHeight();
     const TColor background = BackgroundOf(first, backgrounds);
     strip.Clear();
@@ -187,7 +187,7 @@ void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip, con
         strip.Canvas().FillRect(TRect{0, 0, strip.Width(), height});
     }
     for (int k = 0; k < count; ++k) {
-        const TSubIcon& image = *frames.Images().Get(k);
+        const TIconImage& image = *frames.Images().Get(k);
         const int x = k * image.GetWidth();
         TBitmap rendering;
         if (keepAlpha)

@@ -11,7 +11,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TAniProject;
-class TSubIcon;
+class TIconImage;
 struct TColorSettings;
 
 // The hot-spot question of cursor saves: x in the low half, y in the high half; false on Cancel.
@@ -34,12 +34,12 @@ QString SaveTargetName(const QString& fileName, const QString& ext);
 // image is never freed. fileName gets the extension; it becomes empty when the user cancelled
 // the hot-spot question. An extension without a writer raises. Images written without
 // transparency are drawn on the background colours' colour of their depth.
-void SaveIconAsFormat(const TAdvancedIcon* icon, const TSubIcon* image, const QString& ext,
+void SaveIconAsFormat(const TAdvancedIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
                       const TColorSettings& backgrounds);
 // The same for cursor documents: "ico" and "cur" write a cursor file, "rc" a cursor script,
 // "xbm" always asks for the hot spot.
-void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TSubIcon* image, const QString& ext,
+void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TIconImage* image, const QString& ext,
                         const QString& resourceName, QString& fileName, const TColorSettings& backgrounds);
 // "ani", "gif", and image strips "bmp", "png", "tga"; "icpr" is written by the animation editor
 // itself and writes nothing here.

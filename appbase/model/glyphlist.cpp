@@ -2,7 +2,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 
@@ -97,7 +97,7 @@ QImage HotPicture(const QString& pictureFile, int side)
     try {
         TAdvancedIcon icon;
         if (icon.LoadFromFile(pictureFile))
-            if (TSubIcon* image = icon.FindExactImage(side, side, 32)) {
+            if (TIconImage* image = icon.FindExactImage(side, side, 32)) {
                 TBitmap colour;
                 image->Render(nullptr, &colour, 0, nullptr);
                 fill = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);

@@ -21,7 +21,7 @@ class TGlyphList;
 class TIconLayersList;
 class TIconProject;
 class TAdvancedIcon;
-class TSubIcon;
+class TIconImage;
 struct TRect;
 
 // Window placement keys of a section: "SaveWinSize", "WinHeight" (-1: maximized), "WinWidth",
@@ -101,32 +101,32 @@ bool IsWritableCursorLibrary(const QString& path);
 // What a canvas lends these routines: the image it edits and its live pixels (the current
 // layer in layer view, else the edited image with its mask kept apart).
 struct TLiveImage {
-    const TSubIcon* Edited = nullptr;
+    const TIconImage* Edited = nullptr;
     const TBitmap* Image = nullptr;
     const TBitmap* Mask = nullptr;
     const TIconLayersList* Layers = nullptr;
 };
 
-void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
-                          const TSubIcon& image, int style, TColor color1, TColor color2,
+void DrawIconImageStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                          const TIconImage& image, int style, TColor color1, TColor color2,
                           TBitmap& scratch);
-// As DrawSubIconStretched with the pattern over the whole item rectangle, lined up with the
+// As DrawIconImageStretched with the pattern over the whole item rectangle, lined up with the
 // canvas's origin so that it continues from row to row.
-void DrawSubIconStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
-                                const TRect& item, const TSubIcon& image, int style,
+void DrawIconImageStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                                const TRect& item, const TIconImage& image, int style,
                                 TColor color1, TColor color2, TBitmap& scratch);
 // The image's icon picture (which stands for its system icon handle) at w x h over the pattern
 // of the item rectangle.
-void DrawIconHandleInRect(TBitmap& canvas, const TSubIcon& image, int x, int y, int w, int h,
+void DrawIconHandleInRect(TBitmap& canvas, const TIconImage& image, int x, int y, int w, int h,
                           const TRect& item, int style, TColor color1, TColor color2);
 // Mask and colours stretched to w x h with AND and XOR, without alpha blending.
-void StretchDrawSubIconMasked(TBitmap& dc, int x, int y, int w, int h, const TSubIcon& image);
+void StretchDrawIconImageMasked(TBitmap& dc, int x, int y, int w, int h, const TIconImage& image);
 // An image held as PNG is unpacked in place first and keeps its packed flag.
-void DrawSubIconOnColor(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background);
-void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+void DrawIconImageOnColor(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background);
+void DrawIconImageFitted(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background,
                        bool fit, bool enlarge);
 // Square 32-bit images of side 20, 30, 40 or 60 in the flat tile look, others fitted.
-void DrawSubIconPreview(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+void DrawIconImagePreview(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background,
                         bool fit, bool enlarge);
 // Splits a 32-bit source at the threshold into the target's colours and mask, sized to the target.
 void AlphaToMaskedBitmap(const TBitmap& source, TBitmap& target, TBitmap& targetMask, int threshold);

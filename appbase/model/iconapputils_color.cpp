@@ -2,7 +2,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 
 namespace glint {

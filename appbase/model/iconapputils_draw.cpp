@@ -12,7 +12,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -122,7 +122,7 @@ struct TSource {
     bool Is32() const { return image->PixelFormat() == pf32bit; }
 };
 
-bool TakeSource(const TLiveImage* box, const TSubIcon& image, TSource& s)
+bool TakeSource(const TLiveImage* box, const TIconImage& image, TSource& s)
 {
     if (box && box->Edited == &image && box->Image) {
         s.image = box->Image;
@@ -148,7 +148,7 @@ void FlattenMasked(const TBitmap& image, const TBitmap* mask, TColor background,
 }
 
 // An icon drawn as the system draws its handle at w x h: 32-bit by alpha, others by the mask.
-void DrawIconPicture(TBitmap& dc, const TSubIcon& image, int x, int y, int w, int h)
+void DrawIconPicture(TBitmap& dc, const TIconImage& image, int x, int y, int w, int h)
 {
     if (!image.HasData() || w <= 0 || h <= 0)
         return;
@@ -163,7 +163,7 @@ void DrawIconPicture(TBitmap& dc, const TSubIcon& image, int x, int y, int w, in
 }
 
 // An image below 32 bits flattened onto the colour at its own size; false for an empty image.
-bool FlatOnColor(const TSubIcon& image, TColor background, TBitmap& flat)
+bool FlatOnColor(const TIconImage& image, TColor background, TBitmap& flat)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
@@ -181,7 +181,7 @@ void DrawResized24(TBitmap& dc, const TBitmap& flat, int x, int y, int w, int h)
     dc.Canvas().Draw(x, y, sized);
 }
 
-void UnpackInPlace(TSubIcon& image)
+void UnpackInPlace(TIconImage& image)
 {
     if (!image.HasData() || !image.IsPNG())
         return;
@@ -241,8 +241,8 @@ void TextAt(TCanvas& c, int x, int y, const QString& text)
 
 } // namespace
 
-void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
-                          const TSubIcon& image, int style, TColor color1, TColor color2,
+void DrawIconImageStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                          const TIconImage& image, int style, TColor color1, TColor color2,
                           TBitmap& scratch)
 {
     TSource s;
@@ -279,8 +279,8 @@ void DrawSubIconStretched(const TLiveImage* box, TBitmap& canvas, int x, int y, 
     canvas.Canvas().Draw(x, y, scratch);
 }
 
-void DrawSubIconStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
-                                const TRect& item, const TSubIcon& image, int style,
+void DrawIconImageStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, int y, int w, int h,
+                                const TRect& item, const TIconImage& image, int style,
                                 TColor color1, TColor color2, TBitmap& scratch)
 {
     TSource s;
@@ -328,7 +328,7 @@ void DrawSubIconStretchedInRect(const TLiveImage* box, TBitmap& canvas, int x, i
     canvas.Canvas().Draw(item.Left, item.Top, scratch);
 }
 
-void DrawIconHandleInRect(TBitmap& canvas, const TSubIcon& image, int x, int y, int w, int h,
+void DrawIconHandleInRect(TBitmap& canvas, const TIconImage& image, int x, int y, int w, int h,
                           const TRect& item, int style, TColor color1, TColor color2)
 {
     const int rw = item.Right - item.Left, rh = item.Bottom - item.Top;
@@ -340,7 +340,7 @@ void DrawIconHandleInRect(TBitmap& canvas, const TSubIcon& image, int x, int y, 
     canvas.Canvas().Draw(item.Left, item.Top, scratch);
 }
 
-void StretchDrawSubIconMasked(TBitmap& dc, int x, int y, int w, int h, const TSubIcon& image)
+void StretchDrawIconImageMasked(TBitmap& dc, int x, int y, int w, int h, const TIconImage& image)
 {
     if (!image.HasData() || w <= 0 || h <= 0)
         return;
@@ -353,14 +353,14 @@ void StretchDrawSubIconMasked(TBitmap& dc, int x, int y, int w, int h, const TSu
     MaskXorStretch(dc, TRect{x, y, x + w, y + h}, colour, &mask);
 }
 
-void DrawSubIconOnColor(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background)
+void DrawIconImageOnColor(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background)
 {
     if (!image.HasData() || w <= 0 || h <= 0)
         return;
     UnpackInPlace(image);
     if (image.GetBitsPerPixel() == 32) {
         TBitmap work;
-        DrawSubIcon32OnColor(dc, x, y, ResampleFilter, work, background, image, h, w);
+        DrawIconImage32OnColor(dc, x, y, ResampleFilter, work, background, image, h, w);
         return;
     }
     TBitmap flat;
@@ -368,7 +368,7 @@ void DrawSubIconOnColor(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image
         DrawResized24(dc, flat, x, y, w, h);
 }
 
-void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+void DrawIconImageFitted(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background,
                        bool fit, bool enlarge)
 {
     if (!image.HasData())
@@ -376,7 +376,7 @@ void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image,
     UnpackInPlace(image);
     const int iw = image.GetWidth(), ih = image.GetHeight();
     if (!fit || (iw == w && ih == h)) {
-        DrawSubIconOnColor(dc, x, y, w, h, image, background);
+        DrawIconImageOnColor(dc, x, y, w, h, image, background);
         return;
     }
     if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0)
@@ -390,7 +390,7 @@ void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image,
         return;
     if (image.GetBitsPerPixel() == 32) {
         TBitmap work;
-        DrawSubIcon32OnColor(dc, r.Left, r.Top, larger ? ResampleFilter : 0, work, background, image, rh, rw);
+        DrawIconImage32OnColor(dc, r.Left, r.Top, larger ? ResampleFilter : 0, work, background, image, rh, rw);
         return;
     }
     TBitmap flat;
@@ -404,7 +404,7 @@ void DrawSubIconFitted(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image,
         dc.Canvas().StretchDraw(r, flat);
 }
 
-void DrawSubIconPreview(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image, TColor background,
+void DrawIconImagePreview(TBitmap& dc, int x, int y, int w, int h, TIconImage& image, TColor background,
                         bool fit, bool enlarge)
 {
     if (!image.HasData())
@@ -414,12 +414,12 @@ void DrawSubIconPreview(TBitmap& dc, int x, int y, int w, int h, TSubIcon& image
     const bool tile = image.GetBitsPerPixel() == 32 && side == image.GetHeight() &&
                       (side == 20 || side == 30 || side == 40 || side == 60);
     if (!tile) {
-        DrawSubIconFitted(dc, x, y, w, h, image, background, fit, enlarge);
+        DrawIconImageFitted(dc, x, y, w, h, image, background, fit, enlarge);
         return;
     }
     TBitmap b(side + 2, side + 2, pf32bit);
     FillBitmap32(b, 0xFF000000u | Bgr(background));
-    DrawSubIconTileStyle(image, b, 0, 0);
+    DrawIconImageTileStyle(image, b, 0, 0);
     const TRect r = CenterSizeInRect(TRect{x, y, x + w, y + h}, side + 2, side + 2);
     dc.Canvas().Draw(r.Left, r.Top, b);
 }
@@ -441,11 +441,11 @@ void DrawImageListItem(const TIconProject& project, int index, TListRow& row, co
                        const TLiveImage* box, int textLeft, int lineHeight, TColor color1,
                        TColor color2, int style, bool smooth32)
 {
-    const TSubIconList& images = project.Icon().Images();
+    const TIconImageList& images = project.Icon().Images();
     const int i = int(uint16_t(index));
     if (i >= images.Count())
         return;
-    TSubIcon& image = *images.Get(i);
+    TIconImage& image = *images.Get(i);
     TCanvas& c = row.Canvas;
     TBitmap& target = c.Bitmap();
     const int C = (item.Top + item.Bottom) / 2;
@@ -468,7 +468,7 @@ void DrawImageListItem(const TIconProject& project, int index, TListRow& row, co
         }
         const int y = C - h / 2;
         if (stretched)
-            DrawSubIconStretchedInRect(box, target, x, y, w, h, thumb, image, style, color1, color2,
+            DrawIconImageStretchedInRect(box, target, x, y, w, h, thumb, image, style, color1, color2,
                                        SharedScratchBitmap());
         else if (style != 0)
             DrawIconHandleInRect(target, image, x, y, w, h, thumb, style, color1, color2);
@@ -622,8 +622,8 @@ void DrawMaskedBitmap(TBitmap& canvas, const TBitmap& bitmap, const TBitmap* mas
 
 void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target)
 {
-    const TSubIconList& all = icon.Images();
-    std::vector<const TSubIcon*> images;
+    const TIconImageList& all = icon.Images();
+    std::vector<const TIconImage*> images;
     for (int i = 0; i < all.Count(); ++i)
         if (all.Get(i)->HasData() && all.Get(i)->GetBitsPerPixel() == 32)
             images.push_back(all.Get(i));
@@ -632,7 +632,7 @@ void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target)
             if (all.Get(i)->HasData())
                 images.push_back(all.Get(i));
     int64_t width = 10, height = 10;
-    for (const TSubIcon* s : images) {
+    for (const TIconImage* s : images) {
         width += s->GetWidth() + 10;
         height = std::max<int64_t>(height, s->GetHeight() + 20);
     }
@@ -642,7 +642,7 @@ void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target)
     target.SetSize(int(width), int(height));
     FillBitmap32(target, 0xFFFFFFFFu);
     int x = 10;
-    for (const TSubIcon* s : images) {
+    for (const TIconImage* s : images) {
         const int w = s->GetWidth(), h = s->GetHeight();
         DrawIconPicture(target, *s, x, int(height) - 10 - h, w, h);
         x += w + 10;

@@ -14,13 +14,13 @@ namespace {
 
 using TShape = std::tuple<int, int, int>;
 
-TShape ShapeOf(const TSubIcon& image) { return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel()}; }
+TShape ShapeOf(const TIconImage& image) { return {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel()}; }
 
 } // namespace
 
-bool SortSubIconsByDepth(TAdvancedIcon& icon)
+bool SortIconImagesByDepth(TAdvancedIcon& icon)
 {
-    TSubIconList& list = icon.Images();
+    TIconImageList& list = icon.Images();
     const int n = list.Count();
     if (n < 2)
         return false;
@@ -36,7 +36,7 @@ bool SortSubIconsByDepth(TAdvancedIcon& icon)
     if (allSame || !someFits)
         return false;
 
-    std::vector<std::unique_ptr<TSubIcon>> rest, sorted;
+    std::vector<std::unique_ptr<TIconImage>> rest, sorted;
     while (list.Count() > 0)
         rest.push_back(list.DeleteAt(0, false));
     for (const int depth : {4, 8, 32}) {
@@ -80,7 +80,7 @@ void CopyBitmapsToClipboard(const TBitmap& flattened, const TBitmap& colour, con
     clipboard.SetFormat(IconClipboardFormat(), stream.Bytes());
 }
 
-void CopyImageToClipboard(const TSubIcon& image, TColor background)
+void CopyImageToClipboard(const TIconImage& image, TColor background)
 {
     TBitmap flattened, colour, mask;
     image.Render(&flattened, &colour, background, &mask);

@@ -3,7 +3,7 @@
 #include "canvas/model/edithistory.h"
 
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 
@@ -702,20 +702,20 @@ TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
     view_.AttachRoad(this);
 }
 
-void TEditHistory::SetAside(const TSubIcon& image)
+void TEditHistory::SetAside(const TIconImage& image)
 {
     list_.MakeWhole();
     list_.FloatingLeft({});
     list_.MoveTo(keeper_.KeptHistory(image));
 }
 
-void TEditHistory::TakeUp(const TSubIcon& image)
+void TEditHistory::TakeUp(const TIconImage& image)
 {
     list_.TakeFrom(keeper_.KeptHistory(image));
     keeper_.ForgetHistory(image);
 }
 
-void TEditHistory::Rebind(const TSubIcon* old, const TSubIcon* image, const std::function<void()>& bind)
+void TEditHistory::Rebind(const TIconImage* old, const TIconImage* image, const std::function<void()>& bind)
 {
     if (image == old) {
         bind();
@@ -731,12 +731,12 @@ void TEditHistory::Rebind(const TSubIcon* old, const TSubIcon* image, const std:
         list_.Clear();
 }
 
-TUndoHistory& TEditHistory::TOwnKeeper::KeptHistory(const TSubIcon& image)
+TUndoHistory& TEditHistory::TOwnKeeper::KeptHistory(const TIconImage& image)
 {
     return Kept[image.Serial()];
 }
 
-void TEditHistory::TOwnKeeper::ForgetHistory(const TSubIcon& image)
+void TEditHistory::TOwnKeeper::ForgetHistory(const TIconImage& image)
 {
     Kept.erase(image.Serial());
 }

@@ -22,7 +22,7 @@ namespace glint {
 class TBitmap;
 class TEditRoad;
 class TIconLayersList;
-class TSubIcon;
+class TIconImage;
 
 // The bitmaps a step may write, as the edited image holds them now.
 struct TEditedBitmaps {
@@ -59,7 +59,7 @@ extern QString SLayerIsHidden;
 // The image a history records, over the image itself: its pixels and mask while it is edited, or
 // in layer view its layer list, whose current layer the steps draw on.
 struct TEditedImage {
-    TSubIcon* Image = nullptr;
+    TIconImage* Image = nullptr;
     TIconLayersList* Layers = nullptr;
 
     // The bitmaps a step may write now.
@@ -94,7 +94,7 @@ protected:
     ~TEditedSource() = default;
 };
 
-// What a canvas without a document draws: the image and layer list its SetSubIcon and SetLayers
+// What a canvas without a document draws: the image and layer list its SetIconImage and SetLayers
 // bind. An image it lets go for another gives up its pixels, written into its data first, as an
 // image the document's switch leaves does.
 class TEditedHolder final : public TEditedSource {
@@ -220,9 +220,9 @@ private:
 class THistoryKeeper {
 public:
     // The history kept for image: empty when it has none.
-    virtual TUndoHistory& KeptHistory(const TSubIcon& image) = 0;
+    virtual TUndoHistory& KeptHistory(const TIconImage& image) = 0;
     // The history of image is back in the canvas, or gone with the image.
-    virtual void ForgetHistory(const TSubIcon& image) = 0;
+    virtual void ForgetHistory(const TIconImage& image) = 0;
 
 protected:
     ~THistoryKeeper() = default;
@@ -257,20 +257,20 @@ public:
     TIconUndoList& List() { return list_; }
     const TIconUndoList& List() const { return list_; }
     // The canvas leaves image: its steps, made whole, wait with the keeper; the list is empty.
-    void SetAside(const TSubIcon& image);
+    void SetAside(const TIconImage& image);
     // The canvas takes image up: the steps kept for it come back.
-    void TakeUp(const TSubIcon& image);
+    void TakeUp(const TIconImage& image);
     // The edited image changes from old to image (either may be null) by bind, the canvas's
     // binding: old's steps wait with the keeper and image's come back. What bind writes in (a
     // floating selection) lands in the emptied list, in neither history. The same image bound
     // again starts afresh.
-    void Rebind(const TSubIcon* old, const TSubIcon* image, const std::function<void()>& bind);
+    void Rebind(const TIconImage* old, const TIconImage* image, const std::function<void()>& bind);
 
 private:
     class TOwnKeeper final : public THistoryKeeper {
     public:
-        TUndoHistory& KeptHistory(const TSubIcon& image) override;
-        void ForgetHistory(const TSubIcon& image) override;
+        TUndoHistory& KeptHistory(const TIconImage& image) override;
+        void ForgetHistory(const TIconImage& image) override;
         std::unordered_map<uint64_t, TUndoHistory> Kept;
     };
 

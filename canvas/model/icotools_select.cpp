@@ -5,7 +5,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/agrutil.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "graphics/agrutil_masks.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/model/iconapputils.h"
 
@@ -54,19 +54,19 @@ void TPixelCanvas::SetSource(TEditedSource* source)
     source_->Bind(bound);
 }
 
-void TPixelCanvas::SetSubIcon(TSubIcon* subIcon)
+void TPixelCanvas::SetIconImage(TIconImage* subIcon)
 {
     if (subIcon != SubIcon()) {
         if (tools_)
             tools_->DropPress();
         source_->Bind({subIcon, Layers()});
     }
-    ReloadSubIcon();
+    ReloadIconImage();
 }
 
-void TPixelCanvas::ReloadSubIcon()
+void TPixelCanvas::ReloadIconImage()
 {
-    if (TSubIcon* image = SubIcon()) {
+    if (TIconImage* image = SubIcon()) {
         image->UnpackPixels();
         selection_.SelectionImage.Assign(*Image());
     }
@@ -174,7 +174,7 @@ void TPixelCanvas::ImageChanged()
     Notify(&TCanvasObserver::CanvasChanged);
 }
 
-void TPixelCanvas::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
+void TPixelCanvas::SetLayers(TIconLayersList* list, TIconImage* subIcon)
 {
     TIconLayersList* const shown = Layers();
     if (tools_ && list != shown)
@@ -195,7 +195,7 @@ void TPixelCanvas::SetLayers(TIconLayersList* list, TSubIcon* subIcon)
         if (shown && subIcon)
             shown->AssignTo(*subIcon);
         source_->Bind({subIcon, nullptr});
-        SetSubIcon(subIcon);
+        SetIconImage(subIcon);
     }
 }
 

@@ -20,7 +20,7 @@
 #include "canvas/model/toolsettings.h"
 #include "foundation/alist.h"
 #include "iconformats/agradutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
@@ -110,16 +110,16 @@ public:
     // holder). What is bound now moves over to it.
     void SetSource(TEditedSource* source);
     TEditedImage Edited() const override { return source_->Edited(); }
-    TSubIcon* SubIcon() const { return Edited().Image; }
+    TIconImage* SubIcon() const { return Edited().Image; }
     // The bound image's pixels, which the image holds while it is edited.
     TBitmap* Image() const
     {
-        TSubIcon* image = SubIcon();
+        TIconImage* image = SubIcon();
         return image ? image->EditImage() : nullptr;
     }
     TBitmap* Mask() const
     {
-        TSubIcon* image = SubIcon();
+        TIconImage* image = SubIcon();
         return image ? image->EditMask() : nullptr;
     }
     TIconLayersList* Layers() const { return Edited().Layers; }
@@ -131,14 +131,14 @@ public:
     TBitmap* CurrentImage() const;
 
     // Binds subIcon (a press in progress dropped when it is another image) and shows it.
-    void SetSubIcon(TSubIcon* subIcon);
+    void SetIconImage(TIconImage* subIcon);
     // Reads the bound image's pixels afresh from its data and shows them.
-    void ReloadSubIcon();
+    void ReloadIconImage();
     void ImageChanged();
     // Binds list (its first layer current) and shows it; without a list the layers shown so far
     // are flattened into subIcon, which is bound and shown. Whoever hands the layers writes a
     // floating selection in first.
-    void SetLayers(TIconLayersList* list, TSubIcon* subIcon);
+    void SetLayers(TIconLayersList* list, TIconImage* subIcon);
     // Layer index of the bound list becomes current (clamped to the last; negative keeps it), a
     // press in progress dropped; whoever switches writes a floating selection in first. True when
     // the current layer is hidden.

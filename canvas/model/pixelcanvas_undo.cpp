@@ -34,7 +34,7 @@ void TPixelCanvas::Restored()
         } else {
             // The reload reads the image: the pixels put back are encoded first.
             edited.PixelsChanged();
-            ReloadSubIcon();
+            ReloadIconImage();
         }
     }
     const TBitmap* current = CurrentImage();

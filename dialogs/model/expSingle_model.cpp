@@ -5,7 +5,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Dib.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -73,7 +73,7 @@ uint32_t* Row32(TBitmap& b, int y) { return reinterpret_cast<uint32_t*>(b.ScanLi
 
 // The image as 32-bit pixels with alpha: a 32-bit image as stored, any other opaque where its
 // mask is, 0 where it is transparent.
-void ImageTo32(const TSubIcon& image, TBitmap& out)
+void ImageTo32(const TIconImage& image, TBitmap& out)
 {
     if (image.GetBitsPerPixel() == 32) {
         image.Render(nullptr, &out, clBlack, nullptr);
@@ -111,7 +111,7 @@ void StretchEach(int sw, int sh, const TRect& r, Put put)
     }
 }
 
-void DrawRaw32(const TSubIcon& image, TBitmap& target, const TRect& r)
+void DrawRaw32(const TIconImage& image, TBitmap& target, const TRect& r)
 {
     TBitmap src;
     ImageTo32(image, src);
@@ -123,7 +123,7 @@ void DrawRaw32(const TSubIcon& image, TBitmap& target, const TRect& r)
 
 // Masked drawing on a 24-bit picture: the mask ANDed, then the colour XORed; a 32-bit image is
 // blended by its alpha as the system's icon drawing does.
-void DrawMasked(const TSubIcon& image, TBitmap& target, const TRect& r)
+void DrawMasked(const TIconImage& image, TBitmap& target, const TRect& r)
 {
     const bool alpha = image.GetBitsPerPixel() == 32;
     TBitmap colour, mask;
@@ -184,7 +184,7 @@ void DrawSheet(const std::vector<const TAdvancedIcon*>& items, size_t first, con
         const int col = d % L.Columns, row = d / L.Columns;
         const int x = v.ML + col * (v.CW + v.GH), y = v.MT + row * (v.CH + v.GV);
         const TAdvancedIcon* icon = items[first + size_t(d)];
-        const TSubIcon* image = icon ? icon->GetBestImage(v.CW, v.CH, v.ColorFormat) : nullptr;
+        const TIconImage* image = icon ? icon->GetBestImage(v.CW, v.CH, v.ColorFormat) : nullptr;
         if (!image || !image->HasData())
             continue;
         const TRect r = SheetTargetRect({x, y, x + v.CW, y + v.CH}, image->GetWidth(), image->GetHeight(), v.StretchToFit);

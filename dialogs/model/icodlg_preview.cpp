@@ -35,7 +35,7 @@ constexpr int kMsgCursors = 111;
 constexpr int kCell = 32;
 
 // A damaged image gives a null picture: the grid and the sheet show the rest.
-QImage SubIconToImage(const TSubIcon& image)
+QImage IconImageToImage(const TIconImage& image)
 {
     TBitmap colour, mask;
     try {
@@ -66,8 +66,8 @@ public:
     QImage Fetch(int index) override
     {
         try {
-            const std::unique_ptr<TSubIcon> image = ExtractIconFromLibraryFile(path_, index, kCell, 32);
-            return image ? SubIconToImage(*image).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            const std::unique_ptr<TIconImage> image = ExtractIconFromLibraryFile(path_, index, kCell, 32);
+            return image ? IconImageToImage(*image).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                          : QImage();
         } catch (...) {
             return {};
@@ -105,11 +105,11 @@ std::unique_ptr<TPreviewItems> ItemsOfList(const TIconList& list, bool firstImag
             continue;
         }
         if (firstImage) {
-            pictures.push_back(SubIconToImage(*icon->Images().Get(0)));
+            pictures.push_back(IconImageToImage(*icon->Images().Get(0)));
         } else {
             // Cursors: the monochrome image of the screen-depth size, as the system shows them.
-            const TSubIcon* best = icon->GetBestImage(screenDepth, screenDepth, 1);
-            pictures.push_back(best ? SubIconToImage(*best) : QImage());
+            const TIconImage* best = icon->GetBestImage(screenDepth, screenDepth, 1);
+            pictures.push_back(best ? IconImageToImage(*best) : QImage());
         }
     }
     return std::make_unique<TListItems>(std::move(pictures));
@@ -263,13 +263,13 @@ bool TCollectionReader::ParseItem(bool keep, QString* name, TAdvancedIcon* icon)
         if (!RecordFits(*stream_))
             return false;
         if (keep) {
-            auto image = std::make_unique<TSubIcon>();
+            auto image = std::make_unique<TIconImage>();
             image->ReadFromStream(*stream_);
             // A header with nonsense sides or depth is refused, as the icon file reader does.
             if (image->HasData() && image->HeaderFits() && icon)
                 icon->Images().Add(std::move(image));
         } else {
-            TSubIcon::SkipSubIconRecord(*stream_);
+            TIconImage::SkipIconImageRecord(*stream_);
         }
     }
     stream_->ReadI32LE();
@@ -328,10 +328,10 @@ QImage TCollectionReader::Fetch(int index)
 
 QImage IconCellPicture(const TAdvancedIcon& icon)
 {
-    const TSubIcon* best = icon.GetBestImage(kCell, kCell, 32);
+    const TIconImage* best = icon.GetBestImage(kCell, kCell, 32);
     if (!best)
         return {};
-    QImage picture = SubIconToImage(*best);
+    QImage picture = IconImageToImage(*best);
     if (picture.isNull())
         return {};
     if (picture.width() > kCell || picture.height() > kCell)
@@ -467,7 +467,7 @@ void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& shee
     int widest = 0, tallest = 0;
     int64_t sumW = 0, sumH = 0;
     for (int i = 0; i < count; ++i) {
-        const TSubIcon* s = icon.Images().Get(i);
+        const TIconImage* s = icon.Images().Get(i);
         widest = std::max(widest, s->GetWidth());
         tallest = std::max(tallest, s->GetHeight());
         sumW += s->GetWidth();
@@ -487,11 +487,11 @@ void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& shee
     canvas.FillRect(TRect{0, 0, sheet.Width(), sheet.Height()});
     int at = 0;
     for (int i = 0; i < count; ++i) {
-        const TSubIcon& s = *icon.Images().Get(i);
+        const TIconImage& s = *icon.Images().Get(i);
         const int x = sideBySide ? at : (widest - s.GetWidth()) / 2;
         const int y = sideBySide ? (tallest - s.GetHeight()) / 2 : at;
         try {
-            DrawSubIcon(canvas, x, y, background, s);
+            DrawIconImage(canvas, x, y, background, s);
         } catch (...) {
             // A damaged image leaves its place empty; the others are drawn.
         }

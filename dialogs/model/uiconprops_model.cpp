@@ -5,7 +5,7 @@
 #include "graphics/agrutil_composite.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
@@ -41,7 +41,7 @@ TIconFacts GetIconFacts(const TAdvancedIcon& icon, const QString& source)
     TMemoryStream stream;
     icon.SaveToStream(stream);
     f.IconSize = QStringLiteral("%1 bytes").arg(stream.Size());
-    const TSubIconList& images = icon.Images();
+    const TIconImageList& images = icon.Images();
     f.Format = images.Count() == 1 ? images.Get(0)->GetDescription() : QStringLiteral("%1 images").arg(images.Count());
     for (int i = 0; i < images.Count(); ++i)
         f.Frames << images.Get(i)->GetDescription();
@@ -55,7 +55,7 @@ TIconFacts GetIconFacts(const TAdvancedIcon& icon, const QString& source)
     return f;
 }
 
-void DrawPropertiesPreview(const TSubIcon& image, TColor panel, int panelWidth, int panelHeight, TBitmap& preview)
+void DrawPropertiesPreview(const TIconImage& image, TColor panel, int panelWidth, int panelHeight, TBitmap& preview)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
@@ -66,7 +66,7 @@ void DrawPropertiesPreview(const TSubIcon& image, TColor panel, int panelWidth, 
         return;
     if (colour.Width() <= 126 && colour.Height() <= 126) {
         // The icon handle at its own size.
-        DrawSubIconStretched(nullptr, preview, 0, 0, colour.Width(), colour.Height(), image, 0, ColorNone,
+        DrawIconImageStretched(nullptr, preview, 0, 0, colour.Width(), colour.Height(), image, 0, ColorNone,
                              ColorNone, SharedScratchBitmap());
     } else if (colour.PixelFormat() == pf32bit) {
         DrawBitmap32Over(colour, preview);

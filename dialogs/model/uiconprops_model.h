@@ -9,7 +9,7 @@ namespace glint {
 
 class TAdvancedIcon;
 class TBitmap;
-class TSubIcon;
+class TIconImage;
 
 // Replaceable texts of the window.
 extern QString SNotFound;          // "Not found"
@@ -30,7 +30,7 @@ int CountSourceIcons(const QString& path);
 
 // The preview: 24-bit, of the image's size over the panel colour, the image drawn by its alpha
 // or its mask, then cut to the panel less 4 pixels.
-void DrawPropertiesPreview(const TSubIcon& image, TColor panel, int panelWidth, int panelHeight, TBitmap& preview);
+void DrawPropertiesPreview(const TIconImage& image, TColor panel, int panelWidth, int panelHeight, TBitmap& preview);
 
 // The name proposed for saving: the dialog's folder kept and the item's name, made safe, as the
 // file name (names come from foreign files). An empty name keeps the dialog's file name.

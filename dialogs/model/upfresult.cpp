@@ -26,7 +26,7 @@ namespace {
 constexpr int ThumbSize = 48;
 
 // Index of the size in the per-size switches, -1 for a size the window does not offer.
-int SwitchOf(const TSubIcon& image)
+int SwitchOf(const TIconImage& image)
 {
     if (image.GetWidth() != image.GetHeight())
         return -1;
@@ -36,13 +36,13 @@ int SwitchOf(const TSubIcon& image)
     return -1;
 }
 
-bool SwitchedOn(const bool switches[6], const TSubIcon& image)
+bool SwitchedOn(const bool switches[6], const TIconImage& image)
 {
     const int i = SwitchOf(image);
     return i >= 0 && switches[i];
 }
 
-bool Is32Square(const TSubIcon* image, int size)
+bool Is32Square(const TIconImage* image, int size)
 {
     return image && image->HasData() && image->GetBitsPerPixel() == 32 && image->GetWidth() == size &&
            image->GetHeight() == size;
@@ -78,7 +78,7 @@ void ApplyEffects(TAdvancedIcon& icon, const TAdjustEffects& e, bool opacity)
     if (!AnyEffect(e))
         return;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         if (!SwitchedOn(e.Effects, image))
             continue;
         TBitmap colour, mask;
@@ -141,7 +141,7 @@ void ApplyShadow(TAdvancedIcon& icon, int size)
 void ColorizeAndMerge(TAdvancedIcon& icon, const TAdjustEffects& e)
 {
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         if (!SwitchedOn(e.Effects, image) || image.GetBitsPerPixel() <= 1)
             continue;
         TBitmap colour, mask;
@@ -161,7 +161,7 @@ void ColorizeAndMerge(TAdvancedIcon& icon, const TAdjustEffects& e)
 }
 
 // The shape mask multiplies the alpha; the overlay, when given, is composited over.
-void StyleBitmap(TBitmap& bitmap, const TSubIcon& shape, const TSubIcon* overlay)
+void StyleBitmap(TBitmap& bitmap, const TIconImage& shape, const TIconImage* overlay)
 {
     TBitmap mask;
     shape.Render(nullptr, &mask, ColorNone, nullptr);
@@ -181,7 +181,7 @@ void StyleBitmap(TBitmap& bitmap, const TSubIcon& shape, const TSubIcon* overlay
 void ApplyStyle(TAdvancedIcon& icon, const TAdjustEffects& e, const TAdvancedIcon& entry, bool plain)
 {
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         if (!SwitchedOn(e.Style, image) || image.GetBitsPerPixel() != 32)
             continue;
         const TStyleElements el = FindStyleElements(entry, image.GetWidth());
@@ -239,7 +239,7 @@ void FlattenInto(const TBitmap& image, TColor background, TBitmap& strip, int sl
 TStyleElements FindStyleElements(const TAdvancedIcon& entry, int size)
 {
     TStyleElements el;
-    const TSubIconList& images = entry.Images();
+    const TIconImageList& images = entry.Images();
     for (int d = 0; d < images.Count(); ++d)
         if (Is32Square(images[d], size)) {
             el.Mask = d;
@@ -316,7 +316,7 @@ void MakeStyleThumbnails(const TAdvancedIcon& thumb, const TIconLibrary* styles,
         strip.Swap(fresh);
     }
     TBitmap base;
-    if (const TSubIcon* image = thumb.FindExactImage(ThumbSize, ThumbSize, 32))
+    if (const TIconImage* image = thumb.FindExactImage(ThumbSize, ThumbSize, 32))
         image->Render(nullptr, &base, ColorNone, nullptr);
     if (base.PixelFormat() != pf32bit || base.Width() != ThumbSize || base.Height() != ThumbSize)
         SetupBitmap32Filled(base, ThumbSize, ThumbSize, 0xFFFFFFFF);

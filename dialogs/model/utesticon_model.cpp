@@ -3,7 +3,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -44,7 +44,7 @@ void TestPictureColors(uint32_t chosen, TColor& middle, TColor& light)
     }
 }
 
-void ComposeTestPicture(TSubIcon& image, uint32_t chosen, TBitmap& picture)
+void ComposeTestPicture(TIconImage& image, uint32_t chosen, TBitmap& picture)
 {
     TColor middle, light;
     TestPictureColors(chosen, middle, light);
@@ -65,11 +65,11 @@ void ComposeTestPicture(TSubIcon& image, uint32_t chosen, TBitmap& picture)
         TBitmap piece(cw, ch, pf24bit);
         if (cell.back == ColorNone) {
             FillPatternRect(piece, TRect{0, 0, cw, ch}, bgSmallChess, light, clWhite, -cell.x, -cell.y);
-            DrawSubIconStretched(nullptr, piece, ox, oy, W, H, image, bgSolid, ColorNone, ColorNone,
+            DrawIconImageStretched(nullptr, piece, ox, oy, W, H, image, bgSolid, ColorNone, ColorNone,
                                  SharedScratchBitmap());
         } else {
             FillBitmap(piece, cell.back);
-            DrawSubIconFitted(piece, ox, oy, W, H, image, cell.back, true, false);
+            DrawIconImageFitted(piece, ox, oy, W, H, image, cell.back, true, false);
         }
         picture.Canvas().Draw(cell.x, cell.y, piece);
     }

@@ -11,7 +11,7 @@
 namespace glint {
 
 class TBitmap;
-class TSubIcon;
+class TIconImage;
 
 // d = clamp(max(W, H), 160, 1000), the cell c = d + 12 and the picture's side e = 2d + 24.
 struct TTestPictureLayout {
@@ -26,7 +26,7 @@ void TestPictureColors(uint32_t chosen, TColor& middle, TColor& light);
 // The picture (24-bit, e x e): the image at its own size centred in each cell, flattened onto
 // black, the middle colour and white, and with its transparency over the chessboard of light
 // and white. Images larger than a cell are cut by it.
-void ComposeTestPicture(TSubIcon& image, uint32_t chosen, TBitmap& picture);
+void ComposeTestPicture(TIconImage& image, uint32_t chosen, TBitmap& picture);
 
 // Writes the picture as base name + "." + ext (ext "png", "bmp", "jpg" or "gif"), an existing
 // target first copied to base name + ".bak". Returns the file written.

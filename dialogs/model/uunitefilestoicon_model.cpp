@@ -37,13 +37,13 @@ const QString Section = QStringLiteral("UniteIcons");
     throw Exception(QString(SCantFoundImageInFile).replace(QStringLiteral("%s"), path));
 }
 
-const TSubIcon* ImageOf(const TIconLibrary& sources, int i)
+const TIconImage* ImageOf(const TIconLibrary& sources, int i)
 {
     const TAdvancedIcon* entry = sources.GetIcon(i);
     return entry && entry->Images().Count() > 0 ? entry->Images()[0] : nullptr;
 }
 
-bool Exact(const TSubIcon* image, int size, int depth)
+bool Exact(const TIconImage* image, int size, int depth)
 {
     return image && image->GetWidth() == size && image->GetHeight() == size && image->GetBitsPerPixel() == depth;
 }
@@ -61,7 +61,7 @@ int NearestSmaller(const TIconLibrary& sources, int size, int depth)
 {
     int best = -1, bestGap = 0;
     for (int i = 0; i < sources.GetCount(); ++i) {
-        const TSubIcon* image = ImageOf(sources, i);
+        const TIconImage* image = ImageOf(sources, i);
         if (!image || image->GetBitsPerPixel() != depth || image->GetWidth() > size || image->GetHeight() > size)
             continue;
         const int gap = size - std::max(image->GetWidth(), image->GetHeight());
@@ -77,7 +77,7 @@ int Largest32(const TIconLibrary& sources, int size)
 {
     int best = -1, bestSide = 0;
     for (int i = 0; i < sources.GetCount(); ++i) {
-        const TSubIcon* image = ImageOf(sources, i);
+        const TIconImage* image = ImageOf(sources, i);
         if (!image || image->GetBitsPerPixel() != 32 || (image->GetWidth() < size && image->GetHeight() < size))
             continue;
         const int side = std::max(image->GetWidth(), image->GetHeight());
@@ -266,12 +266,12 @@ void BuildUniteRow(const TAdvancedIcon& entry, int size, int depth, int paletteM
 {
     if (entry.Images().Count() == 0)
         return;
-    const TSubIcon& image = *entry.Images()[0];
+    const TIconImage& image = *entry.Images()[0];
     if (Exact(&image, size, depth)) {
         if (background == ColorNone)
             target.Images().Add(image.CreateCopy());
         else
-            MergeSubIconWithBackgroundColor(target, image, background);
+            MergeIconImageWithBackgroundColor(target, image, background);
         return;
     }
     TBitmap colour, mask;

@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <algorithm>
 
@@ -233,18 +233,18 @@ void TIconDocument::ClearModified()
         entry.second.MarkSaved();
 }
 
-const TUndoHistory* TIconDocument::KeptHistoryOf(const TSubIcon& image) const
+const TUndoHistory* TIconDocument::KeptHistoryOf(const TIconImage& image) const
 {
     const auto found = kept_.find(image.Serial());
     return found == kept_.end() ? nullptr : &found->second;
 }
 
-TUndoHistory& TIconDocument::KeptHistory(const TSubIcon& image)
+TUndoHistory& TIconDocument::KeptHistory(const TIconImage& image)
 {
     return kept_[image.Serial()];
 }
 
-void TIconDocument::ForgetHistory(const TSubIcon& image)
+void TIconDocument::ForgetHistory(const TIconImage& image)
 {
     kept_.erase(image.Serial());
 }
@@ -301,11 +301,11 @@ void TIconDocument::EndBatch(bool unwinding)
     }
 }
 
-void TIconDocument::CurrentFollows(const TSubIcon* shown)
+void TIconDocument::CurrentFollows(const TIconImage* shown)
 {
     if (!shown)
         return;
-    const TSubIconList& images = project_->Icon().Images();
+    const TIconImageList& images = project_->Icon().Images();
     for (int i = 0; i < images.Count(); ++i)
         if (images.Get(i) == shown)
             current_ = i;
@@ -313,7 +313,7 @@ void TIconDocument::CurrentFollows(const TSubIcon* shown)
 
 namespace {
 
-const TSubIcon* ImageAt(const TSubIconList& images, int index)
+const TIconImage* ImageAt(const TIconImageList& images, int index)
 {
     return index >= 0 && index < images.Count() ? images.Get(index) : nullptr;
 }
@@ -322,12 +322,12 @@ const TSubIcon* ImageAt(const TSubIconList& images, int index)
 
 void TIconDocument::ShowImage(int index)
 {
-    TSubIconList& images = project_->Icon().Images();
+    TIconImageList& images = project_->Icon().Images();
     if (index < 0 || index >= images.Count())
         return;
     if (current_ >= 0)
         CompleteEdits();
-    TSubIcon* image = images.Get(index);
+    TIconImage* image = images.Get(index);
     const bool afresh = current_ < 0;
     current_ = index;
     if (image == edited_.Image && !afresh)
@@ -341,9 +341,9 @@ void TIconDocument::ShowNoImage()
     Switch(nullptr);
 }
 
-void TIconDocument::Switch(TSubIcon* image)
+void TIconDocument::Switch(TIconImage* image)
 {
-    TSubIcon* const old = edited_.Image;
+    TIconImage* const old = edited_.Image;
     if (!box_) {
         edited_.Image = image;
         return;
@@ -353,7 +353,7 @@ void TIconDocument::Switch(TSubIcon* image)
         box_->Selection().CommitSelection();
         if (old && old != image)
             old->ReleasePixels();
-        box_->SetSubIcon(image);
+        box_->SetIconImage(image);
     });
 }
 
@@ -363,7 +363,7 @@ void TIconDocument::ReloadImage()
     if (history_ && edited_.Image)
         history_->List().MakeWhole();
     if (box_)
-        box_->ReloadSubIcon();
+        box_->ReloadIconImage();
 }
 
 void TIconDocument::ForgetHistories()
@@ -378,7 +378,7 @@ void TIconDocument::SetLayerView(bool on)
 {
     if (on == layerView_)
         return;
-    TSubIcon* const image = edited_.Image;
+    TIconImage* const image = edited_.Image;
     if (on && (!image || current_ < 0))
         return;
     // The views follow the switch once it is whole.
@@ -405,7 +405,7 @@ void TIconDocument::SetLayerView(bool on)
         return;
     }
     // The image may have moved (sorting); its layers go back into it wherever it is.
-    const TSubIconList& images = project_->Icon().Images();
+    const TIconImageList& images = project_->Icon().Images();
     int row = -1;
     for (int i = 0; i < images.Count(); ++i)
         if (images.Get(i) == image)
@@ -430,7 +430,7 @@ bool TIconDocument::ShowLayer(int index)
     return box_->SetCurrentLayer(index);
 }
 
-void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
+void TIconDocument::AddImage(std::unique_ptr<TIconImage> image)
 {
     CompleteEdits();
     project_->AddImage(std::move(image));
@@ -438,10 +438,10 @@ void TIconDocument::AddImage(std::unique_ptr<TSubIcon> image)
     Announce(kImages);
 }
 
-void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime)
+void TIconDocument::InsertImage(int index, std::unique_ptr<TIconImage> image, std::optional<int> frameTime)
 {
     CompleteEdits();
-    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    const TIconImage* shown = ImageAt(project_->Icon().Images(), current_);
     project_->InsertImage(index, std::move(image));
     if (TAniProject* ani = AniProject(); ani && frameTime)
         ani->Rates.SetItem(std::min(index, ani->Rates.Count() - 1), *frameTime);
@@ -452,11 +452,11 @@ void TIconDocument::InsertImage(int index, std::unique_ptr<TSubIcon> image, std:
 
 void TIconDocument::DeleteImage(int index)
 {
-    TSubIconList& images = project_->Icon().Images();
-    const TSubIcon* gone = ImageAt(images, index);
+    TIconImageList& images = project_->Icon().Images();
+    const TIconImage* gone = ImageAt(images, index);
     if (!gone)
         return;
-    const TSubIcon* shown = current_ == index ? nullptr : ImageAt(images, current_);
+    const TIconImage* shown = current_ == index ? nullptr : ImageAt(images, current_);
     ForgetHistory(*gone);
     project_->DeleteImage(index);
     if (shown)
@@ -470,7 +470,7 @@ void TIconDocument::DeleteImage(int index)
 void TIconDocument::MoveImage(int from, int to)
 {
     CompleteEdits();
-    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    const TIconImage* shown = ImageAt(project_->Icon().Images(), current_);
     project_->MoveImage(from, to); // an animation's frame time moves along
     CurrentFollows(shown);
     MarkModified();
@@ -480,12 +480,12 @@ void TIconDocument::MoveImage(int from, int to)
 void TIconDocument::ApplyImageOrder(const std::vector<int>& order)
 {
     CompleteEdits();
-    TSubIconList& images = project_->Icon().Images();
+    TIconImageList& images = project_->Icon().Images();
     if (order.size() != size_t(images.Count()))
         return;
-    const TSubIcon* shown = ImageAt(images, current_);
+    const TIconImage* shown = ImageAt(images, current_);
     project_->SaveImageOrder();
-    std::vector<std::unique_ptr<TSubIcon>> old;
+    std::vector<std::unique_ptr<TIconImage>> old;
     while (images.Count() > 0)
         old.push_back(images.DeleteAt(0, false));
     for (const int i : order)
@@ -502,7 +502,7 @@ void TIconDocument::ReverseFrames()
     if (!ani)
         return;
     CompleteEdits();
-    const TSubIcon* shown = ImageAt(project_->Icon().Images(), current_);
+    const TIconImage* shown = ImageAt(project_->Icon().Images(), current_);
     ani->ReverseFrames();
     CurrentFollows(shown);
     MarkModified();
@@ -520,7 +520,7 @@ void TIconDocument::SetFrameTime(int index, int time)
     Announce(kFrameTimes);
 }
 
-void TIconDocument::SetHotSpot(TSubIcon& image, int x, int y)
+void TIconDocument::SetHotSpot(TIconImage& image, int x, int y)
 {
     image.HotSpotX = int16_t(x);
     image.HotSpotY = int16_t(y);

@@ -28,7 +28,7 @@ class TAniProject;
 class TfmChildAbstract;
 class TIconList;
 class TIconProject;
-class TSubIcon;
+class TIconImage;
 class TPixelCanvas;
 class TPendingEdit;
 
@@ -134,9 +134,9 @@ public:
     // (with its history), moved, put in an order (order[i]: the old index of the image now at i)
     // or reversed (an animation's frames with their times). The current index follows its image.
     // Each but the delete writes the pending edit in first.
-    void AddImage(std::unique_ptr<TSubIcon> image);
+    void AddImage(std::unique_ptr<TIconImage> image);
     // An animation's new frame may come with the time of the frame it copies.
-    void InsertImage(int index, std::unique_ptr<TSubIcon> image, std::optional<int> frameTime = std::nullopt);
+    void InsertImage(int index, std::unique_ptr<TIconImage> image, std::optional<int> frameTime = std::nullopt);
     void DeleteImage(int index);
     void MoveImage(int from, int to);
     void ApplyImageOrder(const std::vector<int>& order);
@@ -149,7 +149,7 @@ public:
     // A command set the frame times through the project itself.
     void FrameTimesSet() { Announce(kFrameTimes); }
     // The hot spot of image.
-    void SetHotSpot(TSubIcon& image, int x, int y);
+    void SetHotSpot(TIconImage& image, int x, int y);
 
     // While a batch lives the announcements wait, and each kind is made once when the outermost
     // batch ends: a command that makes many changes refreshes the views once.
@@ -189,7 +189,7 @@ public:
     // The history of the edited image; null while no canvas is observed.
     TEditHistory* History() const { return history_.get(); }
     // The image the canvas edits (null: none) and, in layer view, its layer list; the canvas's
-    // SetSubIcon and SetLayers bind them here.
+    // SetIconImage and SetLayers bind them here.
     TEditedImage Edited() const override { return edited_; }
     // Whether any image's history stands away from the state last saved, the canvas holds a
     // change not yet a step, or a change that is no step was made (MarkModified).
@@ -199,9 +199,9 @@ public:
     // The present state of every image is the saved one.
     void ClearModified();
     // The history image keeps while the canvas edits another one; null when it keeps none.
-    const TUndoHistory* KeptHistoryOf(const TSubIcon& image) const;
+    const TUndoHistory* KeptHistoryOf(const TIconImage& image) const;
     // The history kept for image goes (the image is back in the canvas, or its steps may not come back).
-    void ForgetHistory(const TSubIcon& image) override;
+    void ForgetHistory(const TIconImage& image) override;
     int KeptHistoryCount() const { return int(kept_.size()); }
 
 Q_SIGNALS:
@@ -228,12 +228,12 @@ private:
     void EndBatch(bool unwinding);
     // The histories of images no longer in the project go.
     void DropLostHistories();
-    void CurrentFollows(const TSubIcon* shown);
+    void CurrentFollows(const TIconImage* shown);
     // One undo or redo of the history, announced once.
     void Restore(void (TEditHistory::*walk)());
     // The canvas edits image from now on (null: none), each image with its own history; the image
     // left gives up its pixels.
-    void Switch(TSubIcon* image);
+    void Switch(TIconImage* image);
 
     // An undo or redo is announced once, by StepRestored.
     void CanvasChanged() override
@@ -242,7 +242,7 @@ private:
             Q_EMIT Changed();
     }
     void CanvasHotSpotChanged() override { Announce(kHotSpot); }
-    TUndoHistory& KeptHistory(const TSubIcon& image) override;
+    TUndoHistory& KeptHistory(const TIconImage& image) override;
     void Bind(const TEditedImage& edited) override { edited_ = edited; }
     // The history is the road the canvas's edits take.
     void AttachRoad(TEditRoad* road) override;

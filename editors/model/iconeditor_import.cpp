@@ -18,7 +18,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
@@ -274,7 +274,7 @@ TImportOutcome ReadFileKind(TIconProject& project, TDocumentKind type, const QSt
             ani->AppendProject(cursor);
         } else {
             TAdvancedIcon frames;
-            frames.LoadFromAniFile(fileName, TSubIconList::MaxCount);
+            frames.LoadFromAniFile(fileName, TIconImageList::MaxCount);
             project.AddIconImages(frames);
         }
     } else if (kind == fkGif && ani && IsAnimatedGif(fileName)) {
@@ -325,7 +325,7 @@ TImportOutcome ImportFileAsLayers(TIconProject& project, TDocumentKind type, int
     if (kind == fkIcon)
         loaded.LoadFromFile(fileName);
     else if (kind == fkAnimatedCursor)
-        loaded.LoadFromAniFile(fileName, TSubIconList::MaxCount);
+        loaded.LoadFromAniFile(fileName, TIconImageList::MaxCount);
     else if (kind == fkModule)
         LoadModuleIcon(fileName, index, loaded);
     else if (!ImportPictureKind(loaded, DirectImportLimit(type), kind, caption, fileName, q, animation, animation,

@@ -6,7 +6,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
 
@@ -23,12 +23,12 @@ constexpr int kAlphaThreshold = 80;
 
 // Leaving layer view (and saving in it) writes the composite at the image's own depth; an image
 // still holding exactly that was not edited flat, even when the depth cut its alpha.
-bool ComposedAtDepthMatches(const TIconLayersList& layers, const TSubIcon& image)
+bool ComposedAtDepthMatches(const TIconLayersList& layers, const TIconImage& image)
 {
     const int bits = image.GetBitsPerPixel();
     if (bits == 32 || layers.Count() == 0)
         return false;
-    TSubIcon composed;
+    TIconImage composed;
     image.AssignTo(composed);
     ComposeLayersInto(layers, composed, bits);
     TIconLayer a, b;
@@ -44,7 +44,7 @@ bool EnterLayerView(TIconProject& project, int row, TPixelCanvas& box)
     project.EnsureLayerLists();
     if (row < 0 || row >= project.StackCount() || row >= project.Icon().Images().Count())
         return false;
-    TSubIcon& image = *project.Icon().Images().Get(row);
+    TIconImage& image = *project.Icon().Images().Get(row);
     TIconLayersList& layers = project.Stack(row);
     const bool result = layers.Count() > 0 && !project.LayersMatchImage(row, image) &&
                         !ComposedAtDepthMatches(layers, image);
@@ -56,7 +56,7 @@ bool EnterLayerView(TIconProject& project, int row, TPixelCanvas& box)
     return result;
 }
 
-void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image)
+void AssignAtDepth(const TBitmap& source32, int bits, TIconImage& image)
 {
     const int w = source32.Width(), h = source32.Height();
     TBitmap made;
@@ -71,7 +71,7 @@ void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image)
     // and no packed flag.
     const int16_t hx = image.HotSpotX, hy = image.HotSpotY;
     const bool packed = image.Packed;
-    TSubIconList temp;
+    TIconImageList temp;
     temp.AddBitmap(made, &mask, 0);
     temp.Get(0)->AssignTo(image);
     image.HotSpotX = hx;
@@ -81,7 +81,7 @@ void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image)
 
 void ConvertImageToDepth(TPixelCanvas& box, int bits)
 {
-    TSubIcon* image = box.SubIcon();
+    TIconImage* image = box.SubIcon();
     const TBitmap* current = box.Image();
     if (!image || !current || current->Empty())
         return;
@@ -90,12 +90,12 @@ void ConvertImageToDepth(TPixelCanvas& box, int bits)
     if (source.PixelFormat() != pf32bit)
         source.SetPixelFormat(pf32bit);
     AssignAtDepth(source, bits, *image);
-    box.ReloadSubIcon();
+    box.ReloadIconImage();
 }
 
 bool LeaveLayerView(TPixelCanvas& box, int bits)
 {
-    TSubIcon* image = box.SubIcon();
+    TIconImage* image = box.SubIcon();
     if (!image)
         return false;
     const int16_t hx = image->HotSpotX, hy = image->HotSpotY;
@@ -110,7 +110,7 @@ bool LeaveLayerView(TPixelCanvas& box, int bits)
     return convert;
 }
 
-void ComposeLayersInto(const TIconLayersList& layers, TSubIcon& image, int bits)
+void ComposeLayersInto(const TIconLayersList& layers, TIconImage& image, int bits)
 {
     if (layers.Count() == 0)
         return;

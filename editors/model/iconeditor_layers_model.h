@@ -11,7 +11,7 @@ namespace glint {
 class TBitmap;
 class TIconLayersList;
 class TIconProject;
-class TSubIcon;
+class TIconImage;
 class TPixelCanvas;
 
 // The translatable words of layer names.
@@ -31,11 +31,11 @@ bool LeaveLayerView(TPixelCanvas& box, int bits);
 // A 32-bit picture made an image of bits into the same image object (so its place and undo
 // history stay): 8-bit through an exact palette when it has at most 256 colours; pixels with
 // alpha below 80 masked (black's palette index at 8 bits). Hot spot and packed flag stay.
-void AssignAtDepth(const TBitmap& source32, int bits, TSubIcon& image);
+void AssignAtDepth(const TBitmap& source32, int bits, TIconImage& image);
 // The canvas's current 32-bit image converted to bits, the canvas reloaded.
 void ConvertImageToDepth(TPixelCanvas& box, int bits);
 // The visible layers composited into image at bits, as leaving layer view writes them.
-void ComposeLayersInto(const TIconLayersList& layers, TSubIcon& image, int bits);
+void ComposeLayersInto(const TIconLayersList& layers, TIconImage& image, int bits);
 
 // A copy of layer row named with its number counted up, inserted at row, its pixels cleared
 // (size and properties kept).

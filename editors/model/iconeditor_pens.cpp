@@ -2,7 +2,7 @@
 #include "editors/model/iconeditor_pens.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 namespace glint {
 

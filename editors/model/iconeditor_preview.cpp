@@ -7,7 +7,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -4,7 +4,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -32,7 +32,7 @@ bool MaskSet(const TBitmap& mask, int x, int y)
 TTestCursorFrame FrameOf(const TAdvancedIcon& icon, int side, int delayMs)
 {
     TTestCursorFrame frame;
-    const TSubIcon* image = icon.GetBestImage(side, side, 32);
+    const TIconImage* image = icon.GetBestImage(side, side, 32);
     if (!image)
         return frame;
     TBitmap colour, mask;

@@ -283,8 +283,8 @@ bool TLibraryAdder::AddAniFrames(const QString& file)
         }
         if (cursor.GetFrameCount() == int(frames.size()))
             for (size_t i = 0; i < frames.size(); ++i) {
-                const TSubIconList& from = cursor.GetFrame(int(i))->Images();
-                TSubIconList& to = frames[i]->Images();
+                const TIconImageList& from = cursor.GetFrame(int(i))->Images();
+                TIconImageList& to = frames[i]->Images();
                 for (int j = 0; j < std::min(from.Count(), to.Count()); ++j) {
                     to[j]->HotSpotX = from[j]->HotSpotX;
                     to[j]->HotSpotY = from[j]->HotSpotY;
@@ -444,7 +444,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
 {
     // As when a library opens a module: PNG images stay packed until drawn or edited, so that a
     // scan over thousands of icons keeps their stored bytes only.
-    const TSubIcon::TDeferUnpacking lazy;
+    const TIconImage::TDeferUnpacking lazy;
     PadSources();
     const int before = Items().Count();
     // Items added before an error still get their sources and mark the library modified.
@@ -590,12 +590,12 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
                                              TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
                                              QStringList* errors)
 {
-    const TSubIcon::TDeferUnpacking lazy;
+    const TIconImage::TDeferUnpacking lazy;
     PadSources();
     const int before = Items().Count();
     // Every image is drawn for its key: PNG data unpacked to be checked stays so until then, and
     // the items added wait as read afterwards, as other adds leave them.
-    const TSubIcon::TKeepUnpacked keep;
+    const TIconImage::TKeepUnpacked keep;
     struct THoldNewItems {
         const TIconList& items;
         int before;
@@ -659,7 +659,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
                 TakeOverItems(temporary.Icons, sourceName, bitmapA, bitmapB, hashes);
             }
         } else if (take & ltFrames) {
-            ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
+            ReadAniFrames(file, TIconImageList::MaxCount, cursorLib, icon.get(), nullptr);
             addTested(std::move(icon));
         } else if (take & ltPicture) {
             AddPictureFile(*icon, file, kind);

@@ -2,7 +2,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_add_parts.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
@@ -51,8 +51,8 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
         return p;
     // The scopes the adds read icon files in: PNG images stay packed; the duplicate-excluding
     // add keeps what checking unpacked for its key.
-    std::optional<TSubIcon::TDeferUnpacking> lazy;
-    std::optional<TSubIcon::TKeepUnpacked> keep;
+    std::optional<TIconImage::TDeferUnpacking> lazy;
+    std::optional<TIconImage::TKeepUnpacked> keep;
     if (rules.Scan)
         lazy.emplace();
     if (rules.Keyed)

@@ -88,7 +88,7 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
         } else if (format && format->ReadItems && !(cursorLib && take & ltCursorsByImport)) {
             format->ReadItems(file, iconLib_, cursorLib_, true);
         } else if (take & ltFrames) {
-            ReadAniFrames(file, TSubIconList::MaxCount, cursorLib, icon.get(), nullptr);
+            ReadAniFrames(file, TIconImageList::MaxCount, cursorLib, icon.get(), nullptr);
             iconRead = true;
         } else if (format && format->ImportItems) {
             recordsOwnSources = true;

@@ -4,7 +4,7 @@
 #include "foundation/astr.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_model.h"
 #include "platform/TCanvas.h"
 
@@ -27,13 +27,13 @@ int DeleteSelectedItems(TIconList& items, TItemSources& sources, const std::func
 
 bool HaveSameImageLayout(const TAdvancedIcon& a, const TAdvancedIcon& b)
 {
-    const TSubIconList& x = a.Images();
-    const TSubIconList& y = b.Images();
+    const TIconImageList& x = a.Images();
+    const TIconImageList& y = b.Images();
     if (x.Count() != y.Count())
         return false;
     for (int i = 0; i < x.Count(); ++i) {
-        const TSubIcon& p = *x.Get(i);
-        const TSubIcon& q = *y.Get(i);
+        const TIconImage& p = *x.Get(i);
+        const TIconImage& q = *y.Get(i);
         if (p.GetWidth() != q.GetWidth() || p.GetHeight() != q.GetHeight() ||
             p.Entry().bColorCount != q.Entry().bColorCount)
             return false;
@@ -69,7 +69,7 @@ uint32_t ItemFingerprint(const TAdvancedIcon& item, TFingerprintWork& work)
 {
     uint32_t sum = 0;
     for (int i = 0; i < item.Images().Count(); ++i) {
-        const TSubIcon& image = *item.Images().Get(i);
+        const TIconImage& image = *item.Images().Get(i);
         if (image.Entry().dwBytesInRes == 0)
             continue;
         image.Render(nullptr, &work.Colour, 0, &work.Mask);

@@ -9,7 +9,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/OrderedWork.h"
@@ -68,7 +68,7 @@ private:
         e.HotSpot = hotSpot_;
         e.Ext = s_.Format.toLower();
         if (!cursor_ && s_.SortImages)
-            e.SortImages = [](TAdvancedIcon& icon) { SortSubIconsByDepth(icon); };
+            e.SortImages = [](TAdvancedIcon& icon) { SortIconImagesByDepth(icon); };
         e.Background = [colors = &s_.Colors](int bits) { return colors->BackOfDepth(bits); };
         e.Notes = &run_.Errors;
         return e;
@@ -108,7 +108,7 @@ private:
 
 void TItemExporter::ApplyFilter()
 {
-    TSubIconList& images = working_.Images();
+    TIconImageList& images = working_.Images();
     if (s_.FilterMode == 1) {
         for (int i = images.Count() - 1; i >= 1; --i)
             images.Delete(i);
@@ -170,14 +170,14 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
     const bool firstOnly = s_.FilterMode == 1;
     TOrderedWork<TEncodedItem> ahead(int(order.size()), [&](int j) {
         std::unique_ptr<TAdvancedIcon> icon = std::move(copies[size_t(j)]);
-        TSubIconList& images = icon->Images();
+        TIconImageList& images = icon->Images();
         if (firstOnly)
             for (int i = images.Count() - 1; i >= 1; --i)
                 images.Delete(i);
         TEncodedItem out;
         for (int i = 0; i < images.Count(); ++i) {
             TEncodedItem::TImage e;
-            const TSubIcon& image = *images[i];
+            const TIconImage& image = *images[i];
             e.Info = {image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
                       images.CountOfSize(image.GetWidth(), image.GetHeight()) > 1};
             try {
@@ -241,11 +241,11 @@ TExportRun TItemExporter::Run(const TIconList& items)
             if (format_ && format_->ExportItem) {
                 Guarded([&] { WriteItem(name); });
             } else {
-                const TSubIconList& images = working_.Images();
+                const TIconImageList& images = working_.Images();
                 const bool resolution = s_.UseResolution && (images.Count() >= 2 || s_.ApplyToOneImage);
                 for (int i = 0; i < images.Count(); ++i) {
                     Guarded([&] {
-                        const TSubIcon& image = *images[i];
+                        const TIconImage& image = *images[i];
                         TExportNamer::Image info{image.GetWidth(), image.GetHeight(), image.GetBitsPerPixel(),
                                                  images.CountOfSize(image.GetWidth(), image.GetHeight()) > 1};
                         const QString path = names_.Next(s_.Folder, name, s_.Format, resolution, s_.AppendDepth, info);
@@ -284,7 +284,7 @@ void PutOnSheet(const TBitmap& image, const TBitmap& mask, TBitmap& sheet, int w
         }
 }
 
-void WriteDevImage(const TSubIcon& image, const TDevExportSettings& s, const TListLongint& palette,
+void WriteDevImage(const TIconImage& image, const TDevExportSettings& s, const TListLongint& palette,
                    const QString& path)
 {
     const int W = s.Width, H = s.Height, D = s.Depth;
@@ -355,10 +355,10 @@ void OrderStandardFormats(TAdvancedIcon& icon)
     static constexpr std::pair<int, int> kPairs[] = {{48, 4}, {32, 4}, {16, 4}, {48, 8}, {32, 8},
                                                      {16, 8}, {48, 32}, {32, 32}, {16, 32}};
     TAdvancedIcon ordered;
-    TSubIconList& images = icon.Images();
+    TIconImageList& images = icon.Images();
     for (const auto& [side, bits] : kPairs)
         for (int i = 0; i < images.Count(); ++i) {
-            const TSubIcon& image = *images[i];
+            const TIconImage& image = *images[i];
             if (image.GetWidth() == side && image.GetHeight() == side && image.Entry().wBitCount == bits) {
                 ordered.Images().TakeFrom(&icon, i);
                 break;
@@ -388,7 +388,7 @@ QStringList ListExportSizes(const TIconList& items, bool all)
     return lines;
 }
 
-const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
+const TIconImage* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
 {
     std::vector<int> order;
     if (D == 8)
@@ -398,7 +398,7 @@ const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
     else if (D == 32)
         order = {32, 24, 8};
     for (int depth : order)
-        if (const TSubIcon* found = item.FindExactImage(W, H, depth))
+        if (const TIconImage* found = item.FindExactImage(W, H, depth))
             return found;
     return item.GetBestImage(W, H, 0);
 }
@@ -417,7 +417,7 @@ TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExpo
         if (!all && !item.Selected)
             continue;
         ++run.Processed;
-        const TSubIcon* image = ChooseDevImage(item, s.Width, s.Height, s.Depth);
+        const TIconImage* image = ChooseDevImage(item, s.Width, s.Height, s.Depth);
         if (!image || image->GetWidth() != s.Width)
             continue;
         try {

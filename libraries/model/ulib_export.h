@@ -16,7 +16,7 @@ namespace glint {
 class TAdvancedIcon;
 class TBitmap;
 class TIconList;
-class TSubIcon;
+class TIconImage;
 
 struct TExportSettings {
     QString Format; // "ico", "png", ...: also the extension
@@ -61,7 +61,7 @@ void OrderStandardFormats(TAdvancedIcon& icon);
 // "WxH (found images: N)" per size among the selected (or all) items, by width then height.
 QStringList ListExportSizes(const TIconList& items, bool all);
 // The image written for an item at width x height and depth; null when the item has none.
-const TSubIcon* ChooseDevImage(const TAdvancedIcon& item, int width, int height, int depth);
+const TIconImage* ChooseDevImage(const TAdvancedIcon& item, int width, int height, int depth);
 
 struct TDevExportSettings {
     QString Format; // "bmp", "png", "gif"

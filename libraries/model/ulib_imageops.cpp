@@ -16,7 +16,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 
@@ -39,7 +39,7 @@ bool Takes(TOpDepths depths, int bits)
     return false;
 }
 
-void TakeOut(const TSubIcon& image, TBitmap& picture, TBitmap& mask)
+void TakeOut(const TIconImage& image, TBitmap& picture, TBitmap& mask)
 {
     // Fresh bitmaps every time: no palette of an earlier image carries over.
     TBitmap p, m;
@@ -48,7 +48,7 @@ void TakeOut(const TSubIcon& image, TBitmap& picture, TBitmap& mask)
     mask.Swap(m);
 }
 
-void ClampHotSpotTo(TSubIcon& image, int width, int height)
+void ClampHotSpotTo(TIconImage& image, int width, int height)
 {
     image.HotSpotX = ClampHotSpot(image.HotSpotX, width);
     image.HotSpotY = ClampHotSpot(image.HotSpotY, height);
@@ -73,7 +73,7 @@ bool TracePoint(const std::function<void(TBitmap&)>& geometry, int width, int he
 }
 
 // A hot spot inside the image moves with its pixel; marks outside it (Mac images) stay.
-void MoveHotSpot(const TImageOp& op, const TSubIcon& source, TSubIcon& target)
+void MoveHotSpot(const TImageOp& op, const TIconImage& source, TIconImage& target)
 {
     int x = source.HotSpotX, y = source.HotSpotY;
     const int w = source.GetWidth(), h = source.GetHeight();
@@ -92,7 +92,7 @@ void MoveHotSpot(const TImageOp& op, const TSubIcon& source, TSubIcon& target)
 int RebuildItem(TAdvancedIcon& item, const TImageOp& op)
 {
     TAdvancedIcon holder;
-    TSubIconList& images = item.Images();
+    TIconImageList& images = item.Images();
     for (int i = 0; i < images.Count(); ++i) {
         if (!images[i]->HasData())
             continue;
@@ -110,9 +110,9 @@ int RebuildItem(TAdvancedIcon& item, const TImageOp& op)
 int ReplaceInItem(TAdvancedIcon& item, const TImageOp& op)
 {
     int changed = 0;
-    TSubIconList& images = item.Images();
+    TIconImageList& images = item.Images();
     for (int i = 0; i < images.Count(); ++i) {
-        TSubIcon& image = *images[i];
+        TIconImage& image = *images[i];
         if (!image.HasData() || !Takes(op.Depths, image.GetBitsPerPixel()))
             continue;
         TBitmap picture, mask;
@@ -379,7 +379,7 @@ void MakePlaceholderSample(TBitmap& picture, TBitmap& mask)
 
 void GetEffectSample(const TIconList& items, int currentIndex, bool prefer32, TBitmap& picture, TBitmap& mask)
 {
-    const TSubIcon* found = nullptr;
+    const TIconImage* found = nullptr;
     auto exact = [](const TAdvancedIcon& item) { return item.FindExactImage(48, 48, 32); };
     if (currentIndex >= 0 && currentIndex < items.Count() && items.GetIcon(currentIndex)->Selected)
         found = exact(*items.GetIcon(currentIndex));
@@ -426,7 +426,7 @@ int ApplyPaletteToSelectedItems(TIconList& items, const TListLongint& colors)
             continue;
         ++visited;
         for (int i = 0; i < item.Images().Count(); ++i) {
-            TSubIcon& image = *item.Images()[i];
+            TIconImage& image = *item.Images()[i];
             if (!image.HasData() || image.GetBitsPerPixel() != 8)
                 continue;
             TBitmap picture, mask;
@@ -451,11 +451,11 @@ int ConvertSelectedItems(TIconList& items, const TConvertChoice& c)
     int changed = 0;
     for (int k = items.Count() - 1; k >= 0; --k) {
         TAdvancedIcon& item = *items.GetIcon(k);
-        TSubIconList& images = item.Images();
+        TIconImageList& images = item.Images();
         if (!item.Selected || images.Count() == 0)
             continue;
         const int index = images.IndexOfBest(W, H, c.Depth);
-        const TSubIcon& source = *images[index];
+        const TIconImage& source = *images[index];
         TBitmap picture, mask, target, targetMask;
         TakeOut(source, picture, mask);
         const int sw = picture.Width(), sh = picture.Height();
@@ -470,7 +470,7 @@ int ConvertSelectedItems(TIconList& items, const TConvertChoice& c)
         }
         const int16_t hx = source.HotSpotX, hy = source.HotSpotY;
         images.AddBitmap(target, &targetMask, 0);
-        TSubIcon& added = *images[images.Count() - 1];
+        TIconImage& added = *images[images.Count() - 1];
         added.HotSpotX = hx;
         added.HotSpotY = hy;
         ClampHotSpotTo(added, added.GetWidth(), added.GetHeight());
@@ -490,7 +490,7 @@ bool CanvasSizeReference(const TIconList& items, int currentIndex, int& width, i
         any = items.GetIcon(k)->Selected && items.GetIcon(k)->Images().Count() > 0;
     if (!any)
         return false;
-    const TSubIcon* image = nullptr;
+    const TIconImage* image = nullptr;
     const int reference = currentIndex >= 0 && currentIndex < items.Count() && items.GetIcon(currentIndex)->Selected
                               ? currentIndex
                               : 0;
@@ -509,20 +509,20 @@ bool CanvasSizeReference(const TIconList& items, int currentIndex, int& width, i
 int ResizeSelectedItems(TIconList& items, const TCanvasChoice& c)
 {
     int changed = 0;
-    auto place = [&c](const TSubIcon& image, TSubIconList& into) {
+    auto place = [&c](const TIconImage& image, TIconImageList& into) {
         TBitmap picture, mask, target, targetMask;
         TakeOut(image, picture, mask);
         ResizeImageCanvasOf(picture, &mask, target, &targetMask, c.Width, c.Height, c.Horizontal, c.Vertical,
                             c.ShiftX, c.ShiftY, c.Mode);
         into.AddBitmap(target, &targetMask, 0);
-        TSubIcon& added = *into[into.Count() - 1];
+        TIconImage& added = *into[into.Count() - 1];
         added.HotSpotX = image.HotSpotX;
         added.HotSpotY = image.HotSpotY;
         ClampHotSpotTo(added, added.GetWidth(), added.GetHeight());
     };
     for (int k = items.Count() - 1; k >= 0; --k) {
         TAdvancedIcon& item = *items.GetIcon(k);
-        TSubIconList& images = item.Images();
+        TIconImageList& images = item.Images();
         if (!item.Selected || images.Count() == 0)
             continue;
         if (c.Mode == 1 || c.Mode == 2) {

@@ -3,7 +3,7 @@
 #include "foundation/astr.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <algorithm>
 #include <map>
@@ -71,7 +71,7 @@ QString TItemSources::SourceName(int i) const
 
 QString ItemFormatText(const TAdvancedIcon& item)
 {
-    const TSubIconList& images = item.Images();
+    const TIconImageList& images = item.Images();
     if (images.Count() == 1)
         return images[0]->GetShortDescription();
     return QStringLiteral("%1 formats").arg(images.Count());
@@ -96,7 +96,7 @@ bool MostlyTabBarImages(const TIconList& items)
     int64_t all = 0;
     for (int i = 0; i < items.Count(); ++i)
         all += items.GetIcon(i)->Images().Count();
-    std::vector<const TSubIcon*> sized;
+    std::vector<const TIconImage*> sized;
     int64_t others = 0;
     for (int i = 0; i < items.Count(); ++i)
         for (const auto& image : items.GetIcon(i)->Images()) {
@@ -109,7 +109,7 @@ bool MostlyTabBarImages(const TIconList& items)
         }
     if (all == 0)
         return false;
-    const auto tab = std::count_if(sized.begin(), sized.end(), [](const TSubIcon* image) { return image->GetBitsPerPixel() == 32; });
+    const auto tab = std::count_if(sized.begin(), sized.end(), [](const TIconImage* image) { return image->GetBitsPerPixel() == 32; });
     return 5 * int64_t(tab) > 4 * all;
 }
 

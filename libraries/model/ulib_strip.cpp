@@ -43,9 +43,9 @@ TRect CellRect(int index, int columns, const TImageListInfo& info)
 }
 
 // The image of an item drawn into its cell, or none for an item without a usable image.
-const TSubIcon* CellImage(const TIconList& items, int index, int width, int height, int depth)
+const TIconImage* CellImage(const TIconList& items, int index, int width, int height, int depth)
 {
-    const TSubIcon* image = items.GetIcon(index)->GetBestImage(width, height, depth);
+    const TIconImage* image = items.GetIcon(index)->GetBestImage(width, height, depth);
     return image && image->HasData() ? image : nullptr;
 }
 
@@ -58,7 +58,7 @@ void FillTransparent(TBitmap& strip, TColor color)
         std::fill_n(reinterpret_cast<uint32_t*>(strip.ScanLine(y)), strip.Width(), pixel);
 }
 
-void DrawCell32(const TSubIcon& image, const TRect& cell, int filter, TBitmap& strip)
+void DrawCell32(const TIconImage& image, const TRect& cell, int filter, TBitmap& strip)
 {
     const int cw = RectWidth(cell), ch = RectHeight(cell);
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -85,14 +85,14 @@ void DrawCell32(const TSubIcon& image, const TRect& cell, int filter, TBitmap& s
     CopyRect32(scaled, strip, TRect{0, 0, cw, ch}, cell.Left, cell.Top);
 }
 
-void DrawCellMasked(const TSubIcon& image, const TRect& cell, int filter, TBitmap& strip)
+void DrawCellMasked(const TIconImage& image, const TRect& cell, int filter, TBitmap& strip)
 {
     const int cw = RectWidth(cell), ch = RectHeight(cell);
     const int w = image.GetWidth(), h = image.GetHeight();
     TCanvas& canvas = strip.Canvas();
     if (w <= cw && h <= ch) {
         const TRect at = CenterSizeInRect(cell, w, h);
-        DrawSubIcon(canvas, at.Left, at.Top, ColorNone, image);
+        DrawIconImage(canvas, at.Left, at.Top, ColorNone, image);
         return;
     }
     TBitmap colour, mask, scaled, scaledMask;
@@ -207,7 +207,7 @@ std::unique_ptr<TBitmap> DrawImageStrip(const TIconList& items, const TImageList
     if (format == pf32bit)
         FillTransparent(*strip, back);
     for (int i = 0; i < items.Count(); ++i) {
-        const TSubIcon* image = CellImage(items, i, info.Width, info.Height, info.BPP);
+        const TIconImage* image = CellImage(items, i, info.Width, info.Height, info.BPP);
         if (!image)
             continue;
         const TRect cell = CellRect(i, columns, info);
@@ -244,7 +244,7 @@ std::unique_ptr<TBitmap> DrawMaskSheet(const TIconList& items, const TImageListI
     // The transparent code asks for transparency alone; it is no colour of any pixel.
     const bool addColor = maskColor != ColorTransparent && maskColor != ColorNone;
     for (int i = 0; i < items.Count(); ++i) {
-        const TSubIcon* image = CellImage(items, i, info.Width, info.Height, 24);
+        const TIconImage* image = CellImage(items, i, info.Width, info.Height, 24);
         if (!image)
             continue;
         const TRect cell = CellRect(i, columns, info);

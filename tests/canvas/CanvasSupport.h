@@ -19,17 +19,17 @@ namespace glint {
 
 // Binds image on the canvas, each image keeping its own history, as an editor's document
 // switches them: what floats is written into the image left, which gives up its pixels.
-inline void ShowImage(TPixelCanvas& box, TEditHistory& history, TSubIcon* image)
+inline void ShowImage(TPixelCanvas& box, TEditHistory& history, TIconImage* image)
 {
     history.Rebind(box.SubIcon(), image, [&] {
         box.Selection().CommitSelection();
-        box.SetSubIcon(image);
+        box.SetIconImage(image);
     });
 }
 
 // Shows list (null: image itself) on the canvas as an editor's document switches its layer view:
 // undo never crosses the switch.
-inline void ShowLayers(TPixelCanvas& box, TEditHistory& history, TIconLayersList* list, TSubIcon* image)
+inline void ShowLayers(TPixelCanvas& box, TEditHistory& history, TIconLayersList* list, TIconImage* image)
 {
     history.List().Clear();
     box.SetLayers(list, image);

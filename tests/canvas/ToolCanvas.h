@@ -4,7 +4,7 @@
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
 #include "canvas/CanvasSupport.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct ToolCanvas {
     }
     void Bind()
     {
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         tools = std::make_unique<TCanvasTools>(box);
         tools->OnShowCells = [this](const std::vector<TPreviewCell>& cells) {
             shown.insert(shown.end(), cells.begin(), cells.end());
@@ -44,7 +44,7 @@ struct ToolCanvas {
                 restored.push_back(cells.GetItem(i));
         };
     }
-    void Show(TSubIcon* image) { ShowImage(box, history, image); }
+    void Show(TIconImage* image) { ShowImage(box, history, image); }
     void Play(const char* script) { PlayToolScript(*tools, QString::fromLatin1(script)); }
     // The tool of the mode as one of its classes; null when it is not one.
     template <class Tool>

@@ -7,7 +7,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "canvas/CanvasSupport.h"
 #include "support/Oracle.h"
@@ -66,7 +66,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
         ASSERT_TRUE(icon.LoadFromCursorFile(Fixture(c.file)));
     else
         ASSERT_TRUE(icon.LoadFromFile(Fixture(c.file)));
-    TSubIcon& image = *icon.Images().Get(0);
+    TIconImage& image = *icon.Images().Get(0);
     if (c.markMac) {
         image.HotSpotX = IcnsImageMark;
         image.HotSpotY = Icns2xMark;
@@ -81,7 +81,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
     TPixelCanvas box;
     TEditHistory history{box};
     test::CanvasEvents events(box);
-    box.SetSubIcon(&image);
+    box.SetIconImage(&image);
     ASSERT_EQ(box.Image()->Width(), c.width);
     PaintThroughCanvas(box);
     EXPECT_EQ(events.Changed, 1);
@@ -100,7 +100,7 @@ TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
         EXPECT_EQ(colour.PaletteColors(), palette);
     }
     TPixelCanvas reread;
-    reread.SetSubIcon(&image);
+    reread.SetIconImage(&image);
     EXPECT_EQ(CanvasRGBA(reread), CanvasRGBA(box));
 
     // Saved by our writer, extracted by icotool, read by Pillow.
@@ -129,8 +129,8 @@ struct TwoImages {
             icon.Images().AddBitmap(b, nullptr, 0);
         }
     }
-    TSubIcon* A() { return icon.Images().Get(0); }
-    TSubIcon* B() { return icon.Images().Get(1); }
+    TIconImage* A() { return icon.Images().Get(0); }
+    TIconImage* B() { return icon.Images().Get(1); }
 };
 
 void PaintPixel(TPixelCanvas& box, int x, uint32_t value)
@@ -145,7 +145,7 @@ TEST(CanvasHistory, EachImageKeepsItsOwnHistoryAndCounter)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
+    const auto show = [&](TIconImage* image) { ShowImage(box, history, image); };
     show(icon.A());
     PaintPixel(box, 0, 0xFF111111u);
     PaintPixel(box, 1, 0xFF222222u);
@@ -190,7 +190,7 @@ TEST(CanvasHistory, PushUndoRedoCount)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
+    box.SetIconImage(icon.A());
     std::vector<int> counts;
     history.PushUndo(QStringLiteral("A"));
     counts.push_back(history.ChangeCount());
@@ -219,7 +219,7 @@ TEST(CanvasHistory, SnapshotLayoutOfAnImage)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
+    box.SetIconImage(icon.A());
     history.PushUndo(QStringLiteral("A"));
     const QByteArray s = history.List().Snapshot(0);
     TMemoryStream image, mask;
@@ -246,11 +246,11 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
     TBitmap eight;
     SetupBitmapFilled(eight, 16, 16, pf8bit, clRed);
     icon.icon.Images().AddBitmap(eight, nullptr, 0);
-    icon.icon.Images().Add(std::make_unique<TSubIcon>());
+    icon.icon.Images().Add(std::make_unique<TIconImage>());
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
-    box.SetSubIcon(icon.icon.Images().Get(2));
+    box.SetIconImage(icon.A());
+    box.SetIconImage(icon.icon.Images().Get(2));
     TBitmap expected, mask;
     icon.icon.Images().Get(2)->Render(nullptr, &expected, ColorNone, &mask);
     ASSERT_EQ(box.Image()->PixelFormat(), pf8bit);
@@ -259,7 +259,7 @@ TEST(CanvasReload, EachImageIsDecodedAfreshInTheReusedMemory)
               std::vector<uint8_t>(expected.Bits(), expected.Bits() + expected.BitsSize()));
     EXPECT_EQ(box.Selection().SelectionImage.PixelFormat(), pf8bit);
 
-    box.SetSubIcon(icon.icon.Images().Get(3));
+    box.SetIconImage(icon.icon.Images().Get(3));
     EXPECT_TRUE(box.Image()->Empty());
     EXPECT_EQ(box.Image()->PixelFormat(), pfDevice);
     EXPECT_EQ(box.Image()->PaletteSize(), 0);
@@ -270,7 +270,7 @@ TEST(CanvasHistory, UndoOfACropRestoresTheSize)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
+    box.SetIconImage(icon.A());
     box.Road().Edit(QStringLiteral("Crop"), [&] {
         box.Image()->SetSize(8, 4);
         box.Mask()->SetSize(8, 4);
@@ -293,7 +293,7 @@ TEST(CanvasHistory, AFailedEditPutsThePixelsBack)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.A());
+    box.SetIconImage(icon.A());
     EXPECT_THROW(box.Road().Edit(QStringLiteral("Pen"),
                           [&] {
                               PutStored(box.Image()->ScanLine(0), 0, pf32bit, 0xFF999999u);
@@ -382,7 +382,7 @@ TEST(CanvasLayers, RoundTripWritesTheFlattenedLayersAndStartsAfresh)
     ThreeLayers l;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(l.icon.A());
+    box.SetIconImage(l.icon.A());
     PaintPixel(box, 3, 0xFF444444u); // a step in single-image mode
     ShowLayers(box, history, &l.list, l.icon.A());
     EXPECT_TRUE(box.HasLayers());
@@ -432,7 +432,7 @@ TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
     TPixelCanvas box;
     TEditHistory history{box};
     box.Viewport().TransparencyColor = 0x00336699;
-    box.SetSubIcon(icon.Images().Get(0));
+    box.SetIconImage(icon.Images().Get(0));
     PaintThroughCanvas(box);
     // (1, 0) transparent: the background; (2, 0) inverted: its complement; (0, 0) the image.
     EXPECT_EQ(GetStored(box.ViewBuffer.ScanLine(0), 1, pf32bit) & 0xFFFFFF, 0x00996633u);
@@ -446,7 +446,7 @@ TEST(CanvasView, TheViewFollowsEachStepSwitchAndUndo)
     TwoImages icon;
     TPixelCanvas box;
     TEditHistory history{box};
-    const auto show = [&](TSubIcon* image) { ShowImage(box, history, image); };
+    const auto show = [&](TIconImage* image) { ShowImage(box, history, image); };
     box.Viewport().TransparencyColor = 0x00336699;
     const auto viewAt = [&](int x) { return GetStored(box.ViewBuffer.ScanLine(0), x, pf32bit) & 0xFFFFFF; };
     show(icon.A());

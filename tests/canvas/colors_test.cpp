@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct BoundBox {
         TBitmap b(4, 4, format);
         TBitmap mask(4, 4, pf1bit);
         icon.Images().AddBitmap(b, format == pf32bit ? nullptr : &mask, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         events.Repaints = 0; // counted from the binding on
         colors.Log.clear();
     }

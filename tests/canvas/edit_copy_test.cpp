@@ -7,7 +7,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 
 #include <QImage>
@@ -32,8 +32,8 @@ struct TwoImages {
             icon.Images().AddBitmap(b, nullptr, 0);
         }
     }
-    TSubIcon& A() { return *icon.Images().Get(0); }
-    TSubIcon& B() { return *icon.Images().Get(1); }
+    TIconImage& A() { return *icon.Images().Get(0); }
+    TIconImage& B() { return *icon.Images().Get(1); }
 };
 
 void PaintPixel(TPixelCanvas& box, int x, uint32_t value)
@@ -42,7 +42,7 @@ void PaintPixel(TPixelCanvas& box, int x, uint32_t value)
 }
 
 // The first pixel of an image as its data decode.
-uint32_t FirstPixel(const TSubIcon& image)
+uint32_t FirstPixel(const TIconImage& image)
 {
     TBitmap colour;
     image.Render(nullptr, &colour, ColorNone, nullptr);
@@ -61,7 +61,7 @@ TEST_P(EditedImageReaders, GetTheCanvasPixels)
     TwoImages two;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(&two.A());
+    box.SetIconImage(&two.A());
     const QByteArray before = two.A().Data();
     PaintPixel(box, 0, Stroke);
     // The step left the image's pixels newer than its data: nothing was encoded yet.
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Reader{"AssignTo",
                [](TAdvancedIcon& icon) {
-                   TSubIcon copy;
+                   TIconImage copy;
                    icon.Images().Get(0)->AssignTo(copy);
                    return FirstPixel(copy);
                }},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                    TMemoryStream s;
                    icon.Images().Get(0)->WriteToStream(s);
                    s.SetPosition(0);
-                   TSubIcon read;
+                   TIconImage read;
                    read.ReadFromStream(s);
                    read.CheckImage();
                    return FirstPixel(read);
@@ -112,15 +112,15 @@ TEST(EditedImage, LeavingItWritesItAndTheNextImageStartsClean)
     TwoImages two;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(&two.A());
+    box.SetIconImage(&two.A());
     PaintPixel(box, 0, Stroke);
-    box.SetSubIcon(&two.B());
+    box.SetIconImage(&two.B());
     EXPECT_FALSE(two.A().PixelsNewer());
     EXPECT_EQ(two.A().EditImage(), nullptr);
     EXPECT_EQ(FirstPixel(two.A()), Stroke);
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Green);
     // Back again: the canvas shows what was written, and the history came back with it.
-    box.SetSubIcon(&two.A());
+    box.SetIconImage(&two.A());
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
     history.Undo();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Blue);
@@ -132,20 +132,20 @@ TEST(EditedImage, DataReplacedMeanwhileAreKept)
     TwoImages two;
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(&two.A());
+    box.SetIconImage(&two.A());
     PaintPixel(box, 0, Stroke);
     two.B().AssignTo(two.A());
     EXPECT_EQ(FirstPixel(two.A()), Green);
     // A later read of the canvas does not write the older pixels over them.
     box.SubIcon()->PixelsChanged();
     box.SubIcon()->Data();
-    box.ReloadSubIcon();
+    box.ReloadIconImage();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
     EXPECT_EQ(FirstPixel(two.A()), Stroke);
 
     PaintPixel(box, 1, Blue);
     two.A().SetData(two.B().Data());
-    box.ReloadSubIcon();
+    box.ReloadIconImage();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 1, 0), Green);
 }
 
@@ -155,7 +155,7 @@ TEST(EditedImage, CanvasGoingFirstLeavesTheEditsWithTheImage)
     {
         TPixelCanvas box;
         TEditHistory history{box};
-        box.SetSubIcon(&two.A());
+        box.SetIconImage(&two.A());
         PaintPixel(box, 0, Stroke);
     }
     EXPECT_TRUE(two.A().PixelsNewer());
@@ -167,7 +167,7 @@ TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)
 {
     TwoImages two;
     auto box = std::make_unique<TPixelCanvas>();
-    box->SetSubIcon(&two.A());
+    box->SetIconImage(&two.A());
     PaintPixel(*box, 0, Stroke);
     two.icon.Images().Delete(0);
     // Under the address sanitizer a write into the deleted image would stop the test here.
@@ -189,12 +189,12 @@ TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
     file.SetPosition(0);
     TAdvancedIcon opened;
     ASSERT_TRUE(opened.LoadFromStream(file));
-    TSubIcon& image = *opened.Images().Get(0);
+    TIconImage& image = *opened.Images().Get(0);
     ASSERT_TRUE(image.Packed);
 
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(&image);
+    box.SetIconImage(&image);
     for (int x = 0; x < 200; ++x)
         PaintPixel(box, x, Stroke);
     TIconDirEntry entry;

@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 
 #include <functional>
@@ -25,10 +25,10 @@ struct Bound {
         TBitmap b;
         SetupBitmap32Filled(b, 16, 16, Blue);
         icon.Images().AddBitmap(b, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
     uint32_t At(int x, int y) { return GetPixel32(*box.CurrentImage(), x, y); }
-    TSubIcon& Image() { return *icon.Images().Get(0); }
+    TIconImage& Image() { return *icon.Images().Get(0); }
 };
 
 // A selection of the top-left 4 x 4 pixels moved 8 pixels right, still floating, while a

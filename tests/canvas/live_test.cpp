@@ -6,7 +6,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/model/iconapputils.h"
 
@@ -22,9 +22,9 @@ TEST(CanvasLiveImage, DrawingsShowTheUnstoredPixels)
     for (const char* file : {"folder-32-8bit.ico", "folder-32-32bit.ico"}) {
         TAdvancedIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(file)));
-        TSubIcon& image = *icon.Images().Get(0);
+        TIconImage& image = *icon.Images().Get(0);
         TPixelCanvas box;
-        box.SetSubIcon(&image);
+        box.SetIconImage(&image);
         // A lime pixel painted into the live image (opaque in its mask), not yet stored.
         TBitmap& live = *box.CurrentImage();
         if (live.PixelFormat() == pf32bit) {
@@ -39,7 +39,7 @@ TEST(CanvasLiveImage, DrawingsShowTheUnstoredPixels)
         for (const TLiveImage* lent : {&view, static_cast<const TLiveImage*>(nullptr)}) {
             TBitmap target(32, 32, pf24bit);
             FillBitmap(target, clWhite);
-            DrawSubIconStretched(lent, target, 0, 0, 32, 32, image, 0, clWhite, clWhite, SharedScratchBitmap());
+            DrawIconImageStretched(lent, target, 0, 0, 32, 32, image, 0, clWhite, clWhite, SharedScratchBitmap());
             const bool shown = (ReadColor(target, 0, 0) & 0xFFFFFF) == painted;
             EXPECT_EQ(shown, lent != nullptr) << file;
         }

@@ -9,7 +9,7 @@
 #include "appbase/model/Settings.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "support/ClipboardFixture.h"
@@ -35,7 +35,7 @@ struct Image32 {
             for (int x = 0; x < w; ++x)
                 PutStored(b.ScanLine(y), x, pf32bit, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8);
         icon.Images().AddBitmap(b, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
     uint32_t At(int x, int y) const { return GetStored(box.CurrentImage()->ScanLine(y), x, pf32bit); }
     static uint32_t Made(int x, int y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8; }
@@ -105,7 +105,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     icon.Images().AddBitmap(b, &mask);
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.Images().Get(0));
+    box.SetIconImage(icon.Images().Get(0));
     Negative(box, true, false, false);
     EXPECT_EQ(ReadColor(*box.Image(), 0, 0), 0x2030BFu);
     EXPECT_EQ(ReadColor(*box.Image(), 1, 0), 0u); // transparent: left alone
@@ -117,7 +117,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     FillRect32(s, 0xFF0000FFu, TRect{3, 3, 5, 5});
     square.Images().AddBitmap(s, nullptr, 0);
     TPixelCanvas stroked;
-    stroked.SetSubIcon(square.Images().Get(0));
+    stroked.SetIconImage(square.Images().Get(0));
     stroked.SetColorA(0x0000FF);
     stroked.SetAlphaA(128);
     Stroke(stroked);
@@ -164,7 +164,7 @@ struct Depth {
         }
         else
             icon.Images().AddBitmap(b, &mask);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
 };
 

@@ -138,7 +138,7 @@ TEST(SelectionOverlay, LargeSelectionsAreStretchedPlainly)
         FillBitmap32(image, 0xFF204060u);
         icon.Images().AddBitmap(image, nullptr, 0);
         TPixelCanvas box;
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         box.Viewport().Resize(400, 100);
         box.Viewport().SetScale(1);
         box.Selection().SelectionFilter = 6;
@@ -241,7 +241,7 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                         }
                     icon.Images().AddBitmap(image, deep ? nullptr : &mask);
                     TPixelCanvas box;
-                    box.SetSubIcon(icon.Images().Get(0));
+                    box.SetIconImage(icon.Images().Get(0));
                     TCanvasTools tools(box);
                     box.Viewport().Resize(120, 90);
                     box.Viewport().SetScale(1);

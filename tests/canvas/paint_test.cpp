@@ -286,7 +286,7 @@ TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
     coverage->ScanLine(0)[0] = 255;
     for (int mode : {1, 0}) {
         TPixelCanvas box;
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         box.SetMode(TToolMode(mode));
         box.ToolSettings().PaintOver = true;
         TBitmap preview(1, 1, pf32bit);

@@ -282,7 +282,7 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     SetupBitmap32Filled(one, 1, 1, 0xFF123456u);
     icon.Images().AddBitmap(one, nullptr, 0);
     TPixelCanvas box;
-    box.SetSubIcon(icon.Images().Get(0));
+    box.SetIconImage(icon.Images().Get(0));
     box.Viewport().Resize(40, 40);
     box.Viewport().SetScale(1);
     const QImage plain = Rebuilt(box);
@@ -293,7 +293,7 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     TBitmap w;
     SetupBitmap32Filled(w, 20, 4, 0xFF123456u);
     wide.Images().AddBitmap(w, nullptr, 0);
-    box.SetSubIcon(wide.Images().Get(0));
+    box.SetIconImage(wide.Images().Get(0));
     box.Viewport().SetPerspectiveGrid(false);
     const QImage widePlain = Rebuilt(box);
     box.Viewport().SetPerspectiveGrid(true);

@@ -7,7 +7,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ struct Row {
             WriteColor(mask, x, 0, masked ? White : 0);
         }
         icon.Images().AddBitmap(colour, &mask);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
     std::vector<TColor> Pixels() const
     {
@@ -132,7 +132,7 @@ struct Row32 {
         for (int x = 0; x < 4; ++x)
             PutStored(b.ScanLine(0), x, pf32bit, px[x]);
         icon.Images().AddBitmap(b, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         if (layers)
             box.SetLayers(&list, icon.Images().Get(0));
     }
@@ -301,7 +301,7 @@ TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
     icon.Images().AddBitmap(b, nullptr, 0);
     TPixelCanvas box;
     TEditHistory history{box};
-    box.SetSubIcon(icon.Images().Get(0));
+    box.SetIconImage(icon.Images().Get(0));
     box.Viewport().Resize(100, 100);
     box.Viewport().SetScale(4);
     ASSERT_EQ(box.Viewport().ImageToClient(0, 0), (TPoint{30, 30}));

@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
@@ -30,7 +30,7 @@ struct TextCanvas {
             FillBitmap(image, 0x808080);
         FillBitmap(mask, clBlack);
         icon.Images().AddBitmap(image, format == pf32bit ? nullptr : &mask);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
 };
 

@@ -459,7 +459,7 @@ TEST(ToolScripts, ReplayToolWritesTheEditedIconAndItsPicture)
     ASSERT_TRUE(written.LoadFromFile(dir.filePath(QStringLiteral("folder-music-16-4bit.ico"))));
     EXPECT_EQ(written.Images().Get(0)->GetBitsPerPixel(), 4);
     TPixelCanvas reread;
-    reread.SetSubIcon(written.Images().Get(0));
+    reread.SetIconImage(written.Images().Get(0));
     EXPECT_EQ(CanvasRGBA(reread), expected);
 }
 

@@ -3,7 +3,7 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ struct BoundCanvas {
     {
         EXPECT_TRUE(icon.LoadFromFile(CanvasFixture(fixture))) << fixture.toStdString();
         if (icon.Images().Count() > 0)
-            box.SetSubIcon(icon.Images().Get(0));
+            box.SetIconImage(icon.Images().Get(0));
     }
 };
 

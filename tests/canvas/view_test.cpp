@@ -27,7 +27,7 @@ struct PlainImage {
         TBitmap b;
         SetupBitmap32Filled(b, w, h, fill);
         icon.Images().AddBitmap(b, nullptr, 0);
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
     }
 };
 

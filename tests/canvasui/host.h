@@ -48,7 +48,7 @@ struct Host {
         TBitmap b;
         SetupBitmap32Filled(b, 64, 64, 0xFF204080u);
         icon.Images().AddBitmap(b, nullptr, 0);
-        canvas->Box().SetSubIcon(icon.Images().Get(0));
+        canvas->Box().SetIconImage(icon.Images().Get(0));
         QObject::connect(canvas, &TPixelCanvasWidget::MouseDown,
                          [this](Qt::MouseButton, TShiftState s, int x, int y) { downs.push_back({s, {x, y}}); });
         QObject::connect(canvas, &TPixelCanvasWidget::MouseMoved,

@@ -6,7 +6,7 @@
 #include "support/CanvasEvents.h"
 
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 

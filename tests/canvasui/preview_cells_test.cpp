@@ -4,7 +4,7 @@
 #include "host.h"
 
 #include "canvas/model/icotools.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 
 #include <QEvent>
@@ -56,7 +56,7 @@ struct Canvas {
         h.window.resize(430, 280);
         h.canvas->setGeometry(0, 0, 420, 270);
         EXPECT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(file))) << file;
-        box.SetSubIcon(icon.Images().Get(0));
+        box.SetIconImage(icon.Images().Get(0));
         box.Viewport().SetTransparencyColor(0x00FFFF);
         box.Viewport().SetTransparencyColor2(0xC0C0C0);
         box.Viewport().SetTransparencyStyle(style);

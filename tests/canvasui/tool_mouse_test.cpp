@@ -6,7 +6,7 @@
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/imageops.h"
 #include "canvas/model/icotools.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 
 #include <QTest>
@@ -171,7 +171,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
         icon.Images().AddBitmap(b, nullptr, 0);
         TPixelCanvas headless;
         TEditHistory headlessHistory(headless);
-        headless.SetSubIcon(icon.Images().Get(0));
+        headless.SetIconImage(icon.Images().Get(0));
         TCanvasTools tools(headless);
         PlayToolScript(tools, QString::fromLatin1(c.script));
 

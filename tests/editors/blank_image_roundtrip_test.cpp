@@ -6,7 +6,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
@@ -36,7 +36,7 @@ open(sys.argv[1], 'wb').write(struct.pack('<HHHBBBBHHII', 0, 1, 1, side, side, 0
 )";
 
 // The image flattened over magenta, as ARGB words.
-std::vector<uint32_t> OverMagenta(const TSubIcon& image)
+std::vector<uint32_t> OverMagenta(const TIconImage& image)
 {
     TBitmap flat;
     image.Render(&flat, nullptr, 0xFF00FF, nullptr);

@@ -13,7 +13,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/Childwin.h"
 #include "appbase/appstate.h"
@@ -300,12 +300,12 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
     QTemporaryDir dir;
     Window w(TDocumentKind::Cursor);
     w.Open(WriteIcon(dir, QStringLiteral("f.ico"), {32, 16}));
-    TSubIcon& image = *w.window->Icon().Images()[1];
+    TIconImage& image = *w.window->Icon().Images()[1];
     image.HotSpotX = 5;
     image.HotSpotY = 7;
     image.Packed = true;
     // In layer view on image 1, a layer of another picture over it.
-    w.window->ShowSubIcon(1);
+    w.window->ShowIconImage(1);
     w.window->Layers().ShowLayers(true);
     TAdvancedIcon other;
     TBitmap white(16, 16, pf24bit);

@@ -13,7 +13,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
@@ -217,7 +217,7 @@ TEST(EditorPictures, ALargeClipboardPictureGoesThroughTheImportWindow)
         w.window->Icon().Images().AddBitmap(blank, nullptr, 0);
         w.window->Project().EnsureLayerLists();
         w.window->List().FillImageList();
-        w.window->ShowSubIcon(1);
+        w.window->ShowIconImage(1);
         QImage picture(100, 100, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QApplication::clipboard()->setImage(picture);

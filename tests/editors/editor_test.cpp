@@ -9,7 +9,7 @@
 #include "canvas/model/icotools.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/agrfile.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"

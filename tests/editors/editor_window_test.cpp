@@ -11,7 +11,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "widgets/aerrList.h"
@@ -307,7 +307,7 @@ TEST(EditorWindow, FileNewAsksForTheFirstImageOfEachKind)
         EXPECT_EQ(editor->Kind(), row.kind);
         EXPECT_EQ(editor->Caption(), QLatin1String(row.document));
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
-        const TSubIcon& image = *editor->Icon().Images().Get(0);
+        const TIconImage& image = *editor->Icon().Images().Get(0);
         EXPECT_EQ(image.GetWidth(), 16);
         EXPECT_EQ(image.GetBitsPerPixel(), 8);
         EXPECT_EQ(image.Packed, row.packable);
@@ -351,7 +351,7 @@ TEST(EditorWindow, FileNewCancelledMakesNothing_DoNotPromptEndsTheQuestion)
     w.Trigger("aFileNewIcon");
     EXPECT_EQ(answer.asked, 2);
     ASSERT_EQ(w.main.GetDocumentCount(), 2);
-    const TSubIcon& image = *w.Editor()->Icon().Images().Get(0);
+    const TIconImage& image = *w.Editor()->Icon().Images().Get(0);
     EXPECT_EQ(image.GetWidth(), 32);
     EXPECT_EQ(image.GetHeight(), 32);
     EXPECT_EQ(image.GetBitsPerPixel(), 24);

@@ -248,7 +248,7 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     TPixelCanvas& box = editor->Canvas().Box();
-    const TSubIcon* first = box.SubIcon();
+    const TIconImage* first = box.SubIcon();
     w.TriggerEnabled("aToolCurve");
     QWidget* view = editor->Canvas().viewport();
     // The chord: a drag from (2, 2) to (20, 20); the curve now waits for its clicks.

@@ -13,7 +13,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/glyphlist.h"
@@ -632,18 +632,18 @@ TEST(EditorPalette, ColoursKeptForADeepImageLeaveWithTheImage)
                           "icoutils"));
     EditorWindow e;
     e.Open(ico);
-    TSubIconList& images = e.window->Icon().Images();
-    TSubIcon* first = images.Get(0);
-    TSubIcon* second = images.Get(1);
-    e.window->ShowSubIcon(1);
-    e.window->ShowSubIcon(2);
+    TIconImageList& images = e.window->Icon().Images();
+    TIconImage* first = images.Get(0);
+    TIconImage* second = images.Get(1);
+    e.window->ShowIconImage(1);
+    e.window->ShowIconImage(2);
     ASSERT_TRUE(e.window->Palette().PaletteMemoryOf(first));
     ASSERT_TRUE(e.window->Palette().PaletteMemoryOf(second));
     e.window->Palette().ForgetPaletteMemory(second);
     EXPECT_FALSE(e.window->Palette().PaletteMemoryOf(second));
     // An image taken out of the document takes its colours along.
-    std::unique_ptr<TSubIcon> removed = images.DeleteAt(0, false);
-    e.window->ShowSubIcon(0);
+    std::unique_ptr<TIconImage> removed = images.DeleteAt(0, false);
+    e.window->ShowIconImage(0);
     EXPECT_FALSE(e.window->Palette().PaletteMemoryOf(removed.get()));
 }
 

@@ -17,7 +17,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_model.h"
 #include "libraries/ulib.h"
@@ -142,7 +142,7 @@ bool WriteSheetItems(const TLibrarySave& save, const QString& path)
     return true;
 }
 
-QByteArray EncodeImage(const TSubIcon& image)
+QByteArray EncodeImage(const TIconImage& image)
 {
     TBitmap b;
     image.Render(nullptr, &b, 0, nullptr);
@@ -150,7 +150,7 @@ QByteArray EncodeImage(const TSubIcon& image)
     return Encode(b);
 }
 
-void WriteTestPixels(const TAdvancedIcon&, const TSubIcon& image, TColor, const QString& path)
+void WriteTestPixels(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
 {
     test::WriteWholeFile(path, EncodeImage(image));
 }
@@ -218,7 +218,7 @@ protected:
         };
         // Export for Developer Tools' list and writers, the zip archive's items.
         format.DevExportTypes = {{8, kDevItem, true}};
-        format.DevExportImage = [](const TSubIcon& image, int, const QString& path) {
+        format.DevExportImage = [](const TIconImage& image, int, const QString& path) {
             test::WriteWholeFile(path, EncodeImage(image));
         };
         format.DevExportPicture = [](const TBitmap& picture, const TBitmap*, const QString& path) {
@@ -303,7 +303,7 @@ protected:
     static uint32_t Colour(int x, int y) { return 0xFF000000u | uint32_t(0x40 * x + 0x10) << 16 | uint32_t(0x70 * y + 0x20); }
 
     // The image holds the picture's pixels.
-    static void ExpectPicture(const TSubIcon* image)
+    static void ExpectPicture(const TIconImage* image)
     {
         ASSERT_TRUE(image);
         ASSERT_EQ(image->GetWidth(), 3);
@@ -907,7 +907,7 @@ TEST_F(FormatRoads, ImportByNameTakesTheFormatsReader)
     m.TriggerEnabled("aFileImportFiles");
     test::MainModule()->OpenImageDialog->Runner = {};
     ASSERT_EQ(editor->Icon().Images().Count(), before + 1);
-    const TSubIcon* added = nullptr;
+    const TIconImage* added = nullptr;
     for (int i = 0; i < editor->Icon().Images().Count(); ++i)
         if (editor->Icon().Images()[i]->GetWidth() == 3)
             added = editor->Icon().Images()[i];

@@ -9,7 +9,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
@@ -106,7 +106,7 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
         ASSERT_TRUE(w.Enabled("aEditRedo"));
 
         way.move(w, *editor);
-        const TSubIcon* image = editor->Canvas().Box().SubIcon();
+        const TIconImage* image = editor->Canvas().Box().SubIcon();
         ASSERT_EQ(image->HotSpotX, 20);
         ASSERT_EQ(image->HotSpotY, 21);
         EXPECT_TRUE(editor->GetModified());
@@ -195,7 +195,7 @@ TEST(EditorHistory, EachFrameOfAnAnimatedCursorIsSavedWithItsOwnHotSpot)
     ASSERT_TRUE(editor);
     QStringList labels;
     for (int i = 0; i < 3; ++i) {
-        editor->ShowSubIcon(i);
+        editor->ShowIconImage(i);
         labels << editor->Panes().lbHotSpot->text();
     }
     EXPECT_EQ(labels, (QStringList{"1, 2", "7, 0", "5, 6"}));

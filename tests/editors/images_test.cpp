@@ -13,7 +13,7 @@
 #include "canvas/ucanvassize.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
@@ -143,7 +143,7 @@ TEST(EditorImages, NewImageWithoutCurrentIsTransparentAndLast_CancelChangesNothi
 
     // From the current image at 24 bits with colour B inverted: B stays (not a 32-bit result);
     // at 32 bits it becomes transparent.
-    e.window->ShowSubIcon(0);
+    e.window->ShowIconImage(0);
     e.window->CanvasView()->SetColors(clBlack, ColorInverted, 255, 255);
     e.window->DialogRunner = AnswerImage(1, 3, true);
     e.panes().NewImage(0);
@@ -175,7 +175,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
             asked += label->text();
         return int(QDialog::Rejected);
     };
-    e.window->ShowSubIcon(3);
+    e.window->ShowIconImage(3);
     e.panes().DeleteImage();
     EXPECT_EQ(e.window->Icon().Images().Count(), 4);
     EXPECT_TRUE(asked.contains(QStringLiteral("Remove the 48x48x32bpp image from the current icon?"))) << asked.toStdString();
@@ -185,7 +185,7 @@ TEST(EditorImages, DeleteAsksWithTheShortDescriptionAndSelectsTheRowBefore)
     ASSERT_EQ(e.window->Icon().Images().Count(), 3);
     EXPECT_EQ(e.window->CurrentIndex(), 2);
     EXPECT_EQ(e.window->Canvas().Box().Image()->Width(), 32);
-    e.window->ShowSubIcon(0);
+    e.window->ShowIconImage(0);
     e.panes().DeleteImage();
     ASSERT_EQ(e.window->Icon().Images().Count(), 2);
     EXPECT_EQ(e.window->CurrentIndex(), 0);
@@ -212,7 +212,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     Editor e(TDocumentKind::Animation);
     e.open(ani);
     SetRates(*e.window, {4, 6, 9});
-    e.window->ShowSubIcon(2);
+    e.window->ShowIconImage(2);
     e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewFrame&>(d);
         EXPECT_EQ(form.ui->edCnt->value(), 1);
@@ -232,7 +232,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     EXPECT_TRUE(e.window->GetModified());
 
     // Blank frames before row 0 keep the time of the frame that stood there.
-    e.window->ShowSubIcon(0);
+    e.window->ShowIconImage(0);
     e.window->DialogRunner = [](QDialog& d) {
         auto& form = static_cast<TfmNewFrame&>(d);
         form.ui->rbBefore->setChecked(true);
@@ -245,7 +245,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     EXPECT_EQ(e.window->CurrentIndex(), 0);
     EXPECT_EQ(Pixel32(*e.window->Canvas().Box().Image(), 3, 3) >> 24, 0u); // a transparent frame
 
-    e.window->ShowSubIcon(3);
+    e.window->ShowIconImage(3);
     e.window->Icon().Images().Get(3)->HotSpotX = 2;
     e.panes().DuplicateImage();
     ASSERT_EQ(e.window->Icon().Images().Count(), 8);
@@ -262,12 +262,12 @@ TEST(EditorImages, ConvertAllFramesOfAnAnimation)
     ASSERT_FALSE(ani.isEmpty());
     Editor e(TDocumentKind::Animation);
     e.open(ani);
-    e.window->ShowSubIcon(1);
+    e.window->ShowIconImage(1);
     e.window->DialogRunner = AnswerImage(0, 2, false);
     e.panes().ConvertImageFormat();
     EXPECT_FALSE(e.window->CanUndo());
     for (int i = 0; i < 3; ++i) {
-        const TSubIcon& frame = *e.window->Icon().Images().Get(i);
+        const TIconImage& frame = *e.window->Icon().Images().Get(i);
         EXPECT_EQ(frame.GetWidth(), 16) << i;
         EXPECT_EQ(frame.GetBitsPerPixel(), 8) << i;
         EXPECT_EQ(frame.HotSpotX, 1 + 2 * i) << i;

@@ -12,7 +12,7 @@
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -297,7 +297,7 @@ TEST(EditorLayers, CursorRoundTripKeepsHotSpotsAndDepths)
     Editor e(TDocumentKind::Cursor);
     e.open(cur);
     for (int row : {0, 1}) {
-        e.window->ShowSubIcon(row);
+        e.window->ShowIconImage(row);
         e.window->Layers().ShowLayers(true);
         e.window->DialogRunner = AnswerNewLayer(QStringLiteral("Extra"));
         e.window->ImageCommands().NewImage(0);
@@ -328,7 +328,7 @@ TEST(EditorLayers, IconRoundTripKeepsThePngEntry)
     e.open(ico);
     for (int row = 0; row < e.window->Icon().Images().Count(); ++row)
         if (e.window->Icon().Images()[row]->GetWidth() == 256)
-            e.window->ShowSubIcon(row);
+            e.window->ShowIconImage(row);
     ASSERT_TRUE(e.window->CurrentImage()->Packed);
     e.window->Layers().ShowLayers(true);
     e.window->Layers().ShowLayers(false);

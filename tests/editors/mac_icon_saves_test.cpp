@@ -4,7 +4,7 @@
 
 #include "dialogs/icodlg.h"
 #include "dialogs/smalldialogs.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "appbase/AppException.h"
 #include "support/MainModule.h"

@@ -77,7 +77,7 @@ private:
 
 // The image with straight alpha: 32-bit images as stored, other depths opaque but where the AND
 // mask is set.
-QImage Pixels(const TSubIcon& image)
+QImage Pixels(const TIconImage& image)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
@@ -289,7 +289,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->Kind(), c.kind);
-        const TSubIconList& images = editor->Icon().Images();
+        const TIconImageList& images = editor->Icon().Images();
         ASSERT_EQ(images.Count(), int(c.images.size()));
         for (int i = 0; i < images.Count(); ++i)
             ExpectSamePicture(Pixels(*images.Get(i)), c.images[size_t(i)], QStringLiteral("image %1").arg(i), c.tolerance);

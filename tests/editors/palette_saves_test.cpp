@@ -15,7 +15,7 @@
 #include "dialogs/icodlg.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/icon_rgba.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
@@ -355,7 +355,7 @@ TEST_F(PaletteSaves, APalettePngImageWithPartialAlphaKeepsItsAlpha)
 
         TIconEditorWindow* editor = window->Open(ico);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
-        const TSubIcon& image = *editor->Icon().Images()[0];
+        const TIconImage& image = *editor->Icon().Images()[0];
         EXPECT_EQ(image.GetBitsPerPixel(), 32);
         QString first;
         EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), truth, &first), 0) << first.toStdString();

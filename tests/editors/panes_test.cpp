@@ -13,7 +13,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
@@ -109,7 +109,7 @@ TEST(EditorHotSpot, DialogOkMarksModifiedEvenUnchanged_CancelChangesNothing_Labe
     QTemporaryDir dir;
     Editor e(TDocumentKind::Cursor);
     Open(e, MakeCursor(dir, 5, 7));
-    TSubIcon* image = e.panes().CurrentImage();
+    TIconImage* image = e.panes().CurrentImage();
     int shown = 0;
     e.window->DialogRunner = [&](QDialog& d) {
         auto& form = static_cast<TfmSetCursorHotSpot&>(d);

@@ -7,7 +7,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/icon_rgba.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "appbase/AppException.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"
@@ -88,7 +88,7 @@ protected:
         SetExceptionHandler({});
         SetMessageHandler({});
     }
-    void ExpectSame(const TSubIcon& image, const QImage& expected)
+    void ExpectSame(const TIconImage& image, const QImage& expected)
     {
         QString first;
         const int differences = test::CountRgbaDifferences(test::RgbaOf(image), expected, &first);
@@ -130,9 +130,9 @@ TEST_P(PictureFiles, OpenedAndAddedAsTheIndependentDecoderShowsThem)
     ASSERT_EQ(editor->Icon().Images().Count(), before + 1) << errors.join(u'\n').toStdString();
     SCOPED_TRACE("Add File(s)");
     // The icon keeps its images in its own order: the added one is the one of the picture's size.
-    const TSubIcon* added = nullptr;
+    const TIconImage* added = nullptr;
     for (int i = 0; i < editor->Icon().Images().Count(); ++i)
-        if (const TSubIcon* image = editor->Icon().Images()[i];
+        if (const TIconImage* image = editor->Icon().Images()[i];
             image->GetWidth() == expected.width() && image->GetHeight() == expected.height())
             added = image;
     ASSERT_TRUE(added);

@@ -11,7 +11,7 @@
 #include "editors/unewframe.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aundo.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -41,7 +41,7 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-Picture PictureOf(const TSubIcon& image)
+Picture PictureOf(const TIconImage& image)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
@@ -95,10 +95,10 @@ public:
     }
 
 private:
-    TSubIcon& Current() { return *editor_->Icon().Images().Get(editor_->CurrentIndex()); }
+    TIconImage& Current() { return *editor_->Icon().Images().Get(editor_->CurrentIndex()); }
     int Count() { return editor_->Icon().Images().Count(); }
     int Random(int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng_); }
-    void Fresh(const TSubIcon& image) { model_[image.Serial()] = History{{PictureOf(image)}, 0}; }
+    void Fresh(const TIconImage& image) { model_[image.Serial()] = History{{PictureOf(image)}, 0}; }
     void Stepped() { model_[Current().Serial()].Step(PictureOf(Current())); }
 
     int Answer(QDialog& d)
@@ -239,7 +239,7 @@ private:
         const int width = editor_->Icon().Images().Get(0)->GetWidth();
         const int height = editor_->Icon().Images().Get(0)->GetHeight();
         for (int i = 0; i < Count(); ++i) {
-            const TSubIcon& image = *editor_->Icon().Images().Get(i);
+            const TIconImage& image = *editor_->Icon().Images().Get(i);
             const auto found = model_.find(image.Serial());
             ASSERT_NE(found, model_.end()) << "image " << i;
             const Picture now = PictureOf(image);

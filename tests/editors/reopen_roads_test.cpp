@@ -8,7 +8,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/icon_rgba.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
@@ -209,7 +209,7 @@ TEST_F(ReopenRoads, PsdExportHoldsEveryImageWholeAndOpensWithThem)
     // Reopened: the composite, then each layer on the document's canvas, nothing cut.
     TIconEditorWindow* reopened = window->Open(psd);
     ASSERT_TRUE(reopened) << errors.join(u'\n').toStdString();
-    const TSubIconList& got = reopened->Icon().Images();
+    const TIconImageList& got = reopened->Icon().Images();
     ASSERT_EQ(got.Count(), 4);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(sides[i]);
@@ -244,7 +244,7 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
 
     TIconEditorWindow* editor = window->Open(ico);
     ASSERT_TRUE(editor);
-    const TSubIcon& fromIco = *editor->Icon().Images()[0];
+    const TIconImage& fromIco = *editor->Icon().Images()[0];
     EXPECT_EQ(fromIco.GetBitsPerPixel(), 32);
     const QString description = fromIco.GetDescription();
     const QString listed = editor->ImageList().item(0)->text();
@@ -256,7 +256,7 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
     TIconEditorWindow* reopened = window->Open(project);
     ASSERT_TRUE(reopened);
     ASSERT_EQ(reopened->Icon().Images().Count(), 1);
-    const TSubIcon& fromProject = *reopened->Icon().Images()[0];
+    const TIconImage& fromProject = *reopened->Icon().Images()[0];
     EXPECT_EQ(fromProject.GetBitsPerPixel(), 32);
     EXPECT_EQ(fromProject.GetDescription(), description);
     EXPECT_EQ(reopened->ImageList().item(0)->text(), listed);
@@ -266,7 +266,7 @@ TEST_F(ReopenRoads, GreyAlphaPngKeepsItsDepthThroughAProject)
     QTest::mouseClick(reopened->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(reopened->Canvas().Box(), 40, 40));
     window->Settle();
     window->TriggerEnabled("aEditUndo");
-    const TSubIcon& undone = *reopened->Icon().Images()[0];
+    const TIconImage& undone = *reopened->Icon().Images()[0];
     EXPECT_EQ(undone.GetBitsPerPixel(), 32);
     EXPECT_EQ(undone.GetDescription(), description);
     ExpectSame(test::RgbaOf(undone), expected);
@@ -308,7 +308,7 @@ TEST_F(ReopenRoads, GifWithAFullPaletteKeepsEveryPixel)
         TIconEditorWindow* editor = window->Open(gif);
         ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
         ASSERT_EQ(editor->Icon().Images().Count(), 1);
-        const TSubIcon& image = *editor->Icon().Images()[0];
+        const TIconImage& image = *editor->Icon().Images()[0];
         EXPECT_EQ(image.GetBitsPerPixel(), 8);
         ExpectSame(test::RgbaOf(image), expected);
         ExpectSame(PillowRgba(SaveAs(kIcon, QLatin1String(kind))), expected);

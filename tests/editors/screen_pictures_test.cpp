@@ -13,7 +13,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/giftestutil.h"
 #include "iconformats/icon_rgba.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "shell/Main.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
@@ -178,7 +178,7 @@ TEST_F(ScreenPictures, GifFramesShowTheWholeScreenAsPillowAndImageMagickDo)
         TIconEditorWindow* editor = Open(gif);
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->Kind(), c.kind);
-        const TSubIconList& images = editor->Icon().Images();
+        const TIconImageList& images = editor->Icon().Images();
         ASSERT_EQ(images.Count(), c.frames);
         for (int i = 0; i < c.frames; ++i) {
             SCOPED_TRACE(QStringLiteral("frame %1").arg(i).toStdString());

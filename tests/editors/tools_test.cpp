@@ -15,7 +15,7 @@
 #include "platform/ColorMatch.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/model/iconapputils.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "appbase/model/Settings.h"
 #include "appbase/gridmenu.h"
 #include "support/GuiApp.h"

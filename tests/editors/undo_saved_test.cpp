@@ -13,7 +13,7 @@
 #include "canvas/uLayerProps.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"

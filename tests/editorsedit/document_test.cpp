@@ -8,7 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "support/GuiApp.h"
 
@@ -99,10 +99,10 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
     TAdvancedIcon icon;
     TBitmap colour(4, 4, pf24bit), mask(4, 4, pf1bit);
     icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
-    box.SetSubIcon(icon.Images().Get(0));
+    box.SetIconImage(icon.Images().Get(0));
     box.Road().Edit(QStringLiteral("Pen"), [&] { box.Image()->ScanLine(0)[0] = 0x5A; });
     EXPECT_EQ(box.Image()->ScanLine(0)[0], 0x5A);
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
 }
 
 // The image the document's switch leaves gives up its pixels, the edit written into its data; the
@@ -116,7 +116,7 @@ TEST(IconDocument, TheImageLeftKeepsItsEditsInItsData)
     AddBlankImage(document);
     document.Observe(box);
     document.ShowImage(0);
-    TSubIcon& left = *document.Icon().Images().Get(0);
+    TIconImage& left = *document.Icon().Images().Get(0);
     document.Edit(QStringLiteral("Pen"), [&] { WriteColor(*box.Image(), 0, 0, 0x123456); });
     box.Selection().SelectAll();
     box.Selection().MoveSelection(1, 0);
@@ -130,7 +130,7 @@ TEST(IconDocument, TheImageLeftKeepsItsEditsInItsData)
     EXPECT_EQ(ReadColor(colour, 1, 0) & 0xFFFFFF, 0x123456u) << "the selection moved right by one";
     document.ShowImage(1);
     document.Edit(QStringLiteral("Pen"), [&] { WriteColor(*box.Image(), 3, 3, 0x654321); });
-    TSubIcon& second = *document.Icon().Images().Get(1);
+    TIconImage& second = *document.Icon().Images().Get(1);
     document.ShowImage(0);
     EXPECT_EQ(second.EditImage(), nullptr);
     second.Render(nullptr, &colour, ColorNone, nullptr);
@@ -198,7 +198,7 @@ TEST(IconDocument, CompletesThePendingSelectionOnlyWhenAskedBeforeAWholeRead)
         EXPECT_TRUE(box.Selection().FrameActive);
         document.ShowNoImage();
         document.StopObserving();
-        box.SetSubIcon(nullptr);
+        box.SetIconImage(nullptr);
     }
 }
 
@@ -251,7 +251,7 @@ TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
         EXPECT_EQ(box.Selection().FrameActive, !c.completes);
         document.ShowNoImage();
         document.StopObserving();
-        box.SetSubIcon(nullptr);
+        box.SetIconImage(nullptr);
     }
 }
 
@@ -306,9 +306,9 @@ struct TThreeImages {
     }
     ~TThreeImages() { document->ShowNoImage(); }
 
-    static std::unique_ptr<TSubIcon> Blank(int width)
+    static std::unique_ptr<TIconImage> Blank(int width)
     {
-        TSubIconList made;
+        TIconImageList made;
         TBitmap colour(width, 4, pf24bit), mask(width, 4, pf1bit);
         made.AddBitmapKeepDepth(colour, &mask, 255);
         return made.Get(0)->CreateCopy();
@@ -494,7 +494,7 @@ TEST(IconDocument, AnnouncedChangesAreMadeAndCounted)
     EXPECT_EQ(document.AniProject()->Rates.GetItem(1), 30);
     EXPECT_TRUE(document.Modified());
     document.ClearModified();
-    TSubIcon& first = *document.Icon().Images().Get(0);
+    TIconImage& first = *document.Icon().Images().Get(0);
     document.SetHotSpot(first, 2, 3);
     EXPECT_EQ(first.HotSpotX, 2);
     EXPECT_EQ(first.HotSpotY, 3);

@@ -5,7 +5,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
 #include "platform/TBitmap.h"
 
@@ -39,7 +39,7 @@ std::unique_ptr<TIconLayer> Layer(const QString& name, const TBitmap& pixels)
 }
 
 // The image's pixels as 32-bit colours with alpha.
-std::unique_ptr<TBitmap> Pixels(const TSubIcon& image)
+std::unique_ptr<TBitmap> Pixels(const TIconImage& image)
 {
     TIconLayer layer;
     layer.Assign(image);
@@ -61,10 +61,10 @@ struct TwoLayers {
         project.Stack(0).Insert(0, Layer(QStringLiteral("Top"), *top));
         if (imageIsComposite)
             project.Stack(0).AssignTo(image());
-        box.SetSubIcon(&image());
+        box.SetIconImage(&image());
     }
-    ~TwoLayers() { box.SetSubIcon(nullptr); }
-    TSubIcon& image() { return *project.Icon().Images().Get(0); }
+    ~TwoLayers() { box.SetIconImage(nullptr); }
+    TIconImage& image() { return *project.Icon().Images().Get(0); }
     TIconLayersList& layers() { return project.Stack(0); }
     TIconProject project;
     TPixelCanvas box;
@@ -76,14 +76,14 @@ TEST(LayerView, PlainImageEntersWithOneLayerNamedLayer1)
     project.Icon().Images().AddBitmap(*Filled(8, 8, kRed), nullptr, 0);
     project.EnsureLayerLists(); // an empty layer list
     TPixelCanvas box;
-    box.SetSubIcon(project.Icon().Images().Get(0));
+    box.SetIconImage(project.Icon().Images().Get(0));
     EXPECT_FALSE(EnterLayerView(project, 0, box));
     ASSERT_EQ(box.Layers(), &project.Stack(0));
     ASSERT_EQ(project.Stack(0).Count(), 1);
     EXPECT_EQ(project.Stack(0).GetLayer(0)->Name, QStringLiteral("Layer 1"));
     EXPECT_EQ(At(project.Stack(0).GetLayer(0)->Bitmap(), 3, 3), kRed);
     EXPECT_EQ(box.CurrentImage(), &project.Stack(0).GetLayer(0)->Bitmap());
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
 }
 
 TEST(LayerView, ImageEditedFlatGetsAVisibleResultLayerOverItsHiddenLayers)
@@ -144,13 +144,13 @@ TEST(LayerView, LeavingAnEightBitImageMasksLowAlphaAsBlackAndKeepsHotSpotAndPack
     TIconProject project;
     project.Icon().Images().AddBitmap(colour, &mask, 0);
     project.EnsureLayerLists();
-    TSubIcon& image = *project.Icon().Images().Get(0);
+    TIconImage& image = *project.Icon().Images().Get(0);
     ASSERT_EQ(image.GetBitsPerPixel(), 8);
     image.HotSpotX = 3;
     image.HotSpotY = 2;
     image.Packed = true;
     TPixelCanvas box;
-    box.SetSubIcon(&image);
+    box.SetIconImage(&image);
     EnterLayerView(project, 0, box);
     TBitmap& layer = box.Layers()->GetLayer(0)->Bitmap();
     At(layer, 2, 0) = 0x3C00FF00; // alpha 60: below the threshold
@@ -175,7 +175,7 @@ TEST(LayerView, LeavingAnEightBitImageMasksLowAlphaAsBlackAndKeepsHotSpotAndPack
         EXPECT_EQ(masked(c.x, c.y), c.masked) << c.x << "," << c.y;
         EXPECT_EQ(colourAt(c.x, c.y), c.colour) << c.x << "," << c.y;
     }
-    box.SetSubIcon(nullptr);
+    box.SetIconImage(nullptr);
 }
 
 TEST(LayerView, NewEmptyLayerCountsTheNameUpAndKeepsSizeAndPropertiesButNoPixels)

@@ -6,7 +6,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -196,7 +196,7 @@ TEST(FrameTimes, StepsStayWithinRangeAndTotalsReadInHundredths)
     EXPECT_EQ(TotalTimeText(mixed), QStringLiteral("35 jiffs = 0.58 seconds"));
 }
 
-std::unique_ptr<TSubIcon> SolidImage(int side, uint32_t argb, int16_t hx, int16_t hy)
+std::unique_ptr<TIconImage> SolidImage(int side, uint32_t argb, int16_t hx, int16_t hy)
 {
     TAdvancedIcon icon;
     TBitmap colour;

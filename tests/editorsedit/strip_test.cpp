@@ -26,7 +26,7 @@ QString Convert(const QTemporaryDir& dir, const QString& name, const QStringList
 }
 
 // "R,G,B" of the image's pixel as drawn over white.
-QString PixelOf(const TSubIcon& image, int x, int y)
+QString PixelOf(const TIconImage& image, int x, int y)
 {
     TBitmap flat;
     image.RenderFlat(flat, 0xFFFFFF);
@@ -129,8 +129,8 @@ TEST(ImageStrip, CellsKeepTheStripsFormatPaletteAndAlpha)
         }
         TIconProject project;
         ASSERT_EQ(SplitImageStrip(project, strip, 8, 4), 2);
-        const TSubIcon& left = *project.Icon().Images()[0];
-        const TSubIcon& right = *project.Icon().Images()[1];
+        const TIconImage& left = *project.Icon().Images()[0];
+        const TIconImage& right = *project.Icon().Images()[1];
         EXPECT_EQ(right.GetBitsPerPixel(), c.bits);
         TBitmap colour, mask;
         right.Render(nullptr, &colour, 0, &mask);

@@ -133,7 +133,7 @@ TEST_F(IcoInterop, ReadsIcotoolFiles) {
     ASSERT_EQ(icon.Images().Count(), int(listed.size()));
     const int depths[] = {1, 4, 8, 24, 32, 32};
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& im = *icon.Images()[i];
+        const TIconImage& im = *icon.Images()[i];
         EXPECT_EQ(im.GetWidth(), listed[size_t(i)].width) << i;
         EXPECT_EQ(im.GetHeight(), listed[size_t(i)].height) << i;
         EXPECT_EQ(im.GetBitsPerPixel(), depths[i]) << i;
@@ -179,7 +179,7 @@ TEST_F(IcoInterop, PngCursorKeepsItsDepth) {
         TAdvancedIcon cursor;
         ASSERT_TRUE(asCursor ? cursor.LoadFromCursorFile(file) : cursor.LoadFromFile(file));
         ASSERT_EQ(cursor.Images().Count(), 1);
-        const TSubIcon& im = *cursor.Images()[0];
+        const TIconImage& im = *cursor.Images()[0];
         EXPECT_EQ(im.GetBitsPerPixel(), 32);
         EXPECT_EQ(im.HotSpotX, asCursor ? 2 : 0);
         EXPECT_EQ(im.HotSpotY, asCursor ? 4 : 0);
@@ -217,7 +217,7 @@ TEST_F(IcoInterop, WrittenFilesReadByTools) {
 TEST_F(IcoInterop, PackedFlagWritesPng) {
     TAdvancedIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
-    TSubIcon& flagged = *icon.Images()[3];
+    TIconImage& flagged = *icon.Images()[3];
     const QByteArray before = flagged.Data();
     flagged.Packed = true;
     const QString out = Path("flagged.ico");
@@ -515,7 +515,7 @@ TEST_F(IcoReaderChecks, GreyPngWithColourKeyIsTransparent) {
     flat.SetPixelFormat(pf24bit);
     flat.SetSize(256, 256);
     FillBitmap(flat, 0x00FF00);
-    DrawSubIconOnBitmap(icon.Images()[0], &flat, 0, 0);
+    DrawIconImageOnBitmap(icon.Images()[0], &flat, 0, 0);
     EXPECT_EQ(ReadColor(flat, 128, 128), TColor(0x00FF00)) << "the background shows through";
 }
 

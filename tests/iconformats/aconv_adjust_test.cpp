@@ -2,7 +2,7 @@
 #include "graphics/agrutil_palette.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aconv.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
@@ -373,12 +373,12 @@ TEST(MergeBackground, TransparentShowsTheColourInvertedInvertsIt) {
     for (int x = 0; x < 3; ++x) EXPECT_FALSE(IsWhite(mask32, x));
 }
 
-TEST(MergeBackground, SubIconAppendsAMergedCopy) {
+TEST(MergeBackground, IconImageAppendsAMergedCopy) {
     TAdvancedIcon icon;
     auto colour = Row(pf24bit, {0x0A141E, 0x000000});
     icon.Images().AddBitmap(*colour, MaskRow({false, true}).get());
     const QByteArray before = icon.Images()[0]->Data();
-    MergeSubIconWithBackgroundColor(icon, *icon.Images()[0], clRed);
+    MergeIconImageWithBackgroundColor(icon, *icon.Images()[0], clRed);
     ASSERT_EQ(icon.Images().Count(), 2);
     EXPECT_EQ(icon.Images()[0]->Data(), before);
     TBitmap out, mask;

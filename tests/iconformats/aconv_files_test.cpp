@@ -3,7 +3,7 @@
 #include "iconformats/aconv_files.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"

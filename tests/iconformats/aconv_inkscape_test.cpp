@@ -2,7 +2,7 @@
 // through it, a program that hangs killed at the time limit.
 #include "iconformats/aconv_files.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "foundation/aregistry.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

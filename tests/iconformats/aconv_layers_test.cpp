@@ -2,7 +2,7 @@
 #include "iconformats/aconv_files.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

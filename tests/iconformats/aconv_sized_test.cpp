@@ -2,7 +2,7 @@
 // PSD adders and the bitmap adders, with files ImageMagick writes.
 #include "iconformats/aconv_files.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

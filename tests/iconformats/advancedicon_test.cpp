@@ -23,12 +23,12 @@ struct Img {
     bool x2 = false;
 };
 
-std::unique_ptr<TSubIcon> Make(const Img& i) {
+std::unique_ptr<TIconImage> Make(const Img& i) {
     std::vector<uint32_t> pal;
     if (i.bits <= 8)
         for (int k = 0; k < (1 << i.bits); ++k) pal.push_back(uint32_t(k));
     TMemoryStream s(test::BuildIconDib(THandMadeIcon{i.w, i.h, i.bits, pal, [](int, int) { return 0u; }, nullptr}));
-    auto image = SubIconFromStream(s);
+    auto image = IconImageFromStream(s);
     if (i.x2) image->SetIcns2xFlag(true);
     return image;
 }
@@ -44,7 +44,7 @@ QString Order(const TAdvancedIcon& icon) {
     return parts.join(' ');
 }
 
-TEST(SubIconList, IndexOfBest) {
+TEST(IconImageList, IndexOfBest) {
     struct Case {
         std::initializer_list<Img> images;
         int w, h, d;
@@ -74,7 +74,7 @@ TEST(SubIconList, IndexOfBest) {
     EXPECT_EQ(empty.GetBestImage(16, 16, 8), nullptr);
 }
 
-TEST(SubIconList, FindImage) {
+TEST(IconImageList, FindImage) {
     TAdvancedIcon icon;
     Fill(icon, {{32, 32, 8}, {32, 32, 24}, {16, 16, 4}});
     EXPECT_EQ(icon.FindImage(32, 32, 16), icon.Images()[1]);
@@ -88,20 +88,20 @@ TEST(SubIconList, FindImage) {
     EXPECT_EQ(w * 10000 + h * 100 + d, 32 * 10000 + 32 * 100 + 24);
 }
 
-TEST(SubIconList, Sorts) {
+TEST(IconImageList, Sorts) {
     struct Case {
-        void (TSubIconList::*sort)();
+        void (TIconImageList::*sort)();
         std::initializer_list<Img> images;
         const char* expected;
     } cases[] = {
-        {&TSubIconList::SortForIcns,
+        {&TIconImageList::SortForIcns,
          {{32, 32, 8}, {16, 16, 32, true}, {16, 16, 32}, {32, 32, 32}},
          "32x32x32 16x16x32 16x16x32@2x 32x32x8"},
-        {&TSubIconList::SortBySize, {{32, 32, 8}, {16, 16, 32}, {32, 32, 4}, {16, 16, 8}},
+        {&TIconImageList::SortBySize, {{32, 32, 8}, {16, 16, 32}, {32, 32, 4}, {16, 16, 8}},
          "16x16x8 16x16x32 32x32x4 32x32x8"},
-        {&TSubIconList::SortByDepth, {{32, 32, 8}, {16, 16, 32}, {32, 32, 4}, {16, 16, 8}},
+        {&TIconImageList::SortByDepth, {{32, 32, 8}, {16, 16, 32}, {32, 32, 4}, {16, 16, 8}},
          "32x32x4 16x16x8 32x32x8 16x16x32"},
-        {&TSubIconList::Reverse, {{1, 1, 8}, {2, 2, 8}, {3, 3, 8}}, "3x3x8 2x2x8 1x1x8"},
+        {&TIconImageList::Reverse, {{1, 1, 8}, {2, 2, 8}, {3, 3, 8}}, "3x3x8 2x2x8 1x1x8"},
     };
     for (const auto& c : cases) {
         TAdvancedIcon icon;
@@ -111,11 +111,11 @@ TEST(SubIconList, Sorts) {
     }
 }
 
-TEST(SubIconList, TransfersMoveWithoutCopying) {
+TEST(IconImageList, TransfersMoveWithoutCopying) {
     TAdvancedIcon a, b;
     Fill(a, {{1, 1, 8}, {2, 2, 8}, {3, 3, 8}});
     Fill(b, {{4, 4, 8}});
-    TSubIcon* second = a.Images()[1];
+    TIconImage* second = a.Images()[1];
     b.Images().TakeFrom(&a, 1);
     EXPECT_EQ(b.Images()[1], second);
     EXPECT_EQ(Order(a), QStringLiteral("1x1x8 3x3x8"));
@@ -145,16 +145,16 @@ TEST(SubIconList, TransfersMoveWithoutCopying) {
     EXPECT_FALSE(copy.IsSameAs(b));
 }
 
-TEST(SubIconList, TheSixtyFiveThousandFiveHundredThirtySixthImageIsRefused) {
+TEST(IconImageList, TheSixtyFiveThousandFiveHundredThirtySixthImageIsRefused) {
     TAdvancedIcon icon;
-    for (int i = 0; i < TSubIconList::MaxCount; ++i) icon.Images().Add(std::make_unique<TFileIconImage>());
+    for (int i = 0; i < TIconImageList::MaxCount; ++i) icon.Images().Add(std::make_unique<TFileIconImage>());
     EXPECT_THROW(icon.Images().Add(std::make_unique<TFileIconImage>()), EListError);
     TBitmap b(2, 2, pf24bit);
     EXPECT_THROW(icon.Images().AddBitmap(b, nullptr), EListError);
     EXPECT_EQ(icon.Images().Count(), 65535);
 }
 
-TEST(SubIconList, AddBitmap) {
+TEST(IconImageList, AddBitmap) {
     // 32 bits without a mask: exactly the pixels of alpha 0 are transparent.
     TBitmap rgba(3, 1, pf32bit);
     SetPixel32(rgba, 0, 0, 0x00FFFFFF);
@@ -196,7 +196,7 @@ TEST(SubIconList, AddBitmap) {
     EXPECT_EQ(ReadColor(mask, 3, 1), clBlack);
 }
 
-TEST(SubIconList, ReplaceBitmapKeepsPackedImagePacked) {
+TEST(IconImageList, ReplaceBitmapKeepsPackedImagePacked) {
     TAdvancedIcon icon;
     Fill(icon, {{4, 4, 8}, {8, 8, 24}});
     icon.Images()[0]->PackPNG(*icon.Images()[0]);
@@ -251,7 +251,7 @@ std::vector<uint32_t> Grey(int n) {
 }
 
 // Pixel colours of an image, top row first.
-std::vector<TColor> Colours(const TSubIcon& image) {
+std::vector<TColor> Colours(const TIconImage& image) {
     TBitmap c, m;
     image.Render(nullptr, &c, 0, &m);
     std::vector<TColor> out;
@@ -260,7 +260,7 @@ std::vector<TColor> Colours(const TSubIcon& image) {
     return out;
 }
 
-TEST(SubIconList, AddBitmapStreamsDecodesEveryCompressionToPlainRows) {
+TEST(IconImageList, AddBitmapStreamsDecodesEveryCompressionToPlainRows) {
     const auto t16 = Grey(16);
     auto g = [&](int i) { return TColor(i * 0x111111) & 0xFFFFFF; };
     // 4 x 2 image, top row indices 1 2 3 4, bottom row 5 5 5 5.
@@ -284,7 +284,7 @@ TEST(SubIconList, AddBitmapStreamsDecodesEveryCompressionToPlainRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto icon = FromStreams(c.info, nullptr);
-        const TSubIcon& image = *icon->Images()[0];
+        const TIconImage& image = *icon->Images()[0];
         EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
         const TBitmapInfoHeader h = DecodeBitmapInfoHeader(reinterpret_cast<const uint8_t*>(image.Data().constData()));
         EXPECT_EQ(h.biCompression, BI_RGB);
@@ -294,11 +294,11 @@ TEST(SubIconList, AddBitmapStreamsDecodesEveryCompressionToPlainRows) {
     }
 }
 
-TEST(SubIconList, AddBitmapStreamsBitFieldsShortDataColoursAndMask) {
+TEST(IconImageList, AddBitmapStreamsBitFieldsShortDataColoursAndMask) {
     // 32-bit bit fields: plain 32-bit rows, the masks gone.
     QByteArray rows32 = QByteArray::fromHex("11223380" "445566ff");
     auto icon = FromStreams(InfoPart(2, 1, 32, BI_BITFIELDS, {}, rows32, 0, {0xFF0000, 0xFF00, 0xFF}), nullptr);
-    const TSubIcon& i32 = *icon->Images()[0];
+    const TIconImage& i32 = *icon->Images()[0];
     EXPECT_EQ(i32.GetBitsPerPixel(), 32);
     EXPECT_EQ(i32.Data().size(), 40 + 8 + 4);
     EXPECT_EQ(i32.Data().mid(40, 8), rows32);
@@ -312,7 +312,7 @@ TEST(SubIconList, AddBitmapStreamsBitFieldsShortDataColoursAndMask) {
     // Short pixel data is padded with zeros; a colours-used count above 2^bits is capped.
     QByteArray info = InfoPart(4, 4, 8, BI_RGB, Grey(256), QByteArray::fromHex("01010101"), 300);
     auto padded = FromStreams(info, nullptr);
-    const TSubIcon& p = *padded->Images()[0];
+    const TIconImage& p = *padded->Images()[0];
     EXPECT_EQ(p.Data().size(), 40 + 256 * 4 + 16 + 16);
     EXPECT_EQ(Colours(p)[12], Grey(2)[1]);
     EXPECT_EQ(Colours(p)[0], 0u);

@@ -51,7 +51,7 @@ QImage Extracted(const QString& cur, const QString& scratch, QPoint* hotSpot) {
 
 // The image with straight alpha: 32-bit images as stored, other depths opaque but where the
 // AND mask is set (icotool picks the depth by the colours it finds).
-QImage Pixels(const TSubIcon& image) {
+QImage Pixels(const TIconImage& image) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
     QImage out = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
@@ -102,7 +102,7 @@ TEST(AniInterop, BothDirections) {
         ASSERT_EQ(cursor.GetFrameCount(), frames.size());
         for (int i = 0; i < frames.size(); ++i) {
             const QJsonObject f = frames[i].toObject();
-            const TSubIcon* image = cursor.GetFrameImage(i);
+            const TIconImage* image = cursor.GetFrameImage(i);
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->HotSpotX, f["hx"].toInt());
             EXPECT_EQ(image->HotSpotY, f["hy"].toInt());

@@ -82,7 +82,7 @@ TEST_F(AniAsGif, CursorStepsBecomeTransparentLoopingFrames) {
     const std::vector<QByteArray> frames = FramesOf(out, 16, 16);
     ASSERT_EQ(frames.size(), 4u);
     for (int f = 0; f < 4; ++f) {
-        const TSubIcon& image = *cursor.GetStepImage(f);
+        const TIconImage& image = *cursor.GetStepImage(f);
         TBitmap colour, mask;
         image.Render(nullptr, &colour, 0, &mask);
         for (int y = 0; y < 16; ++y)

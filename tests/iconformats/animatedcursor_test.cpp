@@ -11,7 +11,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Image(int w, uint32_t value = 0) { return test::SolidImage(w, w, 24, value); }
+std::unique_ptr<TIconImage> Image(int w, uint32_t value = 0) { return test::SolidImage(w, w, 24, value); }
 
 std::unique_ptr<TAdvancedIcon> Frame(int w, int16_t hx = 0, int16_t hy = 0) {
     auto frame = std::make_unique<TAdvancedCursor>();
@@ -298,7 +298,7 @@ TEST(AniProjectCursor, CopiesAndFiles) {
     cursor->AssignTo(copy);
     ASSERT_EQ(copy.GetFrameCount(), 3);
     EXPECT_NE(copy.GetFrame(0), cursor->GetFrame(0)); // deep copies
-    EXPECT_TRUE(SameSubIcons(*copy.GetFrameImage(1), *cursor->GetFrameImage(1)));
+    EXPECT_TRUE(SameIconImages(*copy.GetFrameImage(1), *cursor->GetFrameImage(1)));
     EXPECT_EQ(copy.Frames.Name(2), QStringLiteral("f3"));
     EXPECT_EQ(Items(copy.Sequence), Items(cursor->Sequence));
     EXPECT_EQ(Items(copy.Rates), Items(cursor->Rates));

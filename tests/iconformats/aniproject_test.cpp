@@ -9,7 +9,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Frame(int w, uint32_t value) { return test::SolidImage(w, w, 24, value); }
+std::unique_ptr<TIconImage> Frame(int w, uint32_t value) { return test::SolidImage(w, w, 24, value); }
 
 std::vector<int32_t> RatesOf(const TAniProject& p) {
     std::vector<int32_t> r;

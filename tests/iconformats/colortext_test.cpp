@@ -1,7 +1,7 @@
 // Drawing colours as texts and back, and the clipboard's colour test.
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "support/GuiApp.h"
 #include "support/ClipboardFixture.h"
 #include <QClipboard>

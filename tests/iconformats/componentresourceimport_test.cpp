@@ -93,7 +93,7 @@ TEST(ResImport, CursorsKeepHotSpotsAndCursorLibrariesTakeOnlyCursors) {
     TMemoryStream s(file);
     ASSERT_TRUE(LoadResCursorsToLibrary(s, cursors));
     ASSERT_EQ(Summary(cursors.Cursors), QStringList{"ARROW:2x16"});
-    const TSubIconList& images = cursors.GetCursor(0)->Images();
+    const TIconImageList& images = cursors.GetCursor(0)->Images();
     EXPECT_EQ(QPoint(images[0]->HotSpotX, images[0]->HotSpotY), QPoint(7, 9));
     EXPECT_EQ(QPoint(images[1]->HotSpotX, images[1]->HotSpotY), QPoint(3, 5));
     EXPECT_EQ(images[1]->Data(), c1.mid(4));
@@ -153,7 +153,7 @@ TEST(Dcr16, EachDepthAndCompressionGivesOneNamedIcon) {
         const auto library = ImportBytes(Dcr16("TBUTTON", info) + QByteArray(40, '\0'));
         ASSERT_EQ(library->GetCount(), 1) << c.bits;
         EXPECT_EQ(library->Icons.Name(0), "TBUTTON");
-        const TSubIcon& image = *library->GetIcon(0)->Images()[0];
+        const TIconImage& image = *library->GetIcon(0)->Images()[0];
         EXPECT_EQ(image.GetBitsPerPixel(), c.bits);
         EXPECT_EQ(image.GetHeight(), 2);
         // The colour rows follow the header and colour table of the image's data.

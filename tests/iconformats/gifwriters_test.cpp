@@ -3,7 +3,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "giftestutil.h"
 #include "picturetestutil.h"
 #include <QTemporaryDir>
@@ -48,9 +48,9 @@ TEST(GifWriters, IconImagesBecomeFramesWithTheirTransparency) {
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         TGIFImage gif;
-        SubIconToGif(image, 80, gif);
+        IconImageToGif(image, 80, gif);
         ASSERT_EQ(gif.ImageCount(), 1);
         const QString file = dir.filePath(QString("f%1.gif").arg(i));
         gif.SaveToFile(file);

@@ -1,7 +1,7 @@
 #pragma once
 // An icon image as the straight-alpha RGBA picture other programs decode: 32-bit images with
 // their alpha, other depths opaque except where the AND mask is set.
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 
@@ -10,7 +10,7 @@
 
 namespace glint::test {
 
-inline QImage RgbaOf(const TSubIcon& image) {
+inline QImage RgbaOf(const TIconImage& image) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
     QImage out = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);

@@ -26,7 +26,7 @@ namespace {
 using test::PngOf;
 using test::THandMadeIcon;
 
-std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
+std::unique_ptr<TIconImage> DepthImage(int bits, int w = 13, int h = 11) {
     std::vector<uint32_t> palette;
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i) palette.push_back(uint32_t(i * 0x0A1B2D) & 0xFFFFFF);
@@ -43,7 +43,7 @@ std::unique_ptr<TSubIcon> DepthImage(int bits, int w = 13, int h = 11) {
         return bits == 32 ? (pixel(x, y) >> 24) == 0 : (x + 2 * y) % 5 == 0;
     };
     TMemoryStream s(test::BuildIconDib(THandMadeIcon{w, h, bits, palette, pixel, masked}));
-    return SubIconFromStream(s);
+    return IconImageFromStream(s);
 }
 
 QImage Argb(const TBitmap& b) { return BitmapToQImage(b).convertToFormat(QImage::Format_ARGB32); }
@@ -75,7 +75,7 @@ TEST_F(IconClipboard, EveryDepthComesBackIdentical) {
     for (int bits : {1, 4, 8, 24, 32}) {
         SCOPED_TRACE(bits);
         const auto image = DepthImage(bits);
-        CopySubIconToClipboard(*image, clLime, true);
+        CopyIconImageToClipboard(*image, clLime, true);
 
         // The plain bitmap other programs read is the image flattened over the background.
         TBitmap flat;
@@ -85,7 +85,7 @@ TEST_F(IconClipboard, EveryDepthComesBackIdentical) {
         TAdvancedIcon icon;
         icon.LoadFromClipboard();
         ASSERT_EQ(icon.Images().Count(), 1);
-        EXPECT_TRUE(SameSubIcons(*icon.Images()[0], *image));
+        EXPECT_TRUE(SameIconImages(*icon.Images()[0], *image));
         EXPECT_FALSE(icon.Images()[0]->Packed);
 
         TBitmap f1, c1, m1, f2, c2, m2;
@@ -100,7 +100,7 @@ TEST_F(IconClipboard, EveryDepthComesBackIdentical) {
 TEST_F(IconClipboard, PackedImageComesBackPackedFromPng) {
     auto image = DepthImage(32, 256, 256);
     image->Packed = true;
-    CopySubIconToClipboard(*image, clWhite, true);
+    CopyIconImageToClipboard(*image, clWhite, true);
 
     // The block is an ICO stream with the image as PNG, as icotool reads it.
     const QByteArray block = RusClipboard().GetFormat(IconClipboardFormat());
@@ -115,7 +115,7 @@ TEST_F(IconClipboard, PackedImageComesBackPackedFromPng) {
     TAdvancedIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
-    const TSubIcon& back = *icon.Images()[0];
+    const TIconImage& back = *icon.Images()[0];
     EXPECT_TRUE(back.Packed);
     TBitmap c1, m1, c2, m2;
     back.Render(nullptr, &c1, 0, &m1);
@@ -228,7 +228,7 @@ TEST_F(IconClipboard, SvgAloneGivesOneImageOfItsSize) {
     TAdvancedIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
-    const TSubIcon& image = *icon.Images()[0];
+    const TIconImage& image = *icon.Images()[0];
     EXPECT_EQ(image.GetWidth(), 7);
     EXPECT_EQ(image.GetHeight(), 5);
     EXPECT_EQ(image.GetBitsPerPixel(), 32);
@@ -247,14 +247,14 @@ TEST_F(IconClipboard, CopyWithoutClearingKeepsOtherFormats) {
     const QString item = RegisterClipboardFormat(QStringLiteral("library item"));
     Offer({{"text/plain", "a note"}, {item, "item bytes"}});
     const auto image = DepthImage(24);
-    CopySubIconToClipboard(*image, clWhite, false);
+    CopyIconImageToClipboard(*image, clWhite, false);
     TRusClipboard& clip = RusClipboard();
     EXPECT_EQ(clip.GetText(), QStringLiteral("a note"));
     EXPECT_EQ(clip.GetFormat(item), QByteArray("item bytes"));
     EXPECT_TRUE(clip.HasFormat(IconClipboardFormat()));
     EXPECT_TRUE(clip.HasImage());
 
-    CopySubIconToClipboard(*image, clWhite, true);
+    CopyIconImageToClipboard(*image, clWhite, true);
     EXPECT_FALSE(clip.HasFormat(item));
     EXPECT_TRUE(clip.GetText().isEmpty());
     EXPECT_TRUE(clip.HasFormat(IconClipboardFormat()));

@@ -38,8 +38,8 @@ TEST(IconClipboardX11, DISABLED_XclipReadsOurCopy) {
                          [](int x, int y) { return uint32_t(x * 25 | (y * 30) << 8 | 0x80 << 16 | (x * 28) << 24); },
                          nullptr};
     TMemoryStream s(test::BuildIconDib(spec));
-    const auto image = SubIconFromStream(s);
-    CopySubIconToClipboard(*image, clYellow, true);
+    const auto image = IconImageFromStream(s);
+    CopyIconImageToClipboard(*image, clYellow, true);
 
     bool ok = false;
     const QByteArray png =

@@ -3,7 +3,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -29,7 +29,7 @@ std::unique_ptr<TIconLayersList> Stack(Layers... topFirst) {
     return stack;
 }
 
-std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value, bool (*masked)(int, int) = nullptr) {
+std::unique_ptr<TIconImage> Image(int w, int h, int bits, uint32_t value, bool (*masked)(int, int) = nullptr) {
     return test::SolidImage(w, h, bits, value, masked ? std::function<bool(int, int)>(masked) : nullptr);
 }
 

@@ -57,7 +57,7 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
         ASSERT_EQ(reader.Names.Count(), int(c.shapes.size())) << c.what;
         for (int g = 0; g < reader.Names.Count(); ++g) EXPECT_EQ(Shapes(reader.Names.GetIcon(g)), c.shapes[size_t(g)]) << c.what << " " << g;
         // The pixels are the source images'.
-        const TSubIcon& first = *reader.Names.GetIcon(0)->Images()[0];
+        const TIconImage& first = *reader.Names.GetIcon(0)->Images()[0];
         TMemoryStream ico(BuildIco({images[0]}, {{16, 16}}, {4}));
         TAdvancedIcon source;
         source.LoadFromStream(ico);

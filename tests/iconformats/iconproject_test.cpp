@@ -10,7 +10,7 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value) { return test::SolidImage(w, h, bits, value); }
+std::unique_ptr<TIconImage> Image(int w, int h, int bits, uint32_t value) { return test::SolidImage(w, h, bits, value); }
 
 QByteArray Saved(TIconProject& project) {
     TMemoryStream s;
@@ -45,7 +45,7 @@ TEST(IconProject, FlagFollowsHotSpots) {
         ASSERT_EQ(back.Icon().Images().Count(), 2);
         EXPECT_EQ(back.Icon().Images()[1]->HotSpotX, c.x);
         EXPECT_EQ(back.Icon().Images()[1]->HotSpotY, c.y);
-        EXPECT_TRUE(SameSubIcons(*back.Icon().Images()[0], *project.Icon().Images()[0]));
+        EXPECT_TRUE(SameIconImages(*back.Icon().Images()[0], *project.Icon().Images()[0]));
         ASSERT_EQ(back.StackCount(), 2);
         EXPECT_EQ(back.Stack(0).Count(), 1);
         EXPECT_EQ(Saved(back), bytes); // write, read, write: the same bytes

@@ -14,7 +14,7 @@ using namespace glint::test;
 namespace {
 
 // Flips a run of colour bytes of the image, keeping its size.
-void EditPixels(TSubIcon& image) {
+void EditPixels(TIconImage& image) {
     QByteArray data = image.Data();
     for (int k = 60; k < 70 && k < data.size(); ++k) data[k] = char(~data[k]);
     image.SetData(data);
@@ -210,7 +210,7 @@ TEST(IconResUpdate, ReorderedImagesAreMatchedBySizeAndDepth) {
         int icon = 0;
         while (icon < library.GetCount() && library.GetIcon(icon)->Images().Count() != 6) ++icon;
         ASSERT_LT(icon, library.GetCount());
-        TSubIconList& images = library.GetIcon(icon)->Images();
+        TIconImageList& images = library.GetIcon(icon)->Images();
         ASSERT_EQ(images[1]->GetWidth(), 32);
         ASSERT_EQ(images[1]->GetBitsPerPixel(), 4);
         if (deeper) {

@@ -1,7 +1,7 @@
 #pragma once
 // Hand-built icon image data (information header, colour table, colour rows, AND mask) and ICO
 // files holding them, for the icon model tests.
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include <QBuffer>
@@ -66,13 +66,13 @@ inline QByteArray BuildIconDib(const THandMadeIcon& s) {
 
 // A w x h image of the depth, every pixel the stored value, AND-mask bits where masked says;
 // palette entry i holds i * 0x050709 (blue in byte 0).
-inline std::unique_ptr<TSubIcon> SolidImage(int w, int h, int bits, uint32_t value,
+inline std::unique_ptr<TIconImage> SolidImage(int w, int h, int bits, uint32_t value,
                                             std::function<bool(int, int)> masked = nullptr) {
     std::vector<uint32_t> palette;
     if (bits <= 8)
         for (int i = 0; i < (1 << bits); ++i) palette.push_back(uint32_t(i * 0x050709) & 0xFFFFFF);
     TMemoryStream s(BuildIconDib(THandMadeIcon{w, h, bits, palette, [value](int, int) { return value; }, std::move(masked)}));
-    return SubIconFromStream(s);
+    return IconImageFromStream(s);
 }
 
 // An ICO file with the given images (data as stored).

@@ -3,7 +3,7 @@
 #include "iconformats/icontransparency.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "foundation/acrc.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
@@ -71,7 +71,7 @@ TEST(Transparency, CheckAndRepair) {
         FixTransparency(icon);
         EXPECT_TRUE(HasValidTransparency(icon));
         ASSERT_EQ(icon.Images().Count(), count);
-        const TSubIcon& fixed = *icon.Images()[count - 1];  // still at its index
+        const TIconImage& fixed = *icon.Images()[count - 1];  // still at its index
         TBitmap raw, mask;
         fixed.Render(nullptr, &raw, 0, &mask);
         if (raw.PixelFormat() == pf32bit) {
@@ -178,12 +178,12 @@ TEST(DrawOnColor, PlainAndFilteredStretch) {
     SetPixel32(*b, 1, 1, 0xFF0000FFu);
     icon.Images().AddBitmapKeepDepth(*b, nullptr);
     TBitmap dc(6, 6, pf24bit), work;
-    DrawSubIcon32OnColor(dc, 1, 1, 0, work, 0x00FF00, *icon.Images()[0], 4, 4);  // filter 0: plain stretch
+    DrawIconImage32OnColor(dc, 1, 1, 0, work, 0x00FF00, *icon.Images()[0], 4, 4);  // filter 0: plain stretch
     EXPECT_EQ(ReadColor(dc, 1, 1), 0xFF0000u);
     EXPECT_EQ(ReadColor(dc, 4, 1), 0x00FF00u);  // the transparent pixel shows the colour
     EXPECT_EQ(ReadColor(dc, 0, 0), 0u);         // outside the rectangle
     TBitmap filtered(6, 6, pf24bit);
-    DrawSubIcon32OnColor(filtered, 1, 1, 1, work, 0x00FF00, *icon.Images()[0], 4, 4);
+    DrawIconImage32OnColor(filtered, 1, 1, 1, work, 0x00FF00, *icon.Images()[0], 4, 4);
     EXPECT_EQ(ReadColor(filtered, 1, 4), 0xFF0000u);  // a corner of the blue part
     EXPECT_NE(ReadColor(filtered, 3, 2), ReadColor(dc, 3, 2));  // the triangle filter blends
 }

@@ -224,7 +224,7 @@ TEST_F(IcnsOracles, PillowFilesReadAsPillowReadsThem) {
     const std::map<QString, QString> pillowSize = {{"ic07", "128,128,1"}, {"ic08", "256,256,1"}, {"ic11", "16,16,2"},
                                                    {"ic12", "32,32,2"},   {"ic13", "128,128,2"}, {"ic14", "256,256,2"}};
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& image = *icon.Images()[i];
+        const TIconImage& image = *icon.Images()[i];
         SCOPED_TRACE(types.value(i).toStdString());
         EXPECT_TRUE(image.GetIcnsFlag());
         EXPECT_EQ(image.GetIcns2xFlag(), types.value(i) >= "ic10");
@@ -260,7 +260,7 @@ TEST_F(IcnsOracles, OurFilesReadInIcnsutilsAndPillow) {
                     px[3] = uint8_t((x * 11 + y) % 256);
                 }
             icon.Images().AddBitmap(b, nullptr, 0);
-            TSubIcon& image = *icon.Images()[icon.Images().Count() - 1];
+            TIconImage& image = *icon.Images()[icon.Images().Count() - 1];
             if (p.mac) image.SetIcnsFlag(true);
             if (p.twice) image.SetIcns2xFlag(true);
         }

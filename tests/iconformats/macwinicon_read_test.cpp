@@ -230,7 +230,7 @@ TEST(MacIconRead, ImportMarksPacksAndSortsForIcns) {
                              IcnsElement("ic09", bigPng.Bytes()), IcnsElement("ICN#", Mono32())}),
                    icon, &types);
     EXPECT_EQ(types, QStringList({"ic09", "icp5", "ic11", "icn#"}));
-    const TSubIconList& list = icon.Images();
+    const TIconImageList& list = icon.Images();
     ASSERT_EQ(list.Count(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(list[i]->GetIcnsFlag()) << i;
     EXPECT_FALSE(list[1]->GetIcns2xFlag());
@@ -308,7 +308,7 @@ QByteArray ManyTinyElements(int n) {
 // More images than an icon holds are refused before any is decoded; up to the limit every one is
 // read, each 16 x 16 with its channels' first samples.
 TEST(MacIconRead, CountsImagesBeforeDecodingThem) {
-    const QByteArray tooMany = ManyTinyElements(TSubIconList::MaxCount + 1);
+    const QByteArray tooMany = ManyTinyElements(TIconImageList::MaxCount + 1);
     {
         AllocWatch watch(16 * 16 * 4);
         TAdvancedIcon icon;

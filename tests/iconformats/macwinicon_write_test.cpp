@@ -69,7 +69,7 @@ TBitmap& Fill32(TBitmap& b, int seed) {
 void Add32(TAdvancedIcon& icon, int w, int h, int seed = 0, bool mac = false, bool twice = false) {
     TBitmap b(w, h, pf32bit);
     icon.Images().AddBitmap(Fill32(b, seed), nullptr, 0);
-    TSubIcon& image = *icon.Images()[icon.Images().Count() - 1];
+    TIconImage& image = *icon.Images()[icon.Images().Count() - 1];
     if (mac) image.SetIcnsFlag(true);
     if (twice) image.SetIcns2xFlag(true);
 }
@@ -250,7 +250,7 @@ TEST(MacIconWrite, ReadsBackToTheSamePixels) {
     ImportIcnsData(ExportIcnsData(icon), back);
     for (const auto& image : icon.Images()) {
         SCOPED_TRACE(QString("%1x%2x%3").arg(image->GetWidth()).arg(image->GetHeight()).arg(image->GetBitsPerPixel()).toStdString());
-        const TSubIcon* match = nullptr;
+        const TIconImage* match = nullptr;
         for (const auto& b : back.Images())
             if (b->GetWidth() == image->GetWidth() && b->GetBitsPerPixel() == image->GetBitsPerPixel() &&
                 b->GetIcns2xFlag() == image->GetIcns2xFlag())

@@ -5,7 +5,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "pe_fixtures.h"
 #include "platform/OrderedWork.h"
 #include "platform/TBitmap.h"
@@ -363,7 +363,7 @@ TEST(ModulePieces, GroupsKeepPngImagesOfEveryKindUndecodedWithTheirCheckedDepth)
     ASSERT_TRUE(whole.LoadFromFile(path));
     for (const TAdvancedIcon* item : {groups.Item(0).release(), whole.GetIcon(0)}) {
         const std::unique_ptr<const TAdvancedIcon> owned(item == whole.GetIcon(0) ? nullptr : item);
-        const TSubIconList& images = item->Images();
+        const TIconImageList& images = item->Images();
         ASSERT_EQ(images.Count(), pngs.size());
         for (int k = 0; k < images.Count(); ++k) {
             SCOPED_TRACE(k);

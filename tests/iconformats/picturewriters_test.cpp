@@ -3,7 +3,7 @@
 #include "iconformats/picturewriters.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "pngtestutil.h"
 #include "platform/JpegImage.h"
@@ -207,7 +207,7 @@ QByteArray RowFilters(const QByteArray& file) {
 // same pictures as Pillow reads them.
 void ExportBesideIcotool(const TAdvancedIcon& icon, const QTemporaryDir& dir, QString& ours, QString& theirs) {
     ours = dir.filePath(QStringLiteral("ours.png"));
-    SaveSubIconAsPng(*icon.Images()[0], ours);
+    SaveIconImageAsPng(*icon.Images()[0], ours);
     const QString ico = dir.filePath(QStringLiteral("i.ico"));
     icon.SaveToFile(ico);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
@@ -340,10 +340,10 @@ TEST(PictureWriters, NoisyIconImagesAsPngNoLargerThanLibpngFiles) {
         ASSERT_EQ(icon.Images().Count(), 5);
         qsizetype mine = 0, libpngs = 0;
         for (int i = 0; i < icon.Images().Count(); ++i) {
-            const TSubIcon& image = *icon.Images()[i];
+            const TIconImage& image = *icon.Images()[i];
             SCOPED_TRACE(image.GetWidth());
             const QString ours = dir.filePath(QStringLiteral("ours%1.png").arg(i));
-            SaveSubIconAsPng(image, ours);
+            SaveIconImageAsPng(image, ours);
             const QStringList theirs =
                 QDir(dir.filePath("x")).entryList({QStringLiteral("*_%1x%1x*.png").arg(image.GetWidth())});
             ASSERT_EQ(theirs.size(), 1);
@@ -366,7 +366,7 @@ TEST(PictureWriters, FlatteningRules) {
     // red: 0 + 128 x 255 div 255 - 0 = 128; blue: 255 + 0 - 128 x 255 div 255 = 127; green 0.
     EXPECT_EQ(ReadColor(target, 2, 0), 0x7F0080u);
 
-    // RenderSubIconOnColor: a paletted target lacking the colour takes it as a palette entry.
+    // RenderIconImageOnColor: a paletted target lacking the colour takes it as a palette entry.
     TAdvancedIcon icon;
     auto eight = NewBitmap(pf8bit, 4, 1, 0x000000);
     std::vector<TColor> palette(256, 0);
@@ -376,10 +376,10 @@ TEST(PictureWriters, FlatteningRules) {
     WriteColor(*mask, 2, 0, 0xFFFFFF);
     icon.Images().AddBitmap(*eight, mask.get());
     TBitmap out;
-    RenderSubIconOnColor(*icon.Images()[0], out, 0x00FF00);
+    RenderIconImageOnColor(*icon.Images()[0], out, 0x00FF00);
     EXPECT_EQ(ReadColor(out, 2, 0), 0x00FF00u);
     EXPECT_EQ(ReadColor(out, 1, 0), 0u);
-    RenderSubIconOnColor(*icon.Images()[0], out, 0xFFFFFF);  // in the palette: flattened
+    RenderIconImageOnColor(*icon.Images()[0], out, 0xFFFFFF);  // in the palette: flattened
     EXPECT_EQ(ReadColor(out, 2, 0), 0xFFFFFFu);
 }
 

@@ -2,7 +2,7 @@
 // decodes as libpng decodes it, on both roads (held pixels and icon data written row by row), and
 // damage met after the data are inflated gives the same rows and errors as the stream gave.
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
 #include "platform/Exception.h"
@@ -99,7 +99,7 @@ QByteArray KindPng(const TKind& kind, int w, int h, const std::function<int(int)
 QImage IconPicture(const QByteArray& png, int entryBits) {
     TIconDirEntry entry;
     entry.wBitCount = uint16_t(entryBits);
-    TSubIcon image;
+    TIconImage image;
     image.LoadFromEntryBytes(entry, png);
     return test::RgbaOf(image);
 }
@@ -197,7 +197,7 @@ TEST(PngInflate, UnknownFilterFailsAtItsRowOnEveryRoad) {
             // As an icon image: refused with the error, nothing kept.
             TIconDirEntry entry;
             entry.wBitCount = 32;
-            TSubIcon image;
+            TIconImage image;
             EXPECT_THROW(image.LoadFromEntryBytes(entry, png), Exception);
         }
 }

@@ -232,7 +232,7 @@ QStringList IcotoolImages(const QString& module, const QString& name, int langua
 QStringList ImagesOf(const TAdvancedIcon& icon) {
     QStringList out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon& im = *icon.Images()[i];
+        const TIconImage& im = *icon.Images()[i];
         out << QString("%1x%2x%3").arg(im.GetWidth()).arg(im.GetHeight()).arg(im.GetBitsPerPixel());
     }
     return out;

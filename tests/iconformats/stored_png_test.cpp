@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "support/Oracle.h"
 
@@ -111,7 +111,7 @@ protected:
 
     // The icon file as an editor reads it (unpacked) or as a library reads it (left packed).
     static std::unique_ptr<TAdvancedIcon> Load(const char* name, bool asLibrary) {
-        std::optional<TSubIcon::TDeferUnpacking> lazy;
+        std::optional<TIconImage::TDeferUnpacking> lazy;
         if (asLibrary) lazy.emplace();
         auto icon = std::make_unique<TAdvancedIcon>();
         icon->LoadFromFile(Source(name, "ico"));
@@ -136,7 +136,7 @@ protected:
 QTemporaryDir* StoredPng::dir_ = nullptr;
 
 // Our own 32-bit picture of the image, as Pillow gives pixels.
-QByteArray OurPicture(const TSubIcon& image) {
+QByteArray OurPicture(const TIconImage& image) {
     TBitmap colour;
     image.Render(nullptr, &colour, 0, nullptr);
     return pictest::ZeroTransparent(pictest::Rgba(colour));
@@ -189,7 +189,7 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChange
          }},
         {"png of its depth", true,
          [](TAdvancedIcon& icon, const QString& path, const QByteArray& source) {
-             SaveSubIconAsPng(*icon.Images()[0], path, TSubIcon::PngDepth(source));
+             SaveIconImageAsPng(*icon.Images()[0], path, TIconImage::PngDepth(source));
          }},
     };
     for (const TFixture& f : kFixtures) {
@@ -210,7 +210,7 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChange
                     continue;
                 }
                 if (touched) {
-                    TSubIcon& image = *icon->Images()[0];
+                    TIconImage& image = *icon->Images()[0];
                     image.SetEntry(image.Entry());
                 }
                 const QString path =

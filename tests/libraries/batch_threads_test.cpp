@@ -4,7 +4,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_export.h"
 #include "libraries/model/ulib_model.h"
@@ -391,7 +391,7 @@ ExportResult Export(const ExportRow& row, int threads)
     const TBatchThreads use(threads);
     TIconList items;
     {
-        const TSubIcon::TDeferUnpacking lazy;
+        const TIconImage::TDeferUnpacking lazy;
         const QDir mixed(MixedFolder::Get().Path());
         int n = 0;
         for (const QString& name : mixed.entryList({QStringLiteral("*.ico")}, QDir::Files, QDir::Name)) {

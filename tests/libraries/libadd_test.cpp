@@ -9,7 +9,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/res_builder.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/ulib_model.h"
@@ -283,7 +283,7 @@ TEST_P(LibraryAdd, ItemsNamesSourcesAndErrors)
     // A cursor library's frame items keep each frame's hot spot: (1, 2), (3, 4), (5, 6) by the script.
     if (row.cursors && row.names.size() == 3 && QLatin1String(row.file) == QLatin1String("anim.ani"))
         for (int i = 0; i < 3; ++i) {
-            const TSubIcon& frame = *lib.Items().GetIcon(i)->Images()[0];
+            const TIconImage& frame = *lib.Items().GetIcon(i)->Images()[0];
             EXPECT_EQ(QPoint(frame.HotSpotX, frame.HotSpotY), QPoint(1 + 2 * i, 2 + 2 * i)) << i;
         }
     if (row.error) {
@@ -633,7 +633,7 @@ TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
 }
 
 // The picture of an image as 32-bit pixels with its mask applied, and the icon as an icon file.
-QByteArray Pixels(const TSubIcon& image)
+QByteArray Pixels(const TIconImage& image)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
@@ -694,7 +694,7 @@ TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
 }
 
 // The colour of every pixel of an image of any depth, and its mask.
-QList<uint32_t> Drawn(const TSubIcon& image)
+QList<uint32_t> Drawn(const TIconImage& image)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);

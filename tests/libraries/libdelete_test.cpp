@@ -5,7 +5,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "support/IconListItems.h"
 
@@ -20,7 +20,7 @@ using test::Names;
 using test::Selected;
 
 // A 32-bit opaque image of the size, every pixel colour (0xRRGGBB).
-std::unique_ptr<TSubIcon> Image(int w, int h, uint32_t colour)
+std::unique_ptr<TIconImage> Image(int w, int h, uint32_t colour)
 {
     TBitmap b(w, h, pf32bit);
     for (int y = 0; y < h; ++y)

@@ -6,7 +6,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "support/IconListItems.h"
 

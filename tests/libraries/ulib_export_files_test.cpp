@@ -5,7 +5,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
@@ -47,7 +47,7 @@ void AddImage(TAdvancedIcon& icon, int side, int bits)
                 WriteColor(c, x, y, ReadColor(b, x, y));
         icon.Images().AddBitmap(c, &mask, 0);
     }
-    TSubIcon& added = *icon.Images()[icon.Images().Count() - 1];
+    TIconImage& added = *icon.Images()[icon.Images().Count() - 1];
     added.HotSpotX = int16_t(side / 4);
     added.HotSpotY = int16_t(side / 2);
 }
@@ -82,7 +82,7 @@ void BuildItems(TIconList& items, bool cursors, const QString& scratch)
     source.Images()[0]->Packed = true;
     const QString file = scratch + QStringLiteral("/png-source.ico");
     source.SaveToFile(file);
-    TSubIcon::TDeferUnpacking lazy;
+    TIconImage::TDeferUnpacking lazy;
     auto icon = make();
     ASSERT_TRUE(icon->LoadFromFile(file));
     ASSERT_TRUE(icon->Images()[0]->Packed);

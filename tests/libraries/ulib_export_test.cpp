@@ -5,7 +5,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/model/ulib_imageops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
@@ -51,7 +51,7 @@ void AddImage(TAdvancedIcon& icon, int side, int bits, int hotX = 0, int hotY = 
                 WriteColor(c, x, y, ReadColor(b, x, y));
         icon.Images().AddBitmap(c, &mask, 0);
     }
-    TSubIcon& added = *icon.Images()[icon.Images().Count() - 1];
+    TIconImage& added = *icon.Images()[icon.Images().Count() - 1];
     added.HotSpotX = int16_t(hotX);
     added.HotSpotY = int16_t(hotY);
 }
@@ -413,7 +413,7 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
         // holds it (unpacked).
         TIconList held, unpacked;
         for (TIconList* items : {&held, &unpacked}) {
-            std::optional<TSubIcon::TDeferUnpacking> lazy;
+            std::optional<TIconImage::TDeferUnpacking> lazy;
             if (items == &held)
                 lazy.emplace();
             auto icon = std::make_unique<TAdvancedIcon>();
@@ -457,7 +457,7 @@ TEST_F(LibraryExport, ChangedPngImageIsWrittenFromItsPixels)
         const QString source = sources.path() + u'/' + name + ".source.png";
         TIconList items;
         {
-            std::optional<TSubIcon::TDeferUnpacking> lazy;
+            std::optional<TIconImage::TDeferUnpacking> lazy;
             if (c.held)
                 lazy.emplace();
             auto icon = std::make_unique<TAdvancedIcon>();
@@ -591,7 +591,7 @@ TEST(LibraryDevExport, ImageChoiceByDepth)
         TAdvancedIcon icon;
         for (const Img& i : c.Images)
             AddImage(icon, i.Side, i.Bits);
-        const TSubIcon* chosen = ChooseDevImage(icon, c.Side, c.Side, c.Depth);
+        const TIconImage* chosen = ChooseDevImage(icon, c.Side, c.Side, c.Depth);
         ASSERT_NE(chosen, nullptr);
         EXPECT_EQ(chosen->GetBitsPerPixel(), c.ExpectedBits);
     }

@@ -7,7 +7,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Row32.h"
@@ -70,7 +70,7 @@ std::vector<QByteArray> DataOf(const TAdvancedIcon& icon)
     return data;
 }
 
-void Raw(const TSubIcon& image, TBitmap& picture)
+void Raw(const TIconImage& image, TBitmap& picture)
 {
     image.Render(nullptr, &picture, ColorNone, nullptr);
 }
@@ -247,7 +247,7 @@ TEST(LibraryImageOps, HotSpotsStayWithTheirPixels)
         cursor->Selected = true;
         items.AddIcon(QStringLiteral("arrow"), std::move(cursor));
         ApplyToSelectedItems(items, c.Op);
-        const TSubIcon& image = *items.GetIcon(0)->Images()[0];
+        const TIconImage& image = *items.GetIcon(0)->Images()[0];
         EXPECT_EQ(image.HotSpotX, c.X);
         EXPECT_EQ(image.HotSpotY, c.Y);
     }
@@ -349,9 +349,9 @@ TEST(LibraryImageOps, ConvertCentresASlightlySmallerSource)
         TConvertChoice choice;
         choice.StoreBest = storeBest;
         EXPECT_EQ(ConvertSelectedItems(items, choice), 1);
-        const TSubIconList& images = items.GetIcon(0)->Images();
+        const TIconImageList& images = items.GetIcon(0)->Images();
         ASSERT_EQ(images.Count(), storeBest ? 2 : 1);
-        const TSubIcon& added = *images[images.Count() - 1];
+        const TIconImage& added = *images[images.Count() - 1];
         ASSERT_EQ(added.GetWidth(), 32);
         TBitmap out;
         Raw(added, out);
@@ -375,7 +375,7 @@ TEST(LibraryImageOps, ConvertScalesAndDropsTheSource)
     items.GetIcon(1)->Selected = true;
     TConvertChoice choice; // 32 x 32 at 32 bits
     EXPECT_EQ(ConvertSelectedItems(items, choice), 1);
-    const TSubIconList& images = items.GetIcon(0)->Images();
+    const TIconImageList& images = items.GetIcon(0)->Images();
     ASSERT_EQ(images.Count(), 2);
     // The best source for 32 x 32 is the 48 x 48 one: it goes, the new image comes last.
     EXPECT_EQ(images[0]->GetWidth(), 16);

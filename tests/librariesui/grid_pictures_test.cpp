@@ -239,11 +239,11 @@ TEST(GridBoxes, DirectBoxesMatchTheIconDrawing)
     TBitmap b24(40, 40, pf24bit);
     icon.Images().AddBitmapKeepDepth(b24, nullptr);
     for (TColor background : {TColor(0x333333), TColor(0x272727), TColor(0xFFFFFF)}) {
-        TSubIcon& image = *icon.Images()[0];
+        TIconImage& image = *icon.Images()[0];
         QImage direct;
         ASSERT_TRUE(DrawBoxDirect(image, 40, 40, background, direct));
         TBitmap box(40, 40, pf24bit);
-        DrawSubIconOnColor(box, 0, 0, 40, 40, image, background);
+        DrawIconImageOnColor(box, 0, 0, 40, 40, image, background);
         EXPECT_EQ(direct, BitmapToQImage(box).convertToFormat(QImage::Format_RGB32)) << std::hex << background;
     }
     QImage none;

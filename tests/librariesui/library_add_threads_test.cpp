@@ -5,7 +5,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/OrderedWork.h"
 #include "appbase/dmu.h"
 #include "support/MainModule.h"

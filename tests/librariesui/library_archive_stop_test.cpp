@@ -5,7 +5,7 @@
 #include "LibrarySaveTest.h"
 #include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "foundation/asys.h"
 #include "libraries/model/aextract.h"
 #include "libraries/ulib_operations.h"
@@ -95,7 +95,7 @@ void ExpectEntryItems(const TIconList& items, int count)
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(items.Name(i), QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')));
-        const TSubIconList& images = items.GetIcon(i)->Images();
+        const TIconImageList& images = items.GetIcon(i)->Images();
         ASSERT_EQ(images.Count(), 1);
         TBitmap colour;
         images[0]->Render(nullptr, &colour, 0, nullptr);

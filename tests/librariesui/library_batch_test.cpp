@@ -8,7 +8,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/iconcollection.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -267,7 +267,7 @@ TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
     };
     Trigger("aLibConvert");
     ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    const TSubIconList& red = lib->Items().GetIcon(0)->Images();
+    const TIconImageList& red = lib->Items().GetIcon(0)->Images();
     ASSERT_EQ(red.Count(), 3);
     EXPECT_EQ(red[2]->GetWidth(), 48);
     EXPECT_EQ(red[2]->GetBitsPerPixel(), 32);
@@ -373,7 +373,7 @@ TEST_F(LibraryBatch, GlintShotSavesTheLibraryAfterGrayscaleAndConvert)
     OpenIconCollection(converted, bigger, sources);
     ASSERT_EQ(bigger.Count(), 3);
     for (int k = 0; k < 3; ++k) {
-        const TSubIconList& images = bigger.GetIcon(k)->Images();
+        const TIconImageList& images = bigger.GetIcon(k)->Images();
         EXPECT_EQ(images[images.Count() - 1]->GetWidth(), 64) << k;
     }
 }

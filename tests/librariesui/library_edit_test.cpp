@@ -14,7 +14,7 @@
 #include "foundation/RusClipbrd.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"

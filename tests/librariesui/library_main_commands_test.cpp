@@ -8,7 +8,7 @@
 #include "graphics/apalconst.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/ulocalgrid.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
@@ -39,7 +39,7 @@ const QString kEightBit = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-8bit
 std::vector<TColor> ItemPalette(const TAdvancedIcon& item)
 {
     for (int i = 0; i < item.Images().Count(); ++i) {
-        const TSubIcon& image = *item.Images()[i];
+        const TIconImage& image = *item.Images()[i];
         if (image.GetBitsPerPixel() != 8)
             continue;
         TBitmap picture, mask;

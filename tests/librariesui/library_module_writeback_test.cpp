@@ -12,7 +12,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/dmu.h"
 #include "support/Oracle.h"
@@ -346,7 +346,7 @@ TEST_F(ModuleWriteBack, WideModuleSaysItsStoredBytesLimit)
     TfmLibBase* lib = Open(path);
     ASSERT_TRUE(lib);
     Paint(*lib, 0, 1, 256, 0xFF00FF00u);
-    const TSubIcon& image = *lib->Items().GetIcon(0)->Images()[1];
+    const TIconImage& image = *lib->Items().GetIcon(0)->Images()[1];
     ASSERT_EQ(image.GetWidth(), 256);
     ASSERT_TRUE(image.Data().startsWith("\x89PNG"));
     GoOn(*lib);
@@ -447,7 +447,7 @@ TEST_F(ModuleWriteBack, WideModuleRefusalNamesTheImageThatChanged)
     const int stored = pe[QStringLiteral("sizes")].toObject()[QString::number(id)].toInt();
     TfmLibBase* lib = Open(path);
     ASSERT_TRUE(lib);
-    TSubIconList& images = lib->Items().GetIcon(0)->Images();
+    TIconImageList& images = lib->Items().GetIcon(0)->Images();
     ASSERT_EQ(images[0]->GetWidth(), 16);
     images.Delete(0);
     images.AddBitmap(TBitmap(16, 16, pf8bit), nullptr);

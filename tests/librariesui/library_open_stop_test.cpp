@@ -5,7 +5,7 @@
 #include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulocalgrid.h"
 #include "appbase/dmu.h"
@@ -65,8 +65,8 @@ void ExpectSameItems(const TIconList& a, const TIconList& b, int count)
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(a.Name(i), b.Name(i));
-        const TSubIconList& x = a.GetIcon(i)->Images();
-        const TSubIconList& y = b.GetIcon(i)->Images();
+        const TIconImageList& x = a.GetIcon(i)->Images();
+        const TIconImageList& y = b.GetIcon(i)->Images();
         ASSERT_EQ(x.Count(), y.Count());
         for (int k = 0; k < x.Count(); ++k)
             EXPECT_TRUE(x[k]->IsSameImage(*y[k]));

@@ -5,7 +5,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -131,7 +131,7 @@ rgb.save(out + '/rgb.png', compress_level=1)
 
 // An image holding bytes as a file stores them, with nothing decoded (so the fixtures hold exactly
 // these bytes whatever the writers do with images they decoded).
-std::unique_ptr<TSubIcon> Raw(int side, int bits, const QByteArray& data)
+std::unique_ptr<TIconImage> Raw(int side, int bits, const QByteArray& data)
 {
     TIconDirEntry entry{uint8_t(side > 255 ? 0 : side), uint8_t(side > 255 ? 0 : side), 0, 0, 1, uint16_t(bits),
                         uint32_t(data.size())};
@@ -142,7 +142,7 @@ std::unique_ptr<TSubIcon> Raw(int side, int bits, const QByteArray& data)
     record.WriteBuffer(raw, sizeof raw);
     record.WriteBytes(data);
     record.SetPosition(0);
-    auto image = std::make_unique<TSubIcon>();
+    auto image = std::make_unique<TIconImage>();
     image->ReadFromStream(record);
     return image;
 }
@@ -182,14 +182,14 @@ TEST_F(LibraryRoundTrip, EveryModuleAndCollectionKeepsItsImagesStoredBytes)
                      rgb = test::ReadWholeFile(Path("rgb.png"));
     ASSERT_TRUE(pal.contains("tRNS"));
     TIconLibrary library;
-    auto item = [&](const QString& name, std::vector<std::unique_ptr<TSubIcon>> images) {
+    auto item = [&](const QString& name, std::vector<std::unique_ptr<TIconImage>> images) {
         auto icon = std::make_unique<TAdvancedIcon>();
         for (auto& image : images)
             icon->Images().Add(std::move(image));
         library.Icons.AddIcon(name, std::move(icon));
     };
     {
-        std::vector<std::unique_ptr<TSubIcon>> a, b, c;
+        std::vector<std::unique_ptr<TIconImage>> a, b, c;
         a.push_back(Raw(16, 8, BitmapData(16, pf8bit)));
         a.push_back(Raw(48, 32, pal));
         b.push_back(Raw(32, 32, BitmapData(32, pf32bit)));

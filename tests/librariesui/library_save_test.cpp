@@ -17,7 +17,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

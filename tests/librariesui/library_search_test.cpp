@@ -14,7 +14,7 @@
 #include "foundation/asys.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"

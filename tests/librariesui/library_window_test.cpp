@@ -16,7 +16,7 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"
 #include "iconformats/unitResourceGraphics.h"
 #include "platform/Exception.h"
@@ -276,7 +276,7 @@ TEST_F(LibraryWindow, ModulesOpenInTheWindowOfTheirKindWithWhatTheirReadersRead)
             names << read.Name(i);
         ASSERT_EQ(Names(*lib), names);
         for (int i = 0; i < read.Count(); ++i) {
-            const TSubIconList& shown = lib->Items().GetIcon(i)->Images();
+            const TIconImageList& shown = lib->Items().GetIcon(i)->Images();
             ASSERT_EQ(shown.Count(), read.GetIcon(i)->Images().Count()) << i;
             for (int k = 0; k < shown.Count(); ++k)
                 EXPECT_TRUE(shown[k]->IsSameImage(*read.GetIcon(i)->Images()[k])) << i << " " << k;

@@ -8,7 +8,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -229,7 +229,7 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(lib->Items().Count(), 4) << listed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lib->Items().Name(2), QStringLiteral("big"));
-    const TSubIcon& resized = *lib->Items().GetIcon(2)->Images()[0];
+    const TIconImage& resized = *lib->Items().GetIcon(2)->Images()[0];
     EXPECT_LT(resized.GetWidth(), 1024);
     EXPECT_EQ(resized.GetWidth(), resized.GetHeight());
     EXPECT_EQ(lib->Items().Name(3), QStringLiteral("one"));

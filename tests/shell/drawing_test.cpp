@@ -7,7 +7,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
@@ -38,7 +38,7 @@ struct Target : TBitmap {
 };
 
 // An opaque image of one colour in the depth (32 or 8 bits) added to icon.
-TSubIcon& Solid(TAdvancedIcon& icon, int w, int h, int depth, TColor color)
+TIconImage& Solid(TAdvancedIcon& icon, int w, int h, int depth, TColor color)
 {
     if (depth == 32) {
         TBitmap b(w, h, pf32bit);
@@ -53,7 +53,7 @@ TSubIcon& Solid(TAdvancedIcon& icon, int w, int h, int depth, TColor color)
     return *icon.Images().Get(icon.Images().Count() - 1);
 }
 
-TSubIcon& FromPng(TAdvancedIcon& icon, const QString& file)
+TIconImage& FromPng(TAdvancedIcon& icon, const QString& file)
 {
     QImage q(file);
     EXPECT_FALSE(q.isNull()) << file.toStdString();
@@ -112,12 +112,12 @@ TEST(DrawingPlacement, FittedAndPreviewRectangles)
     };
     for (const FitCase& c : cases) {
         TAdvancedIcon icon;
-        TSubIcon& image = Solid(icon, c.iw, c.ih, c.depth, clRed);
+        TIconImage& image = Solid(icon, c.iw, c.ih, c.depth, clRed);
         Target t(c.w, c.h);
         if (c.preview)
-            DrawSubIconPreview(t, 0, 0, c.w, c.h, image, clBlue, c.fit, c.enlarge);
+            DrawIconImagePreview(t, 0, 0, c.w, c.h, image, clBlue, c.fit, c.enlarge);
         else
-            DrawSubIconFitted(t, 0, 0, c.w, c.h, image, clBlue, c.fit, c.enlarge);
+            DrawIconImageFitted(t, 0, 0, c.w, c.h, image, clBlue, c.fit, c.enlarge);
         EXPECT_EQ(Changed(t), c.expected) << c.name;
     }
 }
@@ -132,12 +132,12 @@ TEST(DrawingPlacement, ZeroSideDrawsNothing)
     put32(8, 64);
     data[12] = 1;
     data[14] = 32;
-    TSubIcon image;
+    TIconImage image;
     image.SetData(data);
     ASSERT_EQ(image.GetWidth(), 0);
     for (bool enlarge : {false, true}) {
         Target t(48, 40);
-        DrawSubIconFitted(t, 0, 0, 48, 40, image, clBlue, true, enlarge);
+        DrawIconImageFitted(t, 0, 0, 48, 40, image, clBlue, true, enlarge);
         EXPECT_EQ(Changed(t), (TRect{0, 0, 0, 0}));
     }
 }
@@ -171,15 +171,15 @@ TEST(DrawingFilter, FilterZeroNeverResamples)
             FillBitmap(m, clBlack);
             icon.Images().AddBitmap(pic, &m);
         }
-        TSubIcon& image = *icon.Images().Get(0);
+        TIconImage& image = *icon.Images().Get(0);
         const TRect row{0, 0, 8, 1};
         using Draw = std::function<void(TBitmap&)>;
         const std::pair<const char*, Draw> routines[] = {
-            {"stretched", [&](TBitmap& t) { DrawSubIconStretched(nullptr, t, 0, 0, 8, 1, image, 0, clWhite, clSilver, SharedScratchBitmap()); }},
-            {"stretched, pattern", [&](TBitmap& t) { DrawSubIconStretched(nullptr, t, 0, 0, 8, 1, image, 2, clWhite, clSilver, SharedScratchBitmap()); }},
-            {"in rect", [&](TBitmap& t) { DrawSubIconStretchedInRect(nullptr, t, 0, 0, 8, 1, row, image, 0, clWhite, clSilver, SharedScratchBitmap()); }},
-            {"in rect, pattern", [&](TBitmap& t) { DrawSubIconStretchedInRect(nullptr, t, 0, 0, 8, 1, row, image, 1, clWhite, clSilver, SharedScratchBitmap()); }},
-            {"on colour", [&](TBitmap& t) { DrawSubIconOnColor(t, 0, 0, 8, 1, image, clWhite); }},
+            {"stretched", [&](TBitmap& t) { DrawIconImageStretched(nullptr, t, 0, 0, 8, 1, image, 0, clWhite, clSilver, SharedScratchBitmap()); }},
+            {"stretched, pattern", [&](TBitmap& t) { DrawIconImageStretched(nullptr, t, 0, 0, 8, 1, image, 2, clWhite, clSilver, SharedScratchBitmap()); }},
+            {"in rect", [&](TBitmap& t) { DrawIconImageStretchedInRect(nullptr, t, 0, 0, 8, 1, row, image, 0, clWhite, clSilver, SharedScratchBitmap()); }},
+            {"in rect, pattern", [&](TBitmap& t) { DrawIconImageStretchedInRect(nullptr, t, 0, 0, 8, 1, row, image, 1, clWhite, clSilver, SharedScratchBitmap()); }},
+            {"on colour", [&](TBitmap& t) { DrawIconImageOnColor(t, 0, 0, 8, 1, image, clWhite); }},
         };
         for (const auto& [name, draw] : routines) {
             // Depth 32 stretched without pattern has no filtered path at all.
@@ -206,7 +206,7 @@ TEST(DrawingFilter, FilterZeroNeverResamples)
 // ---- the icon rule and patterns ----
 
 // An 8-bit 16 x 16 image: a red square, an inverting pixel at (1, 1), transparent elsewhere.
-TSubIcon& Inverting(TAdvancedIcon& icon)
+TIconImage& Inverting(TAdvancedIcon& icon)
 {
     TBitmap b(16, 16, pf8bit), m(16, 16, pf1bit);
     FillBitmap(b, clBlack);
@@ -225,20 +225,20 @@ TEST(DrawingPatterns, InvertedPixelInvertsTheChessboard)
 {
     FilterScope f(0);
     TAdvancedIcon icon;
-    TSubIcon& image = Inverting(icon);
+    TIconImage& image = Inverting(icon);
     // Scaled by 2: the inverting pixel covers (2..3, 2..3), over the first chess cell (white).
     Target t(32, 32);
-    DrawSubIconStretched(nullptr, t, 0, 0, 32, 32, image, bgChess, clWhite, 0x808080, SharedScratchBitmap());
+    DrawIconImageStretched(nullptr, t, 0, 0, 32, 32, image, bgChess, clWhite, 0x808080, SharedScratchBitmap());
     EXPECT_EQ(ReadColor(t, 2, 2) & 0xFFFFFF, 0u);                 // white inverted
     EXPECT_EQ(ReadColor(t, 0, 0) & 0xFFFFFF, 0xFFFFFFu);          // transparent: the pattern
     EXPECT_EQ(ReadColor(t, 8, 0) & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(ReadColor(t, 10, 10) & 0xFFFFFF, uint32_t(clRed));  // opaque
     // In an item rectangle the pattern is anchored at the canvas's origin, not the rectangle's.
     Target u(40, 40);
-    DrawSubIconStretchedInRect(nullptr, u, 6, 0, 32, 32, TRect{0, 0, 40, 32}, image, bgChess, clWhite, 0x808080,
+    DrawIconImageStretchedInRect(nullptr, u, 6, 0, 32, 32, TRect{0, 0, 40, 32}, image, bgChess, clWhite, 0x808080,
                                SharedScratchBitmap());
     EXPECT_EQ(ReadColor(u, 8, 2) & 0xFFFFFF, 0x7F7F7Fu); // over a grey cell
-    DrawSubIconStretchedInRect(nullptr, u, 6, 8, 32, 32, TRect{0, 8, 40, 40}, image, bgChess, clWhite, 0x808080,
+    DrawIconImageStretchedInRect(nullptr, u, 6, 8, 32, 32, TRect{0, 8, 40, 40}, image, bgChess, clWhite, 0x808080,
                                SharedScratchBitmap());
     EXPECT_EQ(ReadColor(u, 8, 10) & 0xFFFFFF, 0u);       // cell (1, 1) of the canvas: white
     EXPECT_EQ(ReadColor(u, 0, 8) & 0xFFFFFF, 0x808080u); // cell (0, 1): grey
@@ -249,19 +249,19 @@ TEST(DrawingPatterns, GoldenPatternsStretchedAndInRect)
 {
     FilterScope f(6);
     TAdvancedIcon icon;
-    TSubIcon& image32 = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-music-16.png"));
+    TIconImage& image32 = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-music-16.png"));
     Inverting(icon);
-    TSubIcon& image8 = *icon.Images().Get(1);
+    TIconImage& image8 = *icon.Images().Get(1);
     // Rows: 32-bit stretched, 8-bit stretched, both in rect; columns: the seven patterns.
     Target t(7 * 40, 4 * 40, clWhite);
     for (int style = 0; style <= 6; ++style) {
         const int x = style * 40;
-        DrawSubIconStretched(nullptr, t, x + 4, 4, 32, 32, image32, style, 0xF0E0D0, 0x606060, SharedScratchBitmap());
-        DrawSubIconStretched(nullptr, t, x + 4, 44, 32, 32, image8, style, 0xF0E0D0, 0x606060, SharedScratchBitmap());
+        DrawIconImageStretched(nullptr, t, x + 4, 4, 32, 32, image32, style, 0xF0E0D0, 0x606060, SharedScratchBitmap());
+        DrawIconImageStretched(nullptr, t, x + 4, 44, 32, 32, image8, style, 0xF0E0D0, 0x606060, SharedScratchBitmap());
         const TRect r1{x, 80, x + 40, 120}, r2{x, 120, x + 40, 160};
-        DrawSubIconStretchedInRect(nullptr, t, x + 12, 92, 16, 16, r1, image32, style, 0xF0E0D0, 0x606060,
+        DrawIconImageStretchedInRect(nullptr, t, x + 12, 92, 16, 16, r1, image32, style, 0xF0E0D0, 0x606060,
                                    SharedScratchBitmap());
-        DrawSubIconStretchedInRect(nullptr, t, x + 4, 124, 32, 32, r2, image8, style, 0xF0E0D0, 0x606060,
+        DrawIconImageStretchedInRect(nullptr, t, x + 4, 124, 32, 32, r2, image8, style, 0xF0E0D0, 0x606060,
                                    SharedScratchBitmap());
     }
     ExpectGolden(t, "patterns");
@@ -271,28 +271,28 @@ TEST(DrawingPatterns, LiveImageOfTheCanvasWins)
 {
     FilterScope f(0);
     TAdvancedIcon icon;
-    TSubIcon& image = Solid(icon, 8, 8, 32, clRed);
+    TIconImage& image = Solid(icon, 8, 8, 32, clRed);
     TBitmap live(8, 8, pf32bit);
     FillBitmap32(live, 0xFF00FF00u);
     TLiveImage box{&image, &live, nullptr, nullptr};
     Target t(8, 8);
-    DrawSubIconStretched(&box, t, 0, 0, 8, 8, image, 0, clWhite, clWhite, SharedScratchBitmap());
+    DrawIconImageStretched(&box, t, 0, 0, 8, 8, image, 0, clWhite, clWhite, SharedScratchBitmap());
     EXPECT_EQ(ReadColor(t, 3, 3) & 0xFFFFFF, uint32_t(clLime));
     // Another image than the edited one is drawn from its own data.
-    TSubIcon& other = Solid(icon, 8, 8, 32, clBlue);
-    DrawSubIconStretched(&box, t, 0, 0, 8, 8, other, 0, clWhite, clWhite, SharedScratchBitmap());
+    TIconImage& other = Solid(icon, 8, 8, 32, clBlue);
+    DrawIconImageStretched(&box, t, 0, 0, 8, 8, other, 0, clWhite, clWhite, SharedScratchBitmap());
     EXPECT_EQ(ReadColor(t, 3, 3) & 0xFFFFFF, uint32_t(clBlue));
 }
 
 TEST(DrawingPatterns, PngImageIsUnpackedAndKeepsItsFlag)
 {
     TAdvancedIcon icon;
-    TSubIcon& image = Solid(icon, 16, 16, 32, clRed);
+    TIconImage& image = Solid(icon, 16, 16, 32, clRed);
     image.PackPNG(image);
     ASSERT_TRUE(image.IsPNG());
     ASSERT_TRUE(image.Packed);
     Target t(16, 16);
-    DrawSubIconOnColor(t, 0, 0, 16, 16, image, clWhite);
+    DrawIconImageOnColor(t, 0, 0, 16, 16, image, clWhite);
     EXPECT_FALSE(image.IsPNG());
     EXPECT_TRUE(image.Packed);
     EXPECT_EQ(image.GetBitsPerPixel(), 32);
@@ -387,9 +387,9 @@ TEST(DrawingRows, ImageListRowTexts)
     TIconProject project;
     TAdvancedIcon& icon = project.Icon();
     FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-32.png")).SetIcns2xFlag(true);
-    TSubIcon& packed = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons256/adwaita-user-trash-256.png"));
+    TIconImage& packed = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons256/adwaita-user-trash-256.png"));
     packed.Packed = true;
-    TSubIcon& small = Solid(icon, 16, 16, 8, clRed);
+    TIconImage& small = Solid(icon, 16, 16, 8, clRed);
     small.Packed = true;
     TBitmap rows(160, 3 * 56, pf24bit);
     FillBitmap(rows, clWhite);
@@ -408,7 +408,7 @@ TEST(DrawingRows, LayerRow)
     test::EnsureGuiApp();
     FilterScope f(6);
     TAdvancedIcon icon;
-    TSubIcon& image = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-32.png"));
+    TIconImage& image = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-32.png"));
     TIconLayersList layers;
     layers.Assign(image);
     layers.AddLayerFrom(image);

@@ -27,7 +27,7 @@ std::unique_ptr<TBitmap> Solid32(int w, int h, uint32_t pixel)
 // The 32-bit pixels of the icon's image of that size.
 std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int w, int h, int depth = 32)
 {
-    const TSubIcon* image = icon.FindExactImage(w, h, depth);
+    const TIconImage* image = icon.FindExactImage(w, h, depth);
     EXPECT_TRUE(image) << w << "x" << h << "x" << depth;
     auto b = std::make_unique<TBitmap>();
     if (image)
@@ -38,7 +38,7 @@ std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int w, int h, int dep
 std::unique_ptr<TBitmap> Mask(const TAdvancedIcon& icon, int w, int h, int depth)
 {
     auto b = std::make_unique<TBitmap>();
-    if (const TSubIcon* image = icon.FindExactImage(w, h, depth))
+    if (const TIconImage* image = icon.FindExactImage(w, h, depth))
         image->Render(nullptr, nullptr, ColorNone, b.get());
     return b;
 }

@@ -3,7 +3,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
@@ -27,7 +27,7 @@ std::vector<TShape> Shapes(const TAdvancedIcon& icon)
 {
     std::vector<TShape> out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon* s = icon.Images()[i];
+        const TIconImage* s = icon.Images()[i];
         out.emplace_back(s->GetWidth(), s->GetHeight(), s->GetBitsPerPixel());
     }
     return out;
@@ -62,7 +62,7 @@ TEST(ImageOrder, SortByDepthCases)
             icon.Images().AddBitmapKeepDepth(b, nullptr);
         }
         ASSERT_EQ(Shapes(icon), c.in) << c.name; // the fixture holds what it says
-        EXPECT_EQ(SortSubIconsByDepth(icon), c.changed) << c.name;
+        EXPECT_EQ(SortIconImagesByDepth(icon), c.changed) << c.name;
         EXPECT_EQ(Shapes(icon), c.out) << c.name;
     }
 }
@@ -75,7 +75,7 @@ TEST(ImageOrder, SidesAboveTheLimitStayBehind)
         icon.Images().AddBitmapKeepDepth(b, nullptr);
     }
     ASSERT_EQ(icon.Images().Count(), 3);
-    EXPECT_TRUE(SortSubIconsByDepth(icon));
+    EXPECT_TRUE(SortIconImagesByDepth(icon));
     EXPECT_EQ(Shapes(icon), (std::vector<TShape>{{256, 256, 8}, {16, 16, 8}, {300, 300, 8}}));
 }
 

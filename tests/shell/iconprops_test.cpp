@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -17,7 +17,7 @@
 namespace glint {
 namespace {
 
-TSubIcon& Add(TAdvancedIcon& icon, int side, uint32_t pixel)
+TIconImage& Add(TAdvancedIcon& icon, int side, uint32_t pixel)
 {
     TBitmap b(side, side, pf32bit);
     FillBitmap32(b, pixel);
@@ -92,8 +92,8 @@ TEST(IconProps, SourceFiles)
 TEST(IconProps, PreviewIsCutToThePanel)
 {
     TAdvancedIcon icon;
-    TSubIcon& big = Add(icon, 256, 0x80FF0000u);
-    TSubIcon& small = Add(icon, 48, 0xFF00FF00u);
+    TIconImage& big = Add(icon, 256, 0x80FF0000u);
+    TIconImage& small = Add(icon, 48, 0xFF00FF00u);
     TBitmap preview;
     DrawPropertiesPreview(big, clWhite, 140, 120, preview);
     EXPECT_EQ(preview.Width(), 136);

@@ -44,7 +44,7 @@ void Update(const TAdvancedIcon& base, const TAdjustEffects& e, Result& r, const
 std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int size, int depth)
 {
     auto b = std::make_unique<TBitmap>();
-    const TSubIcon* image = icon.FindExactImage(size, size, depth);
+    const TIconImage* image = icon.FindExactImage(size, size, depth);
     EXPECT_TRUE(image) << size << "x" << depth;
     if (image)
         image->Render(nullptr, b.get(), ColorNone, nullptr);
@@ -53,7 +53,7 @@ std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int size, int depth)
 
 QByteArray DataOf(const TAdvancedIcon& icon, int size, int depth)
 {
-    const TSubIcon* image = icon.FindExactImage(size, size, depth);
+    const TIconImage* image = icon.FindExactImage(size, size, depth);
     return image ? image->Data() : QByteArray();
 }
 

@@ -1,7 +1,7 @@
 #include "appbase/model/dmu_filter.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ std::vector<std::tuple<int, int, int>> Formats(const TAdvancedIcon& icon)
 {
     std::vector<std::tuple<int, int, int>> out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon* s = icon.Images()[i];
+        const TIconImage* s = icon.Images()[i];
         out.emplace_back(s->GetWidth(), s->GetHeight(), s->GetBitsPerPixel());
     }
     return out;
@@ -108,7 +108,7 @@ TEST(ResolutionFilter, GeneratesTheAskedFormatsFromTheLargerImage)
         got.insert(t);
     EXPECT_TRUE(got.count({16, 16, 32}));
     EXPECT_TRUE(got.count({32, 32, 32}));
-    const TSubIcon* small = icon.FindExactImage(16, 16, 32);
+    const TIconImage* small = icon.FindExactImage(16, 16, 32);
     ASSERT_NE(small, nullptr);
     TBitmap colour;
     small->Render(nullptr, &colour, 0, nullptr);

@@ -3,7 +3,7 @@
 
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
@@ -19,7 +19,7 @@ namespace glint {
 namespace {
 
 // A 32-bit image: opaque red left half, fully transparent right half.
-std::unique_ptr<TSubIcon> Image32(int size)
+std::unique_ptr<TIconImage> Image32(int size)
 {
     TBitmap b(size, size, pf32bit);
     for (int y = 0; y < size; ++y) {
@@ -35,7 +35,7 @@ std::unique_ptr<TSubIcon> Image32(int size)
 }
 
 // A 4-bit image of palette entry 1 with its top row transparent.
-std::unique_ptr<TSubIcon> Image4(int size)
+std::unique_ptr<TIconImage> Image4(int size)
 {
     TBitmap colour(size, size, pf4bit);
     for (int y = 0; y < size; ++y)

@@ -3,7 +3,7 @@
 
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -17,7 +17,7 @@ namespace glint {
 namespace {
 
 // A 32-bit image of one colour at alpha 128.
-TSubIcon& HalfRed(TAdvancedIcon& icon, int w, int h)
+TIconImage& HalfRed(TAdvancedIcon& icon, int w, int h)
 {
     TBitmap b(w, h, pf32bit);
     FillBitmap32(b, 0x80FF0000u);
@@ -48,7 +48,7 @@ TEST(TestPicture, LayoutAndClientSize)
 TEST(TestPicture, FourBackgroundsBeforeAndAfterAPick)
 {
     TAdvancedIcon icon;
-    TSubIcon& image = HalfRed(icon, 16, 16);
+    TIconImage& image = HalfRed(icon, 16, 16);
     TBitmap picture;
     struct Case {
         uint32_t chosen;

@@ -143,7 +143,7 @@ TEST(Unite, BuildingRows)
     AddEntry(holed, 32, 32, 32);
     AddEntry(holed, 64, 64, 32);
     for (int k = 0; k < 2; ++k) {
-        TSubIcon& image = *holed.GetIcon(k)->Images()[0];
+        TIconImage& image = *holed.GetIcon(k)->Images()[0];
         TBitmap b;
         image.Render(nullptr, &b, ColorNone, nullptr);
         FillRect32(b, 0, TRect{0, 0, 4, 4});

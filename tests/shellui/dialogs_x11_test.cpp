@@ -4,7 +4,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil_small.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "dialogs/aselcolor16Ex.h"

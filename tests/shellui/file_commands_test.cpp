@@ -11,7 +11,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -55,7 +55,7 @@ class TImagesStub : public test::TRecordingImages {
 public:
     TAdvancedIcon Icon;
     int ImageListCount() const override { return Icon.Images().Count(); }
-    TSubIcon* CurrentImage() override { return Icon.Images().Count() ? Icon.Images()[0] : nullptr; }
+    TIconImage* CurrentImage() override { return Icon.Images().Count() ? Icon.Images()[0] : nullptr; }
 };
 
 const char* const kNames[] = {"icon", "cursor", "ani", "lib", "clib"};

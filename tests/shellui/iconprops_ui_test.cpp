@@ -4,7 +4,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "appbase/dmu.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
@@ -103,7 +103,7 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
         dialogName += QStringLiteral(".ico");
         return true;
     };
-    saveDialog.Save = [](TSubIcon& image, const QString&, const QString& fileName) {
+    saveDialog.Save = [](TIconImage& image, const QString&, const QString& fileName) {
         TAdvancedIcon one;
         one.Images().Add(image.CreateCopy());
         one.SaveToFile(fileName);

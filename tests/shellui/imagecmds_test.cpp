@@ -31,7 +31,7 @@ public:
     bool LayerView() const override { return Layers; }
     bool CanNext() const override { return Index < Count - 1; }
     bool CanPrev() const override { return Index > 0; }
-    TSubIcon* CurrentImage() override { return nullptr; }
+    TIconImage* CurrentImage() override { return nullptr; }
     bool EditsLibraryItem() override { return false; }
     void SetItemName(const QString&) override {}
     bool ImportImageList(const QString&) override { return false; }

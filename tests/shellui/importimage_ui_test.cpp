@@ -6,7 +6,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"

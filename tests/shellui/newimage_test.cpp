@@ -1,5 +1,5 @@
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "appbase/RadioGroup.h"

@@ -39,7 +39,7 @@ public:
     bool LayerView() const override { return false; }
     bool CanNext() const override { return false; }
     bool CanPrev() const override { return false; }
-    TSubIcon* CurrentImage() override { return nullptr; }
+    TIconImage* CurrentImage() override { return nullptr; }
     void RefreshPreview() override { Say(QStringLiteral("refresh")); }
     bool EditsLibraryItem() override { return LibraryItem; }
     void SetItemName(const QString& name) override { ItemName = name; }

@@ -12,7 +12,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "support/GuiApp.h"
 
@@ -59,7 +59,7 @@ struct WheelScope {
     TCanvasParts canvas;
 };
 
-TSubIcon& HalfRed(TAdvancedIcon& icon, int side)
+TIconImage& HalfRed(TAdvancedIcon& icon, int side)
 {
     TBitmap b(side, side, pf32bit);
     FillBitmap32(b, 0x80FF0000u);
@@ -77,7 +77,7 @@ TEST(TestIconWindow, OpensAtItsSizeWithTheImageAsIcon)
     } cases[] = {{16, 344, 344 + 12}, {256, 536, 536 + 12}};
     for (const Case& c : cases) {
         TAdvancedIcon icon;
-        TSubIcon& image = HalfRed(icon, c.side);
+        TIconImage& image = HalfRed(icon, c.side);
         image.PackPNG(image);
         bool ran = false;
         ShowTestImage(image, [&](QDialog& dialog) {
@@ -101,7 +101,7 @@ TEST(TestIconWindow, WheelRecomposesOnlyOnRelease)
     test::EnsureGuiApp();
     WheelScope scope;
     TAdvancedIcon icon;
-    TSubIcon& image = HalfRed(icon, 16);
+    TIconImage& image = HalfRed(icon, 16);
     TfmTestIcon form(nullptr, &scope.canvas);
     form.SetImage(&image);
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
@@ -180,7 +180,7 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
     Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
     TAdvancedIcon icon;
-    TSubIcon& image = HalfRed(icon, 16);
+    TIconImage& image = HalfRed(icon, 16);
     bool ran = false;
     QTimer::singleShot(0, [&] {
         auto* form = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget());

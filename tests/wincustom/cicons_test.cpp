@@ -4,7 +4,7 @@
 #include "wincustom/fixture.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "support/CurrentFolder.h"
 #include "support/GuiApp.h"

@@ -5,7 +5,7 @@
 #include "wincustom/model/cicons_model.h"
 
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -139,7 +139,7 @@ inline std::multiset<std::tuple<int, int, int>> OracleImages(const QString& ico)
 inline std::multiset<std::tuple<int, int, int>> Images(const TAdvancedIcon& icon) {
     std::multiset<std::tuple<int, int, int>> result;
     for (int i = 0; i < icon.Images().Count(); ++i) {
-        const TSubIcon* s = icon.Images()[i];
+        const TIconImage* s = icon.Images()[i];
         result.emplace(s->GetWidth(), s->GetHeight(), s->GetBitsPerPixel());
     }
     return result;

@@ -4,7 +4,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -153,7 +153,7 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
     MakeDotPattern(dotsH, 2048, 1, 0x808080, 0xC0C0C0);
     box.Viewport().GridPatternV = &dotsV;
     box.Viewport().GridPatternH = &dotsH;
-    box.SetSubIcon(icon.Images().Get(image));
+    box.SetIconImage(icon.Images().Get(image));
     box.Viewport().SetTransparencyStyle(style);
     box.Viewport().SetShowGrid(grid);
     box.Viewport().SetLargeGrid(largeGrid);

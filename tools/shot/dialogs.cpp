@@ -38,7 +38,7 @@
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "libraries/ulib_savezipoptions.h"
 #include <QLabel>
 

@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 
@@ -93,7 +93,7 @@ std::unique_ptr<TAdvancedIcon> LoadIconFromLocation(const QString& file, const Q
     }
 }
 
-QImage SubIconPixels(const TSubIcon& image, QRgb background) {
+QImage IconImagePixels(const TIconImage& image, QRgb background) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
     QImage pixels = BitmapToQImage(colour).convertToFormat(QImage::Format_ARGB32);
@@ -109,9 +109,9 @@ QImage SubIconPixels(const TSubIcon& image, QRgb background) {
 }
 
 QImage FileTypePreview(const TAdvancedIcon* icon, int size, int depth, TColor colour) {
-    const TSubIcon* image = icon ? icon->GetBestImage(size, size, depth) : nullptr;
+    const TIconImage* image = icon ? icon->GetBestImage(size, size, depth) : nullptr;
     if (!image) return {};
-    const QImage picture = SubIconPixels(*image, ToQColor(colour).rgb());
+    const QImage picture = IconImagePixels(*image, ToQColor(colour).rgb());
     QImage preview(size, size, QImage::Format_RGB32);
     preview.fill(ToQColor(colour));
     QPainter p(&preview);

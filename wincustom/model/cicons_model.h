@@ -130,8 +130,8 @@ TTypeIconLocation ParseTypeIconLocation(const QString& location, const TWinServi
 std::unique_ptr<TAdvancedIcon> LoadIconFromLocation(const QString& file, const QString& indexText);
 // An icon image as ARGB pixels: a 32-bit image with its alpha, others with mask-transparent
 // pixels clear and inverting ones showing the background inverted.
-class TSubIcon;
-QImage SubIconPixels(const TSubIcon& image, QRgb background);
+class TIconImage;
+QImage IconImagePixels(const TIconImage& image, QRgb background);
 // The preview of a file type's icon, 48 or 16 pixels square on the colour; null when there is no
 // icon or no image for the size. depth: the colour depth preferred.
 QImage FileTypePreview(const TAdvancedIcon* icon, int size, int depth, TColor colour);

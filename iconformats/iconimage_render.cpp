@@ -1,6 +1,6 @@
 // Icon images into bitmaps and back: decoding into colour, mask and flattened bitmaps, the
 // AND/XOR drawing of the window system done on our own pixels, and PNG packing (the unpacking
-// is in subIcon_unpack.cpp).
+// is in iconimage_unpack.cpp).
 #include "foundation/atypes.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
@@ -8,8 +8,8 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
-#include "iconformats/subIcon_bits.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/iconimage_bits.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
@@ -20,8 +20,8 @@
 
 namespace glint {
 
-using subicon::MakeMono;
-using subicon::SaneSize;
+using iconimage::MakeMono;
+using iconimage::SaneSize;
 
 namespace {
 
@@ -177,7 +177,7 @@ void Underlay(TBitmap& image, TColor background) {
 
 } // namespace
 
-void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const {
+void TIconImage::Render(TBitmap* flattened, TBitmap* colour, TColor background, TBitmap* mask) const {
     Settle();
     if (!HasData()) {
         for (TBitmap* b : {flattened, colour, mask})
@@ -185,7 +185,7 @@ void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TB
         return;
     }
     if (IsPNG()) {
-        TSubIcon unpacked;
+        TIconImage unpacked;
         UnpackPNG(unpacked);
         unpacked.Render(flattened, colour, background, mask);
         return;
@@ -233,7 +233,7 @@ void TSubIcon::Render(TBitmap* flattened, TBitmap* colour, TColor background, TB
     if (mask) maskOrFallback(*mask);
 }
 
-void TSubIcon::AssignTo(TBitmap& bitmap) const {
+void TIconImage::AssignTo(TBitmap& bitmap) const {
     if (pixelsNewer_) EncodePixels();
     if (GetBitsPerPixel() == 32 || (IsPNG() && HasData())) {
         TBitmap colour, mask;
@@ -248,11 +248,11 @@ void TSubIcon::AssignTo(TBitmap& bitmap) const {
     if (!HasData() || !SaneSize(w, h)) return;
     bitmap.SetPixelFormat(FormatOfDepth(GetBitsPerPixel()));
     bitmap.SetSize(w, h);
-    DrawSubIconOnBitmap(this, &bitmap, 0, 0);
+    DrawIconImageOnBitmap(this, &bitmap, 0, 0);
 }
 
 
-void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y) {
+void DrawIconImageOnBitmap(const TIconImage* image, TBitmap* bitmap, int x, int y) {
     if (!image || !bitmap || !image->HasData()) return;
     TBitmap colour, mask;
     image->Render(nullptr, &colour, ColorNone, &mask);
@@ -260,7 +260,7 @@ void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y) {
     else AndXorOnto(colour, mask, *bitmap, x, y);
 }
 
-void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image) {
+void DrawIconImage(TCanvas& canvas, int x, int y, TColor background, const TIconImage& image) {
     if (!image.HasData()) return;
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
@@ -274,12 +274,12 @@ void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIco
 
 // ---- PNG packing ----
 
-void TSubIcon::AssignToPNG(TPNGImage& png) const { MakePng(png, false); }
+void TIconImage::AssignToPNG(TPNGImage& png) const { MakePng(png, false); }
 
-void TSubIcon::MakePng(TPNGImage& png, bool keepPalette) const {
+void TIconImage::MakePng(TPNGImage& png, bool keepPalette) const {
     if (pixelsNewer_) EncodePixels();
     if (IsPNG()) {
-        TSubIcon unpacked;
+        TIconImage unpacked;
         UnpackPNG(unpacked);
         unpacked.MakePng(png, keepPalette);
         return;
@@ -329,7 +329,7 @@ void TSubIcon::MakePng(TPNGImage& png, bool keepPalette) const {
     png.Assign(b32);
 }
 
-void TSubIcon::PackPNG(TSubIcon& target) const {
+void TIconImage::PackPNG(TIconImage& target) const {
     if (pixelsNewer_) EncodePixels();
     if (&target != this) target.DropPixelEdits();
     if (IsPNG() && &target == this) {
@@ -355,7 +355,7 @@ void TSubIcon::PackPNG(TSubIcon& target) const {
     target.Packed = true;
 }
 
-QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
+QByteArray TIconImage::FileData(TIconDirEntry& entry) const {
     if (pixelsNewer_) EncodePixels();
     if (Packed) {
         if (const QByteArray* kept = StoredPng(TStoredUse::InIcon)) {
@@ -379,7 +379,7 @@ QByteArray TSubIcon::FileData(TIconDirEntry& entry) const {
     return Data();
 }
 
-void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height) {
+void StretchDrawIconImage(TCanvas& canvas, int x, int y, TColor background, const TIconImage& image, int width, int height) {
     TBitmap colour;
     image.Render(nullptr, &colour, 0, nullptr);
     if (colour.PixelFormat() != pf32bit || colour.Empty()) return;
@@ -392,7 +392,7 @@ void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const 
 
 void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
                             TColor background) {
-    const TSubIcon* image = icon.GetBestImage(width, height, depth);
+    const TIconImage* image = icon.GetBestImage(width, height, depth);
     TBitmap& out = picture.Bitmap();
     out.Clear();
     out.SetPixelFormat(pf24bit);
@@ -402,7 +402,7 @@ void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, in
     out.SetSize(w, h);
     FillBitmap(out, background == ColorNone ? 0 : ColorToRGB(background) & 0xFFFFFF);
     TCanvas canvas(out);
-    DrawSubIcon(canvas, 0, 0, background, *image);
+    DrawIconImage(canvas, 0, 0, background, *image);
 }
 
 } // namespace glint

@@ -4,7 +4,7 @@
 #include "graphics/agrutil_effects.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include <algorithm>
@@ -59,7 +59,7 @@ void GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap) {
 
 } // namespace
 
-void DrawSubIconTileStyle(const TSubIcon& image, TBitmap& target, int x, int y) {
+void DrawIconImageTileStyle(const TIconImage& image, TBitmap& target, int x, int y) {
     if (!image.HasData()) return;
     TBitmap colour;
     image.Render(nullptr, &colour, 0, nullptr);

@@ -13,7 +13,7 @@
 namespace glint {
 
 class TBitmap;
-class TSubIcon;
+class TIconImage;
 class TCanvas;
 class TPNGImage;
 class TResourceDetails;
@@ -64,20 +64,20 @@ extern QString SPacked;
 
 inline constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-class TSubIcon {
+class TIconImage {
 public:
     // Sides above this are refused by CheckImage.
     static constexpr int MaxSide = 5999;
 
-    TSubIcon();
-    virtual ~TSubIcon();
-    TSubIcon(const TSubIcon&) = delete;
-    TSubIcon& operator=(const TSubIcon&) = delete;
+    TIconImage();
+    virtual ~TIconImage();
+    TIconImage(const TIconImage&) = delete;
+    TIconImage& operator=(const TIconImage&) = delete;
 
     virtual QString ClassName() const { return QStringLiteral("TSubIcon"); }
 
     // A copy of the same class: entry, data and hot spot, checked, then the source's packed flag.
-    std::unique_ptr<TSubIcon> CreateCopy() const;
+    std::unique_ptr<TIconImage> CreateCopy() const;
 
     // ---- Loading (old data dropped first; each runs CheckImage) ----
     // The whole stream is the data.
@@ -257,15 +257,15 @@ public:
 
     // ---- Changing ----
     // The target takes entry, data and hot spot (not the packed flag); this image is left empty.
-    void MoveImageTo(TSubIcon& target);
+    void MoveImageTo(TIconImage& target);
     // A bitmap of the depth's format and the image's size with the image drawn at (0, 0) over
     // black (32-bit images: their pixels with alpha).
     void AssignTo(TBitmap& bitmap) const;
     // A deep copy: entry, data, hot spot and packed flag.
-    void AssignTo(TSubIcon& target) const;
+    void AssignTo(TIconImage& target) const;
 
     // The pictures are equal: see the .cpp. Neither image is changed.
-    bool IsSameImage(const TSubIcon& other) const;
+    bool IsSameImage(const TIconImage& other) const;
 
     // ---- Stream forms ----
     // Image record: byte 12, entry, data; or byte 0 for an image without data. A packed image
@@ -273,7 +273,7 @@ public:
     void WriteToStream(TStream& stream) const;
     // Reads a record; a short stream leaves the image without data. No check runs.
     void ReadFromStream(TStream& stream);
-    static void SkipSubIconRecord(TStream& stream);
+    static void SkipIconImageRecord(TStream& stream);
     // Component data: byte 12, entry, hot spot (4 bytes), data; or byte 0.
     void WriteComponentData(TStream& stream) const;
     void ReadComponentData(TStream& stream);
@@ -287,20 +287,20 @@ public:
     // ones too unless their transparent pixels find no spare entry, which makes them 32 bits.
     void AssignToPNG(TPNGImage& png) const;
     // Makes target (this image or another) hold this image as PNG data, flagged packed.
-    void PackPNG(TSubIcon& target) const;
+    void PackPNG(TIconImage& target) const;
     // The data a file stores for the image, with their directory entry: a packed image's PNG as it
     // was read while StoredPng allows them, else its bitmap data packed again; PNG data that
     // cannot be unpacked, and any other image's data, as they are.
     QByteArray FileData(TIconDirEntry& entry) const;
     // Makes target (this image or another) hold this image's PNG data as bitmap data of the
     // entry's bit count; the packed flag is cleared.
-    void UnpackPNG(TSubIcon& target) const;
+    void UnpackPNG(TIconImage& target) const;
     // As UnpackPNG with this image's data already decoded into png.
-    void UnpackPNG(const TPNGImage& png, TSubIcon& target) const;
+    void UnpackPNG(const TPNGImage& png, TIconImage& target) const;
 
 protected:
     // The class of a copy.
-    virtual std::unique_ptr<TSubIcon> NewSameClass() const { return std::make_unique<TSubIcon>(); }
+    virtual std::unique_ptr<TIconImage> NewSameClass() const { return std::make_unique<TIconImage>(); }
 
 private:
     void ResetData();
@@ -319,7 +319,7 @@ private:
     bool DataHoldSize(int width, int height) const;
     // Target takes 24- or 32-bit icon data made from this image's PNG data (and this image's hot
     // spot).
-    void TakeUnpacked(QByteArray data, TSubIcon& target) const;
+    void TakeUnpacked(QByteArray data, TIconImage& target) const;
     // Starts a load from a group entry: the entry, and its image resource of the given type
     // (null, with no size, when the module lacks it).
     const TResourceDetails* ReadGroupEntry(TStream& group, const TResourceModule& module, const QString& type);
@@ -360,97 +360,97 @@ private:
 
 // Subclasses only record where an image came from.
 template <typename Self, typename Base>
-class TSubIconKind : public Base {
+class TIconImageKind : public Base {
 public:
     QString ClassName() const override { return QString::fromLatin1(Self::Name); }
 
 protected:
-    std::unique_ptr<TSubIcon> NewSameClass() const override { return std::make_unique<Self>(); }
+    std::unique_ptr<TIconImage> NewSameClass() const override { return std::make_unique<Self>(); }
 };
 
-class TFileIconImage : public TSubIconKind<TFileIconImage, TSubIcon> {
+class TFileIconImage : public TIconImageKind<TFileIconImage, TIconImage> {
 public:
     static constexpr const char* Name = "TFileIconImage";
 };
-class TResourceIconImage : public TSubIconKind<TResourceIconImage, TSubIcon> {
+class TResourceIconImage : public TIconImageKind<TResourceIconImage, TIconImage> {
 public:
     static constexpr const char* Name = "TResourceIconImage";
 };
-class TSubCursor : public TSubIconKind<TSubCursor, TSubIcon> {
+class TSubCursor : public TIconImageKind<TSubCursor, TIconImage> {
 public:
     static constexpr const char* Name = "TSubCursor";
 };
-class TFileCursorImage : public TSubIconKind<TFileCursorImage, TSubCursor> {
+class TFileCursorImage : public TIconImageKind<TFileCursorImage, TSubCursor> {
 public:
     static constexpr const char* Name = "TFileCursorImage";
 };
-class TResourceCursorImage : public TSubIconKind<TResourceCursorImage, TSubCursor> {
+class TResourceCursorImage : public TIconImageKind<TResourceCursorImage, TSubCursor> {
 public:
     static constexpr const char* Name = "TResourceCursorImage";
 };
 
 // ---- Creation: a new image of class T filled by the matching Load operation ----
 template <typename T, typename F>
-std::unique_ptr<T> MakeSubIcon(F&& load)
+std::unique_ptr<T> MakeIconImage(F&& load)
 {
     auto image = std::make_unique<T>();
     load(*image);
     return image;
 }
 template <typename T = TFileIconImage>
-std::unique_ptr<T> SubIconFromStream(TStream& stream)
+std::unique_ptr<T> IconImageFromStream(TStream& stream)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadWholeStream(stream); });
+    return MakeIconImage<T>([&](T& i) { i.LoadWholeStream(stream); });
 }
 template <typename T = TFileIconImage>
-std::unique_ptr<T> SubIconFromEntry(TStream& stream, int64_t base = 0)
+std::unique_ptr<T> IconImageFromEntry(TStream& stream, int64_t base = 0)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryAt(stream, base); });
+    return MakeIconImage<T>([&](T& i) { i.LoadFromEntryAt(stream, base); });
 }
 template <typename T = TFileIconImage>
 std::unique_ptr<T> CursorImageFromEntry(TStream& stream, const TIconDirHeader& header, int64_t base = 0)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, base); });
+    return MakeIconImage<T>([&](T& i) { i.LoadCursorFromEntryAt(stream, header, base); });
 }
 template <typename T = TFileIconImage>
-std::unique_ptr<T> SubIconFromEntryData(TStream& stream, const TIconDirEntry& entry)
+std::unique_ptr<T> IconImageFromEntryData(TStream& stream, const TIconDirEntry& entry)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
+    return MakeIconImage<T>([&](T& i) { i.LoadFromEntryData(stream, entry); });
 }
 template <typename T = TFileIconImage>
-std::unique_ptr<T> SubIconFromEntryBytes(const TIconDirEntry& entry, QByteArray data)
+std::unique_ptr<T> IconImageFromEntryBytes(const TIconDirEntry& entry, QByteArray data)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadFromEntryBytes(entry, std::move(data)); });
+    return MakeIconImage<T>([&](T& i) { i.LoadFromEntryBytes(entry, std::move(data)); });
 }
 // An image of an icon group held in a resource module; without data when the icon resource is
 // missing.
 template <typename T = TFileIconImage>
-std::unique_ptr<T> SubIconFromModule(TStream& group, const TResourceModule& module)
+std::unique_ptr<T> IconImageFromModule(TStream& group, const TResourceModule& module)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadFromModule(group, module); });
+    return MakeIconImage<T>([&](T& i) { i.LoadFromModule(group, module); });
 }
 template <typename T = TResourceCursorImage>
 std::unique_ptr<T> CursorImageFromModule(TStream& group, const TResourceModule& module)
 {
-    return MakeSubIcon<T>([&](T& i) { i.LoadCursorFromModule(group, module); });
+    return MakeIconImage<T>([&](T& i) { i.LoadCursorFromModule(group, module); });
 }
 
 // Same entry and byte-for-byte the same data.
-bool SameSubIcons(const TSubIcon& a, const TSubIcon& b);
+bool SameIconImages(const TIconImage& a, const TIconImage& b);
 
 // Draws the image at its own size: 32-bit images composited with their alpha (over background
 // when it is not ColorNone); others with the AND mask then the colour XORed, so transparent
 // pixels keep the target and inverting pixels invert it.
-void DrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image);
-void DrawSubIconOnBitmap(const TSubIcon* image, TBitmap* bitmap, int x, int y);
+void DrawIconImage(TCanvas& canvas, int x, int y, TColor background, const TIconImage& image);
+void DrawIconImageOnBitmap(const TIconImage* image, TBitmap* bitmap, int x, int y);
 // A 32-bit image flattened over the background and stretched onto (x, y, width, height); other
 // images are not drawn.
-void StretchDrawSubIcon(TCanvas& canvas, int x, int y, TColor background, const TSubIcon& image, int width, int height);
+void StretchDrawIconImage(TCanvas& canvas, int x, int y, TColor background, const TIconImage& image, int width, int height);
 // The flat tile look: the picture's opaque pixels (alpha 4 and more mark the rows) in a grey
 // vertical gradient with a black shadow above, drawn over target as a square two pixels wider
 // than the picture with its top-left corner at (x, y). Meant for square 32-bit pictures; a
 // graphic that cannot become a bitmap raises EConvertError.
-void DrawSubIconTileStyle(const TSubIcon& image, TBitmap& target, int x, int y);
+void DrawIconImageTileStyle(const TIconImage& image, TBitmap& target, int x, int y);
 void DrawGraphicTileStyle(const TGraphic& graphic, TBitmap& target, int x, int y);
 // The picture becomes the icon's best image for the size and depth, drawn over the background
 // at its own size (an empty bitmap when the icon has no image).

@@ -3,7 +3,7 @@
 #include "platform/Dib.h"
 #include "platform/TBitmap.h"
 
-namespace glint::subicon {
+namespace glint::iconimage {
 
 // Sides an icon image may have.
 inline bool SaneSize(int w, int h) {
@@ -17,4 +17,4 @@ inline void MakeMono(TBitmap& b) {
     b.SetColorTable(DefaultColorTable(pf1bit));
 }
 
-} // namespace glint::subicon
+} // namespace glint::iconimage

@@ -5,7 +5,7 @@
 #include "iconformats/aIconTools.h"
 #include "platform/TCanvas.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
@@ -110,7 +110,7 @@ THandMadeIcon WithIconColours(THandMadeIcon s) {
 }
 
 // RGBA bytes of our rendering: colour as decoded, alpha from the mask (32-bit: its own alpha).
-QByteArray OurRgba(const TSubIcon& image) {
+QByteArray OurRgba(const TIconImage& image) {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);
     QByteArray out;
@@ -152,7 +152,7 @@ QByteArray PillowRgba(const QByteArray& ico, QTemporaryDir& dir, const char* nam
     return QByteArray::fromHex(out.trimmed());
 }
 
-TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
+TEST(IconImageRender, DecodesLikePillowAtEveryDepth) {
     QTemporaryDir dir;
     for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
@@ -162,7 +162,7 @@ TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
             PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
         ASSERT_EQ(expected.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
-        auto image = SubIconFromStream(stream);
+        auto image = IconImageFromStream(stream);
         EXPECT_EQ(image->GetWidth(), made.width);
         EXPECT_EQ(image->GetBitsPerPixel(), made.bits);
         // Pillow widens 5-bit channels by v * 255 / 31, the window system by bit replication:
@@ -171,7 +171,7 @@ TEST(SubIconRender, DecodesLikePillowAtEveryDepth) {
     }
 }
 
-TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
+TEST(IconImageRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
     QTemporaryDir dir;
     for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
@@ -180,14 +180,14 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
         const QByteArray rgba = PillowRgba(test::BuildIco({dib}, {{made.width, made.height}}, {made.bits}), dir, name);
         ASSERT_EQ(rgba.size(), made.width * made.height * 4);
         TMemoryStream stream(dib);
-        auto image = SubIconFromStream(stream);
+        auto image = IconImageFromStream(stream);
 
         // Drawn at (2, 1) on a patterned 24-bit background.
         TBitmap target(made.width + 4, made.height + 3, pf24bit);
         auto bg = [](int x, int y) { return TColor(Noise(x, y, 99) & 0xFFFFFF); };
         for (int y = 0; y < target.Height(); ++y)
             for (int x = 0; x < target.Width(); ++x) WriteColor(target, x, y, bg(x, y));
-        DrawSubIconOnBitmap(image.get(), &target, 2, 1);
+        DrawIconImageOnBitmap(image.get(), &target, 2, 1);
         for (int y = 0; y < target.Height(); ++y)
             for (int x = 0; x < target.Width(); ++x) {
                 const int ix = x - 2, iy = y - 1;
@@ -209,13 +209,13 @@ TEST(SubIconRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
     }
 }
 
-TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) {
+TEST(IconImageRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) {
     // 4-bit, default palette: pixel 0 opaque red, 1 transparent (black), 2 inverting (white).
     std::vector<uint32_t> pal(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end());
     THandMadeIcon s{3, 1, 4, pal, [](int x, int) { return x == 0 ? 9u : (x == 1 ? 0u : 15u); },
                 [](int x, int) { return x > 0; }};
     TMemoryStream stream(test::BuildIconDib(s));
-    auto image = SubIconFromStream(stream);
+    auto image = IconImageFromStream(stream);
     TBitmap flat;
     image->RenderFlat(flat, 0x00FF00);
     EXPECT_EQ(ReadColor(flat, 0, 0), 0x0000FFu);
@@ -225,14 +225,14 @@ TEST(SubIconRender, FlattenedFillsTransparentWithBackgroundAndInvertsInverting) 
     // 1-bit over any non-black background: white in the transparent pixels.
     THandMadeIcon m{2, 1, 1, {0x000000, 0xFFFFFF}, [](int, int) { return 0u; }, [](int x, int) { return x == 1; }};
     TMemoryStream ms(test::BuildIconDib(m));
-    auto mono = SubIconFromStream(ms);
+    auto mono = IconImageFromStream(ms);
     mono->RenderFlat(flat, 0x123456);
     EXPECT_EQ(ReadColor(flat, 0, 0), 0u);
     EXPECT_EQ(ReadColor(flat, 1, 0), 0xFFFFFFu);
 }
 
-TEST(SubIconRender, WithoutDataEveryBitmapIsEmpty) {
-    TSubIcon empty;
+TEST(IconImageRender, WithoutDataEveryBitmapIsEmpty) {
+    TIconImage empty;
     TBitmap a(3, 3, pf24bit), b(3, 3, pf24bit), c(3, 3, pf1bit);
     empty.Render(&a, &b, 0, &c);
     EXPECT_TRUE(a.Empty() && b.Empty() && c.Empty());
@@ -241,7 +241,7 @@ TEST(SubIconRender, WithoutDataEveryBitmapIsEmpty) {
 // Data that cannot be decoded (here a header of an unknown compression) renders as a stand-in of
 // the declared size, unless that size is beyond any icon bitmap and the data could not even hold
 // its mask: then every bitmap is empty and nothing of that size is allocated.
-TEST(SubIconRender, UndecodableDataStandsInOnlyForSizesItCouldHold) {
+TEST(IconImageRender, UndecodableDataStandsInOnlyForSizesItCouldHold) {
     struct Case {
         int width, height;
         bool standIn;
@@ -256,7 +256,7 @@ TEST(SubIconRender, UndecodableDataStandsInOnlyForSizesItCouldHold) {
         PutU16LE(h + 12, 1);
         PutU16LE(h + 14, 32);
         PutU32LE(h + 16, 77); // no such compression
-        TSubIcon image;
+        TIconImage image;
         image.SetData(header);
         TBitmap flat, colour, mask;
         test::AllocWatch watch;
@@ -270,7 +270,7 @@ TEST(SubIconRender, UndecodableDataStandsInOnlyForSizesItCouldHold) {
 }
 
 // Pack into another image and unpack back: the same data, byte for byte.
-TEST(SubIconPng, PackUnpackRoundTripsExactly) {
+TEST(IconImagePng, PackUnpackRoundTripsExactly) {
     for (const auto& [name, made0] : Samples()) {
         SCOPED_TRACE(name);
         THandMadeIcon made = WithIconColours(made0);
@@ -283,16 +283,16 @@ TEST(SubIconPng, PackUnpackRoundTripsExactly) {
             }
         }
         TMemoryStream stream(test::BuildIconDib(made));
-        auto original = SubIconFromStream(stream);
+        auto original = IconImageFromStream(stream);
         original->HotSpotX = 3;
         original->HotSpotY = 4;
-        TSubIcon packed;
+        TIconImage packed;
         original->PackPNG(packed);
         ASSERT_TRUE(packed.IsPNG());
         EXPECT_TRUE(packed.Packed);
         EXPECT_EQ(packed.Entry().wBitCount, made.bits);
 
-        TSubIcon back;
+        TIconImage back;
         packed.UnpackPNG(back);
         EXPECT_FALSE(back.Packed);
         EXPECT_EQ(back.HotSpotX, 3);
@@ -344,7 +344,7 @@ std::vector<uint32_t> PillowRgba(const QByteArray& png, int* transparentIndex) {
 // A masked 8-bit image packs as a palette PNG whose entry 0 is the transparent one; when opaque
 // pixels use all 256 entries, the rarer of the two closest gives way and the other keeps its
 // colour (entry 10 of two pixels stays, entry 11 of one pixel takes it).
-TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
+TEST(IconImagePng, MaskedEightBitImageFreesPaletteEntryZero) {
     auto pal = NoisePalette(256, 9);
     pal[10] = 0x101010;
     pal[11] = 0x101013;
@@ -376,8 +376,8 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
         auto masked = [](int x, int y) { return x == 5 && y >= 12; };
         THandMadeIcon s{w, h, 8, pal, index, masked};
         TMemoryStream stream(test::BuildIconDib(s));
-        auto image = SubIconFromStream(stream);
-        TSubIcon packed;
+        auto image = IconImageFromStream(stream);
+        TIconImage packed;
         image->PackPNG(packed);
         int transparent = -2;
         const std::vector<uint32_t> argb = PillowRgba(packed.Data(), &transparent);
@@ -398,11 +398,11 @@ TEST(SubIconPng, MaskedEightBitImageFreesPaletteEntryZero) {
     }
 }
 
-TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
+TEST(IconImagePng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
     auto pal = NoisePalette(16, 42);
     THandMadeIcon s{5, 4, 4, pal, [](int x, int y) { return uint32_t(x + 5 * y) % 16; }, [](int x, int) { return x == 4; }};
     TMemoryStream stream(test::BuildIconDib(s));
-    auto image = SubIconFromStream(stream);
+    auto image = IconImageFromStream(stream);
     TPNGImage png;
     image->AssignToPNG(png);
     TBitmap colour, mask;
@@ -412,25 +412,25 @@ TEST(SubIconPng, PackedFourBitImageKeepsItsPaletteForOtherReaders) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(SwapRB(ReadColor(colour, x, y)), pal[(x + 5 * y) % 16]);
 }
 
-TEST(SubIconPng, PackingRulesOfTheFormat) {
+TEST(IconImagePng, PackingRulesOfTheFormat) {
     // 24-bit with an all-black mask: a PNG without alpha; with a transparent pixel: RGBA.
     THandMadeIcon s{4, 4, 24, {}, [](int x, int y) { return Noise(x, y, 1) & 0xFFFFFF; }, [](int, int) { return false; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto opaque = SubIconFromStream(a);
+    auto opaque = IconImageFromStream(a);
     TPNGImage png;
     opaque->AssignToPNG(png);
     EXPECT_EQ(png.Header()->ColorType, COLOR_RGB);
     s.masked = [](int x, int y) { return x == 0 && y == 0; };
     s.pixel = [](int x, int y) { return x == 0 && y == 0 ? 0u : 0x102030u; };
     TMemoryStream b(test::BuildIconDib(s));
-    auto holed = SubIconFromStream(b);
+    auto holed = IconImageFromStream(b);
     holed->AssignToPNG(png);
     EXPECT_EQ(png.Header()->ColorType, COLOR_RGBALPHA);
     EXPECT_EQ(png.AlphaScanline(0)[0], 0);
     EXPECT_EQ(png.AlphaScanline(0)[1], 255);
 
     // Packing a PNG image into itself only sets the flag.
-    TSubIcon p;
+    TIconImage p;
     holed->PackPNG(p);
     p.Packed = false;
     const QByteArray before = p.Data();
@@ -442,7 +442,7 @@ TEST(SubIconPng, PackingRulesOfTheFormat) {
 // An 8-bit image with transparent pixels stays a palette PNG while its palette has an entry to
 // spare (an index no pixel uses, or two entries of one colour); with all 256 distinct colours in
 // use the picture is 32 bits, every colour kept. Packed into icon data it stays 8 bits.
-TEST(SubIconPng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
+TEST(IconImagePng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
     struct Case {
         const char* name;
         int unusedIndex;  // -1: every index is used
@@ -466,7 +466,7 @@ TEST(SubIconPng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
         };
         THandMadeIcon s{20, 16, 8, pal, index, masked};
         TMemoryStream stream(test::BuildIconDib(s));
-        auto image = SubIconFromStream(stream);
+        auto image = IconImageFromStream(stream);
         ASSERT_EQ(image->GetBitsPerPixel(), 8);
         TPNGImage png;
         image->AssignToPNG(png);
@@ -481,7 +481,7 @@ TEST(SubIconPng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
                 wrong += (ReadColor(mask, x, y) != clBlack) != clear || (!clear && SwapRB(ReadColor(colour, x, y)) != pal[index(x, y)]);
             }
         EXPECT_EQ(wrong, 0);
-        TSubIcon packed;
+        TIconImage packed;
         image->PackPNG(packed);
         TPNGImage inside;
         TSpanStream data(packed.Data());
@@ -490,15 +490,15 @@ TEST(SubIconPng, FullPaletteWithTransparencyIsWrittenAs32Bits) {
     }
 }
 
-TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
+TEST(IconImagePng, CheckImageUnpacksPngDataAndFlagsIt) {
     THandMadeIcon s{20, 20, 32, {}, [](int x, int) { return x < 10 ? 0xFF112233u : 0u; }, [](int x, int) { return x >= 10; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto image = SubIconFromStream(a);
-    TSubIcon packed;
+    auto image = IconImageFromStream(a);
+    TIconImage packed;
     image->PackPNG(packed);
     // As read from an icon file: bitmap in memory, flagged packed.
     TMemoryStream pngStream(packed.Data());
-    auto loaded = SubIconFromStream(pngStream);
+    auto loaded = IconImageFromStream(pngStream);
     EXPECT_FALSE(loaded->IsPNG());
     EXPECT_TRUE(loaded->Packed);
     EXPECT_EQ(loaded->GetBitsPerPixel(), 32);
@@ -507,7 +507,7 @@ TEST(SubIconPng, CheckImageUnpacksPngDataAndFlagsIt) {
     TMemoryStream record;
     packed.WriteToStream(record);
     record.SetPosition(0);
-    TSubIcon fromRecord;
+    TIconImage fromRecord;
     fromRecord.ReadFromStream(record);
     EXPECT_TRUE(fromRecord.IsPNG());
     EXPECT_TRUE(fromRecord.Packed);
@@ -541,7 +541,7 @@ QByteArray HandMadePng(int w, int h, int colorType, int depth, const std::functi
 
 // The same PNG data under the same directory entry have one depth, whether they come from an icon
 // file (unpacked when read) or from a project's image record (held as PNG until drawn).
-TEST(SubIconPng, ARecordAndAnIconFileGiveTheSameDepth) {
+TEST(IconImagePng, ARecordAndAnIconFileGiveTheSameDepth) {
     auto greyAlpha = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x * 9), uint8_t(y < 4 ? 0 : 40 * y)}; };
     auto rgbaBinary = [](int x, int y) {
         return std::vector<uint8_t>{uint8_t(x * 9), 7, uint8_t(y * 5), uint8_t(x < 3 ? 0 : 255)};
@@ -577,7 +577,7 @@ TEST(SubIconPng, ARecordAndAnIconFileGiveTheSameDepth) {
         record.WriteBuffer(raw, sizeof raw);
         record.WriteBytes(c.png);
         record.SetPosition(0);
-        TSubIcon fromRecord;
+        TIconImage fromRecord;
         fromRecord.ReadFromStream(record);
         ASSERT_TRUE(fromRecord.IsPNG());
         EXPECT_EQ(fromRecord.GetBitsPerPixel(), fromIcon.GetBitsPerPixel());
@@ -586,7 +586,7 @@ TEST(SubIconPng, ARecordAndAnIconFileGiveTheSameDepth) {
     }
 }
 
-TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
+TEST(IconImagePng, AlphaPngUnpacksIntoOneImageSizedBlock) {
     // 256 x 256 with alpha: RGBA, and grey with alpha (whose mask marks alpha below 80).
     TBitmap rgba(256, 256, pf32bit);
     for (int y = 0; y < 256; ++y)
@@ -608,7 +608,7 @@ TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
     for (const QByteArray& bytes : {rgbaBytes.Bytes(), grey}) {
         ASSERT_LT(bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
         TMemoryStream in(bytes);
-        TSubIcon streamed;
+        TIconImage streamed;
         {
             test::AllocWatch watch(256 * 256);  // blocks of one byte a pixel or more
             streamed.LoadWholeStream(in);
@@ -627,14 +627,14 @@ TEST(SubIconPng, AlphaPngUnpacksIntoOneImageSizedBlock) {
         TPNGImage whole;
         TSpanStream again(bytes);
         whole.LoadFromStream(again);
-        TSubIcon shared;
+        TIconImage shared;
         shared.LoadFromEntryPng(TIconDirEntry{}, bytes, whole);
         EXPECT_EQ(shared.Data(), streamed.Data());
         EXPECT_EQ(shared.Entry(), streamed.Entry());
     }
 }
 
-TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
+TEST(IconImagePng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
     // RGB without alpha keeps 24 bits (what AddBitmap stores of the PNG's 24-bit bitmap, with an
     // empty mask) unless the entry asks for a palette or 5-5-5; a colour key makes it 32 bits.
     auto colours = [](int x, int y) { return std::vector<uint8_t>{uint8_t(x), uint8_t(y), uint8_t((x ^ y) & 0xF0)}; };
@@ -671,7 +671,7 @@ TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
         ASSERT_LT(c.bytes.size(), 65536) << "the fixture's data must be smaller than one byte a pixel";
         TIconDirEntry entry;
         entry.wBitCount = uint16_t(c.entryBits);
-        TSubIcon image;
+        TIconImage image;
         {
             test::AllocWatch watch(256 * 256);  // blocks of one byte a pixel or more
             image.LoadFromEntryBytes(entry, c.bytes);
@@ -700,14 +700,14 @@ TEST(SubIconPng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
             EXPECT_EQ(image.Entry(), routed.Images()[0]->Entry());
         }
         // Decoded whole (as entries sharing their data are), the same icon data.
-        TSubIcon shared;
+        TIconImage shared;
         shared.LoadFromEntryPng(entry, c.bytes, png);
         EXPECT_EQ(shared.Data(), image.Data());
         EXPECT_EQ(shared.Entry(), image.Entry());
     }
 }
 
-TEST(SubIconPng, AlphaRowsOfAnyWidthMaskTheirTransparentPixels) {
+TEST(IconImagePng, AlphaRowsOfAnyWidthMaskTheirTransparentPixels) {
     // Widths around whole mask bytes; alpha 0 on a pattern that changes inside each byte.
     for (int w : {1, 7, 8, 9, 15, 16, 17, 37}) {
         SCOPED_TRACE(w);
@@ -715,7 +715,7 @@ TEST(SubIconPng, AlphaRowsOfAnyWidthMaskTheirTransparentPixels) {
         const QByteArray bytes = HandMadePng(w, 3, 6, 8, [&](int x, int y) {
             return std::vector<uint8_t>{uint8_t(200 - x), uint8_t(y * 50), 9, uint8_t(alphaOf(x, y))};
         });
-        TSubIcon image;
+        TIconImage image;
         image.LoadFromEntryBytes(TIconDirEntry{}, bytes);
         const QImage expected = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(test::CountRgbaDifferences(test::RgbaOf(image), expected), 0);
@@ -742,14 +742,14 @@ TEST(SubIconPng, AlphaRowsOfAnyWidthMaskTheirTransparentPixels) {
 namespace glint {
 namespace {
 
-TEST(SubIconDraw, StretchAndBestImageToPicture) {
+TEST(IconImageDraw, StretchAndBestImageToPicture) {
     // 2 x 1 at 32 bits: transparent, opaque blue; stretched to 4 x 2 over red.
     THandMadeIcon s{2, 1, 32, {}, [](int x, int) { return x == 0 ? 0u : 0xFF0000FFu; }, [](int x, int) { return x == 0; }};
     TMemoryStream a(test::BuildIconDib(s));
-    auto image = SubIconFromStream(a);
+    auto image = IconImageFromStream(a);
     TBitmap target(6, 3, pf24bit);
     TCanvas& canvas = target.Canvas();
-    StretchDrawSubIcon(canvas, 1, 1, clRed, *image, 4, 2);
+    StretchDrawIconImage(canvas, 1, 1, clRed, *image, 4, 2);
     EXPECT_EQ(ReadColor(target, 0, 0), clBlack);
     EXPECT_EQ(ReadColor(target, 1, 1), clRed);
     EXPECT_EQ(ReadColor(target, 2, 2), clRed);
@@ -762,9 +762,9 @@ TEST(SubIconDraw, StretchAndBestImageToPicture) {
     THandMadeIcon small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
                     [](int x, int) { return x == 0 ? 0u : 12u; }, [](int x, int) { return x == 0; }};
     TMemoryStream b(test::BuildIconDib(small));
-    icon.Images().Add(SubIconFromStream(b));
+    icon.Images().Add(IconImageFromStream(b));
     TMemoryStream c(test::BuildIconDib(s));
-    icon.Images().Add(SubIconFromStream(c));
+    icon.Images().Add(IconImageFromStream(c));
     TBitmapFix32 picture;
     DrawBestImageToPicture(picture, icon, 16, 16, 4, clLime);
     ASSERT_EQ(picture.Width(), 16);

@@ -1,5 +1,5 @@
 // The icon image: its data, loading, checks, texts, comparisons and stream forms.
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/aIconTools.h"
@@ -64,7 +64,7 @@ thread_local int uncheckedScopes = 0;
 // mask, and a zero side takes the other one.
 struct TDibSides {
     uint32_t w, h, depth;
-    bool Fit() const { return depth <= 32 && w <= uint32_t(TSubIcon::MaxSide) && h <= uint32_t(TSubIcon::MaxSide); }
+    bool Fit() const { return depth <= 32 && w <= uint32_t(TIconImage::MaxSide) && h <= uint32_t(TIconImage::MaxSide); }
 };
 
 TDibSides DibSides(const uint8_t* header) {
@@ -86,18 +86,18 @@ bool SaneHeader(const QByteArray& data) {
         return false;
     const uint8_t* h = BytesOf(data) + 16;
     const uint32_t w = GetU32BE(h), hgt = GetU32BE(h + 4);
-    return w > 0 && hgt > 0 && w <= uint32_t(TSubIcon::MaxSide) && hgt <= uint32_t(TSubIcon::MaxSide) &&
+    return w > 0 && hgt > 0 && w <= uint32_t(TIconImage::MaxSide) && hgt <= uint32_t(TIconImage::MaxSide) &&
            pngcodec::ValidDepth(h[9], h[8]) && h[10] == 0 && h[11] == 0 && h[12] <= 1;
 }
 
 } // namespace
 
-TSubIcon::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
-TSubIcon::TDeferUnpacking::~TDeferUnpacking() { --deferScopes; }
-TSubIcon::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
-TSubIcon::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
-TSubIcon::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
-TSubIcon::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
+TIconImage::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
+TIconImage::TDeferUnpacking::~TDeferUnpacking() { --deferScopes; }
+TIconImage::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
+TIconImage::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
+TIconImage::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
+TIconImage::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -125,12 +125,12 @@ namespace {
 std::atomic<uint64_t> lastSerial{0};
 }
 
-TSubIcon::TSubIcon() : serial_(++lastSerial) {}
-TSubIcon::~TSubIcon() = default;
+TIconImage::TIconImage() : serial_(++lastSerial) {}
+TIconImage::~TIconImage() = default;
 
-void TSubIcon::EncodePixels() const {
+void TIconImage::EncodePixels() const {
     // Images are never defined const; encoding changes what is stored, not what is seen.
-    auto& self = const_cast<TSubIcon&>(*this);
+    auto& self = const_cast<TIconImage&>(*this);
     pixelsNewer_ = false;
     if (!editImage_) return;
     try {
@@ -142,7 +142,7 @@ void TSubIcon::EncodePixels() const {
     }
 }
 
-void TSubIcon::UnpackPixels() {
+void TIconImage::UnpackPixels() {
     if (pixelsNewer_) EncodePixels();
     // A new bitmap, decoded into the pixel block of the one it replaces; what Render does not
     // overwrite (an image without data, a failed decode) is left as a new bitmap's.
@@ -159,7 +159,7 @@ void TSubIcon::UnpackPixels() {
     if (!HasData()) editImage_->Clear();
 }
 
-void TSubIcon::PixelsChanged() {
+void TIconImage::PixelsChanged() {
     if (!editImage_) return;
     const bool now = !DataHoldSize(editImage_->Width(), editImage_->Height()) ||
                      editImage_->BitsPerPixel() != GetBitsPerPixel();
@@ -167,20 +167,20 @@ void TSubIcon::PixelsChanged() {
     if (now) EncodePixels();
 }
 
-void TSubIcon::PutPixels(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) {
+void TIconImage::PutPixels(std::unique_ptr<TBitmap> image, std::unique_ptr<TBitmap> mask) {
     if (image) editImage_ = std::move(image);
     if (mask) editMask_ = std::move(mask);
 }
 
-void TSubIcon::ReleasePixels() {
+void TIconImage::ReleasePixels() {
     if (pixelsNewer_) EncodePixels();
     editImage_.reset();
     editMask_.reset();
 }
 
-std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
+std::unique_ptr<TIconImage> TIconImage::CreateCopy() const {
     if (pixelsNewer_) EncodePixels();
-    std::unique_ptr<TSubIcon> copy = NewSameClass();
+    std::unique_ptr<TIconImage> copy = NewSameClass();
     if (deferred_) {
         // Checking the unpacked copy would give this same image.
         AssignTo(*copy);
@@ -200,7 +200,7 @@ std::unique_ptr<TSubIcon> TSubIcon::CreateCopy() const {
     return copy;
 }
 
-void TSubIcon::ResetData() {
+void TIconImage::ResetData() {
     DropPixelEdits();
     data_.clear();
     stored_.clear();
@@ -210,7 +210,7 @@ void TSubIcon::ResetData() {
     deferredDepth_ = 0;
 }
 
-void TSubIcon::SetData(QByteArray data) {
+void TIconImage::SetData(QByteArray data) {
     DropPixelEdits();
     data_ = std::move(data);
     stored_.clear();
@@ -220,7 +220,7 @@ void TSubIcon::SetData(QByteArray data) {
     deferredDepth_ = 0;
 }
 
-void TSubIcon::SetEntry(const TIconDirEntry& entry) {
+void TIconImage::SetEntry(const TIconDirEntry& entry) {
     Settle();
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data_.size());
@@ -228,19 +228,19 @@ void TSubIcon::SetEntry(const TIconDirEntry& entry) {
     depth_ = 0;
 }
 
-void TSubIcon::LoadWholeStream(TStream& stream) {
+void TIconImage::LoadWholeStream(TStream& stream) {
     ResetData();
     stream.SetPosition(0);
     SetData(stream.ReadBytes(stream.Size()));
     CheckImage();
 }
 
-void TSubIcon::LoadFromEntryAt(TStream& stream, int64_t base) {
+void TIconImage::LoadFromEntryAt(TStream& stream, int64_t base) {
     TIconDirHeader icon;
     LoadCursorFromEntryAt(stream, icon, base);
 }
 
-void TSubIcon::LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base) {
+void TIconImage::LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& header, int64_t base) {
     ResetData();
     uint8_t raw[16];
     if (stream.Read(raw, 16) != 16) InvalidImage();
@@ -259,7 +259,7 @@ void TSubIcon::LoadCursorFromEntryAt(TStream& stream, const TIconDirHeader& head
     CheckImage();
 }
 
-void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
+void TIconImage::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     ResetData();
     entry_ = entry;
     QByteArray bytes;
@@ -271,7 +271,7 @@ void TSubIcon::LoadFromEntryData(TStream& stream, const TIconDirEntry& entry) {
     CheckImage();
 }
 
-void TSubIcon::LoadFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
+void TIconImage::LoadFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
     ResetData();
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data.size());
@@ -279,7 +279,7 @@ void TSubIcon::LoadFromEntryBytes(const TIconDirEntry& entry, QByteArray data) {
     CheckImage();
 }
 
-void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png) {
+void TIconImage::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, const TPNGImage& png) {
     ResetData();
     entry_ = entry;
     SetData(std::move(data));
@@ -290,14 +290,14 @@ void TSubIcon::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, con
     Packed = true;
 }
 
-void TSubIcon::CheckPngSides(const QByteArray& data) {
+void TIconImage::CheckPngSides(const QByteArray& data) {
     if (data.size() <= 8 || std::memcmp(data.constData(), PngSignature, 8) != 0) return;
     if (GetPngWidth(BytesOf(data), data.size()) > uint32_t(MaxSide) ||
         GetPngHeight(BytesOf(data), data.size()) > uint32_t(MaxSide))
         InvalidImage();
 }
 
-const TResourceDetails* TSubIcon::ReadGroupEntry(TStream& group, const TResourceModule& module,
+const TResourceDetails* TIconImage::ReadGroupEntry(TStream& group, const TResourceModule& module,
                                                  const QString& type) {
     ResetData();
     uint8_t raw[14];
@@ -309,14 +309,14 @@ const TResourceDetails* TSubIcon::ReadGroupEntry(TStream& group, const TResource
     return res;
 }
 
-void TSubIcon::LoadFromModule(TStream& group, const TResourceModule& module) {
+void TIconImage::LoadFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("3"));
     if (!res) return;
     SetData(res->Data().Bytes());
     CheckImage();
 }
 
-int64_t TSubIcon::DataBytesIn(const QByteArray& block) const {
+int64_t TIconImage::DataBytesIn(const QByteArray& block) const {
     int64_t n = BytesInside(data_.constData(), data_.size(), block) ? data_.size() : 0;
     // The stored form of a deferred image is its data.
     if (stored_.constData() != data_.constData() && BytesInside(stored_.constData(), stored_.size(), block))
@@ -324,7 +324,7 @@ int64_t TSubIcon::DataBytesIn(const QByteArray& block) const {
     return n;
 }
 
-void TSubIcon::UnshareData(const QByteArray& block) {
+void TIconImage::UnshareData(const QByteArray& block) {
     const bool same = !stored_.isEmpty() && stored_.constData() == data_.constData();
     if (BytesInside(data_.constData(), data_.size(), block)) data_ = QByteArray(data_.constData(), data_.size());
     if (same) stored_ = data_;
@@ -332,7 +332,7 @@ void TSubIcon::UnshareData(const QByteArray& block) {
         stored_ = QByteArray(stored_.constData(), stored_.size());
 }
 
-void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
+void TIconImage::LoadCursorFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("1"));
     if (!res) return;
     const QByteArray& bytes = res->Data().Bytes();
@@ -346,7 +346,7 @@ void TSubIcon::LoadCursorFromModule(TStream& group, const TResourceModule& modul
     CheckImage();
 }
 
-void TSubIcon::LoadDataFromStream(TStream& stream, bool withHotSpot) {
+void TIconImage::LoadDataFromStream(TStream& stream, bool withHotSpot) {
     ResetData();
     try {
         if (withHotSpot) {
@@ -360,7 +360,7 @@ void TSubIcon::LoadDataFromStream(TStream& stream, bool withHotSpot) {
     CheckImage();
 }
 
-void TSubIcon::LoadOldIcon(TStream& stream) {
+void TIconImage::LoadOldIcon(TStream& stream) {
     ResetData();
     entry_ = TIconDirEntry();
     try {
@@ -375,7 +375,7 @@ void TSubIcon::LoadOldIcon(TStream& stream) {
     CheckImage();
 }
 
-void TSubIcon::SaveDataToStream(TStream& stream) const {
+void TIconImage::SaveDataToStream(TStream& stream) const {
     Settle();
     if (!HasData()) return;
     stream.WriteI16LE(HotSpotX);
@@ -383,11 +383,11 @@ void TSubIcon::SaveDataToStream(TStream& stream) const {
     stream.WriteBytes(data_);
 }
 
-int TSubIcon::HeaderWord(int offset) const {
+int TIconImage::HeaderWord(int offset) const {
     return data_.size() >= offset + 2 ? GetU16LE(BytesOf(data_) + offset) : 0;
 }
 
-void TSubIcon::CheckImage() {
+void TIconImage::CheckImage() {
     Settle();
     if (!HasData()) return;
     if (IsPNG()) {
@@ -419,7 +419,7 @@ void TSubIcon::CheckImage() {
     depth_ = int(sides.depth);
 }
 
-void TSubIcon::HoldAsRead() {
+void TIconImage::HoldAsRead() {
     if (deferred_ || pixelsNewer_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
         stored_.size() <= 8 || std::memcmp(stored_.constData(), PngSignature, 8) != 0)
         return;
@@ -431,7 +431,7 @@ void TSubIcon::HoldAsRead() {
     deferredDepth_ = depth;
 }
 
-bool TSubIcon::HeaderFits() const {
+bool TIconImage::HeaderFits() const {
     if (!HasData()) return true;
     if (RawIsPNG())
         return GetPngWidth(BytesOf(data_), data_.size()) <= uint32_t(MaxSide) &&
@@ -439,9 +439,9 @@ bool TSubIcon::HeaderFits() const {
     return data_.size() >= BitmapInfoHeaderSize && DibSides(BytesOf(data_)).Fit();
 }
 
-void TSubIcon::SettleDeferred() const {
+void TIconImage::SettleDeferred() const {
     // Images are never defined const; unpacking changes what is stored, not what is seen.
-    auto& self = const_cast<TSubIcon&>(*this);
+    auto& self = const_cast<TIconImage&>(*this);
     self.deferred_ = false;
     self.deferredDepth_ = 0;
     const bool packed = Packed;
@@ -454,25 +454,25 @@ void TSubIcon::SettleDeferred() const {
     self.Packed = packed;
 }
 
-bool TSubIcon::IsPNG() const { return !deferred_ && RawIsPNG(); }
+bool TIconImage::IsPNG() const { return !deferred_ && RawIsPNG(); }
 
-bool TSubIcon::RawIsPNG() const {
+bool TIconImage::RawIsPNG() const {
     return data_.size() > 8 && std::memcmp(data_.constData(), PngSignature, 8) == 0;
 }
 
-int TSubIcon::GetWidth() const {
+int TIconImage::GetWidth() const {
     if (!HasData()) return 0;
     if (RawIsPNG()) return int(std::min<uint32_t>(GetPngWidth(BytesOf(data_), data_.size()), INT32_MAX));
     return data_.size() >= 8 ? GetI32LE(BytesOf(data_) + 4) : 0;
 }
 
-int TSubIcon::GetHeight() const {
+int TIconImage::GetHeight() const {
     if (!HasData()) return 0;
     if (RawIsPNG()) return int(std::min<uint32_t>(GetPngHeight(BytesOf(data_), data_.size()), INT32_MAX));
     return data_.size() >= 12 ? GetI32LE(BytesOf(data_) + 8) / 2 : 0;
 }
 
-bool TSubIcon::DataHoldSize(int width, int height) const {
+bool TIconImage::DataHoldSize(int width, int height) const {
     if (!HasData()) return false;
     const uint8_t* data = BytesOf(data_);
     if (RawIsPNG())
@@ -482,7 +482,7 @@ bool TSubIcon::DataHoldSize(int width, int height) const {
            (data_.size() >= 12 ? GetI32LE(data + 8) / 2 : 0) == height;
 }
 
-int TSubIcon::GetBitsPerPixel() const {
+int TIconImage::GetBitsPerPixel() const {
     if (!HasData()) return 0;
     // Every kind keeps the depth it found.
     if (depth_ != 0) return depth_;
@@ -500,7 +500,7 @@ int TSubIcon::GetBitsPerPixel() const {
     return depth_;
 }
 
-int TSubIcon::UnpackedPngDepth() const {
+int TIconImage::UnpackedPngDepth() const {
     // PNG data held as they were stored (a project's or a snapshot's image) have the depth their
     // unpacking gives, as the same data read from an icon file: a grey image with alpha under a
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
@@ -510,7 +510,7 @@ int TSubIcon::UnpackedPngDepth() const {
         if (!deferred_ && pixelsNewer_) EncodePixels();
         // Decoded beside this image, which stays as it is (waiting to be unpacked or not).
         TFileIconImage unpacked;
-        TSubIcon& scratch = unpacked;
+        TIconImage& scratch = unpacked;
         scratch.entry_ = entry_;
         scratch.data_ = data_;
         scratch.UnpackPNG(scratch);
@@ -521,14 +521,14 @@ int TSubIcon::UnpackedPngDepth() const {
     return GetPngBitsPerPixel(BytesOf(data_), data_.size());
 }
 
-int64_t TSubIcon::GetPixelBits() const {
+int64_t TIconImage::GetPixelBits() const {
     Settle();
     if (!HasData() || IsPNG() || data_.size() < BitmapInfoHeaderSize) return -1;
     const TBitmapInfoHeader h = DecodeBitmapInfoHeader(BytesOf(data_));
     return int64_t(GetDibHeaderSize(h));
 }
 
-bool TSubIcon::GetBitsSize(int64_t& offset, int64_t& size) const {
+bool TIconImage::GetBitsSize(int64_t& offset, int64_t& size) const {
     offset = GetPixelBits();
     size = 0;
     if (offset < 0) return false;
@@ -540,27 +540,27 @@ bool TSubIcon::GetBitsSize(int64_t& offset, int64_t& size) const {
     return true;
 }
 
-void TSubIcon::GetSizeAndDepthText(QString* sizeText, QString* depthText) const {
+void TIconImage::GetSizeAndDepthText(QString* sizeText, QString* depthText) const {
     if (sizeText) *sizeText = QStringLiteral("%1x%2").arg(GetWidth()).arg(GetHeight());
     if (depthText) *depthText = QString::fromLatin1(ShortDepthText(GetBitsPerPixel()));
 }
 
-QString TSubIcon::GetShortDescription() const {
+QString TIconImage::GetShortDescription() const {
     return QStringLiteral("%1x%2x%3").arg(GetWidth()).arg(GetHeight()).arg(QString::fromLatin1(ShortDepthText(GetBitsPerPixel())));
 }
 
-QString TSubIcon::GetDescription() const {
+QString TIconImage::GetDescription() const {
     QString text = QStringLiteral("%1x%2, %3").arg(GetWidth()).arg(GetHeight()).arg(QString::fromLatin1(LongDepthText(GetBitsPerPixel())));
     if (Packed) text += QStringLiteral(", ") + SPacked;
     return text;
 }
 
-void TSubIcon::SetIcnsFlag(bool on) {
+void TIconImage::SetIcnsFlag(bool on) {
     HotSpotX = on ? IcnsImageMark : 0;
     if (HotSpotY != Icns2xMark) HotSpotY = 0;
 }
 
-void TSubIcon::SetIcns2xFlag(bool on) {
+void TIconImage::SetIcns2xFlag(bool on) {
     if (on) {
         HotSpotX = IcnsImageMark;
         HotSpotY = Icns2xMark;
@@ -569,7 +569,7 @@ void TSubIcon::SetIcns2xFlag(bool on) {
     }
 }
 
-void TSubIcon::MoveImageTo(TSubIcon& target) {
+void TIconImage::MoveImageTo(TIconImage& target) {
     if (&target == this) return;
     if (pixelsNewer_) EncodePixels();
     target.DropPixelEdits();
@@ -585,7 +585,7 @@ void TSubIcon::MoveImageTo(TSubIcon& target) {
     ResetData();
 }
 
-void TSubIcon::AssignTo(TSubIcon& target) const {
+void TIconImage::AssignTo(TIconImage& target) const {
     if (&target == this) return;
     if (pixelsNewer_) EncodePixels();
     target.DropPixelEdits();
@@ -601,9 +601,9 @@ void TSubIcon::AssignTo(TSubIcon& target) const {
     target.deferredDepth_ = deferredDepth_;
 }
 
-bool SameSubIcons(const TSubIcon& a, const TSubIcon& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
+bool SameIconImages(const TIconImage& a, const TIconImage& b) { return a.Entry() == b.Entry() && a.Data() == b.Data(); }
 
-bool TSubIcon::IsSameImage(const TSubIcon& other) const {
+bool TIconImage::IsSameImage(const TIconImage& other) const {
     if ((deferred_ || other.deferred_) && !pixelsNewer_ && !other.pixelsNewer_) {
         // The same PNG bytes as read give the same picture (an image unpacked in place keeps its
         // bytes as read until it changes); other bytes are compared through unpacked copies, so
@@ -613,7 +613,7 @@ bool TSubIcon::IsSameImage(const TSubIcon& other) const {
         if (!mine.isEmpty() && (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) &&
             mine == theirs)
             return true;
-        TSubIcon a, b;
+        TIconImage a, b;
         AssignTo(a);
         other.AssignTo(b);
         a.Settle();
@@ -658,7 +658,7 @@ bool TSubIcon::IsSameImage(const TSubIcon& other) const {
     return sameColours(c1, c2) && sameColours(m1, m2);
 }
 
-void TSubIcon::WriteRecord(TStream& stream, bool withHotSpot) const {
+void TIconImage::WriteRecord(TStream& stream, bool withHotSpot) const {
     Settle();
     if (!HasData()) {
         stream.WriteU8(0);
@@ -675,7 +675,7 @@ void TSubIcon::WriteRecord(TStream& stream, bool withHotSpot) const {
     stream.WriteBytes(data_);
 }
 
-void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
+void TIconImage::ReadRecord(TStream& stream, bool withHotSpot) {
     ResetData();
     try {
         if (stream.ReadU8() == 0) return;
@@ -697,7 +697,7 @@ void TSubIcon::ReadRecord(TStream& stream, bool withHotSpot) {
     }
 }
 
-void TSubIcon::WriteToStream(TStream& stream) const {
+void TIconImage::WriteToStream(TStream& stream) const {
     if (pixelsNewer_) EncodePixels();
     if (Packed && HasData() && !IsPNG()) {
         TIconDirEntry entry;
@@ -712,12 +712,12 @@ void TSubIcon::WriteToStream(TStream& stream) const {
     WriteRecord(stream, false);
 }
 
-void TSubIcon::ReadFromStream(TStream& stream) {
+void TIconImage::ReadFromStream(TStream& stream) {
     ReadRecord(stream, false);
     if (IsPNG()) Packed = true; // nothing read leaves no data, so this needs no other guard
 }
 
-void TSubIcon::SkipSubIconRecord(TStream& stream) {
+void TIconImage::SkipIconImageRecord(TStream& stream) {
     if (stream.ReadU8() == 0) return;
     uint8_t raw[TIconDirEntry::Size];
     stream.ReadBuffer(raw, sizeof raw);
@@ -725,8 +725,8 @@ void TSubIcon::SkipSubIconRecord(TStream& stream) {
     stream.SetPosition(std::min(stream.Position() + n, stream.Size()));
 }
 
-void TSubIcon::WriteComponentData(TStream& stream) const { WriteRecord(stream, true); }
+void TIconImage::WriteComponentData(TStream& stream) const { WriteRecord(stream, true); }
 
-void TSubIcon::ReadComponentData(TStream& stream) { ReadRecord(stream, true); }
+void TIconImage::ReadComponentData(TStream& stream) { ReadRecord(stream, true); }
 
 } // namespace glint

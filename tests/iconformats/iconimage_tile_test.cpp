@@ -1,7 +1,7 @@
 // The flat tile look of icon images and pictures drawn onto 24- and 32-bit bitmaps.
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "tests/iconformats/icontestutil.h"
@@ -18,7 +18,7 @@ uint32_t ShapePixel(int x, int y) { return InShape(x, y) ? 0xFF000000u | uint32_
 std::unique_ptr<TFileIconImage> ShapeIcon() {
     test::THandMadeIcon s{Side, Side, 32, {}, ShapePixel, [](int x, int y) { return !InShape(x, y); }};
     TMemoryStream stream(test::BuildIconDib(s));
-    return SubIconFromStream(stream);
+    return IconImageFromStream(stream);
 }
 
 std::unique_ptr<TBitmap> ShapeBitmap() {
@@ -86,7 +86,7 @@ void CheckTile(const TBitmap& before, const TBitmap& after) {
         }
 }
 
-TEST(SubIconTileStyle, GreyGradientWithShadowAboveOn24And32BitTargets) {
+TEST(IconImageTileStyle, GreyGradientWithShadowAboveOn24And32BitTargets) {
     auto icon = ShapeIcon();
     ASSERT_EQ(icon->GetBitsPerPixel(), 32);
     struct Case {
@@ -96,7 +96,7 @@ TEST(SubIconTileStyle, GreyGradientWithShadowAboveOn24And32BitTargets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.format));
         auto before = Ground(c.format), target = Ground(c.format);
-        DrawSubIconTileStyle(*icon, *target, X0, Y0);
+        DrawIconImageTileStyle(*icon, *target, X0, Y0);
         ASSERT_EQ(target->PixelFormat(), c.format);
         CheckTile(*before, *target);
         // The lightest row is the shape's top one.
@@ -108,10 +108,10 @@ TEST(SubIconTileStyle, GreyGradientWithShadowAboveOn24And32BitTargets) {
     }
 }
 
-TEST(SubIconTileStyle, PicturesDrawAsTheIconImageDoes) {
+TEST(IconImageTileStyle, PicturesDrawAsTheIconImageDoes) {
     auto icon = ShapeIcon();
     auto expected = Ground(pf24bit);
-    DrawSubIconTileStyle(*icon, *expected, X0, Y0);
+    DrawIconImageTileStyle(*icon, *expected, X0, Y0);
 
     TBitmapFix32 bmp;
     bmp.Bitmap().Assign(*ShapeBitmap());
@@ -127,16 +127,16 @@ TEST(SubIconTileStyle, PicturesDrawAsTheIconImageDoes) {
     }
 }
 
-TEST(SubIconTileStyle, NothingToDrawLeavesTheTarget) {
+TEST(IconImageTileStyle, NothingToDrawLeavesTheTarget) {
     auto before = Ground(pf32bit), target = Ground(pf32bit);
-    DrawSubIconTileStyle(TSubIcon(), *target, 0, 0);
+    DrawIconImageTileStyle(TIconImage(), *target, 0, 0);
     DrawGraphicTileStyle(TBitmapFix32(), *target, 0, 0);
     DrawGraphicTileStyle(THiResIcon(), *target, 0, 0);
     EXPECT_EQ(Fnv(*target), Fnv(*before));
     // Off the target's edges the tile is clipped.
     auto icon = ShapeIcon();
-    DrawSubIconTileStyle(*icon, *target, 20, -10);
-    DrawSubIconTileStyle(*icon, *target, -30, 5);
+    DrawIconImageTileStyle(*icon, *target, 20, -10);
+    DrawIconImageTileStyle(*icon, *target, -30, 5);
     EXPECT_EQ(Rgb(*target, 0, 23), Rgb(*before, 0, 23));
 }
 

@@ -2,7 +2,7 @@
 // reading them unpacked gives.
 #include "iconformats/IconLibrary.h"
 #include "icontestutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
@@ -31,7 +31,7 @@ QImage Picture(int side, QImage::Format format) {
 }
 
 // An image holding the PNG data as a file holds it.
-std::unique_ptr<TSubIcon> PngImage(const QByteArray& png, int side, int bitCount) {
+std::unique_ptr<TIconImage> PngImage(const QByteArray& png, int side, int bitCount) {
     auto image = std::make_unique<TFileIconImage>();
     image->SetData(png);
     TIconDirEntry e;
@@ -83,7 +83,7 @@ struct TRead {
             EXPECT_TRUE(library.Read32(bytes, true));
         }
     }
-    const TSubIcon& Image(int k) const { return *library.GetIcon(0)->Images()[k]; }
+    const TIconImage& Image(int k) const { return *library.GetIcon(0)->Images()[k]; }
 };
 
 } // namespace
@@ -98,7 +98,7 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
     auto ourPng = [] {
         TAdvancedIcon icon;
         icon.Images().AddBitmap(TBitmap(40, 40, pf32bit), nullptr);
-        TSubIcon packed;
+        TIconImage packed;
         icon.Images()[0]->PackPNG(packed);
         return packed.Data();
     };
@@ -132,8 +132,8 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
         const QByteArray file = source.Encode32();
 
         const TRead eager(file, false), lazy(file, true);
-        const TSubIcon& e = eager.Image(0);
-        const TSubIcon& l = lazy.Image(0);
+        const TIconImage& e = eager.Image(0);
+        const TIconImage& l = lazy.Image(0);
         ASSERT_FALSE(e.UnpackDeferred()) << c.what;
         EXPECT_EQ(l.UnpackDeferred(), c.deferred) << c.what;
         // The questions a grid asks leave the image packed.
@@ -146,7 +146,7 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
         EXPECT_EQ(l.UnpackDeferred(), c.deferred) << c.what;
 
         // A copy stays packed and unpacks to the same image.
-        const std::unique_ptr<TSubIcon> copy = l.CreateCopy();
+        const std::unique_ptr<TIconImage> copy = l.CreateCopy();
         EXPECT_EQ(copy->UnpackDeferred(), c.deferred) << c.what;
 
         // Writers unpack first: the same files as from the image read unpacked.
@@ -179,13 +179,13 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
 
     struct Use {
         const char* what;
-        std::function<void(const TSubIcon&)> use;
+        std::function<void(const TIconImage&)> use;
     };
     const Use uses[] = {
-        {"Data", [](const TSubIcon& i) { (void)i.Data(); }},
-        {"Entry", [](const TSubIcon& i) { (void)i.Entry(); }},
-        {"Render", [](const TSubIcon& i) { TBitmap b; i.RenderFlat(b, 0); }},
-        {"GetPixelBits", [](const TSubIcon& i) { (void)i.GetPixelBits(); }},
+        {"Data", [](const TIconImage& i) { (void)i.Data(); }},
+        {"Entry", [](const TIconImage& i) { (void)i.Entry(); }},
+        {"Render", [](const TIconImage& i) { TBitmap b; i.RenderFlat(b, 0); }},
+        {"GetPixelBits", [](const TIconImage& i) { (void)i.GetPixelBits(); }},
     };
     for (const Use& u : uses) {
         TRead lazy(file, true);
@@ -225,7 +225,7 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
     // Moving the image keeps it packed.
     TRead lazy(file, true);
     TFileIconImage moved;
-    const_cast<TSubIcon&>(lazy.Image(0)).MoveImageTo(moved);
+    const_cast<TIconImage&>(lazy.Image(0)).MoveImageTo(moved);
     EXPECT_TRUE(moved.UnpackDeferred());
     EXPECT_EQ(moved.Data(), eager.Image(0).Data());
 }
@@ -247,7 +247,7 @@ TEST(DeferredUnpacking, DamagedDataFoundLateIsKeptAsReadAndWrittenBackUnchanged)
 
     const TRead lazy(file, true);
     ASSERT_EQ(lazy.library.GetIcon(0)->Images().Count(), 2);
-    const TSubIcon& damaged = lazy.Image(0);
+    const TIconImage& damaged = lazy.Image(0);
     EXPECT_EQ(damaged.GetWidth(), 48);
     // Found damaged when drawn: drawing fails, the bytes stay as read.
     TBitmap drawn;
@@ -300,8 +300,8 @@ TEST(DeferredUnpacking, EveryKindAndBitCountWaitsAsReadAndActsUnpacked) {
             const QByteArray file = source.Encode32();
 
             const TRead eager(file, false), lazy(file, true);
-            const TSubIcon& e = eager.Image(0);
-            const TSubIcon& l = lazy.Image(0);
+            const TIconImage& e = eager.Image(0);
+            const TIconImage& l = lazy.Image(0);
             ASSERT_FALSE(e.UnpackDeferred()) << qPrintable(what);
             EXPECT_TRUE(l.UnpackDeferred()) << qPrintable(what);
             EXPECT_EQ(l.GetBitsPerPixel(), e.GetBitsPerPixel()) << qPrintable(what);
@@ -310,7 +310,7 @@ TEST(DeferredUnpacking, EveryKindAndBitCountWaitsAsReadAndActsUnpacked) {
             EXPECT_EQ(l.IsPNG(), e.IsPNG()) << qPrintable(what);
             EXPECT_TRUE(l.IsSameImage(e)) << qPrintable(what);
             EXPECT_TRUE(e.IsSameImage(l)) << qPrintable(what);
-            const std::unique_ptr<TSubIcon> copy = l.CreateCopy();
+            const std::unique_ptr<TIconImage> copy = l.CreateCopy();
             EXPECT_EQ(copy->GetBitsPerPixel(), e.GetBitsPerPixel()) << qPrintable(what);
             EXPECT_TRUE(l.UnpackDeferred()) << qPrintable(what);
 

@@ -1,7 +1,7 @@
 // Drawing colours as texts, and the colour notations a user may type or paste.
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 
 namespace glint {

@@ -1,7 +1,7 @@
 // The icon image: entry rebuilt by the check, bounds of loaded data, texts, marks, comparisons
 // and its stream forms.
 #include "iconformats/AdvancedIcon.h"
-#include "iconformats/subIcon.h"
+#include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "platform/PropertyStream.h"
 #include "tests/iconformats/icontestutil.h"
@@ -19,9 +19,9 @@ QByteArray PlainImage(int w, int h, int bits, uint32_t value = 0) {
     return test::BuildIconDib(THandMadeIcon{w, h, bits, pal, [value](int, int) { return value; }, nullptr});
 }
 
-std::unique_ptr<TSubIcon> Image(int w, int h, int bits, uint32_t value = 0) {
+std::unique_ptr<TIconImage> Image(int w, int h, int bits, uint32_t value = 0) {
     TMemoryStream s(PlainImage(w, h, bits, value));
-    return SubIconFromStream(s);
+    return IconImageFromStream(s);
 }
 
 // A header alone with the given fields, and enough bytes behind it.
@@ -55,7 +55,7 @@ TEST(SubIcon, CheckImageRebuildsTheEntry) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " planes " << c.planes << " bits " << c.bits);
         TMemoryStream s(Header(c.width, c.height, c.planes, c.bits));
-        auto image = SubIconFromStream(s);
+        auto image = IconImageFromStream(s);
         EXPECT_EQ(image->Entry().bWidth, c.wByte);
         EXPECT_EQ(image->Entry().bHeight, c.hByte);
         EXPECT_EQ(image->Entry().bColorCount, c.colours);
@@ -73,7 +73,7 @@ TEST(SubIcon, DamagedDataRaisesInvalidImage) {
     for (const QByteArray& data : {tooShort, wide, tall, deep}) {
         TMemoryStream s(data);
         try {
-            SubIconFromStream(s);
+            IconImageFromStream(s);
             ADD_FAILURE() << "accepted " << data.toHex().toStdString();
         } catch (const EIconImageError& e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Invalid image"));
@@ -101,22 +101,22 @@ TEST(SubIcon, EntriesPointingOutsideTheStreamRaiseInvalidImage) {
         TMemoryStream s(directory(c.offset, c.size));
         s.SetPosition(6);
         if (c.ok) {
-            auto i = SubIconFromEntry(s);
+            auto i = IconImageFromEntry(s);
             EXPECT_EQ(i->Data(), image);
             EXPECT_EQ(s.Position(), 22); // behind the entry
         } else {
-            EXPECT_THROW(SubIconFromEntry(s), EIconImageError);
+            EXPECT_THROW(IconImageFromEntry(s), EIconImageError);
         }
     }
     // A directory entry cut short.
     TMemoryStream cut(directory(good, n).left(15));
     cut.SetPosition(6);
-    EXPECT_THROW(SubIconFromEntry(cut), EIconImageError);
+    EXPECT_THROW(IconImageFromEntry(cut), EIconImageError);
     // The data of a known entry missing.
     TIconDirEntry entry;
     entry.dwBytesInRes = uint32_t(image.size()) + 1;
     TMemoryStream little(image);
-    EXPECT_THROW(SubIconFromEntryData(little, entry), EIconImageError);
+    EXPECT_THROW(IconImageFromEntryData(little, entry), EIconImageError);
 }
 
 TEST(SubIcon, CursorEntryGivesTheHotSpot) {
@@ -157,7 +157,7 @@ TEST(SubIcon, Descriptions) {
 }
 
 TEST(SubIcon, MacMarks) {
-    TSubIcon i;
+    TIconImage i;
     i.SetIcns2xFlag(true);
     EXPECT_TRUE(i.GetIcnsFlag());
     EXPECT_TRUE(i.GetIcns2xFlag());
@@ -180,7 +180,7 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
                          [](int x, int) { return x == 0; }};
     };
     TMemoryStream s1(test::BuildIconDib(made(0x00FFFFFF))), s2(test::BuildIconDib(made(0x00123456)));
-    auto a = SubIconFromStream(s1), b = SubIconFromStream(s2);
+    auto a = IconImageFromStream(s1), b = IconImageFromStream(s2);
     const QByteArray da = a->Data(), db = b->Data();
     EXPECT_TRUE(a->IsSameImage(*b));
     EXPECT_EQ(a->Data(), da);
@@ -192,12 +192,12 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
     THandMadeIcon p1{3, 2, 4, {0x000000, 0x0000FF}, [](int x, int) { return uint32_t(x & 1); }, nullptr};
     THandMadeIcon p2{3, 2, 4, {0x0000FF, 0x000000}, [](int x, int) { return uint32_t(~x & 1); }, nullptr};
     TMemoryStream q1(test::BuildIconDib(p1)), q2(test::BuildIconDib(p2));
-    auto e = SubIconFromStream(q1), f = SubIconFromStream(q2);
+    auto e = IconImageFromStream(q1), f = IconImageFromStream(q2);
     EXPECT_TRUE(e->IsSameImage(*f));
     p2.masked = [](int x, int) { return x == 2; };
     TMemoryStream q3(test::BuildIconDib(p2));
-    EXPECT_FALSE(e->IsSameImage(*SubIconFromStream(q3)));
-    TSubIcon none1, none2;
+    EXPECT_FALSE(e->IsSameImage(*IconImageFromStream(q3)));
+    TIconImage none1, none2;
     EXPECT_TRUE(none1.IsSameImage(none2));
     EXPECT_FALSE(none1.IsSameImage(*e));
 }
@@ -208,22 +208,22 @@ TEST(SubIcon, RecordsAndComponentData) {
     image->HotSpotY = -2;
     TMemoryStream s;
     image->WriteToStream(s);
-    TSubIcon empty;
+    TIconImage empty;
     empty.WriteToStream(s);
     EXPECT_EQ(s.Size(), 1 + 12 + image->Data().size() + 1);
     s.SetPosition(0);
-    TSubIcon back, back2;
+    TIconImage back, back2;
     back.ReadFromStream(s);
-    EXPECT_TRUE(SameSubIcons(back, *image));
+    EXPECT_TRUE(SameIconImages(back, *image));
     back2.ReadFromStream(s);
     EXPECT_FALSE(back2.HasData());
     s.SetPosition(0);
-    TSubIcon::SkipSubIconRecord(s);
+    TIconImage::SkipIconImageRecord(s);
     EXPECT_EQ(s.Position(), 13 + image->Data().size());
 
     // A record cut short: no data, nothing raised.
     TMemoryStream cut(s.Bytes().left(40));
-    TSubIcon partial;
+    TIconImage partial;
     partial.ReadFromStream(cut);
     EXPECT_FALSE(partial.HasData());
     EXPECT_EQ(partial.Entry().dwBytesInRes, 0u);
@@ -233,7 +233,7 @@ TEST(SubIcon, RecordsAndComponentData) {
     TMemoryStream ps;
     image->WriteToStream(ps);
     ps.SetPosition(0);
-    TSubIcon fromPacked;
+    TIconImage fromPacked;
     fromPacked.ReadFromStream(ps);
     EXPECT_TRUE(fromPacked.IsPNG());
 
@@ -250,7 +250,7 @@ TEST(SubIcon, RecordsAndComponentData) {
     icon2.ReadComponentData(reader);
     ASSERT_EQ(icon2.Images().Count(), 2);
     EXPECT_EQ(icon2.Images()[0]->HotSpotY, -2);
-    EXPECT_TRUE(SameSubIcons(*icon2.Images()[0], *icon.Images()[0]));
+    EXPECT_TRUE(SameIconImages(*icon2.Images()[0], *icon.Images()[0]));
     EXPECT_FALSE(icon2.Images()[1]->HasData());
 
     // A count larger than the stream can hold is refused before anything is made.
@@ -267,17 +267,17 @@ TEST(SubIcon, MoveImageToAndAssign) {
     a->HotSpotX = 5;
     a->Packed = true;
     const QByteArray data = a->Data();
-    TSubIcon b;
+    TIconImage b;
     a->MoveImageTo(b);
     EXPECT_FALSE(a->HasData());
     EXPECT_EQ(a->Entry().dwBytesInRes, 0u);
     EXPECT_EQ(b.Data(), data);
     EXPECT_EQ(b.HotSpotX, 5);
     EXPECT_FALSE(b.Packed);
-    TSubIcon c;
+    TIconImage c;
     b.Packed = true;
     b.AssignTo(c);
-    EXPECT_TRUE(SameSubIcons(b, c));
+    EXPECT_TRUE(SameIconImages(b, c));
     EXPECT_TRUE(c.Packed);
 }
 
@@ -288,7 +288,7 @@ TEST(SubIcon, LoadDataAndOldLayout) {
     withHot.WriteI16LE(8);
     withHot.WriteBytes(image);
     withHot.SetPosition(0);
-    TSubIcon i;
+    TIconImage i;
     i.LoadDataFromStream(withHot, true);
     EXPECT_EQ(i.HotSpotX, 7);
     EXPECT_EQ(i.Data(), image);
@@ -299,13 +299,13 @@ TEST(SubIcon, LoadDataAndOldLayout) {
     QByteArray old(18, '\0');
     PutU32LE(reinterpret_cast<uint8_t*>(old.data()) + 10, uint32_t(image.size()));
     TMemoryStream oldStream(old + image);
-    TSubIcon o;
+    TIconImage o;
     o.LoadOldIcon(oldStream);
     EXPECT_EQ(o.Data(), image);
     EXPECT_EQ(o.Entry().wBitCount, 4);
     // A byte count past the end leaves the image without data.
     TMemoryStream shortOld(old + image.left(10));
-    TSubIcon s;
+    TIconImage s;
     s.LoadOldIcon(shortOld);
     EXPECT_FALSE(s.HasData());
 }

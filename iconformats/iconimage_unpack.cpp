@@ -3,8 +3,8 @@
 #include "iconformats/AdvancedIcon.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
-#include "iconformats/subIcon.h"
-#include "iconformats/subIcon_bits.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/iconimage_bits.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
@@ -20,8 +20,8 @@
 
 namespace glint {
 
-using subicon::MakeMono;
-using subicon::SaneSize;
+using iconimage::MakeMono;
+using iconimage::SaneSize;
 
 namespace {
 
@@ -441,7 +441,7 @@ bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
 
 } // namespace
 
-void TSubIcon::UnpackPNG(TSubIcon& target) const {
+void TIconImage::UnpackPNG(TIconImage& target) const {
     Settle();
     CheckPngSides(data_);
     // Unpacked in place (to draw it, or as read), the image keeps what it was read with.
@@ -457,7 +457,7 @@ void TSubIcon::UnpackPNG(TSubIcon& target) const {
     UnpackPNG(png, target);
 }
 
-int TSubIcon::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
+int TIconImage::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
     // The header sits at a fixed place: width, height, depth, colour type, ..., interlace.
     if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return 0;
     const uint8_t* ihdr = BytesOf(bytes) + 16;
@@ -479,7 +479,7 @@ int TSubIcon::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
     return 24;
 }
 
-const QByteArray* TSubIcon::StoredPng(TStoredUse use, int depth) const {
+const QByteArray* TIconImage::StoredPng(TStoredUse use, int depth) const {
     if (pixelsNewer_) return nullptr;
     // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
     // beside their unpacking until a change drops them.
@@ -516,7 +516,7 @@ const QByteArray* TSubIcon::StoredPng(TStoredUse use, int depth) const {
     return nullptr;
 }
 
-int TSubIcon::PngDepth(const QByteArray& bytes) {
+int TIconImage::PngDepth(const QByteArray& bytes) {
     if (bytes.size() < 33 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0) return 0;
     const uint8_t* p = BytesOf(bytes);
     const uint8_t depth = p[24], colorType = p[25];
@@ -531,7 +531,7 @@ int TSubIcon::PngDepth(const QByteArray& bytes) {
     return colorType == COLOR_RGB ? 24 : std::min<int>(depth, 8);
 }
 
-bool TSubIcon::StoredPicture32(TBitmap& picture) const {
+bool TIconImage::StoredPicture32(TBitmap& picture) const {
     const QByteArray* stored = StoredPng();
     if (!stored) return false;
     TPNGImage png;
@@ -545,7 +545,7 @@ bool TSubIcon::StoredPicture32(TBitmap& picture) const {
     return true;
 }
 
-void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
+void TIconImage::TakeUnpacked(QByteArray data, TIconImage& target) const {
     target.DropPixelEdits();
     if (&target != this) {
         target.HotSpotX = HotSpotX;
@@ -561,7 +561,7 @@ void TSubIcon::TakeUnpacked(QByteArray data, TSubIcon& target) const {
     target.Packed = false;
 }
 
-void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
+void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
     if (&target != this) target.DropPixelEdits();
     const int B = entry_.wBitCount;
     const TIconDirEntry myEntry = entry_;
@@ -606,7 +606,7 @@ void TSubIcon::UnpackPNG(const TPNGImage& png, TSubIcon& target) const {
     TAdvancedIcon temp;
     if (keepDepth) temp.Images().AddBitmapKeepDepth(colour, &mask);
     else temp.Images().AddBitmap(colour, &mask, 0);
-    const TSubIcon& made = *temp.Images().Get(0);
+    const TIconImage& made = *temp.Images().Get(0);
     if (&target != this) {
         target.entry_ = myEntry;
         target.HotSpotX = hx;
