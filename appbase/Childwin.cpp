@@ -4,7 +4,7 @@
 #include "appbase/mainshared.h"
 #include "appbase/model/Childwin_rules.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/FileStamp.h"
 #include "platform/Streams.h"
 #include "widgets/avcl.h"
@@ -126,7 +126,7 @@ std::unique_ptr<TIconImage> TDocumentDrag::Image() const
     const QByteArray bytes = data(DocumentImageMimeType());
     if (bytes.isEmpty())
         return nullptr;
-    TAdvancedIcon icon;
+    TIcon icon;
     TSpanStream stream(bytes);
     if (!(cursor_ ? icon.LoadCursorFromStream(stream) : icon.LoadFromStream(stream)) || icon.Images().Count() != 1)
         return nullptr;

@@ -26,7 +26,7 @@ class QDialog;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAppWindows;
 class TIconImage;
 class TfmChildAbstract;
@@ -89,7 +89,7 @@ public:
     virtual void FindNext(const QString& text, int tag, bool matchCase, bool wholeWord) = 0;
     // The number of items, and the item of the grid's current cell (none when the cell holds none).
     virtual int ItemCount() const = 0;
-    virtual TAdvancedIcon* CurrentItem() = 0;
+    virtual TIcon* CurrentItem() = 0;
     // A picture strip (an import suffix of the path stripped; empty: asked) taken as an image list.
     virtual void OpenImageList(const QString& path) = 0;
     // Files dropped in: folders scanned silently and files added, messages appended to errors.

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TColorWheel;
 class TImportSpot;
@@ -38,7 +38,7 @@ struct TDocumentMakers {
     std::function<TfmChildAbstract*()> NewImageListWindow;
     // An icon editor holding a copy of icon made from the picture file source: file name the
     // picture's path without its extension, caption its file name, modified.
-    std::function<TfmChildAbstract*(const QString& source, const TAdvancedIcon& icon)> IconFromImage;
+    std::function<TfmChildAbstract*(const QString& source, const TIcon& icon)> IconFromImage;
 
     std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
     const std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) const { return Window[size_t(kind)]; }

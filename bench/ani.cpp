@@ -13,7 +13,7 @@ using namespace glint;
 
 namespace {
 
-std::unique_ptr<TAdvancedIcon> Frame(int k) {
+std::unique_ptr<TIcon> Frame(int k) {
     TBitmap colour(32, 32, pf32bit);
     for (int y = 0; y < 32; ++y) {
         uint8_t* row = colour.ScanLine(y);
@@ -44,7 +44,7 @@ void PerFrame(benchmark::State& state, int frames) {
 }
 
 // Empty when the frame holds the picture Frame(k) made; else what differs.
-QString DiffersFromMade(const TAdvancedIcon& frame, int k) {
+QString DiffersFromMade(const TIcon& frame, int k) {
     const bench::TPixelsList got = bench::DecodeImages(frame), made = bench::DecodeImages(*Frame(k));
     if (got.size() != 1 || made.size() != 1) return QStringLiteral("frame %1 holds %2 images").arg(k).arg(got.size());
     const QString differs = bench::DiffPictures(bench::ToQImage(*got[0]), bench::ToQImage(*made[0]));

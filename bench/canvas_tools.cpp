@@ -9,7 +9,7 @@
 //   the same boxes' pixels alone (goal: within 1.3x).
 #include "canvas/model/icotools.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ using namespace glint;
 namespace {
 
 struct Bound {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     explicit Bound(const TBitmap& image)

@@ -4,7 +4,7 @@
 // copies the pixels three times; goal: the step within 2x of the reference.
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 
@@ -28,9 +28,9 @@ void Fill(TBitmap& b, int k)
     }
 }
 
-std::unique_ptr<TAdvancedIcon> Icon()
+std::unique_ptr<TIcon> Icon()
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     TBitmap b(Side, Side, pf32bit);
     Fill(b, 0);
     icon->Images().AddBitmap(b, nullptr, 0);

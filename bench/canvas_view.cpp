@@ -9,7 +9,7 @@
 #include "bench/bench_app.h"
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 
@@ -44,7 +44,7 @@ void EnsureApp()
 }
 
 struct View {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     QImage screen{ClientW, ClientH, QImage::Format_RGB32};
     View(int zoom, int style, bool grid)

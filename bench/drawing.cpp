@@ -5,7 +5,7 @@
 #include "bench/compare.h"
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/model/iconapputils.h"
@@ -60,7 +60,7 @@ constexpr double kMeanTolerance = 12.0;
 void BM_RowThumbnail(benchmark::State& state)
 {
     ResampleFilter = 6;
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(*Picture(), nullptr);
     const TIconImage& image = *icon.Images().Get(0);
     TBitmap row(120, 40, pf24bit);

@@ -12,7 +12,7 @@
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
 #include "editors/model/iconeditor_import.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -105,7 +105,7 @@ void QtStroke(QImage& picture, int i, QtHistory& history)
 const QByteArray& PackedIcon()
 {
     static const QByteArray bytes = [] {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap b(256, 256, pf32bit);
         bench::PaintTestPicture(b);
         icon.Images().AddBitmap(b, nullptr);
@@ -123,7 +123,7 @@ QImage FirstQtPicture(const QByteArray& bytes)
 }
 
 struct Editing {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;

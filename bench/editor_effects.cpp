@@ -7,7 +7,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
@@ -27,9 +27,9 @@ namespace {
 constexpr int Frames = 50;
 
 
-std::unique_ptr<TAdvancedIcon> Animation(int side)
+std::unique_ptr<TIcon> Animation(int side)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int k = 0; k < Frames; ++k)
         icon->Images().AddBitmap(*bench::RampPicture(side, k), nullptr, 0);
     return icon;
@@ -43,7 +43,7 @@ const TRoutine HueSat = [](TBitmap& image, TBitmap* mask) { AdjustHueSaturationL
 void CommandPath(benchmark::State& state, const TRoutine& routine)
 {
     const int side = int(state.range(0));
-    std::unique_ptr<TAdvancedIcon> icon;
+    std::unique_ptr<TIcon> icon;
     std::unique_ptr<TPixelCanvas> box;
     std::unique_ptr<TEditHistory> history;
     for (auto _ : state) {

@@ -10,7 +10,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_panes.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

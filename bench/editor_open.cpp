@@ -6,7 +6,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "editors/model/iconeditor_import.h"
 #include "editors/model/iconeditor_sort.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

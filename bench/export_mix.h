@@ -7,7 +7,7 @@
 // mostly 256 x 256 and some of odd sizes, put into the same files as they are. The sizes of one
 // icon differ, so that every image's export name is "ITEM-WxH.png". No 24-bit bitmap is 4n + 1
 // pixels wide: icotool reads those rows shifted.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -200,7 +200,7 @@ inline TExportMix MakeExportMix(const QString& folder, int icons)
     try {
         for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
             // The bitmaps through our icon writer, then the PNG files put beside them.
-            TAdvancedIcon icon;
+            TIcon icon;
             QList<QByteArray> pngs;
             for (const QStringList& f : it.value()) {
                 if (f[1] == u"png") {

@@ -6,7 +6,7 @@
 // (goal: <= 1.2 for JPEG 2000, <= 1.5 for PNG).
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/macwinicon.h"
 
 #include <QCryptographicHash>
@@ -81,7 +81,7 @@ struct Fixture {
 
 // Every image of the imported icon as 32-bit pixels, as "W H md5-of-RGBA" (fully transparent
 // pixels taken as 0).
-QList<QByteArray> OurPictures(const TAdvancedIcon& icon) {
+QList<QByteArray> OurPictures(const TIcon& icon) {
     QList<QByteArray> out;
     for (const auto& pixels : bench::DecodeImages(icon)) {
         QByteArray rgba;
@@ -132,7 +132,7 @@ void BM_ImportIcns(benchmark::State& state, const QString& name) {
         return;
     }
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         ImportIcnsData(f->bytes, icon);
         const QList<QByteArray> ours = OurPictures(icon);
         for (const QByteArray& picture : f->pillowPictures)
@@ -143,7 +143,7 @@ void BM_ImportIcns(benchmark::State& state, const QString& name) {
     double ours = 1e9;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        TAdvancedIcon icon;
+        TIcon icon;
         ImportIcnsData(f->bytes, icon);
         benchmark::DoNotOptimize(bench::DecodeImages(icon));
         ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

@@ -17,7 +17,7 @@
 #include "bench/real_icons.h"
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Endian.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
@@ -81,7 +81,7 @@ std::vector<QImage> QtDecodeAllMasked(const QByteArray& bytes)
 QString SameAsQtMasked(const QByteArray& bytes)
 {
     TSpanStream in(bytes);
-    TAdvancedIcon icon;
+    TIcon icon;
     if (!icon.LoadFromStream(in)) return QStringLiteral("we could not load the icon");
     const bench::TPixelsList ours = bench::DecodeImages(icon);
     const std::vector<QImage> qt = QtDecodeAllMasked(bytes);
@@ -154,7 +154,7 @@ BENCHMARK_CAPTURE(DecodeAll, real_mix, TInput::RealMix, true)->Unit(benchmark::k
 void BM_SaveOurs(benchmark::State& state)
 {
     TSpanStream in(bench::TenImageIcon());
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromStream(in);
     for (auto _ : state) {
         TMemoryStream out;

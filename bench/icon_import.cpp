@@ -11,7 +11,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconimage.h"
 
@@ -61,7 +61,7 @@ const QString& SourcePng() {
 }
 
 int MakeOurIcon(const QString& png, const QString& ico) {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int side : kSizes)
         LoadImageFileToIconResized(icon, png, side, side, true, PictureAlphaThreshold, kLanczos3);
     icon.Images()[0]->Packed = true;

@@ -9,7 +9,7 @@
 #include "bench/compare.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
@@ -65,7 +65,7 @@ const IconSet& Icons() {
 // The child: every image of the icon decoded to 32-bit pixels and written as a PNG file, the
 // file name pattern's %d taking the image's index.
 int DecodeFile(const char* file, const char* pattern) {
-    TAdvancedIcon icon;
+    TIcon icon;
     if (!icon.LoadFromFile(QString::fromLocal8Bit(file))) return 1;
     const TDirectNewFiles batch;
     for (int k = 0; k < icon.Images().Count(); ++k) {

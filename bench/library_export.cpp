@@ -8,7 +8,7 @@
 #include "bench/smoke.h"
 #include "bench/bench_app.h"
 #include "bench/compare.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
@@ -37,7 +37,7 @@ std::unique_ptr<TIconList> Library()
 {
     auto list = std::make_unique<TIconList>();
     for (int k = 0; k < Items; ++k) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         for (int side : {16, 32, 48})
             icon->Images().AddBitmap(*bench::RampPicture(side, k), nullptr, 0);
         icon->Selected = true;

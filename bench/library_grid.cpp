@@ -8,7 +8,7 @@
 #include "bench/bench_app.h"
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "program/wiring.h"
 #include "libraries/ulib.h"
@@ -76,7 +76,7 @@ struct TFixture {
         RegisterAll(services, settings);
         TIconLibrary icl;
         for (int i = 0; i < kItems; ++i) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             for (int side : {16, 32, 48, 256}) {
                 TBitmap b(side, side, pf32bit);
                 bench::PaintTestPicture(b);

@@ -1,7 +1,7 @@
 #pragma once
 // The children of the Icons to Folder benchmarks: icon files read as library items and written
 // headless by the export's own writer, and the check that two exports wrote the same files.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_export.h"
@@ -26,7 +26,7 @@ inline double ExportAsLibraryItems(const QString& folder, const QStringList& fil
     TIconList items;
     const TIconImage::TDeferUnpacking lazy;
     for (const QString& file : files) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         if (!icon->LoadFromFile(file))
             return -1;
         icon->Selected = true;

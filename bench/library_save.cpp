@@ -9,7 +9,7 @@
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
 #include "bench/support/run.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "platform/Streams.h"
@@ -38,7 +38,7 @@ std::unique_ptr<TIconLibrary> Library(int count, QString& error)
     auto library = std::make_unique<TIconLibrary>();
     for (int k = 0; k < count; ++k) {
         TSpanStream in(mix.files[size_t(k) % mix.files.size()]);
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         if (!icon->LoadFromStream(in)) {
             error = QStringLiteral("we could not read icon %1 of the mix").arg(k % int(mix.files.size()));
             return nullptr;

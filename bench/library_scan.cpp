@@ -15,7 +15,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "foundation/afilesys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_add.h"
 #include "libraries/model/ulib_add_ahead.h"
@@ -61,7 +61,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 // 70 different icons of 16, 32 and 48 pixels, cycled over the icon files.
 QByteArray IconVariant(int n)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     uint32_t seed = uint32_t(n) * 2654435761u + 1;
     for (int side : {16, 32, 48}) {
         TBitmap b(side, side, pf32bit);

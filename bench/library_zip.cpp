@@ -2,7 +2,7 @@
 // written as .ico files beforehand (the reference: goal at most 1.5 times its time), in the same
 // run; the collection write and read of the same library are printed beside.
 #include "bench/smoke.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/ulib_savezip.h"
@@ -28,7 +28,7 @@ const TIconList& Library()
     static TIconList* items = [] {
         auto* list = new TIconList;
         for (int i = 0; i < kItems; ++i) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             for (int side : {16, 32, 48}) {
                 TBitmap b(side, side, pf32bit);
                 for (int y = 0; y < side; ++y)

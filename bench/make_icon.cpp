@@ -8,7 +8,7 @@
 // is timed on its own ("finish_ms").
 #include "bench/smoke.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/imagebridge.h"
@@ -117,7 +117,7 @@ void BM_IconFromPhotoVsPillow(benchmark::State& state) {
         QTemporaryDir dir;
         TBitmap source;
         source.Assign(picture.Bitmap());
-        TAdvancedIcon base;
+        TIcon base;
         MakeIconFromBitmap(source, base, false, true, true, 5, 0, clNone, sizes);
         if (!Run("/usr/bin/python3", {"-c", kPillowScript, photo, dir.path()}))
             return state.SkipWithError("Pillow failed (python3-pil)");
@@ -136,7 +136,7 @@ void BM_IconFromPhotoVsPillow(benchmark::State& state) {
         TBitmap source;
         source.Assign(picture.Bitmap());
         const auto t0 = Clock::now();
-        TAdvancedIcon base, rich, plain, thumb;
+        TIcon base, rich, plain, thumb;
         MakeIconFromBitmap(source, base, false, true, true, 5, 0, clNone, sizes);
         const auto t1 = Clock::now();
         UpdateResult(base, TAdjustEffects{}, nullptr, TAdjustIcons{&rich, &plain, &thumb});

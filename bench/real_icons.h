@@ -7,7 +7,7 @@
 // 0 or the PNG's own depth as icon writers do. Nine layouts of images, each with several pictures.
 #include "bench/compare.h"
 #include "bench/smoke.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -94,7 +94,7 @@ inline void Picture(TBitmap& b, int side, int seed)
 }
 
 // The bitmap image of the depth with an AND mask from the picture's alpha, written by our writer.
-inline void AddBitmapImage(TAdvancedIcon& icon, int bits, int side, int seed)
+inline void AddBitmapImage(TIcon& icon, int bits, int side, int seed)
 {
     TBitmap picture;
     Picture(picture, side, seed);
@@ -171,7 +171,7 @@ inline const TRealIconMix& RealIconMix()
         }
         for (int p = 0; p < pictures; ++p)
             for (size_t l = 0; l < layouts.size(); ++l) {
-                TAdvancedIcon icon;
+                TIcon icon;
                 for (size_t k = 0; k < layouts[l].size(); ++k) {
                     const realmix::TSpec& s = layouts[l][k];
                     const int seed = p * 31 + int(l) * 7 + int(k) + 1;

@@ -5,7 +5,7 @@
 #include "bench/compare.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -43,7 +43,7 @@ inline void PaintTestPicture(TBitmap& b)
 inline const QByteArray& TenImageIcon()
 {
     static const QByteArray bytes = [] {
-        TAdvancedIcon icon;
+        TIcon icon;
         for (int side : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}) {
             TBitmap b(side, side, pf32bit);
             PaintTestPicture(b);
@@ -75,7 +75,7 @@ using TPixelsList = std::vector<std::unique_ptr<TBitmap>>;
 
 // Every image of the icon as 32-bit pixels with straight alpha, as the canvas takes it (colour
 // and mask), images without alpha getting theirs from the mask; empty when the icon did not load.
-inline TPixelsList DecodeImages(const TAdvancedIcon& icon)
+inline TPixelsList DecodeImages(const TIcon& icon)
 {
     TPixelsList out;
     for (const auto& image : icon.Images()) {
@@ -91,7 +91,7 @@ inline TPixelsList DecodeImages(const TAdvancedIcon& icon)
 inline TPixelsList OursDecodeAll(const QByteArray& bytes)
 {
     TSpanStream s(bytes);
-    TAdvancedIcon icon;
+    TIcon icon;
     if (!icon.LoadFromStream(s)) return {};
     return DecodeImages(icon);
 }
@@ -137,7 +137,7 @@ inline QString SamePictures(const TPixelsList& ours, const std::vector<QImage>& 
 inline QString SameAsQt(const QByteArray& bytes)
 {
     TSpanStream s(bytes);
-    TAdvancedIcon icon;
+    TIcon icon;
     if (!icon.LoadFromStream(s)) return QStringLiteral("we could not load the icon");
     std::vector<bool> noMask;
     for (const auto& image : icon.Images()) noMask.push_back(!image->IsPNG() && image->GetBitsPerPixel() == 24);

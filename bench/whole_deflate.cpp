@@ -9,7 +9,7 @@
 // writes, and the ratios libdeflate / zlib (use libdeflate where time < 1 and bytes <= 1).
 #include "bench/export_mix.h"
 #include "bench/smoke.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/wholedeflate.h"
@@ -66,7 +66,7 @@ const TImages& Images() {
         }
         try {
             for (const QString& file : mix.files) {
-                TAdvancedIcon icon;
+                TIcon icon;
                 icon.LoadFromFile(file);
                 for (int i = 0; i < icon.Images().Count(); ++i) {
                     TPNGImage png;

@@ -4,7 +4,7 @@
 // table keeps it small.
 #include "bench/smoke.h"
 #include "bench/support/run.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
 #include "wincustom/model/cicons_model.h"
@@ -32,8 +32,8 @@ public:
     QString UserFolder() const override { return root + QStringLiteral("/user/"); }
 };
 
-std::unique_ptr<TAdvancedIcon> MakeIcon(int seed) {
-    auto icon = std::make_unique<TAdvancedIcon>();
+std::unique_ptr<TIcon> MakeIcon(int seed) {
+    auto icon = std::make_unique<TIcon>();
     for (int side : {16, 32, 48}) {
         TBitmap bitmap(side, side, pf32bit);
         for (int y = 0; y < side; ++y) {

@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/imagebridge.h"
@@ -287,7 +287,7 @@ void TOpenPalDialog::ShowFullPreview(const TDialogRunner& runner)
     if (own) {
         try {
             if (kind_ == fkIcon || kind_ == fkAnimatedCursor) {
-                TAdvancedIcon icon;
+                TIcon icon;
                 if (kind_ == fkIcon)
                     icon.LoadFromFile(file_);
                 else

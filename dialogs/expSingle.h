@@ -19,7 +19,7 @@ namespace glint {
 class TAppWindows;
 struct TViewSettings;
 class TIconList;
-class TAdvancedIcon;
+class TIcon;
 class TSaveIcoDialog;
 class Tdm;
 
@@ -41,7 +41,7 @@ public:
     QPushButton* btCancel;
     TSaveIcoDialog* SaveDialog;
     // The items of the current call; never owned.
-    std::vector<const TAdvancedIcon*> Items;
+    std::vector<const TIcon*> Items;
     int ColorFormat = 24;
     TColor Background = clWhite;
     // Answers the colour dialog (tests).

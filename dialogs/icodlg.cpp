@@ -1,7 +1,7 @@
 #include "dialogs/icodlg.h"
 
 #include "foundation/afilesys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"

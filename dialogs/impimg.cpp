@@ -5,7 +5,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_small.h"
 #include "graphics/svgpicture.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aconv_files.h"
@@ -185,8 +185,8 @@ bool TfmImportImage::LoadSource(const QString& source)
     Kind = kindBitmap;
     bool transOff = false;
     QString name = source;
-    auto toIcon = [&](const std::function<void(TAdvancedIcon&)>& load) {
-        Icon = std::make_unique<TAdvancedIcon>();
+    auto toIcon = [&](const std::function<void(TIcon&)>& load) {
+        Icon = std::make_unique<TIcon>();
         load(*Icon);
         Kind = kindIcon;
         transOff = true;
@@ -207,9 +207,9 @@ bool TfmImportImage::LoadSource(const QString& source)
         const TFileFormat* format = FileFormatOfKind(kind);
         int w = 0, h = 0;
         if (kind == fkGif && IsAnimatedGif(source)) {
-            toIcon([&](TAdvancedIcon& i) { AddAnimatedGifFrames(source, i); });
+            toIcon([&](TIcon& i) { AddAnimatedGifFrames(source, i); });
         } else if (kind == fkPsd) {
-            toIcon([&](TAdvancedIcon& i) { AddPsdImage(i, source, false, w, h); });
+            toIcon([&](TIcon& i) { AddPsdImage(i, source, false, w, h); });
             if (Icon->Images().Count() == 0) {
                 Icon.reset();
                 Kind = kindBitmap;
@@ -221,7 +221,7 @@ bool TfmImportImage::LoadSource(const QString& source)
             // be made transparent; projects and resource files show as those classes draw them.
             LoadPlatformPicture(source, Picture);
         } else if (format->ReadIcon) {
-            toIcon([&](TAdvancedIcon& i) { format->ReadIcon(source, i, 0x7FFFFFFF); });
+            toIcon([&](TIcon& i) { format->ReadIcon(source, i, 0x7FFFFFFF); });
         } else if (format->ReadPicture) {
             hasMask_ = format->ReadPicture(source, kThreshold, true, Picture, Mask);
             transOff = hasMask_;

@@ -18,7 +18,7 @@ class fmImportImage;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class Tdm;
 struct TCanvasParts;
 
@@ -61,7 +61,7 @@ public:
 
     TImportArea Area;
     TBitmap Picture, Mask;
-    std::unique_ptr<TAdvancedIcon> Icon;
+    std::unique_ptr<TIcon> Icon;
     TKind Kind = kindBitmap;
     TColor TransparentColor = clWhite;
     TColor Background = clBtnFace;

@@ -3,7 +3,7 @@
 
 #include "foundation/astr.h"
 #include "widgets/avcl.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/iconimage.h"
 #include "platform/IniFile.h"

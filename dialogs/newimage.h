@@ -24,7 +24,7 @@ namespace glint {
 class TAppWindows;
 class Tdm;
 
-class TAdvancedIcon;
+class TIcon;
 class TRadioGroup;
 class TIconImage;
 struct TGeneralSettings;
@@ -73,7 +73,7 @@ public:
     QPushButton* btSetDef;
 
     // Set by the callers before showing.
-    TAdvancedIcon* SourceIcon = nullptr;
+    TIcon* SourceIcon = nullptr;
     TIconImage* SourceImage = nullptr;
     bool ConvertMode = false;
 

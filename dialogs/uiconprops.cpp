@@ -1,7 +1,7 @@
 #include "dialogs/uiconprops.h"
 
 #include "foundation/RusClipbrd.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/PropertyStream.h"
@@ -62,7 +62,7 @@ TfmIconProps::TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, T
 
 TfmIconProps::~TfmIconProps() = default;
 
-void TfmIconProps::SetIcon(TAdvancedIcon* icon)
+void TfmIconProps::SetIcon(TIcon* icon)
 {
     icon_ = icon;
     const QSignalBlocker block(ui->cbFrame);
@@ -105,7 +105,7 @@ void TfmIconProps::CopyImage()
         return;
     // A library item of a copy of the image under the trimmed name, then the picture beside it.
     TIconListHolder holder;
-    auto item = std::make_unique<TAdvancedIcon>();
+    auto item = std::make_unique<TIcon>();
     item->Images().Add(image->CreateCopy());
     holder.IconList.AddIcon(ui->edName->text().trimmed(), std::move(item));
     TMemoryStream stream;
@@ -130,7 +130,7 @@ void TfmIconProps::SaveImage()
     d.SetFileName(info.suffix().isEmpty() ? written : written.left(written.size() - info.suffix().size() - 1));
 }
 
-bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
+bool ShowIconProperties(TIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
                         QString& name, const TDialogRunner& runner, Tdm* module)
 {
     // The program's backgrounds come with its data module; without one the defaults.

@@ -15,7 +15,7 @@ class fmIconProps;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconImage;
 struct TColorSettings;
 class Tdm;
@@ -41,7 +41,7 @@ public:
     TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog = {});
     ~TfmIconProps() override;
 
-    void SetIcon(TAdvancedIcon* icon);
+    void SetIcon(TIcon* icon);
     // Shows image i (below 0: none).
     void ShowImage(int i);
     const TBitmap& Preview() const { return preview_; }
@@ -52,7 +52,7 @@ public:
 
 private:
     TIconImage* Selected() const;
-    TAdvancedIcon* icon_ = nullptr;
+    TIcon* icon_ = nullptr;
     TBitmap preview_;
     const TColorSettings& backgrounds_;
     TImageSaveDialog saveDialog_;
@@ -60,7 +60,7 @@ private:
 
 // True on OK, name then taking the name box's text; Cancel leaves name as it was. Save goes
 // through the module's icon save dialog; without a module it is disabled.
-bool ShowIconProperties(TAdvancedIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
+bool ShowIconProperties(TIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
                         QString& name, const TDialogRunner& runner = {}, Tdm* module = nullptr);
 
 } // namespace glint

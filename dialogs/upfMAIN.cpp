@@ -5,7 +5,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_rotate.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/agrfile.h"
@@ -116,7 +116,7 @@ void SetSwatch(TImageButton* button, TColor color)
 }
 
 // The best 48 x 48 32-bit image of an icon as a 32-bit picture.
-std::unique_ptr<TBitmap> BestImageOf(const TAdvancedIcon& icon)
+std::unique_ptr<TBitmap> BestImageOf(const TIcon& icon)
 {
     auto picture = std::make_unique<TBitmap>();
     if (const TIconImage* image = icon.GetBestImage(48, 48, 32)) {
@@ -130,9 +130,9 @@ std::unique_ptr<TBitmap> BestImageOf(const TAdvancedIcon& icon)
 } // namespace
 
 TfmupfMain::TfmupfMain(const TViewSettings& view, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::fmupfMain>()), BaseIcon(std::make_unique<TAdvancedIcon>()),
-      RichIcon(std::make_unique<TAdvancedIcon>()), PlainIcon(std::make_unique<TAdvancedIcon>()),
-      ThumbIcon(std::make_unique<TAdvancedIcon>()), Styles(std::make_unique<TIconLibrary>()),
+    : QDialog(parent), ui(std::make_unique<Ui::fmupfMain>()), BaseIcon(std::make_unique<TIcon>()),
+      RichIcon(std::make_unique<TIcon>()), PlainIcon(std::make_unique<TIcon>()),
+      ThumbIcon(std::make_unique<TIcon>()), Styles(std::make_unique<TIconLibrary>()),
       Strip(std::make_unique<TBitmap>()), view_(view)
 {
     ui->setupUi(this);
@@ -396,7 +396,7 @@ bool TfmupfMain::LoadSource(const QString& path)
     bool alpha = true;
     const TFileFormat* format = FileFormatOfKind(kind);
     if (format && format->BestOfIcon && format->ReadIcon) {
-        TAdvancedIcon icon;
+        TIcon icon;
         format->ReadIcon(path, icon, 0);
         picture = BestImageOf(icon);
     } else if (const TFileFormat* one = format && format->ReadOnePicture ? format : FileFormatByExtension(ext);
@@ -788,7 +788,7 @@ void TfmupfMain::Paste()
     RebuildBaseIcon();
 }
 
-bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
+bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TIcon& icon,
                           const TDialogRunner& runner, const Tdm* module)
 {
     if (!windows.IconAdjusting)

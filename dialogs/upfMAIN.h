@@ -25,7 +25,7 @@ class fmupfMain;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAppWindows;
 class TBitmap;
 class TIconLibrary;
@@ -82,7 +82,7 @@ public:
     QAction* Action(const char* name) const;
     void UpdateActions();
 
-    std::unique_ptr<TAdvancedIcon> BaseIcon, RichIcon, PlainIcon, ThumbIcon;
+    std::unique_ptr<TIcon> BaseIcon, RichIcon, PlainIcon, ThumbIcon;
     std::unique_ptr<TIconLibrary> Styles;
     // The style strip of the list, one 48-pixel slot per entry.
     std::unique_ptr<TBitmap> Strip;
@@ -127,7 +127,7 @@ private:
 // Shows the window on the picture (loaded again only for another path); true when the user
 // applied, icon then holding a copy of the finished icon. The window is made by the first call,
 // kept in windows.
-bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TAdvancedIcon& icon,
+bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TIcon& icon,
                           const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 
 } // namespace glint

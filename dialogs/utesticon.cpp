@@ -1,7 +1,7 @@
 #include "dialogs/utesticon.h"
 
 #include "foundation/RusClipbrd.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
@@ -30,7 +30,7 @@ QIcon IconFromStream(TMemoryStream& stream)
     QIcon result;
     try {
         stream.SetPosition(0);
-        TAdvancedIcon icon;
+        TIcon icon;
         if (!icon.LoadFromStream(stream))
             return result;
         for (const auto& image : icon.Images()) {
@@ -178,7 +178,7 @@ void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const Tdm* mo
         if (copy->HasData() && copy->IsPNG())
             copy->UnpackPNG(*copy);
         copy->Packed = false;
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().Add(std::move(copy));
         icon.SaveToStream(stream);
     } catch (...) {
@@ -187,7 +187,7 @@ void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const Tdm* mo
     Show(&image, stream, runner, module);
 }
 
-void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner, const Tdm* module)
+void ShowTestIcon(TIcon& icon, const TDialogRunner& runner, const Tdm* module)
 {
     TMemoryStream stream;
     try {

@@ -16,7 +16,7 @@ class fmTestIcon;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconImage;
 struct TCanvasParts;
 class Tdm;
@@ -74,6 +74,6 @@ private:
 // comes from the module's canvas parts (no module: without a wheel).
 void ShowTestImage(TIconImage& image, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 // The window for an icon's best image for 256 x 256 at 32 bits; its window icon the whole icon.
-void ShowTestIcon(TAdvancedIcon& icon, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+void ShowTestIcon(TIcon& icon, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
 
 } // namespace glint

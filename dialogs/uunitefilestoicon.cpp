@@ -1,7 +1,7 @@
 #include "dialogs/uunitefilestoicon.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
@@ -159,7 +159,7 @@ void TfmUniteFilesToIcon::done(int result)
     QDialog::done(result);
 }
 
-bool ExecuteUniteFilesToIcon(const QStringList& files, TAdvancedIcon& icon, QString& name, const TDialogRunner& runner)
+bool ExecuteUniteFilesToIcon(const QStringList& files, TIcon& icon, QString& name, const TDialogRunner& runner)
 {
     TfmUniteFilesToIcon form;
     form.Target = &icon;

@@ -19,7 +19,7 @@ class fmUniteFilesToIcon;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconLibrary;
 
 class TfmUniteFilesToIcon : public QDialog {
@@ -31,7 +31,7 @@ public:
 
     std::unique_ptr<TIconLibrary> Sources;
     QStringList Files;
-    TAdvancedIcon* Target = nullptr;
+    TIcon* Target = nullptr;
     TColor BackgroundColor = clWhite;
 
     // Reads every file of Files into the source entries, fills the lists, proposes the name and
@@ -58,7 +58,7 @@ private:
 };
 
 // True on OK: the rows' images were appended to icon and name holds the trimmed name.
-bool ExecuteUniteFilesToIcon(const QStringList& files, TAdvancedIcon& icon, QString& name,
+bool ExecuteUniteFilesToIcon(const QStringList& files, TIcon& icon, QString& name,
                              const TDialogRunner& runner = {});
 
 } // namespace glint

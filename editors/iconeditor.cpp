@@ -14,7 +14,7 @@
 #include "canvas/model/icotools.h"
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -152,7 +152,7 @@ TIconEditorWindow::TIconEditorWindow(std::unique_ptr<TIconDocument> document, TG
     SetCaption(name);
 }
 
-TAdvancedIcon& TIconEditorWindow::Icon()
+TIcon& TIconEditorWindow::Icon()
 {
     return document_->Icon();
 }
@@ -417,7 +417,7 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGener
     makers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
     makers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
     makers.ForKind(TDocumentKind::Icon) = [&settings] { return new TfmIcon(settings); };
-    makers.IconFromImage = [&settings](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    makers.IconFromImage = [&settings](const QString& source, const TIcon& icon) -> TfmChildAbstract* {
         auto* window = new TfmIcon(settings);
         window->Icon().Assign(&icon);
         const QFileInfo info(source);

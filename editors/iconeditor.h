@@ -15,7 +15,7 @@ class QListWidget;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAniProject;
 class TAppWindows;
 struct TDocumentMakers;
@@ -59,7 +59,7 @@ public:
     // signals.
     TIconDocument& Document() { return *document_; }
     TIconProject& Project();
-    TAdvancedIcon& Icon();
+    TIcon& Icon();
     // The animation editor's project; none in the others.
     TAniProject* AniProject();
     // The program's settings, handed by whoever made the window.

@@ -8,7 +8,7 @@
 #include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
@@ -61,7 +61,7 @@ void TEditorLayers::ExportLayer()
     QString name, ext;
     if (!environment_.RunExportDialog(name, ext))
         return;
-    TAdvancedIcon single;
+    TIcon single;
     single.Images().AddBitmap(layers.GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
     SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, settings_.Colors);
     if (name.isEmpty())
@@ -75,7 +75,7 @@ void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
     if (!box_.SubIcon())
         return;
-    TAdvancedIcon& icon = document_.CompletedIcon();
+    TIcon& icon = document_.CompletedIcon();
     bitmap.SetPixelFormat(pf32bit);
     DrawPortfolioImage(icon, bitmap);
     bitmap.SetPixelFormat(pf24bit);
@@ -87,7 +87,7 @@ void TIconEditorWindow::Properties()
         Panes().EditProperties(); // title and artist in the animation's own window
         return;
     }
-    TAdvancedIcon& icon = document_->CompletedIcon();
+    TIcon& icon = document_->CompletedIcon();
     const bool cursor = info_.Kind == TDocumentKind::Cursor;
     QString name, source = FileName;
     int index = 0, item = -1;

@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -157,7 +157,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
         if (order.empty()) {
             document_.Icon().SaveToFile(path);
         } else {
-            const std::unique_ptr<TAdvancedIcon> sorted = document_.Icon().CreateNew();
+            const std::unique_ptr<TIcon> sorted = document_.Icon().CreateNew();
             sorted->Assign(&document_.Icon());
             std::vector<std::unique_ptr<TIconImage>> images;
             while (sorted->Images().Count() > 0)
@@ -196,7 +196,7 @@ bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 bool TEditorFiles::SaveFile(bool saveAs)
 {
     // The icon as it is written, the pending edit in, whether or not the dialogs go on.
-    const TAdvancedIcon& icon = document_.CompletedIcon();
+    const TIcon& icon = document_.CompletedIcon();
     const bool animation = info_.Kind == TDocumentKind::Animation;
     const QStringList entries = FilterExts(animation ? AnimationSaveFilter() : IconSaveFilter());
     TSaveSituation s;
@@ -254,7 +254,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
 
 bool TEditorFiles::SaveLibraryItem()
 {
-    TAdvancedIcon& icon = document_.CompletedIcon();
+    TIcon& icon = document_.CompletedIcon();
     if (!window_.GetModified())
         return true;
     TIconList& items = document_.LibraryLink->LibraryItems();

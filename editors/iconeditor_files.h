@@ -7,7 +7,7 @@ class QString;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TEditorLibraryLink;
 class TEditorImageCommands;

@@ -10,7 +10,7 @@
 #include "editors/iconeditor_panes.h"
 #include "editors/model/iconeditor_sort.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -22,7 +22,7 @@ namespace glint {
 
 namespace {
 
-std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
+std::vector<TSortKey> SortKeys(const TIcon& icon)
 {
     std::vector<TSortKey> keys;
     for (const auto& image : icon.Images())
@@ -32,7 +32,7 @@ std::vector<TSortKey> SortKeys(const TAdvancedIcon& icon)
 
 } // namespace
 
-std::vector<int> SavedIconOrder(const TAdvancedIcon& icon)
+std::vector<int> SavedIconOrder(const TIcon& icon)
 {
     bool changed = false;
     std::vector<int> order = OrderForVista(SortKeys(icon), changed);

@@ -10,7 +10,7 @@ class QString;
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TEditorImageList;
 class TEditorLayers;
@@ -19,7 +19,7 @@ class TfmChildAbstract;
 
 // The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
 // order); empty when the icon keeps its own.
-std::vector<int> SavedIconOrder(const TAdvancedIcon& icon);
+std::vector<int> SavedIconOrder(const TIcon& icon);
 
 class TEditorImageCommands : private TEditorPartBase {
 public:

@@ -15,7 +15,7 @@
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -296,7 +296,7 @@ void TEditorPanes::DropIconImage(const TIconImage& dragged)
     AppendImages({}, std::move(copy));
 }
 
-void TEditorPanes::DropIcon(const TAdvancedIcon& dragged)
+void TEditorPanes::DropIcon(const TIcon& dragged)
 {
     std::vector<std::unique_ptr<TIconImage>> copies;
     for (const auto& image : dragged.Images()) {

@@ -14,7 +14,7 @@
 #include "canvas/uLayerProps.h"
 #include "foundation/astr.h"
 #include "widgets/avcl.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -256,7 +256,7 @@ void TEditorLayers::LayerProperties()
 
 namespace {
 
-TAdvancedIcon* DraggedItem(const TDocumentDrag& drag)
+TIcon* DraggedItem(const TDocumentDrag& drag)
 {
     TLibraryView* library = drag.From() ? drag.From()->LibraryView() : nullptr;
     return library ? library->CurrentItem() : nullptr;
@@ -281,7 +281,7 @@ void TIconEditorWindow::Drop(const TDocumentDrag& drag)
     // Cursor and animation editors take cursors only.
     if (drag.Source() == TDragSource::IconLibraryGrid && Kind() != TDocumentKind::Icon)
         return;
-    if (const TAdvancedIcon* item = DraggedItem(drag)) {
+    if (const TIcon* item = DraggedItem(drag)) {
         Layers().ShowLayers(false);
         Panes().DropIcon(*item);
     }

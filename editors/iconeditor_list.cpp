@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -72,7 +72,7 @@ const TGlyphList* LayerGlyphs()
 
 QByteArray OneImageIcoBytes(const TIconImage& image, bool cursor)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(image.CreateCopy());
     TMemoryStream stream;
     if (cursor)

@@ -11,7 +11,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_maskio.h"
 #include "graphics/agrutil_palette.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"

@@ -10,7 +10,7 @@
 #include "editors/uTestCursor.h"
 #include "editors/uaskframetime.h"
 #include "editors/upropsani.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"

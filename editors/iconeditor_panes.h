@@ -22,7 +22,7 @@ namespace glint {
 
 class TAniProject;
 class TBitmap;
-class TAdvancedIcon;
+class TIcon;
 class TIconImage;
 class TEditorImageList;
 class TEditorPalette;
@@ -99,7 +99,7 @@ public:
     void NewFrames();
     // Copies of the dragged image, or of the dragged library item's images, appended.
     void DropIconImage(const TIconImage& dragged);
-    void DropIcon(const TAdvancedIcon& dragged);
+    void DropIcon(const TIcon& dragged);
     bool CanCrop() const;
     void Crop();
 

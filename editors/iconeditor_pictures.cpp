@@ -8,7 +8,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"

@@ -106,7 +106,7 @@ void ShowTest(const QByteArray& data, const TDialogRunner& runner)
 
 } // namespace
 
-void TestCursor(const TAdvancedIcon& icon, const TDialogRunner& runner) { ShowTest(WriteTestCursor(icon), runner); }
+void TestCursor(const TIcon& icon, const TDialogRunner& runner) { ShowTest(WriteTestCursor(icon), runner); }
 void TestCursor(const TAniProject& project, const TDialogRunner& runner) { ShowTest(WriteTestCursor(project), runner); }
 
 } // namespace glint

@@ -50,7 +50,7 @@ void SetTestPanelCursor(TfmTestCursor& form, const QCursor& cursor);
 inline constexpr int TestCursorSide = 32;
 // Writes the document into memory, reads it back as a cursor and shows the window modally. A
 // writer error passes on before any window opens.
-void TestCursor(const TAdvancedIcon& icon, const TDialogRunner& runner = {});
+void TestCursor(const TIcon& icon, const TDialogRunner& runner = {});
 void TestCursor(const TAniProject& project, const TDialogRunner& runner = {});
 
 } // namespace glint

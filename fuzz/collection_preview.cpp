@@ -1,6 +1,6 @@
 // Icon collections previewed in the file dialogs: the reader must bound its counts by the bytes,
 // never allocate from a lying count, and read any item in any order without failing.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Streams.h"
 #include "dialogs/model/icodlg_preview.h"
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (count < 0 || (count > 0 && int64_t(count) > (int64_t(size) - 16) / 13))
         std::abort();
     QString name;
-    glint::TAdvancedIcon icon;
+    glint::TIcon icon;
     // Forwards, then a step back, as a scrolling grid asks.
     for (int i = 0; i < count && i < 64; ++i)
         reader.ReadItem(i, name, icon);

@@ -4,7 +4,7 @@
 // one read of the file, the document is the same.
 #include "editors/model/iconeditor_import.h"
 #include "foundation/FileMappingStream.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
@@ -35,7 +35,7 @@ int Reread(TIconProject& project, TDocumentKind type)
         back.LoadFromStream(in);
         return back.GetFrameCount();
     }
-    TAdvancedIcon back;
+    TIcon back;
     if (type == TDocumentKind::Cursor) {
         project.Icon().SaveCursorToStream(saved);
         TSpanStream again(saved.Bytes());

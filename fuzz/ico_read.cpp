@@ -1,6 +1,6 @@
 // Icon and cursor streams from files, the clipboard and projects, and animated cursors whose
 // frames are searched for icon streams. Input: the bytes of one such stream or file.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/icontransparency.h"
 #include "platform/Exception.h"
@@ -16,7 +16,7 @@ namespace {
 // must be writable again.
 template <typename Read>
 void Try(Read read, bool cursor) {
-    TAdvancedIcon icon;
+    TIcon icon;
     try {
         read(icon);
     } catch (const Exception&) {
@@ -37,7 +37,7 @@ void Try(Read read, bool cursor) {
     } catch (const Exception&) {
         return;
     }
-    TAdvancedIcon again;
+    TIcon again;
     out.SetPosition(0);
     try {
         if (cursor)
@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 abort();
         }
     }
-    Try([&](TAdvancedIcon& icon) { TSpanStream in(bytes); icon.LoadFromStream(in); }, false);
-    Try([&](TAdvancedIcon& icon) { TSpanStream in(bytes); icon.LoadCursorFromStream(in); }, true);
+    Try([&](TIcon& icon) { TSpanStream in(bytes); icon.LoadFromStream(in); }, false);
+    Try([&](TIcon& icon) { TSpanStream in(bytes); icon.LoadCursorFromStream(in); }, true);
     // The same data behind a prefix, as inside a project or a clipboard block.
     const QByteArray inside = QByteArray(7, 'p') + bytes;
-    Try([&](TAdvancedIcon& icon) { TSpanStream in(inside); in.SetPosition(7); icon.LoadFromStreamAt(in); }, false);
+    Try([&](TIcon& icon) { TSpanStream in(inside); in.SetPosition(7); icon.LoadFromStreamAt(in); }, false);
 
     int found = 0;
     ScanAniIconStreams(bytes, [&](int64_t pos) {
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             abort();
         TSpanStream in(bytes);
         in.SetPosition(pos);
-        TAdvancedIcon frame;
+        TIcon frame;
         try {
             frame.LoadFromStreamAt(in);
         } catch (const Exception&) {

@@ -1,6 +1,6 @@
 // The private icon clipboard block as another program (or a damaged copy) may leave it: read
 // as a paste reads it, then the first image rendered into the three bitmaps a paste fills.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
@@ -9,7 +9,7 @@ using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray block(reinterpret_cast<const char*>(data), qsizetype(size));
-    TAdvancedIcon icon;
+    TIcon icon;
     try {
         LoadIconFromClipboardBlock(icon, block);
     } catch (const Exception&) {

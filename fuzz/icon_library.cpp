@@ -3,7 +3,7 @@
 // 32- or 64-bit module, its icons' bytes read ahead while its directory is decoded and its groups
 // read from pieces of the bytes on two threads, then what a Stop after half of them gives back.
 // The opens leave PNG images undecoded: each image's depth is asked, as the grid does.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
@@ -18,7 +18,7 @@ using namespace glint;
 namespace {
 
 // PNG data whose depth its header does not tell is decoded when the depth is asked.
-void AskDepths(const TAdvancedIcon& item) {
+void AskDepths(const TIcon& item) {
     for (const auto& image : item.Images())
         image->GetBitsPerPixel();
 }
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read = std::make_unique<TModuleGroups>(pieces);
     }
     const TModuleGroups& groups = *read;
-    std::vector<std::unique_ptr<TAdvancedIcon>> items;
+    std::vector<std::unique_ptr<TIcon>> items;
     {
-        TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
+        TOrderedWork<std::unique_ptr<TIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 2);
         for (int i = 0; i < groups.Count(); ++i) {
             items.push_back(ahead.Take(i));
             AskDepths(*items.back());

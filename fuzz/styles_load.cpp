@@ -1,6 +1,6 @@
 // The styles file from any bytes: the library read from it, the elements each entry holds per
 // size and the thumbnail strip drawn from them, as the adjusting window does.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const TStyleElements el = FindStyleElements(*styles.GetIcon(k), s);
             if (el.PlainOverlay && !el.PlainMask) __builtin_trap();
         }
-    TAdvancedIcon none;
+    TIcon none;
     TBitmap strip;
     MakeStyleThumbnails(none, &styles, 0xFFFFFF, strip);
     if (strip.Height() != 48 * (styles.GetCount() + 1)) __builtin_trap();

@@ -1,6 +1,6 @@
 // Icon images made from directory entries and their data, then rendered, compared and packed:
 // damaged data gives an error or an image without data, never a crash.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         TSpanStream stream(data, int64_t(size));
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().AddBitmapStreams(stream, nullptr, 0, int64_t(size));
         Exercise(*icon.Images().Get(0));
     } catch (const Exception&) {

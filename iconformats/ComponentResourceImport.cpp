@@ -1,5 +1,5 @@
 #include "iconformats/ComponentResourceImport.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/unitResFile.h"
@@ -79,10 +79,10 @@ bool LoadResToList(TStream& stream, TIconList& list, bool cursorsOnly) {
         for (int i : m) claimed[size_t(i)] = true;
 
     bool added = false;
-    std::unique_ptr<TAdvancedIcon> current;
+    std::unique_ptr<TIcon> current;
     auto append = [&](std::unique_ptr<TIconImage> image) {
         if (!image) return;
-        if (!current) current = std::make_unique<TAdvancedIcon>();
+        if (!current) current = std::make_unique<TIcon>();
         current->Images().Add(std::move(image));
     };
     auto finish = [&](const QString& name) {
@@ -114,7 +114,7 @@ bool LoadResToList(TStream& stream, TIconList& list, bool cursorsOnly) {
                 finish(item.ResourceName());
             } else if (!cursorsOnly && type == TypeBitmap) {
                 finish(QString());
-                current = std::make_unique<TAdvancedIcon>();
+                current = std::make_unique<TIcon>();
                 TSpanStream data(item.Data().Bytes());
                 current->Images().AddBitmapStreams(data, nullptr, 0, data.Size());
                 finish(item.ResourceName());
@@ -171,7 +171,7 @@ void RawWalk(TStream& stream, TIconLibrary& library) {
         const uint32_t first = stream.Remaining() >= 4 ? stream.ReadU32LE() : 0;
         stream.SetPosition(dataStart);
         if (first == 40) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             icon->Images().AddBitmapStreams(stream, nullptr, 0, dataSize);
             library.Icons.AddIcon(name, std::move(icon));
             if (stream.Position() >= size) return;
@@ -252,7 +252,7 @@ void LoadDcr16EntryToLibrary(TMemoryStream& stream, TIconLibrary& library) {
     for (char c; stream.Remaining() > 0 && (c = char(stream.ReadU8())) != 0;) name.append(c);
     stream.ReadU16LE(); // memory flags
     const uint32_t dataSize = stream.ReadU32LE();
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmapStreams(stream, nullptr, 0, dataSize);
     library.Icons.AddIcon(FromCp1252(name), std::move(icon));
 }
@@ -290,11 +290,11 @@ void LoadDcrFileToCursorLibrary(const QString& fileName, TCursorLibrary& library
     LoadDcrStreamToCursorLibrary(file, library);
 }
 
-void LoadDcrFileToIcon(const QString& fileName, TAdvancedIcon& icon) {
+void LoadDcrFileToIcon(const QString& fileName, TIcon& icon) {
     TIconLibrary library;
     LoadDcrFileToIconLibrary(fileName, library);
     for (int i = 0; i < library.GetCount(); ++i) {
-        TAdvancedIcon* found = library.GetIcon(i);
+        TIcon* found = library.GetIcon(i);
         while (found && found->Images().Count() > 0) icon.Images().TakeFrom(found, 0);
     }
 }

@@ -6,7 +6,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TCursorLibrary;
 class TIconLibrary;
 class TMemoryStream;
@@ -25,7 +25,7 @@ void LoadDcrStreamToIconLibrary(TStream& stream, TIconLibrary& library);
 void LoadDcrFileToCursorLibrary(const QString& fileName, TCursorLibrary& library);
 void LoadDcrStreamToCursorLibrary(TStream& stream, TCursorLibrary& library);
 // Every image of every icon the file gives is appended to the icon's images.
-void LoadDcrFileToIcon(const QString& fileName, TAdvancedIcon& icon);
+void LoadDcrFileToIcon(const QString& fileName, TIcon& icon);
 
 // The resource reader: one icon per icon or cursor group and one per bitmap. A group takes the
 // images its directory names; images no directory claims form icons by position (those since the

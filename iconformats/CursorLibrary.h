@@ -23,7 +23,7 @@ public:
     void SaveToFile16(const QString& path);
     QByteArray Bytes16(const QString& baseName = {}) const;
 
-    TAdvancedIcon* GetCursor(int index) const { return Cursors.GetIcon(index); }
+    TIcon* GetCursor(int index) const { return Cursors.GetIcon(index); }
     int GetCount() const { return Cursors.Count(); }
 
     QString FileName;

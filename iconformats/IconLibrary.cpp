@@ -18,13 +18,13 @@ int TIconList::IndexOfName(const QString& name) const {
     return -1;
 }
 
-void TIconList::AddIcon(const QString& name, std::unique_ptr<TAdvancedIcon> icon) {
+void TIconList::AddIcon(const QString& name, std::unique_ptr<TIcon> icon) {
     if (!icon) return;
     const QString n = name.isEmpty() ? QStringLiteral("Icon %1").arg(Count() + 1) : name;
     entries_.push_back({n, std::move(icon)});
 }
 
-void TIconList::InsertIcon(int position, const QString& name, std::unique_ptr<TAdvancedIcon> icon) {
+void TIconList::InsertIcon(int position, const QString& name, std::unique_ptr<TIcon> icon) {
     position = std::clamp(position, 0, Count());
     entries_.insert(entries_.begin() + position, Entry{name, std::move(icon)});
 }
@@ -36,15 +36,15 @@ void TIconList::Delete(int index) {
 
 void TIconList::Clear() { entries_.clear(); }
 
-std::vector<std::unique_ptr<TAdvancedIcon>> TIconList::DetachIcons() {
-    std::vector<std::unique_ptr<TAdvancedIcon>> icons;
+std::vector<std::unique_ptr<TIcon>> TIconList::DetachIcons() {
+    std::vector<std::unique_ptr<TIcon>> icons;
     for (Entry& e : entries_) icons.push_back(std::move(e.icon));
     return icons;
 }
 
-std::unique_ptr<TAdvancedIcon> TIconList::TakeIcon(int index) {
+std::unique_ptr<TIcon> TIconList::TakeIcon(int index) {
     Entry& e = entries_.at(size_t(index));
-    std::unique_ptr<TAdvancedIcon> icon = std::move(e.icon);
+    std::unique_ptr<TIcon> icon = std::move(e.icon);
     entries_.erase(entries_.begin() + index);
     return icon;
 }
@@ -64,7 +64,7 @@ void TIconList::MoveIcon(int from, int to) {
 
 void TIconList::MoveIconToIndex(TIconList& list, int index, int position, TIconList& other) {
     const QString name = list.Name(index);
-    std::unique_ptr<TAdvancedIcon> icon = list.TakeIcon(index);
+    std::unique_ptr<TIcon> icon = list.TakeIcon(index);
     other.InsertIcon(position, name, std::move(icon));
 }
 
@@ -123,7 +123,7 @@ void TIconList::ReadIcons(TReader& reader) {
     if (count < 0 || count > reader.Remaining() / 2) throw EReadError(QStringLiteral("Invalid property value"));
     Clear();
     for (int32_t k = 0; k < count; ++k) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         const QString name = ReadText(reader);
         icon->ReadComponentData(reader);
         AddIcon(name, std::move(icon));
@@ -151,7 +151,7 @@ std::optional<double> NumberInName(const QString& name, QString& stripped) {
 
 // A key that grows with the number of images reaching the largest value: largest first, then count.
 template <typename F>
-std::pair<int, int> LargestWithCount(const TAdvancedIcon* icon, F value) {
+std::pair<int, int> LargestWithCount(const TIcon* icon, F value) {
     std::pair<int, int> key{0, 0};
     if (!icon) return key;
     for (const auto& image : icon->Images()) {

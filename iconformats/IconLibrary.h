@@ -2,7 +2,7 @@
 // An icon library in memory: an ordered list of named icons (TIconList), the library object the
 // library windows own (TIconLibrary), and the holder that carries a list through component
 // streams (clipboard data of library items).
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/Persistent.h"
 #include <QString>
@@ -22,26 +22,26 @@ class TIconList {
 public:
     struct Entry {
         QString name;
-        std::unique_ptr<TAdvancedIcon> icon;
+        std::unique_ptr<TIcon> icon;
     };
 
     int Count() const { return int(entries_.size()); }
     const QString& Name(int index) const { return entries_.at(size_t(index)).name; }
     void SetName(int index, const QString& name) { entries_.at(size_t(index)).name = name; }
-    TAdvancedIcon* GetIcon(int index) const { return entries_.at(size_t(index)).icon.get(); }
+    TIcon* GetIcon(int index) const { return entries_.at(size_t(index)).icon.get(); }
     int IndexOfName(const QString& name) const;
 
     // Nothing without an icon; an empty name becomes "Icon N" with N = count + 1.
-    void AddIcon(const QString& name, std::unique_ptr<TAdvancedIcon> icon);
+    void AddIcon(const QString& name, std::unique_ptr<TIcon> icon);
     // The entry at position (clamped to the list), the name kept as given.
-    void InsertIcon(int position, const QString& name, std::unique_ptr<TAdvancedIcon> icon);
+    void InsertIcon(int position, const QString& name, std::unique_ptr<TIcon> icon);
     // Frees the icon and removes the entry; an invalid index changes nothing.
     void Delete(int index);
     void Clear();
     // The icons leave the list (their entries keep the names, without icon).
-    std::vector<std::unique_ptr<TAdvancedIcon>> DetachIcons();
+    std::vector<std::unique_ptr<TIcon>> DetachIcons();
     // Removes the entry and hands its icon over.
-    std::unique_ptr<TAdvancedIcon> TakeIcon(int index);
+    std::unique_ptr<TIcon> TakeIcon(int index);
     // Appends the entry to other and removes it here.
     void MoveIconTo(int index, TIconList& other);
     // Afterwards the entry stands at position to.
@@ -100,7 +100,7 @@ public:
     TIconLibrary(const TIconLibrary&) = delete;
     TIconLibrary& operator=(const TIconLibrary&) = delete;
 
-    TAdvancedIcon* GetIcon(int index) const { return Icons.GetIcon(index); }
+    TIcon* GetIcon(int index) const { return Icons.GetIcon(index); }
     int GetCount() const { return Icons.Count(); }
     // The message naming the first duplicate name in list order, empty when names are unique
     // (names differing only in case are not duplicates). Raises it as well unless

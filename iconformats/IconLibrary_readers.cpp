@@ -47,7 +47,7 @@ TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items
 TShareLibraryBytes::~TShareLibraryBytes() {
     const auto each = [&](const auto& step) {
         for (int i = first_; i < items_.Count(); ++i)
-            if (TAdvancedIcon* icon = items_.GetIcon(i))
+            if (TIcon* icon = items_.GetIcon(i))
                 for (int k = 0; k < icon->Images().Count(); ++k) step(*icon->Images()[k]);
     };
     int64_t shared = 0;
@@ -80,7 +80,7 @@ bool T32BitReader::ReadIcons() {
     if (!module.LoadFromBytes(bytes_)) return false;
     const TResourceModule::TLookupIndex lookup(module);
     for (const QString& name : module.NamesOfType(QStringLiteral("14"))) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         try {
             icon->LoadFromModule(module, name);
         } catch (const Exception&) {
@@ -108,7 +108,7 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
     for (int i = 0; i < module.GetResourceCount(); ++i) {
         const TResourceDetails& item = *module.GetResourceDetails(i);
         if (item.ResourceType().compare(QLatin1String("14"), Qt::CaseInsensitive) != 0) continue;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         try {
             icon->LoadFromGroupItem(module, item);
         } catch (const Exception&) {
@@ -144,9 +144,9 @@ bool T16BitReader::Read(bool withIcons) {
         const int named = names.size() == count || (libraryNames && names.size() < count) ? int(names.size()) : 0;
         for (int g = 0; g < count; ++g) {
             const QString name = g < named ? names[g] : DefaultItemName16(base, g);
-            std::unique_ptr<TAdvancedIcon> icon;
+            std::unique_ptr<TIcon> icon;
             if (cursors_) icon = std::make_unique<TAdvancedCursor>();
-            else icon = std::make_unique<TAdvancedIcon>();
+            else icon = std::make_unique<TIcon>();
             if (withIcons) {
                 // An error inside one group ends that group's images.
                 try {
@@ -227,7 +227,7 @@ struct GroupEntry {
     int directory;
 };
 
-bool Matches(const TAdvancedIcon* icon, const GroupEntry& e) {
+bool Matches(const TIcon* icon, const GroupEntry& e) {
     if (!icon || icon->Images().Count() == 0) return false;
     const TIconImage& image = *icon->Images()[0];
     return uint8_t(image.GetWidth()) == e.width && uint8_t(image.GetHeight()) == e.height &&
@@ -262,7 +262,7 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
                 e.dwBytesInRes = uint32_t(count);
                 try {
                     TSpanStream at(d + p, size - p);
-                    auto icon = std::make_unique<TAdvancedIcon>();
+                    auto icon = std::make_unique<TIcon>();
                     icon->Images().Add(IconImageFromEntryData<TFileIconImage>(at, e));
                     list.AddIcon(QString(), std::move(icon));
                 } catch (const Exception&) {
@@ -278,7 +278,7 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
                 png.LoadFromStream(at);
                 TBitmap colour, mask;
                 png.AssignToBitmapMask(&colour, &mask, 80);
-                auto icon = std::make_unique<TAdvancedIcon>();
+                auto icon = std::make_unique<TIcon>();
                 icon->Images().AddBitmap(colour, &mask, 80);
                 list.AddIcon(QString(), std::move(icon));
                 p += std::max<int64_t>(at.Position(), 1);
@@ -335,12 +335,12 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
             best = t;
         }
     }
-    std::vector<TAdvancedIcon*> groups;
+    std::vector<TIcon*> groups;
     std::vector<bool> emptied(size_t(last), false);
     bool moved = false;
-    TAdvancedIcon* current = nullptr;
+    TIcon* current = nullptr;
     for (int i = 0; best + i < last && i < int(entries.size()); ++i) {
-        TAdvancedIcon* icon = list.GetIcon(best + i);
+        TIcon* icon = list.GetIcon(best + i);
         if (!Matches(icon, entries[size_t(i)])) break;
         if (i > 0 && current && entries[size_t(i)].directory == entries[size_t(i - 1)].directory) {
             current->Images().Add(icon->Images().DeleteAt(0, false));

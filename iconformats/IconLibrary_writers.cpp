@@ -76,7 +76,7 @@ QByteArray T16BitWriter::Bytes() const {
     std::vector<QByteArray> images;
     int number = 0;
     for (int i = 0; i < icons.Count(); ++i) {
-        const TAdvancedIcon* icon = icons.GetIcon(i);
+        const TIcon* icon = icons.GetIcon(i);
         const int count = icon ? icon->Images().Count() : 0;
         QByteArray dir(6 + 14 * count, '\0');
         Put16(dir, 2, cursors_ ? 2 : 1);
@@ -180,7 +180,7 @@ QByteArray TIconLibrary::Encode32() const {
     const QString imageType = TIconResourceDetails::GetBaseType(), groupType = TIconGroupResourceDetails::GetBaseType();
     int number = 0;
     for (int i = 0; i < Icons.Count(); ++i) {
-        const TAdvancedIcon* icon = Icons.GetIcon(i);
+        const TIcon* icon = Icons.GetIcon(i);
         if (!icon) continue;
         TIconGroupResourceDetails* group = nullptr;
         for (const auto& image : icon->Images()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The byte layout of icon and cursor streams, apart from the icon model: the 6-byte directory,
 // its 16-byte entries, the writer, the resource-script text form and the search for icon
-// streams inside animated-cursor files. TAdvancedIcon's file operations are built on these.
+// streams inside animated-cursor files. TIcon's file operations are built on these.
 #include "iconformats/iconimage.h"
 
 #include <QByteArray>

@@ -12,7 +12,7 @@ namespace glint {
 
 class TBitmap;
 class TIconImage;
-class TAdvancedIcon;
+class TIcon;
 
 // ---- Colour and geometry adjustments ----
 // Shifts in degrees and percent. Pixels of a 32-bit image with alpha 0 and pixels under a white
@@ -24,7 +24,7 @@ void AdjustHueSaturationLightness(TBitmap& bitmap, const TBitmap* mask, double h
 // changes only its palette.
 void ColorizeBitmap(TBitmap& bitmap, TColor color);
 void ColorizeIconImage(TIconImage& image, TColor color);
-void ColorizeIcon(TAdvancedIcon& icon, TColor color);
+void ColorizeIcon(TIcon& icon, TColor color);
 // Rotates about the centre keeping the size; uncovered pixels get fill (a raw 32-bit value).
 // The mask is remade from the alpha (alpha < threshold transparent); 8-bit bitmaps keep their
 // palette.
@@ -43,6 +43,6 @@ void ResizeImageCanvas(const TBitmap& image, const TBitmap* mask, TBitmap& targe
 // 24-bit: transparent pixels show the colour, inverted pixels invert it.
 void MergeWithBackgroundColor(TBitmap& image, TBitmap* mask, TColor color);
 // Appends to the icon a copy of the image merged over the colour.
-void MergeIconImageWithBackgroundColor(TAdvancedIcon& icon, const TIconImage& image, TColor color);
+void MergeIconImageWithBackgroundColor(TIcon& icon, const TIconImage& image, TColor color);
 
 } // namespace glint

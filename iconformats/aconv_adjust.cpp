@@ -7,7 +7,7 @@
 #include "graphics/agrutil_replace.h"
 #include "graphics/agrutil_rotate.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
 #include "platform/Arith.h"
@@ -158,7 +158,7 @@ void ColorizeIconImage(TIconImage& image, TColor color) {
     RebuildIconImage(image, [&](TBitmap& colour, TBitmap&) { ColorizeBitmap(colour, color); });
 }
 
-void ColorizeIcon(TAdvancedIcon& icon, TColor color) {
+void ColorizeIcon(TIcon& icon, TColor color) {
     for (const auto& image : icon.Images()) ColorizeIconImage(*image, color);
 }
 
@@ -281,7 +281,7 @@ void MergeWithBackgroundColor(TBitmap& image, TBitmap* mask, TColor color) {
     if (mask) FillBitmap(*mask, 0);
 }
 
-void MergeIconImageWithBackgroundColor(TAdvancedIcon& icon, const TIconImage& image, TColor color) {
+void MergeIconImageWithBackgroundColor(TIcon& icon, const TIconImage& image, TColor color) {
     if (!image.HasData()) return;
     TBitmap colour, mask;
     image.Render(nullptr, &colour, 0, &mask);

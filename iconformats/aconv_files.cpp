@@ -1,7 +1,7 @@
 // Picture files into icon images and SVG drawing.
 #include "iconformats/aconv_files.h"
 #include "iconformats/aconv_files_private.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "foundation/astream.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
@@ -87,7 +87,7 @@ void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture) 
     }
 }
 
-void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName) {
+void AppendVectorFile(TIcon& icon, const QString& fileName) {
     TBitmap image, mask;
     try {
         if (ConvertVectorFileToBitmap(fileName, image, mask, PictureAlphaThreshold)) {
@@ -126,7 +126,7 @@ bool PeekPngSize(const QString& fileName, int& width, int& height) {
     return true;
 }
 
-void AddWbmpImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void AddWbmpImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     TWapBitmap picture;
     picture.LoadFromFile(fileName);
     width = picture.Width();
@@ -134,7 +134,7 @@ void AddWbmpImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge,
     if (!IsLarge(width, height) || allowLarge) icon.Images().AddBitmap(picture.Bitmap(), nullptr);
 }
 
-void AddXpmImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void AddXpmImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     TXPMImage picture;
     picture.LoadFromFile(fileName);
     width = picture.Width();
@@ -145,7 +145,7 @@ void AddXpmImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, 
     icon.Images().AddBitmap(image, &mask);
 }
 
-void AddXbmImage(TAdvancedIcon& icon, const QString& fileName, int& width, int& height) {
+void AddXbmImage(TIcon& icon, const QString& fileName, int& width, int& height) {
     TXBMImage picture;
     picture.LoadFromFile(fileName);
     width = picture.Width();
@@ -153,15 +153,15 @@ void AddXbmImage(TAdvancedIcon& icon, const QString& fileName, int& width, int& 
     picture.AddToIcon(icon);
 }
 
-void AddMacIconImages(TAdvancedIcon& icon, const QString& fileName) {
-    TAdvancedIcon temporary;
+void AddMacIconImages(TIcon& icon, const QString& fileName) {
+    TIcon temporary;
     ImportIcnsFile(fileName, temporary);
     icon.Images().TakeAllFrom(temporary);
 }
 
 namespace {
 
-void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
+void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
                              int& width, int& height) {
     // A large picture that is refused is not decoded where its header tells the size.
     const TFileFormat* format = FileFormatOfExtension(ext);
@@ -211,12 +211,12 @@ void AppendRegisteredPicture(TAdvancedIcon& icon, const QString& fileName, const
 
 } // namespace
 
-void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (const TFileFormat* format = FileFormatOfExtension(ext); format && format->ImportByName) {
         format->ImportByName(fileName, icon, allowLarge, width, height);
     } else if (ext == QLatin1String("b64")) {
-        TAdvancedIcon temporary;
+        TIcon temporary;
         LoadDataUriToIcon(fileName, DataUriAlphaThreshold, temporary);
         icon.Images().TakeAllFrom(temporary);
     } else if (ext == QLatin1String("ai") || ext == QLatin1String("pdf") || ext == QLatin1String("svg")) {
@@ -264,7 +264,7 @@ QByteArray DecodeDataUri(const QByteArray& text) {
     return QByteArray::fromBase64(lines.join('\n'));
 }
 
-void LoadDataUriToIcon(const QString& fileName, int threshold, TAdvancedIcon& icon) {
+void LoadDataUriToIcon(const QString& fileName, int threshold, TIcon& icon) {
     const QByteArray bytes = DecodeDataUri(ReadWholeFile(fileName));
     if (bytes.size() <= 4) return;
     TPNGImage png;

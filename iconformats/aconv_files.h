@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 
 // A side above this makes a picture large; large pictures are added only when allowed.
@@ -20,15 +20,15 @@ constexpr int DataUriAlphaThreshold = 96;
 // Appends the images of a picture file, chosen by its extension. width and height receive the
 // picture's size when the format reports one (not for icns, rsrc, b64 and vector files). A large
 // picture that is not allowed adds nothing and is no error. Errors of the readers propagate.
-void LoadImageFileToIcon(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
 
 // The readers the import by name takes for formats of their own (the entries' ImportByName):
 // a wireless bitmap, an X pixmap with its mask, an X bitmap (always added, with its hot spot), the
 // images of a Mac icon file. width and height receive the picture's size where it has one.
-void AddWbmpImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
-void AddXpmImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
-void AddXbmImage(TAdvancedIcon& icon, const QString& fileName, int& width, int& height);
-void AddMacIconImages(TAdvancedIcon& icon, const QString& fileName);
+void AddWbmpImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddXpmImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddXbmImage(TIcon& icon, const QString& fileName, int& width, int& height);
+void AddMacIconImages(TIcon& icon, const QString& fileName);
 // The size in a PNG file's header; false when the file does not start as a PNG.
 bool PeekPngSize(const QString& fileName, int& width, int& height);
 
@@ -37,7 +37,7 @@ void LoadPngToBitmapAndMask(const QString& fileName, int threshold, TBitmap& ima
 
 // A text file holding a PNG as a data URI, possibly split over lines and percent-escaped.
 // Text that does not match adds nothing; "%" before non-hex digits raises EConvertError.
-void LoadDataUriToIcon(const QString& fileName, int threshold, TAdvancedIcon& icon);
+void LoadDataUriToIcon(const QString& fileName, int threshold, TIcon& icon);
 // The PNG bytes of such a text, or empty.
 QByteArray DecodeDataUri(const QByteArray& text);
 
@@ -80,24 +80,24 @@ class TGIFImage;
 // unfiltered twins. A requested size beyond a bitmap's limits raises EInvalidGraphic.
 
 // The GIF's first frame as an 8-bit image, transparent pixels black and masked.
-void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
-void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif);
-void AddGifImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+void AddGifImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddGifPicture(TIcon& icon, const TGIFImage& gif);
+void AddGifImageSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
 // Resampled, reduced to 8 bits and masked at the threshold.
-void AddGifImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddGifImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter);
 // The GIF's first frame on black as a 24-bit image of its size; with a mask, its transparent pixels.
 void LoadGifToBitmap(const QString& fileName, TBitmap& image, TBitmap* mask);
 // With one layer that layer (or the composite when it is empty); with several the composite and
 // then every non-empty layer. Appended without a mask (32-bit ones keep their alpha).
-void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+void AddPsdImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
 // Each image stretched into its placement on white, in its own pixel format.
-void AddPsdImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+void AddPsdImageSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
 // Each image converted with a mask at the threshold.
-void AddPsdImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddPsdImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter);
 // Every composed frame as an 8-bit image with its mask; nothing when the frames cannot be composed.
-void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon);
+void AddAnimatedGifFrames(const QString& fileName, TIcon& icon);
 // The frames added at the end of the project, each at round(delay x 0.6) jiffies (a delay below 1 counting as 10).
 void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project);
 int GifDelayToRate(int delay);
@@ -106,28 +106,28 @@ int GifDelayToRate(int delay);
 TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int height, bool keepAspect);
 // The image and mask as they are when of the requested size, else converted in their own pixel
 // format (threshold 80, no filter for AddBitmapSized).
-void AddBitmapSized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+void AddBitmapSized(TIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
                     bool keepAspect);
-void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+void AddGraphicResized(TIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
                        bool keepAspect, int threshold, int filter);
 // The sized readers of the import by name (the entries' ImportByNameResized; filter 0 stretches):
 // a wireless bitmap, an X pixmap, the image of a Mac icon file made for the size (one of that
 // size as it is, else the smallest larger one converted), a metafile drawn at twice the size
 // and reduced.
-void AddWbmpImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddWbmpImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                          int threshold, int filter);
-void AddXpmImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddXpmImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter);
-void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AppendIcnsSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                      int threshold, int filter);
-void AppendMetafileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AppendMetafileSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                          int threshold, int filter);
 // The picture stretched into its placement, transparency as drawn on black and on white. wbmp and
 // xpm keep their pixel format; xbm, data URIs, Mac icons and vector files are added at their own size.
-void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
 // The picture resampled with the filter into its placement on a transparent width x height image,
 // split at the threshold into image and mask.
-void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                                 int threshold, int filter);
 
 } // namespace glint

@@ -5,7 +5,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TGraphic;
 
@@ -22,7 +22,7 @@ void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mas
 void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
 // The vector file through Inkscape, else our SVG drawing. When both fail an SVG file raises our
 // drawing's error; an AI or PDF file gives nothing.
-void AppendVectorFile(TAdvancedIcon& icon, const QString& fileName);
+void AppendVectorFile(TIcon& icon, const QString& fileName);
 bool IsSvgFile(const QString& fileName);
 
 } // namespace aconv_detail

@@ -1,5 +1,5 @@
 // GIF, PSD and animated-GIF imports, and picture files imported at a chosen size.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aIconTools.h"
@@ -144,7 +144,7 @@ bool PaletteKeepingVisibleColours(const TFrameItem& frame, TBitmap& image) {
     return true;
 }
 
-void AppendFrames(const TFrameList& frames, TAdvancedIcon& icon) {
+void AppendFrames(const TFrameList& frames, TIcon& icon) {
     for (const auto& frame : frames) {
         TBitmap image, mask;
         FrameImage(*frame, image, mask);
@@ -194,8 +194,8 @@ void ResampleIntoPlacement(const TBitmap& picture, int width, int height, bool k
 
 // A vector file drawn at its placement's size, not scaled from its own drawing: Inkscape, else
 // our SVG drawing. Soft edges stay in a 32-bit image.
-void AppendVectorFileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
-    TAdvancedIcon natural;
+void AppendVectorFileSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+    TIcon natural;
     AppendVectorFile(natural, fileName);
     if (natural.Images().Count() == 0) return;
     const TRect place =
@@ -229,9 +229,9 @@ void AppendVectorFileSized(TAdvancedIcon& icon, const QString& fileName, int wid
 
 // The image of a Mac icon file made for the size asked: one of that size as it is, else the
 // smallest larger one (the largest when none is larger) converted to the size.
-void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AppendIcnsSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                      int threshold, int filter) {
-    TAdvancedIcon all;
+    TIcon all;
     ImportIcnsFile(fileName, all);
     int pick = -1;
     for (int i = 0; i < all.Images().Count() && pick < 0; ++i)
@@ -253,7 +253,7 @@ void AppendIcnsSized(TAdvancedIcon& icon, const QString& fileName, int width, in
 
 // A metafile drawn by Inkscape at twice its placement's size, reduced with the filter, split at
 // the threshold: metafiles hand over no transparency of their own.
-void AppendMetafileSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AppendMetafileSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                          int threshold, int filter) {
     TBitmap natural;
     LoadMetafileToBitmap32(fileName, 0, 0, natural);
@@ -357,7 +357,7 @@ const TFileFormat* SizedImport(const QString& ext) {
 // A delay below 1 counts as 10 hundredths.
 int GifDelayToRate(int delay) { return int(std::lround((delay < 1 ? 10 : delay) * 0.6)); }
 
-void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif) {
+void AddGifPicture(TIcon& icon, const TGIFImage& gif) {
     const TFrameList frames = GifFrames(gif);
     const TFrameItem& frame = FirstFrame(frames);
     TBitmap image, mask;
@@ -378,7 +378,7 @@ void AddGifPicture(TAdvancedIcon& icon, const TGIFImage& gif) {
     icon.Images().AddBitmap(image, &mask);
 }
 
-void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void AddGifImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     TGIFImage gif;
     gif.LoadFromFile(fileName);
     width = gif.Width();
@@ -387,7 +387,7 @@ void AddGifImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, 
     AddGifPicture(icon, gif);
 }
 
-void AddGifImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+void AddGifImageSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
     CheckRequestedSize(width, height);
     TGIFImage gif;
     gif.LoadFromFile(fileName);
@@ -401,7 +401,7 @@ void AddGifImageSized(TAdvancedIcon& icon, const QString& fileName, int width, i
     icon.Images().AddBitmap(image, &mask);
 }
 
-void AddGifImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddGifImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter) {
     if (filter == 0) return AddGifImageSized(icon, fileName, width, height, keepAspect);
     CheckRequestedSize(width, height);
@@ -425,11 +425,11 @@ void LoadGifToBitmap(const QString& fileName, TBitmap& image, TBitmap* mask) {
     CaptureOnBlackAndWhite(picture, image, mask ? *mask : difference);
 }
 
-void AddAnimatedGifFrames(const QString& fileName, TAdvancedIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
+void AddAnimatedGifFrames(const QString& fileName, TIcon& icon) { AppendFrames(GifFrames(fileName), icon); }
 
 void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) {
     const TFrameList frames = GifFrames(fileName);
-    TAdvancedIcon frameIcon;
+    TIcon frameIcon;
     AppendFrames(frames, frameIcon);
     project.EnsureRates();
     const int start = project.Icon().Images().Count();
@@ -439,7 +439,7 @@ void LoadAnimatedGifToAniProject(const QString& fileName, TAniProject& project) 
         project.Rates.SetItem(start + i, GifDelayToRate(frames[size_t(i)]->Delay));
 }
 
-void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void AddPsdImage(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
     TPSDImage psd;
     psd.LoadFromFile(fileName);
     width = psd.Width();
@@ -448,7 +448,7 @@ void AddPsdImage(TAdvancedIcon& icon, const QString& fileName, bool allowLarge, 
     for (const auto& image : PsdImages(psd)) icon.Images().AddBitmap(*image, nullptr);
 }
 
-void AddPsdImageSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+void AddPsdImageSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
     CheckRequestedSize(width, height);
     TPSDImage psd;
     psd.LoadFromFile(fileName);
@@ -465,7 +465,7 @@ void AddPsdImageSized(TAdvancedIcon& icon, const QString& fileName, int width, i
     }
 }
 
-void AddPsdImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddPsdImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter) {
     if (filter == 0) return AddPsdImageSized(icon, fileName, width, height, keepAspect);
     CheckRequestedSize(width, height);
@@ -489,12 +489,12 @@ TRect PicturePlacement(int pictureWidth, int pictureHeight, int width, int heigh
     return {left, top, left + w, top + h};
 }
 
-void AddBitmapSized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+void AddBitmapSized(TIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
                     bool keepAspect) {
     AddGraphicResized(icon, bitmap, mask, width, height, keepAspect, PictureAlphaThreshold, 0);
 }
 
-void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
+void AddGraphicResized(TIcon& icon, const TBitmap& bitmap, const TBitmap* mask, int width, int height,
                        bool keepAspect, int threshold, int filter) {
     if (bitmap.Width() == width && bitmap.Height() == height) return icon.Images().AddBitmap(bitmap, mask);
     CheckRequestedSize(width, height);
@@ -504,14 +504,14 @@ void AddGraphicResized(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap
     icon.Images().AddBitmap(sized, &sizedMask);
 }
 
-void AddWbmpImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddWbmpImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                          int threshold, int filter) {
     TWapBitmap picture;
     picture.LoadFromFile(fileName);
     AddGraphicResized(icon, picture.Bitmap(), nullptr, width, height, keepAspect, threshold, filter);
 }
 
-void AddXpmImageResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void AddXpmImageResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                         int threshold, int filter) {
     TXPMImage picture;
     picture.LoadFromFile(fileName);
@@ -520,7 +520,7 @@ void AddXpmImageResized(TAdvancedIcon& icon, const QString& fileName, int width,
     AddGraphicResized(icon, image, &mask, width, height, keepAspect, threshold, filter);
 }
 
-void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
     CheckRequestedSize(width, height);
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (const TFileFormat* format = SizedImport(ext)) {
@@ -540,7 +540,7 @@ void LoadImageFileToIconSized(TAdvancedIcon& icon, const QString& fileName, int 
     }
 }
 
-void LoadImageFileToIconResized(TAdvancedIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                                 int threshold, int filter) {
     if (filter == 0) return LoadImageFileToIconSized(icon, fileName, width, height, keepAspect);
     CheckRequestedSize(width, height);

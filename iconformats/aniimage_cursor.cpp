@@ -73,7 +73,7 @@ void FitScreen(TGIFImage& gif) {
 void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background) {
     gif.Clear();
     for (int step = 0; step < cursor.Sequence.Count(); ++step) {
-        const TAdvancedIcon* frame = cursor.GetStepFrame(step);
+        const TIcon* frame = cursor.GetStepFrame(step);
         if (!frame || frame->Images().Count() == 0) continue;
         const int rate = step < cursor.Rates.Count() ? cursor.Rates.GetItem(step) : int32_t(cursor.Header.iDispRate);
         const int index = AddImageFrame(*frame->Images()[0], gif, background);

@@ -84,14 +84,14 @@ void TAnimatedCursor::Clear() {
     Rates.Clear();
 }
 
-TAdvancedIcon* TAnimatedCursor::GetFrame(int i) const { return i >= 0 && i < Frames.Count() ? Frames.GetIcon(i) : nullptr; }
+TIcon* TAnimatedCursor::GetFrame(int i) const { return i >= 0 && i < Frames.Count() ? Frames.GetIcon(i) : nullptr; }
 
 TIconImage* TAnimatedCursor::GetFrameImage(int i) const {
-    TAdvancedIcon* frame = GetFrame(i);
+    TIcon* frame = GetFrame(i);
     return frame && frame->Images().Count() > 0 ? frame->Images()[0] : nullptr;
 }
 
-TAdvancedIcon* TAnimatedCursor::GetStepFrame(int i) const {
+TIcon* TAnimatedCursor::GetStepFrame(int i) const {
     return i >= 0 && i < Sequence.Count() ? GetFrame(Sequence.GetItem(i)) : nullptr;
 }
 
@@ -109,7 +109,7 @@ void TAnimatedCursor::AssignTo(TPersistent& dest) const {
     target->Clear();
     target->Header = Header;
     for (int i = 0; i < Frames.Count(); ++i) {
-        auto copy = std::make_unique<TAdvancedIcon>();
+        auto copy = std::make_unique<TIcon>();
         copy->Assign(Frames.GetIcon(i));
         target->Frames.InsertIcon(target->Frames.Count(), Frames.Name(i), std::move(copy));
     }
@@ -157,7 +157,7 @@ void TAnimatedCursor::CompleteLists() {
     while (Rates.Count() < Sequence.Count()) Rates.Add(int32_t(Header.iDispRate));
 }
 
-void TAnimatedCursor::AddFrame(std::unique_ptr<TAdvancedIcon> frame, const QString& name) {
+void TAnimatedCursor::AddFrame(std::unique_ptr<TIcon> frame, const QString& name) {
     if (!frame) return;
     Frames.AddIcon(name, std::move(frame));
     Sequence.Add(Frames.Count() - 1);
@@ -170,7 +170,7 @@ void TAnimatedCursor::AddFrameImage(std::unique_ptr<TIconImage> image) {
     AddFrame(std::move(frame), QString());
 }
 
-void TAnimatedCursor::InsertFrame(int index, std::unique_ptr<TAdvancedIcon> frame, const QString& name) {
+void TAnimatedCursor::InsertFrame(int index, std::unique_ptr<TIcon> frame, const QString& name) {
     if (!frame) return;
     if (index >= Frames.Count()) {
         AddFrame(std::move(frame), name);
@@ -234,7 +234,7 @@ void TAnimatedCursor::AppendCursor(std::unique_ptr<TAnimatedCursor> other) {
     const bool wasEmpty = Frames.Count() == 0;
     std::vector<QString> names;
     for (int i = 0; i < other->Frames.Count(); ++i) names.push_back(other->Frames.Name(i));
-    std::vector<std::unique_ptr<TAdvancedIcon>> icons = other->Frames.DetachIcons();
+    std::vector<std::unique_ptr<TIcon>> icons = other->Frames.DetachIcons();
     std::vector<int> placed(icons.size(), -1);
     for (int s = 0; s < other->Sequence.Count(); ++s) {
         const int32_t f = other->Sequence.GetItem(s);

@@ -45,9 +45,9 @@ public:
     void Clear();
     int GetFrameCount() const { return Frames.Count(); }
     // Null for an index outside the lists; the images may be null for an empty frame.
-    TAdvancedIcon* GetFrame(int i) const;
+    TIcon* GetFrame(int i) const;
     TIconImage* GetFrameImage(int i) const;
-    TAdvancedIcon* GetStepFrame(int i) const;
+    TIcon* GetStepFrame(int i) const;
     TIconImage* GetStepImage(int i) const;
 
     // Raises EReadError "Invalid stream format" for anything but a RIFF "ACON" stream of 44 to
@@ -58,9 +58,9 @@ public:
     void SaveToFile(const QString& path);
 
     // Appends the frame and a step showing it at the display rate.
-    void AddFrame(std::unique_ptr<TAdvancedIcon> frame, const QString& name);
+    void AddFrame(std::unique_ptr<TIcon> frame, const QString& name);
     void AddFrameImage(std::unique_ptr<TIconImage> image);
-    void InsertFrame(int index, std::unique_ptr<TAdvancedIcon> frame, const QString& name);
+    void InsertFrame(int index, std::unique_ptr<TIcon> frame, const QString& name);
     // Removes step i and its rate, and its frame when no other step shows it.
     void DeleteStep(int i);
     void MoveStep(int from, int to);

@@ -86,7 +86,7 @@ void TAniProject::AddBitmap(const TBitmap& colour, const TBitmap* mask, int thre
     EnsureRates();
 }
 
-void TAniProject::AddIconImages(TAdvancedIcon& icon) {
+void TAniProject::AddIconImages(TIcon& icon) {
     TIconProject::AddIconImages(icon);
     EnsureRates();
 }
@@ -101,7 +101,7 @@ void TAniProject::AppendProject(const TIconProject& source) {
     }
 }
 
-void TAniProject::InsertFramesFrom(int index, TAdvancedIcon& icon) {
+void TAniProject::InsertFramesFrom(int index, TIcon& icon) {
     // Inside the list each image goes in at the same place (ending up reversed); at the end
     // they are appended in order.
     const bool append = index >= Icon().Images().Count();
@@ -136,7 +136,7 @@ void TAniProject::Assign(const TGraphic& source) {
     ResetRates();
 }
 
-void TAniProject::Assign(const TAdvancedIcon& icon) {
+void TAniProject::Assign(const TIcon& icon) {
     ResetProperties();
     TIconProject::Assign(icon);
     ResetRates();

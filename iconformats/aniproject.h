@@ -25,7 +25,7 @@ public:
     // Another animated-cursor project keeps its title, artist and rates; icons and plain
     // projects give one standard rate per image.
     void Assign(const TGraphic& source) override;
-    void Assign(const TAdvancedIcon& icon) override;
+    void Assign(const TIcon& icon) override;
     void Assign(const TRusClipboard& clipboard) override;
     using TIconProject::AssignTo;
     void AssignTo(TIconProject& target) const override;
@@ -40,7 +40,7 @@ public:
     void AddImage(std::unique_ptr<TIconImage> image) override;
     void InsertImage(int index, std::unique_ptr<TIconImage> image) override;
     void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold) override;
-    void AddIconImages(TAdvancedIcon& icon) override;
+    void AddIconImages(TIcon& icon) override;
     void AppendProject(const TIconProject& source) override;
     // For each step of the cursor, a copy of the first image of the frame it shows with a
     // one-layer stack, and the step's rate.
@@ -57,7 +57,7 @@ public:
     // One rate per image: the default rate (standard when 0) for the missing ones.
     void EnsureRates();
     // Each image of the icon, in order, inserted at index; the icon is left empty.
-    void InsertFramesFrom(int index, TAdvancedIcon& icon);
+    void InsertFramesFrom(int index, TIcon& icon);
     // Images, stacks and rates in reverse order.
     void ReverseFrames();
 

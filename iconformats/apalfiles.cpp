@@ -4,7 +4,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_palette.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
@@ -70,7 +70,7 @@ bool LoadPaletteFile(const QString& path, TListLongint& list) {
 void ReadImagePalette(const QString& path, TFileKind kind, TListLongint& list) {
     TBitmap colour;
     if (kind == fkIcon || kind == fkAnimatedCursor) {
-        TAdvancedIcon icon;
+        TIcon icon;
         if (kind == fkIcon) icon.LoadFromFile(path);
         else icon.LoadFromAniFile(path, 0);
         // An icon without images (an animated cursor whose frames hold none) has no palette.

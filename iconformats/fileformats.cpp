@@ -5,7 +5,7 @@
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -77,14 +77,14 @@ bool ReadTga(const QString& path, int threshold, bool withMask, TBitmap& bitmap,
     return false;
 }
 
-void ReadIconFile(const QString& path, TAdvancedIcon& icon, int) { icon.LoadFromFile(path); }
-void ReadAni(const QString& path, TAdvancedIcon& icon, int maxImages) { icon.LoadFromAniFile(path, maxImages); }
-void ReadProject(const QString& path, TAdvancedIcon& icon, int) { LoadIconFromProjectFile(icon, path); }
-void ReadIcns(const QString& path, TAdvancedIcon& icon, int) { ImportIcnsFile(path, icon); }
-void ReadResources(const QString& path, TAdvancedIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
+void ReadIconFile(const QString& path, TIcon& icon, int) { icon.LoadFromFile(path); }
+void ReadAni(const QString& path, TIcon& icon, int maxImages) { icon.LoadFromAniFile(path, maxImages); }
+void ReadProject(const QString& path, TIcon& icon, int) { LoadIconFromProjectFile(icon, path); }
+void ReadIcns(const QString& path, TIcon& icon, int) { ImportIcnsFile(path, icon); }
+void ReadResources(const QString& path, TIcon& icon, int) { LoadDcrFileToIcon(path, icon); }
 
 // Layers flattened into the images, as a library item holds them.
-void ReadFlatProject(const QString& path, TAdvancedIcon& icon)
+void ReadFlatProject(const QString& path, TIcon& icon)
 {
     TIconProject project;
     project.LoadFromFile(path);
@@ -107,21 +107,21 @@ bool ReadResourceItems(const QString& path, TIconLibrary* icons, TCursorLibrary*
     return true;
 }
 
-void AddGif(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+void AddGif(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)
 {
     AddGifImage(icon, path, allowLarge, width, height);
 }
-void AddGifResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+void AddGifResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                    int filter)
 {
     AddGifImageResized(icon, path, width, height, keepAspect, threshold, filter);
 }
-void AddGifFrames(const QString& path, TAdvancedIcon& icon) { AddAnimatedGifFrames(path, icon); }
-void AddPsd(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+void AddGifFrames(const QString& path, TIcon& icon) { AddAnimatedGifFrames(path, icon); }
+void AddPsd(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)
 {
     AddPsdImage(icon, path, allowLarge, width, height);
 }
-void AddPsdResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+void AddPsdResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                    int filter)
 {
     AddPsdImageResized(icon, path, width, height, keepAspect, threshold, filter);
@@ -156,42 +156,42 @@ void ReadXbmPicture(const QString& path, TBitmap& picture)
 
 // The import by name: formats with readers of their own.
 
-void ImportWbmp(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+void ImportWbmp(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)
 {
     AddWbmpImage(icon, path, allowLarge, width, height);
 }
-void ImportXpm(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+void ImportXpm(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)
 {
     AddXpmImage(icon, path, allowLarge, width, height);
 }
-void ImportXbm(const QString& path, TAdvancedIcon& icon, bool, int& width, int& height)
+void ImportXbm(const QString& path, TIcon& icon, bool, int& width, int& height)
 {
     AddXbmImage(icon, path, width, height);
 }
-void ImportMacIcon(const QString& path, TAdvancedIcon& icon, bool, int&, int&) { AddMacIconImages(icon, path); }
+void ImportMacIcon(const QString& path, TIcon& icon, bool, int&, int&) { AddMacIconImages(icon, path); }
 
-void ImportWbmpResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+void ImportWbmpResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                        int filter)
 {
     AddWbmpImageResized(icon, path, width, height, keepAspect, threshold, filter);
 }
-void ImportXpmResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+void ImportXpmResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                       int filter)
 {
     AddXpmImageResized(icon, path, width, height, keepAspect, threshold, filter);
 }
 // X bitmaps keep their own size.
-void ImportXbmResized(const QString& path, TAdvancedIcon& icon, int, int, bool, int, int)
+void ImportXbmResized(const QString& path, TIcon& icon, int, int, bool, int, int)
 {
     int width = 0, height = 0;
     AddXbmImage(icon, path, width, height);
 }
-void ImportMacIconResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+void ImportMacIconResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect,
                           int threshold, int filter)
 {
     AppendIcnsSized(icon, path, width, height, keepAspect, threshold, filter);
 }
-void ImportMetafileResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect,
+void ImportMetafileResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect,
                            int threshold, int filter)
 {
     AppendMetafileSized(icon, path, width, height, keepAspect, threshold, filter);
@@ -199,7 +199,7 @@ void ImportMetafileResized(const QString& path, TAdvancedIcon& icon, int width, 
 
 // ---- writers ----
 
-uint32_t FirstHotSpot(const TAdvancedIcon& icon)
+uint32_t FirstHotSpot(const TIcon& icon)
 {
     if (icon.Images().Count() == 0)
         return 0;
@@ -214,7 +214,7 @@ bool AskHotSpot(const TDocumentSave& save, uint32_t& hotSpot)
 
 // Icon documents as icon or cursor files (a cursor file asks for the one hot spot of all its
 // images where asked); cursor documents as cursor files under either extension.
-bool WriteIconOrCursorFile(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+bool WriteIconOrCursorFile(const TIcon& work, const TDocumentSave& save, const QString& path)
 {
     if (save.Cursor) {
         work.SaveToCursorFile(path);
@@ -233,7 +233,7 @@ bool WriteIconOrCursorFile(const TAdvancedIcon& work, const TDocumentSave& save,
     return true;
 }
 
-bool WriteResourceScript(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+bool WriteResourceScript(const TIcon& work, const TDocumentSave& save, const QString& path)
 {
     if (save.Cursor)
         work.SaveToCursorRCFile(path, save.ResourceName);
@@ -243,7 +243,7 @@ bool WriteResourceScript(const TAdvancedIcon& work, const TDocumentSave& save, c
 }
 
 // The largest image with a hot spot: the first image's, or the answer to the question.
-bool WriteXbm(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)
+bool WriteXbm(const TIcon& work, const TDocumentSave& save, const QString& path)
 {
     uint32_t hotSpot = FirstHotSpot(work);
     if (save.AskHotSpot && !AskHotSpot(save, hotSpot))
@@ -258,7 +258,7 @@ void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
     target.SetPixelFormat(pf24bit);
 }
 
-void WriteBmp(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteBmp(const TIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     // 32-bit images keep their alpha; the others are drawn over the background.
     TBitmap bitmap;
@@ -269,52 +269,52 @@ void WriteBmp(const TAdvancedIcon&, const TIconImage& image, TColor background, 
     bitmap.SaveToFile(path);
 }
 
-void WriteJpeg(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteJpeg(const TIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     TJPEGImage picture;
     FlattenTo24(image, picture.Bitmap(), background);
     SaveGraphicAsJpeg(picture, 100, path);
 }
 
-void WritePng(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
+void WritePng(const TIcon&, const TIconImage& image, TColor, const QString& path)
 {
     SaveIconImageAsPng(image, path);
 }
 
-void WriteProject(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteProject(const TIcon& work, const TIconImage&, TColor, const QString& path)
 {
     TIconProject project;
     project.Assign(work);
     project.SaveToFile(path);
 }
 
-void WriteGif(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
+void WriteGif(const TIcon&, const TIconImage& image, TColor, const QString& path)
 {
     TGIFImage gif;
     IconImageToGif(image, kWriteAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
 
-void WritePsd(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
+void WritePsd(const TIcon& work, const TIconImage&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
 
-void WriteWbmp(const TAdvancedIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteWbmp(const TIcon&, const TIconImage& image, TColor background, const QString& path)
 {
     TBitmap bitmap;
     FlattenTo24(image, bitmap, background);
     SaveBitmapAsWbmp(bitmap, path);
 }
 
-void WriteXpm(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteXpm(const TIcon& work, const TIconImage&, TColor, const QString& path)
 {
     SaveIconAsXpm(work, LargestImageIndex(work), kWriteAlphaThreshold, path);
 }
 
-void WriteIcns(const TAdvancedIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteIcns(const TIcon& work, const TIconImage&, TColor, const QString& path)
 {
-    ExportIcnsFile(const_cast<TAdvancedIcon&>(work), path);
+    ExportIcnsFile(const_cast<TIcon&>(work), path);
 }
 
-void WriteTga(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
+void WriteTga(const TIcon&, const TIconImage& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
 
 // ---- whole pictures ----
 
@@ -477,9 +477,9 @@ void DevExportGifImage(const TIconImage& image, int, const QString& path) { Save
 
 // ---- a library's zip archive ----
 
-void ZipIconFile(const TAdvancedIcon& item, TStream& stream) { item.SaveToStream(stream); }
+void ZipIconFile(const TIcon& item, TStream& stream) { item.SaveToStream(stream); }
 
-void ZipProject(const TAdvancedIcon& item, TStream& stream)
+void ZipProject(const TIcon& item, TStream& stream)
 {
     TIconProject project;
     project.Assign(item);
@@ -1306,7 +1306,7 @@ TFileRole RoleOfKind(int kind)
     return f ? f->Role : TFileRole::None;
 }
 
-int LargestImageIndex(const TAdvancedIcon& icon)
+int LargestImageIndex(const TIcon& icon)
 {
     int best = -1;
     int64_t bestArea = -1;

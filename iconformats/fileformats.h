@@ -16,7 +16,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TCursorLibrary;
 class TIconLibrary;
@@ -79,12 +79,12 @@ enum TSaveList {
 // One library item written by the folder export (Library > Export), in the format of the
 // export's extension.
 struct TItemExport {
-    TAdvancedIcon* Work = nullptr;         // the item's copy, its images filtered
-    const TAdvancedIcon* Cursor = nullptr; // a cursor library's copy of the item, unfiltered; else nullptr
+    TIcon* Work = nullptr;         // the item's copy, its images filtered
+    const TIcon* Cursor = nullptr; // a cursor library's copy of the item, unfiltered; else nullptr
     uint32_t HotSpot = 0;                  // the icon library's hot spot for cursors (x low, y high half)
     QString Ext;                           // the export's extension, lower case
     // Icon files sort their images as the settings ask.
-    std::function<void(TAdvancedIcon& icon)> SortImages{};
+    std::function<void(TIcon& icon)> SortImages{};
     // What an image of the depth is drawn over where the format keeps no transparency.
     std::function<TColor(int bits)> Background{};
     // Lines the run lists for the user (images a format left out).
@@ -161,17 +161,17 @@ struct TFileFormat {
     std::function<bool(const QString& path, int threshold, bool withMask, TBitmap& bitmap, TBitmap& mask)>
         ReadPicture{};
     // The file's own images appended to an icon; maxImages >= 1 caps what an animation gives.
-    std::function<void(const QString& path, TAdvancedIcon& icon, int maxImages)> ReadIcon{};
+    std::function<void(const QString& path, TIcon& icon, int maxImages)> ReadIcon{};
     // Formats read at the size their picture has (GIF, PSD): its images added to an icon, and
     // with allowLarge false nothing when a side is larger than an icon may be, the picture's
     // sides given then; and the picture added resized to width x height.
-    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)> AddImages{};
-    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+    std::function<void(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)> AddImages{};
+    std::function<void(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                        int filter)>
         AddImagesResized{};
     // Files of several frames, which roads taking animations read frame by frame (GIF).
     std::function<bool(const QString& path)> IsAnimated{};
-    std::function<void(const QString& path, TAdvancedIcon& icon)> AddFrames{};
+    std::function<void(const QString& path, TIcon& icon)> AddFrames{};
     // The file's one picture, for windows taking a single picture (the icon-adjusting window):
     // a 32-bit result carries alpha. Formats known by extension only are found by it there.
     std::function<void(const QString& path, TBitmap& picture)> ReadOnePicture{};
@@ -180,9 +180,9 @@ struct TFileFormat {
     // icon at their own size, with allowLarge false nothing when a side is larger than an icon
     // may be, the sides given then; and added made for width x height (filter 0 a stretch).
     // Formats without them are read by their picture class.
-    std::function<void(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)>
+    std::function<void(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)>
         ImportByName{};
-    std::function<void(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+    std::function<void(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                        int filter)>
         ImportByNameResized{};
     // The picture's sides from the file's header, so that a large picture refused is not decoded;
@@ -200,7 +200,7 @@ struct TFileFormat {
         ImportItems{};
     // The file's one icon as a library item where it differs from ReadIcon's (projects: their
     // layers flattened); replaces what the icon held.
-    std::function<void(const QString& path, TAdvancedIcon& icon)> ReadItemIcon{};
+    std::function<void(const QString& path, TIcon& icon)> ReadItemIcon{};
     // How the library adds take the format's files (TLibraryTake bits).
     unsigned LibraryTake = 0;
 
@@ -208,11 +208,11 @@ struct TFileFormat {
     bool PaletteSwatches = false;
     // The chosen image (or the whole work icon, for formats keeping every image) written to path;
     // background is what transparent pixels become where the format has no transparency.
-    std::function<void(const TAdvancedIcon& work, const TIconImage& image, TColor background, const QString& path)>
+    std::function<void(const TIcon& work, const TIconImage& image, TColor background, const QString& path)>
         WriteImage{};
     // Formats writing the whole document by its kind: false when a hot-spot question was
     // cancelled and nothing was written.
-    std::function<bool(const TAdvancedIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
+    std::function<bool(const TIcon& work, const TDocumentSave& save, const QString& path)> WriteDocument{};
     // The editors write their whole project (layers and all) in this format.
     bool SavesProject = false;
     // A file of the format holds one image: a save of an icon of more asks first.
@@ -223,7 +223,7 @@ struct TFileFormat {
     int64_t MaxPixels = 0;
     // For formats that cannot hold every image of an icon: the images a save of the work icon
     // leaves out, one line each with the reason, so that the user is told.
-    std::function<QStringList(const TAdvancedIcon& work)> LeftOut{};
+    std::function<QStringList(const TIcon& work)> LeftOut{};
 
     // ---- library saves ----
     // The library written whole by the library windows' Save and Save As, for targets whose
@@ -312,7 +312,7 @@ struct TFileFormat {
         QString Item;  // the list's line
     };
     std::vector<TZipType> ZipTypes{};
-    std::function<void(const TAdvancedIcon& item, TStream& stream)> ZipItem{};
+    std::function<void(const TIcon& item, TStream& stream)> ZipItem{};
     std::function<void(TIconLibrary& library, const QString& name, TStream& stream)> ZipLibrary{};
 
     // The picture classes reading the format, one per extension, with the description the file
@@ -424,7 +424,7 @@ bool WritePictureOfExtension(const TBitmap& picture, const QString& ext, const Q
 TFileRole RoleOfKind(int kind);
 
 // The largest image, the deepest among equals: the one single-image formats (XPM, XBM) take.
-int LargestImageIndex(const TAdvancedIcon& icon);
+int LargestImageIndex(const TIcon& icon);
 
 // One image as TGA: 32-bit images with their alpha; others 24-bit when no pixel is transparent,
 // else 32-bit with the mask as alpha.

@@ -3,7 +3,7 @@
 #include "iconformats/iconcollection.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
@@ -46,7 +46,7 @@ void ReadHeader(TStream& s) {
 }
 
 // An image record that the stream holds whole.
-void ReadImage(TStream& s, TAdvancedIcon& icon) {
+void ReadImage(TStream& s, TIcon& icon) {
     const int64_t start = s.Position();
     Require(s.Remaining() >= 1);
     if (s.ReadU8() != 0) {
@@ -64,7 +64,7 @@ void ReadImage(TStream& s, TAdvancedIcon& icon) {
 
 struct TItem {
     QString name;
-    std::unique_ptr<TAdvancedIcon> icon;
+    std::unique_ptr<TIcon> icon;
     int32_t source = -1, indexInSource = -1;
 };
 
@@ -76,7 +76,7 @@ TItem ReadItem(TStream& s) {
         const int32_t count = s.ReadI32LE();
         // Every image record takes at least a byte.
         Require(count >= 0 && count <= s.Remaining());
-        item.icon = std::make_unique<TAdvancedIcon>();
+        item.icon = std::make_unique<TIcon>();
         for (int32_t i = 0; i < count; ++i) ReadImage(s, *item.icon);
         Require(s.Remaining() >= 8);
         item.source = s.ReadI32LE();
@@ -183,7 +183,7 @@ void WriteIconCollectionStream(TStream& s, const TIconList& items, const TLibrar
     s.WriteI32LE(items.Count());
     for (int i = 0; i < items.Count(); ++i) {
         WriteCompactString(s, items.Name(i));
-        const TAdvancedIcon* icon = items.GetIcon(i);
+        const TIcon* icon = items.GetIcon(i);
         const int count = icon ? std::min(icon->Images().Count(), 0xFFFF) : 0;
         s.WriteI32LE(count);
         for (int j = 0; j < count; ++j) icon->Images()[j]->WriteToStream(s);

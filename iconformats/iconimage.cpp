@@ -1,7 +1,7 @@
 // The icon image: its data, loading, checks, texts, comparisons and stream forms.
 #include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/unitResourceDetails.h"

@@ -20,7 +20,7 @@ class TResourceDetails;
 class TResourceModule;
 class THiResIcon;
 class TFileIconImage;
-class TAdvancedIcon;
+class TIcon;
 class TBitmapFix32;
 class TGraphic;
 class TResourceCursorImage;
@@ -454,7 +454,7 @@ void DrawIconImageTileStyle(const TIconImage& image, TBitmap& target, int x, int
 void DrawGraphicTileStyle(const TGraphic& graphic, TBitmap& target, int x, int y);
 // The picture becomes the icon's best image for the size and depth, drawn over the background
 // at its own size (an empty bitmap when the icon has no image).
-void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
+void DrawBestImageToPicture(TBitmapFix32& picture, const TIcon& icon, int width, int height, int depth,
                             TColor background);
 
 // ---- Colour texts ----

@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
@@ -390,7 +390,7 @@ void StretchDrawIconImage(TCanvas& canvas, int x, int y, TColor background, cons
     canvas.StretchDraw(TRect{x, y, x + width, y + height}, flat);
 }
 
-void DrawBestImageToPicture(TBitmapFix32& picture, const TAdvancedIcon& icon, int width, int height, int depth,
+void DrawBestImageToPicture(TBitmapFix32& picture, const TIcon& icon, int width, int height, int depth,
                             TColor background) {
     const TIconImage* image = icon.GetBestImage(width, height, depth);
     TBitmap& out = picture.Bitmap();

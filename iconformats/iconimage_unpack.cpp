@@ -1,6 +1,6 @@
 // PNG-packed icon images unpacked into icon data: the common kinds decoded row by row straight
 // into the image's data, the others through bitmaps at the depth the entry names.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
@@ -603,7 +603,7 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
         keepDepth = true;
     }
 
-    TAdvancedIcon temp;
+    TIcon temp;
     if (keepDepth) temp.Images().AddBitmapKeepDepth(colour, &mask);
     else temp.Images().AddBitmap(colour, &mask, 0);
     const TIconImage& made = *temp.Images().Get(0);

@@ -29,7 +29,7 @@ void MoveItem(std::vector<T>& items, int from, int to) {
 
 } // namespace
 
-TIconProject::TIconProject() : icon_(std::make_unique<TAdvancedIcon>()) {}
+TIconProject::TIconProject() : icon_(std::make_unique<TIcon>()) {}
 TIconProject::~TIconProject() = default;
 
 int TIconProject::Width() const {
@@ -82,7 +82,7 @@ void TIconProject::AddBitmap(const TBitmap& colour, const TBitmap* mask, int thr
     stacks_.push_back(std::make_unique<TIconLayersList>());
 }
 
-void TIconProject::AddIconImages(TAdvancedIcon& icon) {
+void TIconProject::AddIconImages(TIcon& icon) {
     icon_->Images().TakeAllFrom(icon);
     EnsureLayerLists();
 }
@@ -188,7 +188,7 @@ void TIconProject::Assign(const TGraphic& source) {
     TGraphic::Assign(source);
 }
 
-void TIconProject::Assign(const TAdvancedIcon& icon) {
+void TIconProject::Assign(const TIcon& icon) {
     stacks_.clear();
     icon_->Assign(&icon);
     EnsureLayerLists();
@@ -199,7 +199,7 @@ void TIconProject::Assign(const TRusClipboard&) {
     icon_->LoadFromClipboard();
 }
 
-void TIconProject::AssignTo(TAdvancedIcon& target) {
+void TIconProject::AssignTo(TIcon& target) {
     FlattenLayers(false);
     target.Assign(icon_.get());
 }
@@ -304,7 +304,7 @@ void TIconProject::SaveToStream(TStream& stream) {
     }
 }
 
-void LoadIconFromProjectFile(TAdvancedIcon& icon, const QString& path) {
+void LoadIconFromProjectFile(TIcon& icon, const QString& path) {
     TIconProject project;
     project.LoadFromFile(path);
     icon.Assign(&project.Icon());

@@ -3,7 +3,7 @@
 // the layer stack of one image, and the project that holds an icon with one stack per image,
 // stored as an ICPR file.
 #include "foundation/atypes.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
@@ -105,7 +105,7 @@ public:
     void AddLayerFrom(const TIconImage& image);
     void AddLayerFrom(const TIconLayer& layer);
     // One new top layer per image of the icon, in order, the names counting on.
-    void AddIconLayers(const TAdvancedIcon& icon);
+    void AddIconLayers(const TIcon& icon);
 
     // Composites the visible layers bottom-up into a 32-bit bitmap (of the top layer's size
     // when it has width 0); flattened over background unless it is ColorNone.
@@ -156,16 +156,16 @@ public:
     // Another project assigns itself here; other pictures are refused.
     void Assign(const TGraphic& source) override;
     // Images deep-copied, one empty stack each.
-    virtual void Assign(const TAdvancedIcon& icon);
+    virtual void Assign(const TIcon& icon);
     // A paste: the icon from the clipboard, no stacks.
     virtual void Assign(const TRusClipboard& clipboard);
     // Changed stacks are flattened first, then the target becomes a copy of the icon.
-    void AssignTo(TAdvancedIcon& target);
+    void AssignTo(TIcon& target);
     // The target becomes a copy: icon and stacks.
     virtual void AssignTo(TIconProject& target) const;
 
-    TAdvancedIcon& Icon() { return *icon_; }
-    const TAdvancedIcon& Icon() const { return *icon_; }
+    TIcon& Icon() { return *icon_; }
+    const TIcon& Icon() const { return *icon_; }
     int StackCount() const { return int(stacks_.size()); }
     TIconLayersList& Stack(int i) const { return *stacks_[size_t(i)]; }
 
@@ -179,7 +179,7 @@ public:
     virtual void AddBitmap(const TBitmap& colour, const TBitmap* mask, int threshold);
     void AddBitmapAndMask(const TBitmap& colour, const TBitmap* mask, int threshold) { AddBitmap(colour, mask, threshold); }
     // Every image of the icon moves here, then one stack per image.
-    virtual void AddIconImages(TAdvancedIcon& icon);
+    virtual void AddIconImages(TIcon& icon);
     // Copies of the source's stacks, then of its images.
     virtual void AppendProject(const TIconProject& source);
     // Shows the picture layer of image index (made from picture when there is none) and hides
@@ -203,11 +203,11 @@ protected:
     void WriteProject(TStream& stream, int flag) const;
 
     std::vector<std::unique_ptr<TIconLayersList>> stacks_;
-    std::unique_ptr<TAdvancedIcon> icon_;
+    std::unique_ptr<TIcon> icon_;
     std::optional<std::vector<const TIconImage*>> savedOrder_;
 };
 
 // The images of a project file as stored (layers not flattened).
-void LoadIconFromProjectFile(TAdvancedIcon& icon, const QString& path);
+void LoadIconFromProjectFile(TIcon& icon, const QString& path);
 
 } // namespace glint

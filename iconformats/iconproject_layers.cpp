@@ -225,7 +225,7 @@ void TIconLayersList::AddLayerFrom(const TIconLayer& source) {
     Insert(0, std::move(layer));
 }
 
-void TIconLayersList::AddIconLayers(const TAdvancedIcon& icon) {
+void TIconLayersList::AddIconLayers(const TIcon& icon) {
     for (const auto& image : icon.Images()) AddLayerFrom(*image);
 }
 

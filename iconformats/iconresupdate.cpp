@@ -178,7 +178,7 @@ std::unique_ptr<TIconLibrary> InModuleOrder(const QString& path, const QByteArra
     if (!reordered) return nullptr;
     auto out = std::make_unique<TIconLibrary>();
     for (int i = 0; i < library.GetCount(); ++i) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         const TIconImageList& ours = library.GetIcon(i)->Images();
         if (orders[size_t(i)].empty())
             icon->Assign(library.GetIcon(i));
@@ -313,7 +313,7 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
     // in it; a group whose image differs gets a resource of its own.
     std::map<const TIconCursorResourceDetails*, std::pair<int, QByteArray>> written;
     for (size_t i = 0; i < groups.size(); ++i) {
-        const TAdvancedIcon& icon = *library.GetIcon(int(i));
+        const TIcon& icon = *library.GetIcon(int(i));
         groups[i]->SetResourceName(library.Icons.Name(int(i)));
         QByteArray dir = groups[i]->Data().Bytes();
         for (size_t j = 0; j < members[i].size(); ++j) {

@@ -4,7 +4,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_palette.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
@@ -60,7 +60,7 @@ TFault Examine(const TIconImage& image, TBitmap& raw, TBitmap& mask) {
 
 } // namespace
 
-bool HasValidTransparency(const TAdvancedIcon& icon) {
+bool HasValidTransparency(const TIcon& icon) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         TBitmap raw, mask;
         if (Examine(*icon.Images()[i], raw, mask) != TFault::None) return false;
@@ -68,7 +68,7 @@ bool HasValidTransparency(const TAdvancedIcon& icon) {
     return true;
 }
 
-void FixTransparency(TAdvancedIcon& icon) {
+void FixTransparency(TIcon& icon) {
     TIconImageList& images = icon.Images();
     for (int i = 0; i < images.Count(); ++i) {
         TIconImage& image = *images[i];
@@ -113,7 +113,7 @@ void FixTransparency(TAdvancedIcon& icon) {
     }
 }
 
-uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& icon) {
+uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TIcon& icon) {
     uint32_t sum = 0;
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage& image = *icon.Images()[i];
@@ -147,7 +147,7 @@ uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& 
     return sum == 0 ? 1 : sum;
 }
 
-bool SortIconImagesByDepthTable(TAdvancedIcon& icon) {
+bool SortIconImagesByDepthTable(TIcon& icon) {
     TIconImageList& images = icon.Images();
     const int n = images.Count();
     if (n < 2) return false;

@@ -7,19 +7,19 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconImage;
 struct TIconDirEntry;
 
 // False when some image (PNG images aside) holds wrong colours under its transparent pixels.
-bool HasValidTransparency(const TAdvancedIcon& icon);
+bool HasValidTransparency(const TIcon& icon);
 // Repairs every such image; a replaced image keeps its index.
-void FixTransparency(TAdvancedIcon& icon);
+void FixTransparency(TIcon& icon);
 // A wrapping sum over the images, never 0; equal icons give equal values in one run.
-uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TAdvancedIcon& icon);
+uint32_t IconDuplicateHash(TBitmap& work, TBitmap& work24, const TIcon& icon);
 // Square images by depth 4, 8, 32, each from the largest down; true when the order changed.
-bool SortIconImagesByDepthTable(TAdvancedIcon& icon);
+bool SortIconImagesByDepthTable(TIcon& icon);
 std::unique_ptr<TBitmap> CreateBitmapForIconEntry(const TIconDirEntry& entry);
 // The image's stored 32-bit pixels drawn onto the colour in work, then into dc at (x, y) as
 // width x height: a plain stretch for filter 0 or the image's own size, else resampled.

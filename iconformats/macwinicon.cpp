@@ -5,7 +5,7 @@
 #include "graphics/agrutil_palette.h"
 #include "graphics/agrutil_replace.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
@@ -443,7 +443,7 @@ void ReadIcnsElements(TStream& stream, TIcnsImages& images) {
     if (images.Count() == before && firstError) std::rethrow_exception(firstError);
 }
 
-void ImportIcnsData(const QByteArray& data, TAdvancedIcon& icon, QStringList* types) {
+void ImportIcnsData(const QByteArray& data, TIcon& icon, QStringList* types) {
     TIcnsImages read;
     ReadMacIconData(data, read);
     TIconImageList& list = icon.Images();
@@ -465,7 +465,7 @@ void ImportIcnsData(const QByteArray& data, TAdvancedIcon& icon, QStringList* ty
     }
 }
 
-void ImportIcnsFile(const QString& fileName, TAdvancedIcon& icon, QStringList* types) {
+void ImportIcnsFile(const QString& fileName, TIcon& icon, QStringList* types) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     ImportIcnsData(file.ReadBytes(file.Size()), icon, types);
 }

@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TStream;
 
@@ -40,8 +40,8 @@ void ReadIcnsElements(TStream& stream, TIcnsImages& images);
 // double-resolution types also as such), those above 255 pixels flagged to be stored
 // PNG-compressed, sorted for ICNS. When types is given it receives each image's element type
 // name, in the icon's final order.
-void ImportIcnsFile(const QString& fileName, TAdvancedIcon& icon, QStringList* types = nullptr);
-void ImportIcnsData(const QByteArray& data, TAdvancedIcon& icon, QStringList* types = nullptr);
+void ImportIcnsFile(const QString& fileName, TIcon& icon, QStringList* types = nullptr);
+void ImportIcnsData(const QByteArray& data, TIcon& icon, QStringList* types = nullptr);
 
 // ---- writing ----
 // The element type of a Mac-marked 32-bit image of this width: "icp5", "ic11", ...; empty when
@@ -52,13 +52,13 @@ QString IcnsTypeForSize(int width, bool doubleResolution);
 // and stay on the icon. Each element kind and size is written once, from the best image for it.
 // An icon none of whose images an ICNS file holds is refused with an exception naming them, and
 // no file is written.
-void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName);
-QByteArray ExportIcnsData(TAdvancedIcon& icon);
+void ExportIcnsFile(TIcon& icon, const QString& fileName);
+QByteArray ExportIcnsData(TIcon& icon);
 // The images an ICNS file cannot hold, which the writer leaves out: one line each, the image's
 // description and why ("20x20, 32 bpp: a Mac icon has no image of this size"). Images without an
 // element of their own depth (24-bit, or 8-bit of 256 pixels) are written as 32-bit ones; of
 // several images for one element, those not written are named with the one that is.
-QStringList IcnsLeftOut(const TAdvancedIcon& icon);
+QStringList IcnsLeftOut(const TIcon& icon);
 // Writes prepared lists; the bitmaps may be changed while they are written.
 void WriteIcnsFile(TIcnsImages& images, const QString& fileName);
 QByteArray WriteIcnsData(TIcnsImages& images);

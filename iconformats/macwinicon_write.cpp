@@ -2,7 +2,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_palette.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
@@ -332,7 +332,7 @@ namespace {
 
 // The elements of the icon; an icon none of whose images has an element is refused, naming
 // them (the file is then not touched).
-QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
+QByteArray ExportIcns(TIcon& icon, const QString& fileName) {
     const TIconImageList& list = icon.Images();
     const int n = list.Count();
     const std::vector<TMacMark> marks = MacMarks(list);
@@ -406,11 +406,11 @@ QByteArray ExportIcns(TAdvancedIcon& icon, const QString& fileName) {
 
 } // namespace
 
-QByteArray ExportIcnsData(TAdvancedIcon& icon) { return ExportIcns(icon, QString()); }
+QByteArray ExportIcnsData(TIcon& icon) { return ExportIcns(icon, QString()); }
 
-void ExportIcnsFile(TAdvancedIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcns(icon, fileName)); }
+void ExportIcnsFile(TIcon& icon, const QString& fileName) { SaveBytesToFile(fileName, ExportIcns(icon, fileName)); }
 
-QStringList IcnsLeftOut(const TAdvancedIcon& icon) {
+QStringList IcnsLeftOut(const TIcon& icon) {
     const TIconImageList& list = icon.Images();
     return LeftOutLines(list, PlanIcns(list, MacMarks(list)));
 }

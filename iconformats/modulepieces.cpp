@@ -1,7 +1,7 @@
 #include "iconformats/modulepieces.h"
 
 #include "foundation/FileMappingStream.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/peimage.h"
 #include "iconformats/peloader.h"
@@ -338,7 +338,7 @@ void TModuleGroups::KeepOnlyGroups(int kept) const
     GiveBackPages(block, std::move(spans));
 }
 
-std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
+std::unique_ptr<TIcon> TModuleGroups::Item(int index) const
 {
     // A reader's freed pixels stay in its thread's heap arena.
     if (OnBatchWorker())
@@ -349,7 +349,7 @@ std::unique_ptr<TAdvancedIcon> TModuleGroups::Item(int index) const
     const QByteArray& directory = group.Data().Bytes();
     pieces_->NeedPart(directory);
     ForEachImage(directory, [&](const TResourceDetails& image) { pieces_->NeedPart(image.Data().Bytes()); });
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     try {
         icon->LoadFromGroupItem(*module_, group);
     } catch (const Exception&) {

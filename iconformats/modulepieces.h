@@ -20,7 +20,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TResourceDetails;
 
 class TModulePieces {
@@ -106,7 +106,7 @@ public:
     // Group index's icon with the images it could read (none when the group is damaged); the
     // images' bytes are read from the file now. Safe on any thread at the same time as other
     // groups.
-    std::unique_ptr<TAdvancedIcon> Item(int index) const;
+    std::unique_ptr<TIcon> Item(int index) const;
     TModulePieces& Pieces() const { return *pieces_; }
     // Gives the pages of the block that the first kept groups' directories and images do not lie
     // on back to the system (GiveBackPages): what was read ahead for groups a Stop left out, the

@@ -3,7 +3,7 @@
 #include "graphics/agrutil_palette.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/pngimage.h"
@@ -31,7 +31,7 @@ void SaveJpegOnce(const TBitmap& image, int quality, const QString& fileName) {
     jpeg.SaveToFile(fileName);
 }
 
-const TIconImage* ChosenImage(const TAdvancedIcon& icon, int index) {
+const TIconImage* ChosenImage(const TIcon& icon, int index) {
     if (index < 0) return icon.GetBestImage(255, 255, 0);
     return index < icon.Images().Count() ? icon.Images()[index] : nullptr;
 }
@@ -174,7 +174,7 @@ QByteArray IconImagePngBytes(const TIconImage& image, int depth) {
     return bytes.TakeBytes();
 }
 
-void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
+void SaveIconAsPsd(const TIcon& icon, const QString& fileName) {
     if (icon.Images().Count() == 0) NoImage();
     // The document is as large as the largest image, so that no layer reaches past its canvas
     // (readers cut layers to the canvas); the composite is the best image for that size.
@@ -204,7 +204,7 @@ void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName) {
     psd.SaveToFile(fileName);
 }
 
-void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QString& fileName) {
+void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& fileName) {
     const TIconImage* image = ChosenImage(icon, index);
     if (!image) NoImage();
     TBitmap colour, mask;
@@ -215,7 +215,7 @@ void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QS
     xpm.SaveToFile(fileName);
 }
 
-void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const QString& fileName) {
+void SaveIconAsXbm(const TIcon& icon, int index, int32_t hotSpot, const QString& fileName) {
     const TIconImage* image = ChosenImage(icon, index);
     if (!image) NoImage();
     TXBMImage xbm;

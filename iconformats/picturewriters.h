@@ -8,7 +8,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TGIFImage;
 class TGraphic;
@@ -38,11 +38,11 @@ void SaveIconImageAsPng(const TIconImage& image, const QString& fileName, int de
 // The bytes SaveIconImageAsPng writes; safe on any thread for an image no other thread uses.
 QByteArray IconImagePngBytes(const TIconImage& image, int depth = 0);
 // The best image for 255 x 255 over white as the composite, every image a layer at 0, 0.
-void SaveIconAsPsd(const TAdvancedIcon& icon, const QString& fileName);
+void SaveIconAsPsd(const TIcon& icon, const QString& fileName);
 // index -1 takes the best image for 255 x 255; the picture is named after the file.
-void SaveIconAsXpm(const TAdvancedIcon& icon, int index, int threshold, const QString& fileName);
+void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& fileName);
 // hotSpot: x in the low 16 bits, y in the high 16, both signed; x below 0 writes none.
-void SaveIconAsXbm(const TAdvancedIcon& icon, int index, int32_t hotSpot, const QString& fileName);
+void SaveIconAsXbm(const TIcon& icon, int index, int32_t hotSpot, const QString& fileName);
 
 // The image over the colour in target; a paletted target lacking the colour keeps the image's
 // pixels and gives the masked ones a palette entry of the colour.

@@ -11,7 +11,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/Arith.h"
 #include "platform/Streams.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include <QFile>
 #include <QFileInfo>
@@ -518,7 +518,7 @@ void TXBMImage::SaveToFile(const QString& fileName) {
     if (!transparent && QFileInfo::exists(maskName)) QFile::remove(maskName);
 }
 
-void TXBMImage::AddToIcon(TAdvancedIcon& icon) const {
+void TXBMImage::AddToIcon(TIcon& icon) const {
     icon.Images().AddBitmap(*bitmap_, Mask.get());
     TIconImage& image = *icon.Images()[icon.Images().Count() - 1];
     image.HotSpotX = int16_t(HotSpotX == -1 ? 0 : HotSpotX);

@@ -8,7 +8,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconImage;
 
 // "Invalid XPM image data, err. N", "#END_OF_COMMENTS: not found", "Zero file".
@@ -59,7 +59,7 @@ public:
     void SaveToFile(const QString& fileName) override;
 
     // Appends the picture and its mask to icon as a new image with the hot spot ((0, 0) for none).
-    void AddToIcon(TAdvancedIcon& icon) const;
+    void AddToIcon(TIcon& icon) const;
 
     QString ImageName;
     int32_t HotSpotX = -1;  // -1: no hot spot

@@ -404,7 +404,7 @@ int TfmLibBase::ItemCount() const
     return Items().Count();
 }
 
-TAdvancedIcon* TfmLibBase::CurrentItem()
+TIcon* TfmLibBase::CurrentItem()
 {
     return grid_->GetCurrentSelectedItem();
 }

@@ -137,7 +137,7 @@ public:
     void ApplyDisplaySettings() override;
     int ItemCount() const override;
     void FinishScan() override;
-    TAdvancedIcon* CurrentItem() override;
+    TIcon* CurrentItem() override;
     bool CloseQuery() override;
 
     // ---- TLibraryView ----
@@ -198,7 +198,7 @@ public:
     void ItemWrittenBack() override;
     TfmChildAbstract* LibraryWindow() override { return this; }
     // The index of the item object, -1 when it is no longer in the library.
-    int IndexOfItem(const TAdvancedIcon* item) const;
+    int IndexOfItem(const TIcon* item) const;
 
     void Activated() override;
 

@@ -316,7 +316,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         const TResourceDetails::TShareData share(bytes);
         // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
         // leaves unread stays unread.
-        using TStep = std::vector<std::unique_ptr<TAdvancedIcon>>;
+        using TStep = std::vector<std::unique_ptr<TIcon>>;
         // Set once the adding is over: a step still being read ends after its current group, so
         // that a Stop does not wait for the readers' whole steps (on a busy core, a third of a
         // second). Only steps nobody takes any more are cut short.

@@ -6,7 +6,7 @@
 
 #include "foundation/RusClipbrd.h"
 #include "foundation/afilesys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_delete_model.h"
@@ -53,7 +53,7 @@ void TfmLibBase::Copy()
     // Copies: the clipboard's stream is written at once, the library keeps its own objects.
     TIconListHolder holder;
     for (int i = 0; i < Items().Count(); ++i) {
-        const TAdvancedIcon& item = *Items().GetIcon(i);
+        const TIcon& item = *Items().GetIcon(i);
         if (!item.Selected)
             continue;
         auto copy = item.CreateNew();
@@ -65,7 +65,7 @@ void TfmLibBase::Copy()
     // One transaction: the items and the picture reach the system clipboard together.
     const TClipboardOpen open;
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
-    const TAdvancedIcon* current = grid_->GetCurrentSelectedItem();
+    const TIcon* current = grid_->GetCurrentSelectedItem();
     // The image the cell shows: in the Windows-sizes view the box also holds the small icon, so
     // the large icon's size is asked for.
     const bool windowsSizes = grid_->View.ViewSize == -2;
@@ -103,7 +103,7 @@ void TfmLibBase::Drop(const TDocumentDrag& drag)
             // Named by the editor document's file name without folder and extension.
             const TfmChildAbstract* editor = drag.From();
             const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
-            auto item = std::make_unique<TAdvancedIcon>();
+            auto item = std::make_unique<TIcon>();
             item->Images().Add(image->CreateCopy());
             Items().AddIcon(name, std::move(item));
             grid_->SelectOnly(Items().Count() - 1);

@@ -13,7 +13,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
@@ -69,7 +69,7 @@ void TLibraryItemCommands::NewItem()
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(settings_.Images.NewIconBPP), settings_.Images.NewIconPal,
                                           settings_.Images.NewIconW, settings_.Images.NewIconH, clWhite);
     }
-    auto item = std::make_unique<TAdvancedIcon>();
+    auto item = std::make_unique<TIcon>();
     item->Images().AddBitmap(*bitmap, nullptr, 255);
     // Names may repeat after deletions; Correct Names makes them unique.
     items_.AddIcon(QString::fromLatin1(info_.ItemPrefix) + QString::number(items_.Count() + 1), std::move(item));
@@ -86,7 +86,7 @@ void TfmLibBase::EditItem()
     const int index = grid_->GetCurrentIndex();
     if (index < 0)
         return;
-    TAdvancedIcon* item = Items().GetIcon(index);
+    TIcon* item = Items().GetIcon(index);
     if (item->Images().Count() == 0)
         return;
     for (TfmChildAbstract* document : LinkedEditors())
@@ -102,7 +102,7 @@ void TfmLibBase::EditItem()
 
 // ---- the editors' link ----
 
-int TfmLibBase::IndexOfItem(const TAdvancedIcon* item) const
+int TfmLibBase::IndexOfItem(const TIcon* item) const
 {
     for (int i = 0; item && i < Items().Count(); ++i)
         if (Items().GetIcon(i) == item)
@@ -252,7 +252,7 @@ void TLibraryItemCommands::CombineItems()
 {
     operations_.CheckNotBusy();
     const int target = CombineSelectedItems(items_, window_.Sources, settings_.Images.SortSubIcons,
-                                            [](TAdvancedIcon& icon) { SortIconImagesByDepth(icon); });
+                                            [](TIcon& icon) { SortIconImagesByDepth(icon); });
     if (target < 0)
         return;
     window_.ItemsChanged();
@@ -279,7 +279,7 @@ void TLibraryExports::SaveItemAs()
 {
     TLocalGrid& grid = grid_;
     TIconList& items = items_;
-    TAdvancedIcon* item = grid.GetCurrentSelectedItem();
+    TIcon* item = grid.GetCurrentSelectedItem();
     Tdm* module = window_.DataModule();
     if (!item || item->Images().Count() == 0 || !module || !module->SaveIconDialog)
         return;

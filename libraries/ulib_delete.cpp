@@ -56,7 +56,7 @@ void TfmLibBase::Erase()
     }
     QList<TfmChildAbstract*> editors = LinkedEditors();
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
-        TAdvancedIcon* item = Items().GetIcon(index);
+        TIcon* item = Items().GetIcon(index);
         for (auto it = editors.begin(); it != editors.end();) {
             auto* editor = static_cast<TIconEditorWindow*>(*it);
             if (editor->Document().LibraryItem != item) {

@@ -11,7 +11,7 @@
 #include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "libraries/model/aextract.h"
@@ -299,12 +299,12 @@ void TLibrarySearch::AddAssociatedIcon(const QString& file, const QString& name,
         int subKind = 0;
         DetectFileKind(file, kind, subKind);
         if (kind == fkIcon) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             if (icon->LoadFromFile(file))
                 found.Icons.AddIcon(ExtractFileName(file), std::move(icon));
         } else {
-            std::vector<std::unique_ptr<TAdvancedIcon>> frames;
-            TAdvancedIcon reader;
+            std::vector<std::unique_ptr<TIcon>> frames;
+            TIcon reader;
             if (reader.LoadFromAniFile(file, 0, &frames)) {
                 const QString base = QFileInfo(file).completeBaseName();
                 for (size_t i = 0; i < frames.size(); ++i)

@@ -1,7 +1,7 @@
 #include "libraries/ulocalgrid.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_model.h"
@@ -203,10 +203,10 @@ void TLocalGrid::SetCurrentIndex(int index)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + r.bottom() - viewport()->height() + 1);
 }
 
-TAdvancedIcon* TLocalGrid::GetCurrentSelectedItem() const
+TIcon* TLocalGrid::GetCurrentSelectedItem() const
 {
     const int i = GetCurrentIndex();
-    TAdvancedIcon* item = i >= 0 ? items_->GetIcon(i) : nullptr;
+    TIcon* item = i >= 0 ? items_->GetIcon(i) : nullptr;
     return item && item->Selected ? item : nullptr;
 }
 
@@ -404,7 +404,7 @@ bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QIm
     return true;
 }
 
-QImage TLocalGrid::DrawImageBox(TAdvancedIcon& item)
+QImage TLocalGrid::DrawImageBox(TIcon& item)
 {
     const int w = Geometry.ImageWidth, h = Geometry.ImageHeight;
     const bool resample = settings_.View.ResampleFilter != 0;
@@ -481,7 +481,7 @@ size_t TLocalGrid::KeyHash::operator()(const Key& key) const noexcept
 
 const QImage& TLocalGrid::CellImage(int index)
 {
-    TAdvancedIcon* item = items_->GetIcon(index);
+    TIcon* item = items_->GetIcon(index);
     const int flags = View.ViewSize * 64 + (View.ExactFormats ? 1 : 0) + (View.StoreProportions ? 2 : 0) +
                       (View.EnlargeSmall ? 4 : 0) + (View.PreviewStyle ? 8 : 0);
     const Key key{item, Geometry.ImageWidth, Geometry.ImageHeight, flags, View.ViewBitDepth, int(GridColor)};
@@ -565,7 +565,7 @@ void TLocalGrid::DrawCaption(QPainter& painter, TCaption& caption, const QRect& 
 
 void TLocalGrid::PaintCell(QPainter& painter, int index, const QRect& cell)
 {
-    TAdvancedIcon* item = items_->GetIcon(index);
+    TIcon* item = items_->GetIcon(index);
     const QPoint box = cell.topLeft() + QPoint(Geometry.ImageRect.Left, Geometry.ImageRect.Top);
     const QRect boxRect(box, QSize(Geometry.ImageWidth, Geometry.ImageHeight));
     painter.drawImage(box, CellImage(index));

@@ -19,7 +19,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconList;
 struct TItemSources;
 
@@ -76,7 +76,7 @@ public:
     void SetCurrentIndex(int index);
     // The item's source and name through OnStatusText; nothing (-1) empties it.
     void ShowItemStatus(int index);
-    TAdvancedIcon* GetCurrentSelectedItem() const;
+    TIcon* GetCurrentSelectedItem() const;
     int GetSelectedCount();
     void InvalidateGrid();
     void InvalidateItem(int index);
@@ -137,7 +137,7 @@ private:
     // Drops the captions when the cell layout, the font or the painter's text settings changed.
     void CheckCaptionLayout(const QPainter& painter);
     void DrawCaption(QPainter& painter, TCaption& caption, const QRect& rect);
-    QImage DrawImageBox(TAdvancedIcon& item);
+    QImage DrawImageBox(TIcon& item);
     void EndDragInside(const QPoint& content);
 
     TIconList* items_ = nullptr;

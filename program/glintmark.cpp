@@ -3,7 +3,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/modulepieces.h"
 #include "program/wiring.h"
 #include "libraries/ulib.h"

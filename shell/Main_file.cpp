@@ -7,7 +7,7 @@
 #include "foundation/aregistry.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_rotate.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
@@ -151,7 +151,7 @@ void TfmMain::PrintImage()
         if (const QString own = editor->PrintTitle(); !own.isEmpty())
             title = own;
     } else if (TLibraryView* lib = ActiveLibraryView(*this)) {
-        if (const TAdvancedIcon* item = lib->CurrentItem()) {
+        if (const TIcon* item = lib->CurrentItem()) {
             int w = 32, h = 32;
             lib->CellImageSize(w, h);
             image = item->GetBestImage(w, h, 32);

@@ -2,7 +2,7 @@
 // united into one icon; the result opens in a new icon editor.
 #include "shell/Main.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
 #include "appbase/dmu.h"
@@ -29,7 +29,7 @@ void TfmMain::aFileMakeIconExecute()
     if (!dialog.Execute())
         return;
     const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
-    TAdvancedIcon icon;
+    TIcon icon;
     if (files.size() == 1) {
         if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner, dataModule_.get()))
             return;

@@ -25,7 +25,7 @@
 // elements.
 #include "wincustom/model/cicons_model.h"
 #include "foundation/afilesys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
@@ -127,7 +127,7 @@ void ToRgba(const TIconImage& image, TBitmap& out) {
 }
 
 // types: the Mac icon element of each image, when the images came from one.
-void ListImages(const TAdvancedIcon& icon, const QString& path, const QString& outDir,
+void ListImages(const TIcon& icon, const QString& path, const QString& outDir,
                 const QString& prefix, const QStringList* types = nullptr) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage& im = *icon.Images()[i];
@@ -174,7 +174,7 @@ void ListLayers(const TIconProject& project, const QString& path, const QString&
 // Reads the file with the readers the core has for its kind; false when it has none.
 bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& outDir) {
     if (kind == fkIcon) {
-        TAdvancedIcon icon;
+        TIcon icon;
         const bool ok = sub == 2 ? icon.LoadFromCursorFile(path) : icon.LoadFromFile(path);
         if (!ok)
             std::printf("  no images read\n");
@@ -182,7 +182,7 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         return true;
     }
     if (kind == fkMacIcon) {
-        TAdvancedIcon icon;
+        TIcon icon;
         QStringList types;
         ImportIcnsFile(path, icon, &types);
         if (icon.Images().Count() == 0)
@@ -225,7 +225,7 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
                 continue;
             std::printf("  %s group %s, language %d\n", cursors ? "cursor" : "icon", qPrintable(d.ResourceName()),
                         d.ResourceLanguage);
-            TAdvancedIcon icon;
+            TIcon icon;
             try {
                 icon.LoadFromGroupItem(module, d);
             } catch (const Exception& e) {
@@ -472,7 +472,7 @@ bool ProbeImport(const QString& path, const QString& outDir) {
     const QStringList own = {"svg", "ai", "pdf", "b64", "rsrc", "icns", "xbm", "xpm", "wbmp"};
     if (!own.contains(ext) && !TPicture::FindFileFormat(ext)) return true;
     try {
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = -1, h = -1;
         LoadImageFileToIcon(icon, path, true, w, h);
         std::printf("  import: %d images", icon.Images().Count());

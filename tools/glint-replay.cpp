@@ -6,7 +6,7 @@
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         return Usage();
     try {
         const bool cursor = files[0].endsWith(QLatin1String(".cur"), Qt::CaseInsensitive);
-        TAdvancedIcon icon;
+        TIcon icon;
         if (!(cursor ? icon.LoadFromCursorFile(files[0]) : icon.LoadFromFile(files[0]))) {
             std::fprintf(stderr, "glint-replay: cannot read %s\n", qPrintable(files[0]));
             return 1;

@@ -4,7 +4,7 @@
 // glyphs), data/welcome.png (48-pixel cells) and data/blue-bg-64.ico, the picture that fills the
 // hot glyphs, with a 32-bit image of each strip's cell size.
 #include "canvas/model/toolmode.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 
@@ -91,7 +91,7 @@ bool SavePng(const QImage& image, const QString& fileName)
 }
 
 // The hot picture: a blue from light at the top to deep at the bottom, opaque.
-void AddBlue(TAdvancedIcon& icon, int side)
+void AddBlue(TIcon& icon, int side)
 {
     QImage image(side, side, QImage::Format_ARGB32);
     for (int y = 0; y < side; ++y) {
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     bool ok = SavePng(Strip(source, strip, count, 30), out + QStringLiteral("/buttons.png"));
     ok = SavePng(Strip(source, strip, count, 16), out + QStringLiteral("/menu.png")) && ok;
     ok = SavePng(Strip(source, welcome, 10, 48), out + QStringLiteral("/data/welcome.png")) && ok;
-    TAdvancedIcon blue;
+    TIcon blue;
     for (int side : {16, 30, 48})
         AddBlue(blue, side);
     blue.SaveToFile(out + QStringLiteral("/data/blue-bg-64.ico"));

@@ -3,7 +3,7 @@
 // overlay for 32-bit results and the same pair for 256-colour results (hard-edged there).
 //   mkstyles STYLES-ZIP [SIZE...]    (other sizes than the six make small files, as fuzz seeds)
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
@@ -75,9 +75,9 @@ void Gloss(TBitmap& b, int size, bool hard)
             }
 }
 
-std::unique_ptr<TAdvancedIcon> Style(const TInside& shape, bool gloss)
+std::unique_ptr<TIcon> Style(const TInside& shape, bool gloss)
 {
-    auto entry = std::make_unique<TAdvancedIcon>();
+    auto entry = std::make_unique<TIcon>();
     for (int size : Sizes)
         for (bool hard : {false, true}) {
             TBitmap mask, overlay;

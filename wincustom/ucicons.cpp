@@ -3,7 +3,7 @@
 
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -32,7 +32,7 @@ const QString kInvalidIcon = QStringLiteral("Invalid icon. Can not save");
 // on XP the image keeps its mask, so the list's own background shows through (a 32-bit image by
 // its alpha; an inverting pixel shows the background inverted). On XP it is painted onto the
 // list's colour, without mask.
-QImage ListImage(const TAdvancedIcon* icon, const QColor& listColour, bool onColour) {
+QImage ListImage(const TIcon* icon, const QColor& listColour, bool onColour) {
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(onColour ? listColour : QColor(Qt::transparent));
     const TIconImage* image = icon ? icon->GetBestImage(32, 32, 32) : nullptr;
@@ -193,7 +193,7 @@ TCustomIconFileInfo* TfmCIcons::SelectedItem() const {
     return entry ? reinterpret_cast<TCustomIconFileInfo*>(entry->data(Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
-QIcon TfmCIcons::ListPicture(QListWidget* list, const TAdvancedIcon* icon) const {
+QIcon TfmCIcons::ListPicture(QListWidget* list, const TIcon* icon) const {
     const QColor colour = list->palette().color(QPalette::Base);
     return QIcon(QPixmap::fromImage(ListImage(icon, colour, model_->IsWindowsXP())));
 }
@@ -277,7 +277,7 @@ void TfmCIcons::pmSaveIconAsClick() {
     saveDialog_->Runner = SaveRunner;
     if (!saveDialog_->Execute()) return;
     const QString name = SaveAsTarget(saveDialog_->FileName, saveDialog_->FilterIndex == 1);
-    std::unique_ptr<TAdvancedIcon> icon = model_->LoadStartIcon(*item);
+    std::unique_ptr<TIcon> icon = model_->LoadStartIcon(*item);
     if (!icon) {
         ShowMessage(kInvalidIcon);
         return;

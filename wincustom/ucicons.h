@@ -75,13 +75,13 @@ protected:
 
 private:
     QListWidget* ListOfTab(const char* tab) const;
-    QIcon ListPicture(QListWidget* list, const TAdvancedIcon* icon) const;
+    QIcon ListPicture(QListWidget* list, const TIcon* icon) const;
     void ShowItemIcon(TCustomIconFileInfo& item);
     void ReadSettingsTab();
     void SetChanged();
     void pcChange();
     void ConnectTabs();
-    void SetFolderPreview(const TAdvancedIcon* icon);
+    void SetFolderPreview(const TIcon* icon);
     // The previews of a file type's icon; true when the 16-pixel one got an image.
     bool ShowFileTypeIcon(const QString& file, const QString& indexText);
     void ShowTypeLocation(const QString& location);

@@ -2,7 +2,7 @@
 #include "wincustom/ucicons.h"
 
 #include "foundation/avclcore.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "dialogs/abrowsedir.h"
@@ -73,7 +73,7 @@ bool TfmCIcons::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Folders ----
 
-void TfmCIcons::SetFolderPreview(const TAdvancedIcon* icon) {
+void TfmCIcons::SetFolderPreview(const TIcon* icon) {
     const TColor colour = FromQColor(palette().color(QPalette::Window));
     ShowPreview(ui_->imicon, FileTypePreview(icon, 48, model_->IsWindowsXP() ? 32 : 8, colour));
 }
@@ -151,7 +151,7 @@ void TfmCIcons::btDefaultFClick() {
 // ---- File types ----
 
 bool TfmCIcons::ShowFileTypeIcon(const QString& file, const QString& indexText) {
-    std::unique_ptr<TAdvancedIcon> icon = LoadIconFromLocation(file, indexText);
+    std::unique_ptr<TIcon> icon = LoadIconFromLocation(file, indexText);
     const TColor colour = FromQColor(palette().color(QPalette::Window));
     const int depth = model_->IsWindowsXP() ? 32 : 8;
     ShowPreview(ui_->imIconFT48, FileTypePreview(icon.get(), 48, depth, colour));
@@ -244,7 +244,7 @@ TSaveIcoDialog* TfmCIcons::TypeSaveDialog() {
 
 void TfmCIcons::btSaveFileTypeIconClick() {
     const TTypeIconLocation at = ParseTypeIconLocation(ui_->edFileExtIconLocation->text(), model_->Services());
-    std::unique_ptr<TAdvancedIcon> icon = LoadIconFromLocation(at.File, at.IndexText);
+    std::unique_ptr<TIcon> icon = LoadIconFromLocation(at.File, at.IndexText);
     if (!icon) {
         // Saying nothing would look like a save.
         ShowMessage(kInvalidIcon);

@@ -1,7 +1,7 @@
 #include "appbase/model/dmu_filter.h"
 
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 
@@ -42,7 +42,7 @@ bool DepthSelected(const TResolutionFilter& f, const TIconImage& image)
 }
 
 template <class Keep>
-void Pass(TAdvancedIcon& icon, const TResolutionFilter& f, Keep keep)
+void Pass(TIcon& icon, const TResolutionFilter& f, Keep keep)
 {
     TIconImageList& images = icon.Images();
     for (int i = images.Count() - 1; i >= 0; --i) {
@@ -65,7 +65,7 @@ TPixelFormat FormatOfDepth(int depth)
 }
 
 // Adds width x height at depth from source, unless such an image exists.
-void AddFormat(TAdvancedIcon& icon, const TIconImage& source, int width, int height, int depth)
+void AddFormat(TIcon& icon, const TIconImage& source, int width, int height, int depth)
 {
     if (icon.FindExactImage(width, height, depth))
         return;
@@ -78,7 +78,7 @@ void AddFormat(TAdvancedIcon& icon, const TIconImage& source, int width, int hei
 
 } // namespace
 
-void RemoveFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& f)
+void RemoveFilteredIconFormats(TIcon& icon, const TResolutionFilter& f)
 {
     if (f.AllSizes && f.AllDepths)
         return;
@@ -88,7 +88,7 @@ void RemoveFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& f)
         Pass(icon, f, DepthSelected);
 }
 
-void AddFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& f)
+void AddFilteredIconFormats(TIcon& icon, const TResolutionFilter& f)
 {
     if (!f.Generate)
         return;

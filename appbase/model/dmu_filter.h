@@ -5,7 +5,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 
 inline constexpr std::array<int, 9> kFilterSizes{16, 20, 24, 32, 48, 64, 72, 128, 256};
 inline constexpr std::array<int, 5> kFilterDepths{1, 4, 8, 24, 32};
@@ -22,8 +22,8 @@ extern TResolutionFilter ResolutionFilter;
 
 // Deletes the images the filter does not select (size pass, depth pass, from the last image;
 // with KeepOne a pass stops below two images).
-void RemoveFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& filter = ResolutionFilter);
+void RemoveFilteredIconFormats(TIcon& icon, const TResolutionFilter& filter = ResolutionFilter);
 // Adds the formats the filter asks for, resampled from the best existing image.
-void AddFilteredIconFormats(TAdvancedIcon& icon, const TResolutionFilter& filter = ResolutionFilter);
+void AddFilteredIconFormats(TIcon& icon, const TResolutionFilter& filter = ResolutionFilter);
 
 } // namespace glint

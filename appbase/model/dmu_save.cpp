@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aniimage.h"
@@ -38,10 +38,10 @@ constexpr int kMsgUnknownFileFormat = 12;
 // taken back before the work icon goes so that the caller's image is never freed here.
 class TWorkIcon {
 public:
-    TWorkIcon(const TAdvancedIcon* icon, const TIconImage* image, bool cursor)
+    TWorkIcon(const TIcon* icon, const TIconImage* image, bool cursor)
     {
-        work_ = cursor ? std::unique_ptr<TAdvancedIcon>(std::make_unique<TAdvancedCursor>())
-                       : std::make_unique<TAdvancedIcon>();
+        work_ = cursor ? std::unique_ptr<TIcon>(std::make_unique<TAdvancedCursor>())
+                       : std::make_unique<TIcon>();
         if (icon) {
             work_->Assign(icon);
         } else if (image) {
@@ -58,15 +58,15 @@ public:
                 break;
             }
     }
-    TAdvancedIcon& operator*() const { return *work_; }
-    TAdvancedIcon* operator->() const { return work_.get(); }
+    TIcon& operator*() const { return *work_; }
+    TIcon* operator->() const { return work_.get(); }
 
 private:
-    std::unique_ptr<TAdvancedIcon> work_;
+    std::unique_ptr<TIcon> work_;
     const TIconImage* lent_ = nullptr;
 };
 
-const TIconImage& ChosenImage(const TAdvancedIcon* icon, const TIconImage* image)
+const TIconImage& ChosenImage(const TIcon* icon, const TIconImage* image)
 {
     if (image)
         return *image;
@@ -92,7 +92,7 @@ void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
 }
 
 // The formats icons and cursors share; false when no format writes the extension.
-bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TIconImage& image, const QString& fileName,
+bool SaveCommon(const QString& ext, const TIcon& work, const TIconImage& image, const QString& fileName,
                 const TColorSettings& backgrounds)
 {
     const TFileFormat* format = FileFormatWriting(ext);
@@ -110,7 +110,7 @@ bool SaveCommon(const QString& ext, const TAdvancedIcon& work, const TIconImage&
 
 // Formats writing the whole document by its kind; nothing written and the name cleared when a
 // hot-spot question was cancelled.
-void SaveDocument(const TAdvancedIcon& work, const TDocumentSave& save, QString& fileName)
+void SaveDocument(const TIcon& work, const TDocumentSave& save, QString& fileName)
 {
     const TFileFormat* format = FileFormatSavingDocument(save.Ext);
     if (!format)
@@ -136,7 +136,7 @@ QString SaveTargetName(const QString& fileName, const QString& ext)
     return EnsureExt(fileName, ext.toLower());
 }
 
-void SaveIconAsFormat(const TAdvancedIcon* icon, const TIconImage* image, const QString& ext,
+void SaveIconAsFormat(const TIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
                       const TColorSettings& backgrounds)
 {
@@ -151,7 +151,7 @@ void SaveIconAsFormat(const TAdvancedIcon* icon, const TIconImage* image, const 
                  fileName);
 }
 
-void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TIconImage* image, const QString& ext,
+void SaveCursorAsFormat(const TIcon* cursor, const TIconImage* image, const QString& ext,
                         const QString& resourceName, QString& fileName, const TColorSettings& backgrounds)
 {
     TWorkIcon work(cursor, image, true);
@@ -170,7 +170,7 @@ namespace {
 
 // The frames side by side: raw 32-bit copies keeping alpha when the first frame is 32-bit and
 // the strip is no BMP, else every frame flattened onto the background.
-void BuildStrip(const TAdvancedIcon& frames, bool keepAlpha, TBitmap& strip, const TColorSettings& backgrounds)
+void BuildStrip(const TIcon& frames, bool keepAlpha, TBitmap& strip, const TColorSettings& backgrounds)
 {
     const int count = frames.Images().Count();
     const TIconImage& first = *frames.Images().Get(0);
@@ -221,7 +221,7 @@ void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QStri
         BuildAniPreviewGif(project, gif, ColorNone);
         gif.SaveToFile(fileName);
     } else if (format && format->WriteStrip) {
-        const TAdvancedIcon& frames = project.Icon();
+        const TIcon& frames = project.Icon();
         if (frames.Images().Count() == 0)
             throw Exception(QStringLiteral("No images in icon"));
         // Bitmap strips are drawn flat.

@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAniProject;
 class TIconImage;
 struct TColorSettings;
@@ -34,12 +34,12 @@ QString SaveTargetName(const QString& fileName, const QString& ext);
 // image is never freed. fileName gets the extension; it becomes empty when the user cancelled
 // the hot-spot question. An extension without a writer raises. Images written without
 // transparency are drawn on the background colours' colour of their depth.
-void SaveIconAsFormat(const TAdvancedIcon* icon, const TIconImage* image, const QString& ext,
+void SaveIconAsFormat(const TIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
                       const TColorSettings& backgrounds);
 // The same for cursor documents: "ico" and "cur" write a cursor file, "rc" a cursor script,
 // "xbm" always asks for the hot spot.
-void SaveCursorAsFormat(const TAdvancedIcon* cursor, const TIconImage* image, const QString& ext,
+void SaveCursorAsFormat(const TIcon* cursor, const TIconImage* image, const QString& ext,
                         const QString& resourceName, QString& fileName, const TColorSettings& backgrounds);
 // "ani", "gif", and image strips "bmp", "png", "tga"; "icpr" is written by the animation editor
 // itself and writes nothing here.

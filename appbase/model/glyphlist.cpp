@@ -1,6 +1,6 @@
 #include "appbase/model/glyphlist.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -95,7 +95,7 @@ QImage HotPicture(const QString& pictureFile, int side)
 {
     QImage fill;
     try {
-        TAdvancedIcon icon;
+        TIcon icon;
         if (icon.LoadFromFile(pictureFile))
             if (TIconImage* image = icon.FindExactImage(side, side, 32)) {
                 TBitmap colour;

@@ -20,7 +20,7 @@ class TCustomIniFile;
 class TGlyphList;
 class TIconLayersList;
 class TIconProject;
-class TAdvancedIcon;
+class TIcon;
 class TIconImage;
 struct TRect;
 
@@ -152,6 +152,6 @@ void DrawPictureOnPattern(TBitmap* picture, const TBitmap& source, const TBitmap
 void DrawMaskedBitmap(TBitmap& canvas, const TBitmap& bitmap, const TBitmap* mask, int x, int y,
                       TColor background);
 // The 32-bit images (all images when there is none) side by side on opaque white.
-void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target);
+void DrawPortfolioImage(const TIcon& icon, TBitmap& target);
 
 } // namespace glint

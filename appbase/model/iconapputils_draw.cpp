@@ -9,7 +9,7 @@
 #include "graphics/agrutil_masks.h"
 #include "graphics/agrutil_small.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
@@ -620,7 +620,7 @@ void DrawMaskedBitmap(TBitmap& canvas, const TBitmap& bitmap, const TBitmap* mas
     MaskXorStretch(canvas, TRect{x, y, x + bitmap.Width(), y + bitmap.Height()}, bitmap, mask);
 }
 
-void DrawPortfolioImage(const TAdvancedIcon& icon, TBitmap& target)
+void DrawPortfolioImage(const TIcon& icon, TBitmap& target)
 {
     const TIconImageList& all = icon.Images();
     std::vector<const TIconImage*> images;

@@ -1,7 +1,7 @@
 #include "appbase/model/iconorder.h"
 
 #include "foundation/RusClipbrd.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
@@ -18,7 +18,7 @@ TShape ShapeOf(const TIconImage& image) { return {image.GetWidth(), image.GetHei
 
 } // namespace
 
-bool SortIconImagesByDepth(TAdvancedIcon& icon)
+bool SortIconImagesByDepth(TIcon& icon)
 {
     TIconImageList& list = icon.Images();
     const int n = list.Count();
@@ -68,7 +68,7 @@ bool SortIconImagesByDepth(TAdvancedIcon& icon)
 
 void CopyBitmapsToClipboard(const TBitmap& flattened, const TBitmap& colour, const TBitmap* mask)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(colour, mask, 0);
     TMemoryStream stream;
     icon.SaveToStream(stream);

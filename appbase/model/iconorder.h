@@ -5,14 +5,14 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconImage;
 
 // Square images of depth 4, then 8, then 32, each depth from the largest side (up to 256) down,
 // one image per side; everything else after them in its order. Sorted only when some image is
 // as high as the first image is wide. True when any position's size or depth changed.
-bool SortIconImagesByDepth(TAdvancedIcon& icon);
+bool SortIconImagesByDepth(TIcon& icon);
 
 // Adds the flattened bitmap and a one-image icon of colour and mask to what the clipboard holds,
 // in one transaction.

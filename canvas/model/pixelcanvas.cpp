@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_masks.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -7,7 +7,7 @@
 #include "graphics/agrutil_composite.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/svgpicture.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "appbase/model/Settings.h"
 
 namespace glint {

@@ -2,7 +2,7 @@
 
 #include "foundation/astr.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
@@ -172,7 +172,7 @@ void SavePicture(const TBitmap& picture, const TSheetValues& v, const QString& p
 
 } // namespace
 
-void DrawSheet(const std::vector<const TAdvancedIcon*>& items, size_t first, const TSheetValues& v,
+void DrawSheet(const std::vector<const TIcon*>& items, size_t first, const TSheetValues& v,
                const TSheetLayout& L, TBitmap& target)
 {
     const bool raw = v.ColorFormat == 32;
@@ -183,7 +183,7 @@ void DrawSheet(const std::vector<const TAdvancedIcon*>& items, size_t first, con
     for (int d = 0; d < L.PerPicture && first + size_t(d) < items.size(); ++d) {
         const int col = d % L.Columns, row = d / L.Columns;
         const int x = v.ML + col * (v.CW + v.GH), y = v.MT + row * (v.CH + v.GV);
-        const TAdvancedIcon* icon = items[first + size_t(d)];
+        const TIcon* icon = items[first + size_t(d)];
         const TIconImage* image = icon ? icon->GetBestImage(v.CW, v.CH, v.ColorFormat) : nullptr;
         if (!image || !image->HasData())
             continue;
@@ -195,7 +195,7 @@ void DrawSheet(const std::vector<const TAdvancedIcon*>& items, size_t first, con
     }
 }
 
-TSheetResult ExportSheets(const std::vector<const TAdvancedIcon*>& items, const TSheetValues& v, const QString& baseName,
+TSheetResult ExportSheets(const std::vector<const TIcon*>& items, const TSheetValues& v, const QString& baseName,
                           const QString& ext)
 {
     TSheetResult result;

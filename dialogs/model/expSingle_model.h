@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 
 struct TSheetValues {
@@ -46,12 +46,12 @@ struct TSheetResult {
 // Writes the pictures: base name (no extension) + "." + ext, numbered when the rows run out.
 // ext is "bmp", "jpg", "gif" or "png". A writer's exception ends the export; pictures already
 // written stay.
-TSheetResult ExportSheets(const std::vector<const TAdvancedIcon*>& items, const TSheetValues& values,
+TSheetResult ExportSheets(const std::vector<const TIcon*>& items, const TSheetValues& values,
                           const QString& baseName, const QString& ext);
 
 // One picture of the sheet drawn into target (exposed for the tests): the items from first,
 // at most layout.PerPicture of them.
-void DrawSheet(const std::vector<const TAdvancedIcon*>& items, size_t first, const TSheetValues& values,
+void DrawSheet(const std::vector<const TIcon*>& items, size_t first, const TSheetValues& values,
                const TSheetLayout& layout, TBitmap& target);
 
 // The portfolio picture's label: the bitmap grows by the text's height and the text goes 8 pixels

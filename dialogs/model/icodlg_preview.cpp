@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
@@ -99,7 +99,7 @@ std::unique_ptr<TPreviewItems> ItemsOfList(const TIconList& list, bool firstImag
     std::vector<QImage> pictures;
     pictures.reserve(size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i) {
-        const TAdvancedIcon* icon = list.GetIcon(i);
+        const TIcon* icon = list.GetIcon(i);
         if (!icon || icon->Images().Count() == 0) {
             pictures.emplace_back();
             continue;
@@ -180,7 +180,7 @@ bool LoadPicture(const QString& path, TFilePreview& preview, TColor panel, const
 
 void IconPreview(TFilePreview& preview, const QString& typeWord, const TPreviewContext& context, bool mac)
 {
-    const TAdvancedIcon& icon = *preview.Icon;
+    const TIcon& icon = *preview.Icon;
     const int count = icon.Images().Count();
     if (count == 1)
         preview.Label = typeWord + QLatin1Char(' ') + icon.Images().Get(0)->GetShortDescription();
@@ -252,7 +252,7 @@ bool RecordFits(TStream& stream)
 }
 } // namespace
 
-bool TCollectionReader::ParseItem(bool keep, QString* name, TAdvancedIcon* icon)
+bool TCollectionReader::ParseItem(bool keep, QString* name, TIcon* icon)
 {
     const QString itemName = ReadCompactString(*stream_);
     const int32_t images = stream_->ReadI32LE();
@@ -280,7 +280,7 @@ bool TCollectionReader::ParseItem(bool keep, QString* name, TAdvancedIcon* icon)
     return true;
 }
 
-bool TCollectionReader::ReadItem(int index, QString& name, TAdvancedIcon& icon)
+bool TCollectionReader::ReadItem(int index, QString& name, TIcon& icon)
 {
     icon.Images().Clear();
     if (index < 0 || index >= readable_)
@@ -320,13 +320,13 @@ bool TCollectionReader::ReadItem(int index, QString& name, TAdvancedIcon& icon)
 QImage TCollectionReader::Fetch(int index)
 {
     QString name;
-    TAdvancedIcon icon;
+    TIcon icon;
     if (!ReadItem(index, name, icon))
         return {};
     return IconCellPicture(icon);
 }
 
-QImage IconCellPicture(const TAdvancedIcon& icon)
+QImage IconCellPicture(const TIcon& icon)
 {
     const TIconImage* best = icon.GetBestImage(kCell, kCell, 32);
     if (!best)
@@ -371,7 +371,7 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
     const bool cursorDialog = context.Dialog == TPreviewDialog::Cursor;
 
     auto iconFromReader = [&](auto&& read, const QString& word, bool mac) {
-        preview.Icon = std::make_unique<TAdvancedIcon>();
+        preview.Icon = std::make_unique<TIcon>();
         read(*preview.Icon);
         IconPreview(preview, word, context, mac);
     };
@@ -443,7 +443,7 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
                              : sub == 1 ? QStringLiteral("ICO")
                              : sub == 2 ? QStringLiteral("CUR")
                                         : QString();
-        iconFromReader([&](TAdvancedIcon& icon) { format->ReadIcon(path, icon, 0); }, word, kind == fkMacIcon);
+        iconFromReader([&](TIcon& icon) { format->ReadIcon(path, icon, 0); }, word, kind == fkMacIcon);
         if (kind == fkProject)
             preview.SubKind = 1;
     } else {
@@ -457,7 +457,7 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
 
 // ---- Pictures -------------------------------------------------------------------------------
 
-void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& sheet)
+void BuildImageSheet(const TIcon& icon, TColor background, TBitmap& sheet)
 {
     const int count = icon.Images().Count();
     sheet.Clear();

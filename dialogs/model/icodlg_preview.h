@@ -13,7 +13,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TStream;
 
@@ -42,13 +42,13 @@ public:
     QImage Fetch(int index) override;
     // The images of item index, or false when it cannot be read (the reader then stops short
     // of it: later items count as missing).
-    bool ReadItem(int index, QString& name, TAdvancedIcon& icon);
+    bool ReadItem(int index, QString& name, TIcon& icon);
     // Items parsed from the stream so far, skipped ones included (tests and the probe).
     int ItemsParsed() const { return parsed_; }
 
 private:
     bool Restart();
-    bool ParseItem(bool keep, QString* name, TAdvancedIcon* icon);
+    bool ParseItem(bool keep, QString* name, TIcon* icon);
 
     std::unique_ptr<TStream> stream_;
     int count_ = 0;
@@ -59,7 +59,7 @@ private:
 };
 
 // The grid picture of an icon: the image best for 32 x 32 at 32 bits, drawn at 32 x 32.
-QImage IconCellPicture(const TAdvancedIcon& icon);
+QImage IconCellPicture(const TIcon& icon);
 
 enum class TPreviewDialog { Icon, Cursor };
 
@@ -72,7 +72,7 @@ struct TFilePreview {
     TFileKind Kind = fkUnknown;
     int SubKind = 0;
     // The images of a previewed icon, cursor, project or Mac icon (for the image sheet).
-    std::unique_ptr<TAdvancedIcon> Icon;
+    std::unique_ptr<TIcon> Icon;
     // Set when the file's items are shown in the grid instead of a picture.
     std::unique_ptr<TPreviewItems> Items;
 
@@ -101,7 +101,7 @@ QString PictureDescription(const QString& extension, int width, int height, int 
 
 // The image sheet of the preview window: the images side by side (or stacked when the widest is
 // at least twice the tallest), 2 pixels apart, each centred across the strip, over background.
-void BuildImageSheet(const TAdvancedIcon& icon, TColor background, TBitmap& sheet);
+void BuildImageSheet(const TIcon& icon, TColor background, TBitmap& sheet);
 
 // The picture fitted into a box of width x height: shrunk with the resample filter when it is
 // larger and a filter is set, else itself. Animated cursors and GIFs are never resampled.

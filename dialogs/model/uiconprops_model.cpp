@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
@@ -35,7 +35,7 @@ int CountSourceIcons(const QString& path)
     return kind == fkIcon ? 1 : 0;
 }
 
-TIconFacts GetIconFacts(const TAdvancedIcon& icon, const QString& source)
+TIconFacts GetIconFacts(const TIcon& icon, const QString& source)
 {
     TIconFacts f;
     TMemoryStream stream;

@@ -7,7 +7,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconImage;
 
@@ -23,7 +23,7 @@ struct TIconFacts {
     QString SourceSize; // the source's size + " bytes", or "Not found"
     QString TotalIcons; // the source's icon count; empty when the source is missing
 };
-TIconFacts GetIconFacts(const TAdvancedIcon& icon, const QString& source);
+TIconFacts GetIconFacts(const TIcon& icon, const QString& source);
 // The icons a file holds as the system counts them: a module's icon groups, 1 for an icon or
 // cursor file, 0 for anything else; -1 when the file is missing.
 int CountSourceIcons(const QString& path);

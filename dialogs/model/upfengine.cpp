@@ -4,7 +4,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/icontransparency.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -140,7 +140,7 @@ TColor TransparentColorOf(const TBitmap& source, int mode, TColor color)
     return ReadColor(source, x, y);
 }
 
-void ConvertBitmapToIcon(TBitmap& source, TBitmap* /*mask*/, TAdvancedIcon& icon, bool zoomToFit, bool shrinkToFit,
+void ConvertBitmapToIcon(TBitmap& source, TBitmap* /*mask*/, TIcon& icon, bool zoomToFit, bool shrinkToFit,
                          bool keepProportions, int filter, int mode, TColor color, const std::vector<int>& widths,
                          const std::vector<int>& heights, const std::vector<int>& depths)
 {
@@ -230,7 +230,7 @@ void ConvertBitmapToIcon(TBitmap& source, TBitmap* /*mask*/, TAdvancedIcon& icon
         SortIconImagesByDepthTable(icon);
 }
 
-void MakeIconFromBitmap(TBitmap& source, TAdvancedIcon& icon, bool zoomToFit, bool shrinkToFit, bool keepProportions,
+void MakeIconFromBitmap(TBitmap& source, TIcon& icon, bool zoomToFit, bool shrinkToFit, bool keepProportions,
                         int filter, int mode, TColor color, const bool sizes[6])
 {
     std::vector<int> list;

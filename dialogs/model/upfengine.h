@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 
 // Transparency modes: 0 none, 1 the caller's colour, 2..5 the top-left, bottom-left, top-right or
@@ -42,12 +42,12 @@ TColor TransparentColorOf(const TBitmap& source, int mode, TColor color);
 // every depth (0 the source's), in order. The source may be changed (format, cleared colour,
 // reduction). The caller's mask is not used: transparency comes from the alpha or from the mask a
 // transparent colour makes; a source below 32 bits without one counts as opaque.
-void ConvertBitmapToIcon(TBitmap& source, TBitmap* mask, TAdvancedIcon& icon, bool zoomToFit, bool shrinkToFit,
+void ConvertBitmapToIcon(TBitmap& source, TBitmap* mask, TIcon& icon, bool zoomToFit, bool shrinkToFit,
                          bool keepProportions, int filter, int mode, TColor color, const std::vector<int>& widths,
                          const std::vector<int>& heights, const std::vector<int>& depths);
 
 // The sizes of AdjustSizes whose flag is on, square, at 32 bits.
-void MakeIconFromBitmap(TBitmap& source, TAdvancedIcon& icon, bool zoomToFit, bool shrinkToFit, bool keepProportions,
+void MakeIconFromBitmap(TBitmap& source, TIcon& icon, bool zoomToFit, bool shrinkToFit, bool keepProportions,
                         int filter, int mode, TColor color, const bool sizes[6]);
 
 } // namespace glint

@@ -7,7 +7,7 @@
 #include "graphics/agrutil_masks.h"
 #include "graphics/aresample.h"
 #include "graphics/imageenprocext.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/aconv.h"
@@ -73,7 +73,7 @@ void Sharpen(TBitmap& colour, int amount)
     }
 }
 
-void ApplyEffects(TAdvancedIcon& icon, const TAdjustEffects& e, bool opacity)
+void ApplyEffects(TIcon& icon, const TAdjustEffects& e, bool opacity)
 {
     if (!AnyEffect(e))
         return;
@@ -121,7 +121,7 @@ void ShiftUpLeft(TBitmap& b)
     FillRect32(b, 0, TRect{w - 2, 0, w, h});
 }
 
-void ApplyShadow(TAdvancedIcon& icon, int size)
+void ApplyShadow(TIcon& icon, int size)
 {
     const int index = icon.Images().IndexOfImage(size, size, 32);
     if (index < 0)
@@ -138,7 +138,7 @@ void ApplyShadow(TAdvancedIcon& icon, int size)
     icon.Images().ReplaceBitmap(image, &mask, index);
 }
 
-void ColorizeAndMerge(TAdvancedIcon& icon, const TAdjustEffects& e)
+void ColorizeAndMerge(TIcon& icon, const TAdjustEffects& e)
 {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage& image = *icon.Images()[i];
@@ -178,7 +178,7 @@ void StyleBitmap(TBitmap& bitmap, const TIconImage& shape, const TIconImage* ove
     }
 }
 
-void ApplyStyle(TAdvancedIcon& icon, const TAdjustEffects& e, const TAdvancedIcon& entry, bool plain)
+void ApplyStyle(TIcon& icon, const TAdjustEffects& e, const TIcon& entry, bool plain)
 {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage& image = *icon.Images()[i];
@@ -196,9 +196,9 @@ void ApplyStyle(TAdvancedIcon& icon, const TAdjustEffects& e, const TAdvancedIco
     }
 }
 
-void Assemble(TAdvancedIcon& plain, const TAdvancedIcon& rich)
+void Assemble(TIcon& plain, const TIcon& rich)
 {
-    TAdvancedIcon finished;
+    TIcon finished;
     for (const auto& image : plain.Images()) {
         TBitmap colour, mask, image8, mask8;
         image->Render(nullptr, &colour, ColorNone, &mask);
@@ -219,7 +219,7 @@ void Assemble(TAdvancedIcon& plain, const TAdvancedIcon& rich)
         SortIconImagesByDepthTable(plain);
 }
 
-const TAdvancedIcon* StyleEntry(const TIconLibrary* styles, int index)
+const TIcon* StyleEntry(const TIconLibrary* styles, int index)
 {
     if (!styles || index < 1 || index > styles->GetCount())
         return nullptr;
@@ -236,7 +236,7 @@ void FlattenInto(const TBitmap& image, TColor background, TBitmap& strip, int sl
 
 } // namespace
 
-TStyleElements FindStyleElements(const TAdvancedIcon& entry, int size)
+TStyleElements FindStyleElements(const TIcon& entry, int size)
 {
     TStyleElements el;
     const TIconImageList& images = entry.Images();
@@ -254,11 +254,11 @@ TStyleElements FindStyleElements(const TAdvancedIcon& entry, int size)
     return el;
 }
 
-void UpdateResult(const TAdvancedIcon& base, const TAdjustEffects& e, const TIconLibrary* styles,
+void UpdateResult(const TIcon& base, const TAdjustEffects& e, const TIconLibrary* styles,
                   const TAdjustIcons& out)
 {
-    TAdvancedIcon& rich = *out.Rich;
-    TAdvancedIcon& plain = *out.Plain;
+    TIcon& rich = *out.Rich;
+    TIcon& plain = *out.Plain;
     rich.Assign(&base);
     plain.Assign(&base);
 
@@ -279,7 +279,7 @@ void UpdateResult(const TAdvancedIcon& base, const TAdjustEffects& e, const TIco
 
     out.Thumb->Assign(&rich);
 
-    if (const TAdvancedIcon* entry = StyleEntry(styles, e.StyleIndex)) {
+    if (const TIcon* entry = StyleEntry(styles, e.StyleIndex)) {
         ApplyStyle(rich, e, *entry, false);
         ApplyStyle(plain, e, *entry, true);
     }
@@ -308,7 +308,7 @@ void LoadStylesLibrary(const QString& path, TIconLibrary& library)
     }
 }
 
-void MakeStyleThumbnails(const TAdvancedIcon& thumb, const TIconLibrary* styles, TColor background, TBitmap& strip)
+void MakeStyleThumbnails(const TIcon& thumb, const TIconLibrary* styles, TColor background, TBitmap& strip)
 {
     const int count = styles ? styles->GetCount() : 0;
     {
@@ -322,7 +322,7 @@ void MakeStyleThumbnails(const TAdvancedIcon& thumb, const TIconLibrary* styles,
         SetupBitmap32Filled(base, ThumbSize, ThumbSize, 0xFFFFFFFF);
     FlattenInto(base, background, strip, 0);
     for (int k = 0; k < count; ++k) {
-        const TAdvancedIcon& entry = *styles->GetIcon(k);
+        const TIcon& entry = *styles->GetIcon(k);
         TBitmap styled;
         styled.Assign(base);
         const TStyleElements el = FindStyleElements(entry, ThumbSize);

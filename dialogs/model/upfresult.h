@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconLibrary;
 
@@ -35,11 +35,11 @@ struct TAdjustEffects {
 // The icons one update makes: rich (32-bit results), plain (after the update the finished icon)
 // and thumb (the rich icon before the style).
 struct TAdjustIcons {
-    TAdvancedIcon* Rich;
-    TAdvancedIcon* Plain;
-    TAdvancedIcon* Thumb;
+    TIcon* Rich;
+    TIcon* Plain;
+    TIcon* Thumb;
 };
-void UpdateResult(const TAdvancedIcon& base, const TAdjustEffects& effects, const TIconLibrary* styles,
+void UpdateResult(const TIcon& base, const TAdjustEffects& effects, const TIconLibrary* styles,
                   const TAdjustIcons& out);
 
 // The style elements an entry holds for size s: index of the shape mask for 32-bit results
@@ -50,7 +50,7 @@ struct TStyleElements {
     bool PlainMask = false;
     bool PlainOverlay = false;
 };
-TStyleElements FindStyleElements(const TAdvancedIcon& entry, int size);
+TStyleElements FindStyleElements(const TIcon& entry, int size);
 
 // Reads the styles file: a module is read as an icon library, anything else as a collection held
 // in a zip. A file that is missing or cannot be read leaves the library empty.
@@ -60,6 +60,6 @@ QString StylesFileName();
 
 // A 24-bit strip 48 wide and 48 x (styles + 1) high: slot 0 the thumbnail base, slot k the base
 // with style k - 1, each flattened over background.
-void MakeStyleThumbnails(const TAdvancedIcon& thumb, const TIconLibrary* styles, TColor background, TBitmap& strip);
+void MakeStyleThumbnails(const TIcon& thumb, const TIconLibrary* styles, TColor background, TBitmap& strip);
 
 } // namespace glint

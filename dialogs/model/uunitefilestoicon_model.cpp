@@ -2,7 +2,7 @@
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
@@ -39,7 +39,7 @@ const QString Section = QStringLiteral("UniteIcons");
 
 const TIconImage* ImageOf(const TIconLibrary& sources, int i)
 {
-    const TAdvancedIcon* entry = sources.GetIcon(i);
+    const TIcon* entry = sources.GetIcon(i);
     return entry && entry->Images().Count() > 0 ? entry->Images()[0] : nullptr;
 }
 
@@ -99,7 +99,7 @@ int FirstOf(std::initializer_list<int> depths, F find)
     return -1;
 }
 
-void AddPicture(TAdvancedIcon& icon, const TBitmap& bitmap, const TBitmap* mask)
+void AddPicture(TIcon& icon, const TBitmap& bitmap, const TBitmap* mask)
 {
     if (!bitmap.Empty())
         icon.Images().AddBitmap(bitmap, mask, 0);
@@ -154,7 +154,7 @@ const std::vector<TUniteRow>& UniteRows()
     return rows;
 }
 
-void LoadUniteSourceFile(const QString& path, TAdvancedIcon& icon)
+void LoadUniteSourceFile(const QString& path, TIcon& icon)
 {
     TFileKind kind = fkUnknown;
     int sub = 0;
@@ -194,11 +194,11 @@ void LoadUniteSourceFile(const QString& path, TAdvancedIcon& icon)
 void LoadUniteSources(const QStringList& files, TIconLibrary& sources)
 {
     for (const QString& path : files) {
-        TAdvancedIcon temp;
+        TIcon temp;
         LoadUniteSourceFile(path, temp);
         const QString fileName = QFileInfo(path).fileName();
         while (temp.Images().Count() > 0) {
-            auto entry = std::make_unique<TAdvancedIcon>();
+            auto entry = std::make_unique<TIcon>();
             entry->Images().TakeFrom(&temp, 0);
             const QString name = entry->Images()[0]->GetShortDescription() + QStringLiteral(" - ") + fileName;
             sources.Icons.AddIcon(name, std::move(entry));
@@ -232,7 +232,7 @@ int ChooseDefaultSource(const TIconLibrary& sources, int s, int d)
         i = Largest32(sources, s);
     if (i < 0 && sources.GetCount() > 0) {
         // Every entry holds one image, so image k is entry k.
-        TAdvancedIcon all;
+        TIcon all;
         for (int k = 0; k < sources.GetCount(); ++k)
             all.Images().Add(sources.GetIcon(k)->Images()[0]->CreateCopy());
         i = all.Images().IndexOfBestByRatio(s, s, d);
@@ -261,8 +261,8 @@ QString ProposeUniteName(const QStringList& files)
     return common.size() < 3 ? UniteFolderName(files) : common;
 }
 
-void BuildUniteRow(const TAdvancedIcon& entry, int size, int depth, int paletteMode, TColor background,
-                   TAdvancedIcon& target)
+void BuildUniteRow(const TIcon& entry, int size, int depth, int paletteMode, TColor background,
+                   TIcon& target)
 {
     if (entry.Images().Count() == 0)
         return;

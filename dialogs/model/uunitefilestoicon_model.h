@@ -10,7 +10,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TCustomIniFile;
 class TIconLibrary;
 
@@ -32,7 +32,7 @@ const std::vector<TUniteRow>& UniteRows();
 // description, " - " and the file name. A file that holds no image raises the message above.
 void LoadUniteSources(const QStringList& files, TIconLibrary& sources);
 // The images of one file, by its kind, appended to icon.
-void LoadUniteSourceFile(const QString& path, TAdvancedIcon& icon);
+void LoadUniteSourceFile(const QString& path, TIcon& icon);
 
 // The entry a row of size s and depth d takes by default; -1 for none.
 int ChooseDefaultSource(const TIconLibrary& sources, int size, int depth);
@@ -44,8 +44,8 @@ QString UniteFolderName(const QStringList& files);
 
 // Appends the image of row (size, depth) made from the entry's image. paletteMode 1 cut, 2 dither;
 // background ColorNone for none.
-void BuildUniteRow(const TAdvancedIcon& entry, int size, int depth, int paletteMode, TColor background,
-                   TAdvancedIcon& target);
+void BuildUniteRow(const TIcon& entry, int size, int depth, int paletteMode, TColor background,
+                   TIcon& target);
 
 // The stored choices of the window: section "UniteIcons" of the settings file.
 struct TUniteSettings {

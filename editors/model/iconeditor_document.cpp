@@ -3,7 +3,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/pendingedit.h"
 #include "editors/model/iconeditor_layers_model.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -33,7 +33,7 @@ TIconDocument::~TIconDocument()
     StopObserving();
 }
 
-TAdvancedIcon& TIconDocument::Icon()
+TIcon& TIconDocument::Icon()
 {
     return project_->Icon();
 }
@@ -49,7 +49,7 @@ TIconProject& TIconDocument::CompletedProject()
     return *project_;
 }
 
-TAdvancedIcon& TIconDocument::CompletedIcon()
+TIcon& TIconDocument::CompletedIcon()
 {
     return CompletedProject().Icon();
 }

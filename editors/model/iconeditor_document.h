@@ -23,7 +23,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAniProject;
 class TfmChildAbstract;
 class TIconList;
@@ -70,13 +70,13 @@ public:
     bool Imported = false;
     // The library item edited here, if any, and its name there.
     TEditorLibraryLink* LibraryLink = nullptr;
-    TAdvancedIcon* LibraryItem = nullptr;
+    TIcon* LibraryItem = nullptr;
     QString LibraryItemName;
     bool EditsLibraryItem() const { return LibraryLink && LibraryItem; }
 
     TIconProject& Project() { return *project_; }
     const TIconProject& Project() const { return *project_; }
-    TAdvancedIcon& Icon();
+    TIcon& Icon();
     // The animation's project; none for icons and cursors.
     TAniProject* AniProject();
     // The same for a reader that takes the project, the icon or the edited image whole (save,
@@ -84,7 +84,7 @@ public:
     // pending edit is written in first (CompleteEdits). Reads for drawing and the lists use the
     // plain accessors, which leave a moving selection afloat.
     TIconProject& CompletedProject();
-    TAdvancedIcon& CompletedIcon();
+    TIcon& CompletedIcon();
     TAniProject* CompletedAniProject();
     TEditedImage Completed();
 

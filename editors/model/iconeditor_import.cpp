@@ -3,7 +3,7 @@
 
 #include "foundation/FileMappingStream.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
@@ -47,7 +47,7 @@ void FinishProject(TIconProject& project)
 }
 
 // The icon of a module at index (negative: the first); a missing one raises the list's error.
-void LoadModuleIcon(const QString& fileName, int index, TAdvancedIcon& target)
+void LoadModuleIcon(const QString& fileName, int index, TIcon& target)
 {
     TIconLibrary library;
     library.LoadFromFile(fileName);
@@ -112,7 +112,7 @@ bool AskSize(const TImportQuestions& q, const QString& caption, int width, int h
 
 // The picture kinds every import shares: into target, the size question for large pictures.
 // False when the kind is none of them.
-bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const QString& caption,
+bool ImportPictureKind(TIcon& target, int limit, TFileKind kind, const QString& caption,
                        const QString& fileName, const TImportQuestions& q, bool withMask, bool passMask,
                        TImportOutcome& outcome)
 {
@@ -161,7 +161,7 @@ bool ImportPictureKind(TAdvancedIcon& target, int limit, TFileKind kind, const Q
 }
 
 // Any other kind: the picture readers by extension, the size question for large pictures.
-void ImportOtherKind(TAdvancedIcon& target, const QString& caption, const QString& fileName,
+void ImportOtherKind(TIcon& target, const QString& caption, const QString& fileName,
                      const TImportQuestions& q, TImportOutcome& outcome)
 {
     if (QFileInfo(fileName).size() < 4)
@@ -176,7 +176,7 @@ void ImportOtherKind(TAdvancedIcon& target, const QString& caption, const QStrin
                                    PictureAlphaThreshold, size.Filter);
 }
 
-void RepairIfAsked(TAdvancedIcon& icon, const TImportQuestions& q)
+void RepairIfAsked(TIcon& icon, const TImportQuestions& q)
 {
     if (!HasValidTransparency(icon) && q.AskRepair && q.AskRepair())
         FixTransparency(icon);
@@ -184,7 +184,7 @@ void RepairIfAsked(TAdvancedIcon& icon, const TImportQuestions& q)
 
 } // namespace
 
-void ImportPictureFile(TAdvancedIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
+void ImportPictureFile(TIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
                        const TImportQuestions& questions, TImportOutcome& outcome)
 {
     if (!ImportPictureKind(target, limit, TFileKind(kind), caption, fileName, questions, true, true, outcome))
@@ -233,14 +233,14 @@ TImportOutcome ReadFileKind(TIconProject& project, TDocumentKind type, const QSt
 {
     TImportOutcome outcome;
     const int before = project.Icon().Images().Count();
-    TAdvancedIcon& icon = project.Icon();
+    TIcon& icon = project.Icon();
     auto* ani = dynamic_cast<TAniProject*>(&project);
     const bool repairs = type == TDocumentKind::Icon;
 
     if (kind == fkIcon) {
         // The icon reader knew the file but read no image of it (damaged images are skipped):
         // its cause, rather than an unknown format.
-        const auto noImage = [&fileName](const TAdvancedIcon& read) {
+        const auto noImage = [&fileName](const TIcon& read) {
             if (read.Images().Count() == 0) {
                 const QString cause = NoImageCause(fileName);
                 throw Exception(QStringLiteral("Invalid Icon or Cursor") +
@@ -255,7 +255,7 @@ TImportOutcome ReadFileKind(TIconProject& project, TDocumentKind type, const QSt
             if (repairs)
                 RepairIfAsked(icon, q);
         } else {
-            TAdvancedIcon loaded;
+            TIcon loaded;
             loaded.LoadFromFile(fileName);
             noImage(loaded);
             if (repairs)
@@ -273,19 +273,19 @@ TImportOutcome ReadFileKind(TIconProject& project, TDocumentKind type, const QSt
             cursor.LoadFromFile(fileName);
             ani->AppendProject(cursor);
         } else {
-            TAdvancedIcon frames;
+            TIcon frames;
             frames.LoadFromAniFile(fileName, TIconImageList::MaxCount);
             project.AddIconImages(frames);
         }
     } else if (kind == fkGif && ani && IsAnimatedGif(fileName)) {
         LoadAnimatedGifToAniProject(fileName, *ani);
     } else if (kind == fkModule) {
-        TAdvancedIcon loaded;
+        TIcon loaded;
         LoadModuleIcon(fileName, index, loaded);
         project.AddIconImages(loaded);
     } else if (const TFileFormat* format = FileFormatOfKind(kind); format && format->ReadIcon) {
         // Resource files, Mac icons and any other format with icons of its own.
-        TAdvancedIcon loaded;
+        TIcon loaded;
         format->ReadIcon(fileName, loaded, 0);
         project.AddIconImages(loaded);
     } else if (kind == fkTooLarge && type == TDocumentKind::Icon) {
@@ -320,7 +320,7 @@ TImportOutcome ImportFileAsLayers(TIconProject& project, TDocumentKind type, int
     int sub = 0;
     DetectFileKind(fileName, kind, sub);
     TImportOutcome outcome;
-    TAdvancedIcon loaded;
+    TIcon loaded;
     const bool animation = type == TDocumentKind::Animation;
     if (kind == fkIcon)
         loaded.LoadFromFile(fileName);

@@ -9,7 +9,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconProject;
 
@@ -64,7 +64,7 @@ int DirectImportLimit(TDocumentKind type);
 // up to limit on each side as they are, larger ones through the size question; GIF and PSD
 // pictures above 256 and pictures of other kinds through the size question too. A file under
 // 4 bytes of no picture kind raises "Can't found image in file: %s".
-void ImportPictureFile(TAdvancedIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
+void ImportPictureFile(TIcon& target, int limit, int kind, const QString& caption, const QString& fileName,
                        const TImportQuestions& questions, TImportOutcome& outcome);
 
 } // namespace glint

@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil_replace.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

@@ -1,7 +1,7 @@
 #include "editors/model/uTestCursor_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconimage.h"
@@ -29,7 +29,7 @@ bool MaskSet(const TBitmap& mask, int x, int y)
     return (mask.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-TTestCursorFrame FrameOf(const TAdvancedIcon& icon, int side, int delayMs)
+TTestCursorFrame FrameOf(const TIcon& icon, int side, int delayMs)
 {
     TTestCursorFrame frame;
     const TIconImage* image = icon.GetBestImage(side, side, 32);
@@ -57,7 +57,7 @@ TTestCursorFrame FrameOf(const TAdvancedIcon& icon, int side, int delayMs)
 
 } // namespace
 
-QByteArray WriteTestCursor(const TAdvancedIcon& icon)
+QByteArray WriteTestCursor(const TIcon& icon)
 {
     RequireImages(icon.Images().Count());
     TAdvancedCursor cursor;
@@ -92,7 +92,7 @@ std::vector<TTestCursorFrame> LoadTestCursor(const QByteArray& data, int side)
             TAnimatedCursor cursor;
             cursor.LoadFromStream(stream);
             for (int i = 0; i < cursor.Sequence.Count(); ++i) {
-                const TAdvancedIcon* frame = cursor.GetStepFrame(i);
+                const TIcon* frame = cursor.GetStepFrame(i);
                 if (!frame)
                     continue;
                 // Rates count jiffies of 1/60 s.

@@ -10,7 +10,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TAniProject;
 class TAnimatedCursor;
 
@@ -21,7 +21,7 @@ struct TTestCursorFrame {
 };
 
 // A cursor stream with each image's own hot spot; "No images in cursor" for an empty icon.
-QByteArray WriteTestCursor(const TAdvancedIcon& icon);
+QByteArray WriteTestCursor(const TIcon& icon);
 // The animated-cursor stream the project's file would hold; "No images in cursor" without frames.
 QByteArray WriteTestCursor(const TAniProject& project);
 QByteArray WriteTestCursor(TAnimatedCursor& cursor);

@@ -5,7 +5,7 @@
 #include "libraries/model/ulib_add_parts.h"
 
 #include "foundation/afilesys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/IconStream.h"
@@ -114,7 +114,7 @@ QString RelativeEntryPath(const QString& entry, int depth)
     return entry.startsWith(folder) ? entry.mid(folder.size()) : QFileInfo(entry).fileName();
 }
 
-uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
+uint32_t SafeHash(TBitmap& a, TBitmap& b, const TIcon& icon)
 {
     try {
         // The key draws every image; an icon with images still held as read is drawn from a
@@ -122,7 +122,7 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
         const auto& images = icon.Images();
         if (std::none_of(images.begin(), images.end(), [](const auto& image) { return image->UnpackDeferred(); }))
             return IconDuplicateHash(a, b, icon);
-        TAdvancedIcon copy;
+        TIcon copy;
         copy.Assign(&icon);
         return IconDuplicateHash(a, b, copy);
     } catch (const Exception&) {
@@ -130,11 +130,11 @@ uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon)
     }
 }
 
-bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvancedIcon* icon,
-                   std::vector<std::unique_ptr<TAdvancedIcon>>* list)
+bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TIcon* icon,
+                   std::vector<std::unique_ptr<TIcon>>* list)
 {
     if (!cursorLibrary) {
-        TAdvancedIcon reader;
+        TIcon reader;
         return (icon ? *icon : reader).LoadFromAniFile(file, maximum, list);
     }
     const auto count = [&] { return list ? int(list->size()) : icon->Images().Count(); };
@@ -154,7 +154,7 @@ bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvanc
     return count() > before;
 }
 
-void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary, TMemoryStream* whole)
+void ReadIconFile(TIcon& icon, const QString& file, int subKind, bool cursorLibrary, TMemoryStream* whole)
 {
     const bool cursor = cursorLibrary && subKind == 2;
     if (whole && whole->Size() > 0) {
@@ -163,7 +163,7 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
         // would keep much more of the block alive than they use.
         whole->SetShareReads(true);
         struct TUnshare {
-            TAdvancedIcon& icon;
+            TIcon& icon;
             const QByteArray& block;
             ~TUnshare()
             {
@@ -186,7 +186,7 @@ void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cu
     }
 }
 
-void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
+void AddPictureFile(TIcon& icon, const QString& file, TFileKind kind)
 {
     const TFileFormat* format = FileFormatOfKind(kind);
     if (!format || !format->ReadPicture)
@@ -196,7 +196,7 @@ void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind)
     icon.Images().AddBitmap(image, hasMask ? &mask : nullptr, 0);
 }
 
-bool AddSizedPictureFile(const TFileFormat& format, TAdvancedIcon& icon, const QString& file, bool allowLarge,
+bool AddSizedPictureFile(const TFileFormat& format, TIcon& icon, const QString& file, bool allowLarge,
                          int& width, int& height)
 {
     if (format.IsAnimated && format.AddFrames && format.IsAnimated(file))
@@ -261,7 +261,7 @@ QString TLibraryAdder::ScanMasks(bool allFiles) const
     return (iconLib_ ? search_.IconMask : search_.CurMask) + QStringLiteral(";*.zip;*.rar;*.gif;.*");
 }
 
-void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& name)
+void TLibraryAdder::AddIcon(std::unique_ptr<TIcon> icon, const QString& name)
 {
     if (icon && icon->Images().Count() > 0)
         Items().AddIcon(name, std::move(icon));
@@ -269,7 +269,7 @@ void TLibraryAdder::AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& 
 
 bool TLibraryAdder::AddAniFrames(const QString& file)
 {
-    std::vector<std::unique_ptr<TAdvancedIcon>> frames;
+    std::vector<std::unique_ptr<TIcon>> frames;
     if (!ReadAniFrames(file, 0, cursorLib_ != nullptr, nullptr, &frames))
         return false;
     // The frames are read as icons; a cursor library takes each frame's hot spots from the file's
@@ -473,7 +473,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
     bool quiet = silent;
     try {
         CheckArchiveSize(file, kind);
-        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
         const auto entryAdd = [&](bool entryAllFiles) {
             return [this, errors, entryAllFiles, depth, &quiet](const QString& entry, const QString& display) {
                 if (!ImportEntryItems(entry, Items(), sources_))
@@ -551,11 +551,11 @@ void TLibraryAdder::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap&
 {
     hashes.assign(size_t(Items().Count()), 0);
     for (int i = 0; i < Items().Count(); ++i)
-        if (const TAdvancedIcon* item = Items().GetIcon(i))
+        if (const TIcon* item = Items().GetIcon(i))
             hashes[size_t(i)] = SafeHash(bitmapA, bitmapB, *item);
 }
 
-bool TLibraryAdder::IsDuplicate(const TAdvancedIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const
+bool TLibraryAdder::IsDuplicate(const TIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const
 {
     // A key is a sum: only an equal item makes a duplicate.
     const int count = std::min(int(hashes.size()), Items().Count());
@@ -569,7 +569,7 @@ void TLibraryAdder::TakeOverItems(TIconList& from, const QString& sourceName, TB
                                   std::vector<uint32_t>& hashes)
 {
     for (int position = 0; from.Count() > 0; ++position) {
-        const TAdvancedIcon* item = from.GetIcon(0);
+        const TIcon* item = from.GetIcon(0);
         if (!item || item->Images().Count() == 0) {
             from.Delete(0);
             continue;
@@ -602,7 +602,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
         ~THoldNewItems()
         {
             for (int i = before; i < items.Count(); ++i)
-                if (const TAdvancedIcon* item = items.GetIcon(i))
+                if (const TIcon* item = items.GetIcon(i))
                     for (const auto& image : item->Images())
                         image->HoldAsRead();
         }
@@ -619,7 +619,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
     const TFileKind kind = DetectOrTake(file, sub, whole, prepared);
     // A single new icon: kept unless it duplicates an item, with index 0 in its source.
-    const auto addTested = [&](std::unique_ptr<TAdvancedIcon> icon, std::optional<uint32_t> known = std::nullopt) {
+    const auto addTested = [&](std::unique_ptr<TIcon> icon, std::optional<uint32_t> known = std::nullopt) {
         if (!icon || icon->Images().Count() == 0)
             return;
         const uint32_t key = known ? *known : SafeHash(bitmapA, bitmapB, *icon);
@@ -632,7 +632,7 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
     };
     try {
         CheckArchiveSize(file, kind);
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         const TFileFormat* format = FileFormatOfKind(kind);
         if (!format)
             return;

@@ -14,7 +14,7 @@ namespace glint {
 
 struct TSearchSettings;
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TCursorLibrary;
 class TIconLibrary;
@@ -88,7 +88,7 @@ public:
     void AddFile(const QString& file, QStringList* errors, int depth, bool allFiles);
     // One picture file into the icon's images; ImportImageAdded, ImportImageCancelled or
     // ImportImageNotFound.
-    int ImportImageFile(const QString& file, TAdvancedIcon& icon);
+    int ImportImageFile(const QString& file, TIcon& icon);
     // One key per item (0 for an item whose hashing fails).
     void BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB) const;
 
@@ -96,7 +96,7 @@ private:
     struct TArchiveWalk;
     int KindIndex() const { return cursorLib_ ? 1 : 0; }
     QString ScanMasks(bool allFiles) const;
-    void AddIcon(std::unique_ptr<TAdvancedIcon> icon, const QString& name);
+    void AddIcon(std::unique_ptr<TIcon> icon, const QString& name);
     // Appends the frame icons of an animated cursor as items; false when the file held none.
     bool AddAniFrames(const QString& file);
     void OtherKinds(const QString& file, int subKind);
@@ -108,7 +108,7 @@ private:
     // Items of a temporary library moved over one by one unless they are duplicates.
     void TakeOverItems(TIconList& from, const QString& sourceName, TBitmap& a, TBitmap& b,
                        std::vector<uint32_t>& hashes);
-    bool IsDuplicate(const TAdvancedIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const;
+    bool IsDuplicate(const TIcon& icon, uint32_t key, const std::vector<uint32_t>& hashes) const;
     void RecordSource(int item, const QString& sourceName, int indexInSource);
     void PadSources();
     // "Archive too large" for an archive above MaxArchiveSize while a scan of the kind runs.

@@ -1,6 +1,6 @@
 #include "libraries/model/ulib_add_ahead.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_add_parts.h"
@@ -57,7 +57,7 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
         lazy.emplace();
     if (rules.Keyed)
         keep.emplace();
-    auto icon = rules.CursorLibrary ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+    auto icon = rules.CursorLibrary ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
     try {
         addparts::ReadIconFile(*icon, file, p.SubKind, rules.CursorLibrary, rules.Scan ? &p.Whole : nullptr);
     } catch (...) {
@@ -105,7 +105,7 @@ TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, 
     return prepared->Kind;
 }
 
-bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TAdvancedIcon>& icon,
+bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TIcon>& icon,
                       std::optional<uint32_t>* key)
 {
     if (!prepared || !(prepared->Rules == rules) || (!prepared->Icon && !prepared->ReadFailure))

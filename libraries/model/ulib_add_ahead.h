@@ -14,7 +14,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 
 // How the add that takes the read reads an icon file.
 struct TPrepareRules {
@@ -41,7 +41,7 @@ struct TPreparedAdd {
     // Raised where the add detects the file's kind.
     std::exception_ptr DetectFailure;
     // An icon file read as an icon (null for other kinds), or what reading it raised.
-    std::unique_ptr<TAdvancedIcon> Icon;
+    std::unique_ptr<TIcon> Icon;
     std::exception_ptr ReadFailure;
     // The duplicate key of Icon, when asked for.
     bool Keyed = false;

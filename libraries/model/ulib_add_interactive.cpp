@@ -5,7 +5,7 @@
 #include "libraries/model/ulib_add_ahead.h"
 
 #include "editors/model/iconeditor_import.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
@@ -18,7 +18,7 @@ using namespace addparts;
 
 // ---- the interactive add ----
 
-int TLibraryAdder::ImportImageFile(const QString& file, TAdvancedIcon& icon)
+int TLibraryAdder::ImportImageFile(const QString& file, TIcon& icon)
 {
     const int before = icon.Images().Count();
     int sub = 0;
@@ -28,7 +28,7 @@ int TLibraryAdder::ImportImageFile(const QString& file, TAdvancedIcon& icon)
     if (format && format->LibraryTake & ltOneIcon && format->ReadItemIcon) {
         format->ReadItemIcon(file, icon);
     } else if (format && format->LibraryTake & ltOneIcon && format->ReadIcon) {
-        TAdvancedIcon read;
+        TIcon read;
         format->ReadIcon(file, read, 0);
         icon.Assign(&read);
     } else {
@@ -76,7 +76,7 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
         }
     } record{*this, before, file, recordsOwnSources};
     try {
-        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+        auto icon = cursorLib ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
         bool iconRead = false;  // kinds 1 and 4 and the pictures end in the icon
         bool listed = false;    // the file is in the error list already
         const TFileFormat* format = FileFormatOfKind(kind);

@@ -28,22 +28,22 @@ TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole = nullp
 // The entry's path below the extraction folder of depth, with '/' between folders.
 QString RelativeEntryPath(const QString& entry, int depth);
 // The duplicate key, 0 when hashing fails.
-uint32_t SafeHash(TBitmap& a, TBitmap& b, const TAdvancedIcon& icon);
+uint32_t SafeHash(TBitmap& a, TBitmap& b, const TIcon& icon);
 // A cursor file read with its hot spots in a cursor library; everything else as an icon file.
 // whole: the file's bytes as Detect left them, or empty.
-void ReadIconFile(TAdvancedIcon& icon, const QString& file, int subKind, bool cursorLibrary,
+void ReadIconFile(TIcon& icon, const QString& file, int subKind, bool cursorLibrary,
                   TMemoryStream* whole = nullptr);
 // An animated cursor's frame icons, appended to list (cursor libraries: as cursors) or, without a
 // list, all their images to icon, up to maximum (when >= 1). In a cursor library every frame is
 // read as the cursor it is, so each image keeps its own hot spot. True when something was read.
-bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TAdvancedIcon* icon,
-                   std::vector<std::unique_ptr<TAdvancedIcon>>* list);
+bool ReadAniFrames(const QString& file, int maximum, bool cursorLibrary, TIcon* icon,
+                   std::vector<std::unique_ptr<TIcon>>* list);
 // A still picture (JPEG, BMP, PNG, ...) as one image, with its mask at the picture threshold
 // where the format keeps one.
-void AddPictureFile(TAdvancedIcon& icon, const QString& file, TFileKind kind);
+void AddPictureFile(TIcon& icon, const QString& file, TFileKind kind);
 // A picture read at its size (GIF): its composed frames where it has several, else its first
 // frame (large ones when allowed; width and height receive its size); true when the icon has images.
-bool AddSizedPictureFile(const TFileFormat& format, TAdvancedIcon& icon, const QString& file, bool allowLarge,
+bool AddSizedPictureFile(const TFileFormat& format, TIcon& icon, const QString& file, bool allowLarge,
                          int& width, int& height);
 // A collection found among an archive's entries takes its items with their sources; false for
 // entries of other formats.
@@ -52,7 +52,7 @@ bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& s
 TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared);
 // Moves the prepared icon read into icon (raising what reading raised) and its key into key;
 // false when nothing was read ahead under those rules.
-bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TAdvancedIcon>& icon,
+bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TIcon>& icon,
                       std::optional<uint32_t>* key);
 
 } // namespace addparts

@@ -2,7 +2,7 @@
 
 #include "foundation/acrc.h"
 #include "foundation/astr.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_model.h"
@@ -25,7 +25,7 @@ int DeleteSelectedItems(TIconList& items, TItemSources& sources, const std::func
     return lowest;
 }
 
-bool HaveSameImageLayout(const TAdvancedIcon& a, const TAdvancedIcon& b)
+bool HaveSameImageLayout(const TIcon& a, const TIcon& b)
 {
     const TIconImageList& x = a.Images();
     const TIconImageList& y = b.Images();
@@ -65,7 +65,7 @@ uint32_t BlockCrc(const TBitmap& picture, TBitmap& work24)
 
 } // namespace
 
-uint32_t ItemFingerprint(const TAdvancedIcon& item, TFingerprintWork& work)
+uint32_t ItemFingerprint(const TIcon& item, TFingerprintWork& work)
 {
     uint32_t sum = 0;
     for (int i = 0; i < item.Images().Count(); ++i) {
@@ -96,9 +96,9 @@ void DeleteDuplicateItems(TIconList& items, TItemSources& sources, const std::fu
     for (int b = n - 1; b >= 0; --b) {
         if (b % 10 == 0 && progress && !progress(QStringLiteral("Comparing %1").arg(b)))
             break;
-        const TAdvancedIcon& candidate = *items.GetIcon(b);
+        const TIcon& candidate = *items.GetIcon(b);
         for (int i = b - 1; i >= 0; --i) {
-            const TAdvancedIcon& earlier = *items.GetIcon(i);
+            const TIcon& earlier = *items.GetIcon(i);
             if (prints[size_t(i)] != prints[size_t(b)] || !HaveSameImageLayout(earlier, candidate) ||
                 !earlier.IsSameAs(candidate))
                 continue;
@@ -149,10 +149,10 @@ int AddSelectedCopies(TIconList& items, TItemSources& sources, const TIconList& 
     // Counted first: from may be this very list, and the copies come out selected.
     const int n = from.Count();
     for (int i = 0; i < n; ++i) {
-        const TAdvancedIcon& source = *from.GetIcon(i);
+        const TIcon& source = *from.GetIcon(i);
         if (!source.Selected)
             continue;
-        auto copy = std::make_unique<TAdvancedIcon>();
+        auto copy = std::make_unique<TIcon>();
         copy->Assign(&source);
         copy->Selected = true;
         const QString name = from.Name(i); // from may grow under it

@@ -13,7 +13,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconList;
 struct TItemSources;
 
@@ -23,7 +23,7 @@ struct TItemSources;
 int DeleteSelectedItems(TIconList& items, TItemSources& sources, const std::function<void(int)>& beforeDelete);
 
 // The same number of images and, pairwise, the same width, height and colour-count byte.
-bool HaveSameImageLayout(const TAdvancedIcon& a, const TAdvancedIcon& b);
+bool HaveSameImageLayout(const TIcon& a, const TIcon& b);
 
 // The work bitmaps of the fingerprints, kept between items.
 struct TFingerprintWork {
@@ -31,7 +31,7 @@ struct TFingerprintWork {
 };
 // The wrapping sum over the images with a stored size of the CRCs of their colour bitmap and
 // mask, each drawn into a 24-bit bitmap of a width rounded up to 4; never 0.
-uint32_t ItemFingerprint(const TAdvancedIcon& item, TFingerprintWork& work);
+uint32_t ItemFingerprint(const TIcon& item, TFingerprintWork& work);
 
 // Deletes every item equal to an earlier one (same layout, same fingerprint, then compared in
 // full), with its source entries; the earliest of equal items stays. progress(text) is asked

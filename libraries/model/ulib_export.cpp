@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_composite.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/fileformats.h"
@@ -68,7 +68,7 @@ private:
         e.HotSpot = hotSpot_;
         e.Ext = s_.Format.toLower();
         if (!cursor_ && s_.SortImages)
-            e.SortImages = [](TAdvancedIcon& icon) { SortIconImagesByDepth(icon); };
+            e.SortImages = [](TIcon& icon) { SortIconImagesByDepth(icon); };
         e.Background = [colors = &s_.Colors](int bits) { return colors->BackOfDepth(bits); };
         e.Notes = &run_.Errors;
         return e;
@@ -102,7 +102,7 @@ private:
     const TFileFormat* format_; // the entry writing the export's extension; nullptr writes nothing
     TExportRun run_;
     TExportNamer names_;
-    TAdvancedIcon working_;
+    TIcon working_;
     TAdvancedCursor cursorCopy_;
 };
 
@@ -156,12 +156,12 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
         return false;
     // The copies are made here: reading a library item may settle what it holds.
     std::vector<int> order;
-    std::vector<std::unique_ptr<TAdvancedIcon>> copies;
+    std::vector<std::unique_ptr<TIcon>> copies;
     try {
         for (int k = 0; k < items.Count(); ++k)
             if (items.GetIcon(k)->Selected) {
                 order.push_back(k);
-                copies.push_back(std::make_unique<TAdvancedIcon>());
+                copies.push_back(std::make_unique<TIcon>());
                 copies.back()->Assign(items.GetIcon(k));
             }
     } catch (const std::exception&) {
@@ -169,7 +169,7 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
     }
     const bool firstOnly = s_.FilterMode == 1;
     TOrderedWork<TEncodedItem> ahead(int(order.size()), [&](int j) {
-        std::unique_ptr<TAdvancedIcon> icon = std::move(copies[size_t(j)]);
+        std::unique_ptr<TIcon> icon = std::move(copies[size_t(j)]);
         TIconImageList& images = icon->Images();
         if (firstOnly)
             for (int i = images.Count() - 1; i >= 1; --i)
@@ -227,7 +227,7 @@ TExportRun TItemExporter::Run(const TIconList& items)
         return run_;
     try {
         for (int k = 0; k < items.Count(); ++k) {
-            const TAdvancedIcon& item = *items.GetIcon(k);
+            const TIcon& item = *items.GetIcon(k);
             if (!item.Selected)
                 continue;
             working_.Assign(&item);
@@ -350,11 +350,11 @@ TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const 
     return exporter.Run(items);
 }
 
-void OrderStandardFormats(TAdvancedIcon& icon)
+void OrderStandardFormats(TIcon& icon)
 {
     static constexpr std::pair<int, int> kPairs[] = {{48, 4}, {32, 4}, {16, 4}, {48, 8}, {32, 8},
                                                      {16, 8}, {48, 32}, {32, 32}, {16, 32}};
-    TAdvancedIcon ordered;
+    TIcon ordered;
     TIconImageList& images = icon.Images();
     for (const auto& [side, bits] : kPairs)
         for (int i = 0; i < images.Count(); ++i) {
@@ -372,7 +372,7 @@ QStringList ListExportSizes(const TIconList& items, bool all)
 {
     std::map<std::pair<int, int>, int> counts;
     for (int k = 0; k < items.Count(); ++k) {
-        const TAdvancedIcon& item = *items.GetIcon(k);
+        const TIcon& item = *items.GetIcon(k);
         if (!all && !item.Selected)
             continue;
         std::set<std::pair<int, int>> sizes;
@@ -388,7 +388,7 @@ QStringList ListExportSizes(const TIconList& items, bool all)
     return lines;
 }
 
-const TIconImage* ChooseDevImage(const TAdvancedIcon& item, int W, int H, int D)
+const TIconImage* ChooseDevImage(const TIcon& item, int W, int H, int D)
 {
     std::vector<int> order;
     if (D == 8)
@@ -413,7 +413,7 @@ TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExpo
     if (s.UseBackground)
         palette.Add(int32_t(s.Background & 0xFFFFFF));
     for (int k = 0; k < items.Count(); ++k) {
-        const TAdvancedIcon& item = *items.GetIcon(k);
+        const TIcon& item = *items.GetIcon(k);
         if (!all && !item.Selected)
             continue;
         ++run.Processed;

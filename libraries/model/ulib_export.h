@@ -13,7 +13,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TIconList;
 class TIconImage;
@@ -55,13 +55,13 @@ TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const 
                               uint32_t hotSpot, const TExportHooks& hooks);
 
 // The cursor library's order for filtered exports: 48, 32, 16 at 4, then 8, then 32 bits first.
-void OrderStandardFormats(TAdvancedIcon& icon);
+void OrderStandardFormats(TIcon& icon);
 
 // ---- developer image sets ----
 // "WxH (found images: N)" per size among the selected (or all) items, by width then height.
 QStringList ListExportSizes(const TIconList& items, bool all);
 // The image written for an item at width x height and depth; null when the item has none.
-const TIconImage* ChooseDevImage(const TAdvancedIcon& item, int width, int height, int depth);
+const TIconImage* ChooseDevImage(const TIcon& item, int width, int height, int depth);
 
 struct TDevExportSettings {
     QString Format; // "bmp", "png", "gif"

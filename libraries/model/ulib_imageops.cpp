@@ -13,7 +13,7 @@
 #include "graphics/agrutil_rotate.h"
 #include "graphics/aresample.h"
 #include "graphics/imageenprocext.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
@@ -89,9 +89,9 @@ void MoveHotSpot(const TImageOp& op, const TIconImage& source, TIconImage& targe
 }
 
 // All images made anew; the item changes only when every image succeeded.
-int RebuildItem(TAdvancedIcon& item, const TImageOp& op)
+int RebuildItem(TIcon& item, const TImageOp& op)
 {
-    TAdvancedIcon holder;
+    TIcon holder;
     TIconImageList& images = item.Images();
     for (int i = 0; i < images.Count(); ++i) {
         if (!images[i]->HasData())
@@ -107,7 +107,7 @@ int RebuildItem(TAdvancedIcon& item, const TImageOp& op)
     return images.Count();
 }
 
-int ReplaceInItem(TAdvancedIcon& item, const TImageOp& op)
+int ReplaceInItem(TIcon& item, const TImageOp& op)
 {
     int changed = 0;
     TIconImageList& images = item.Images();
@@ -151,7 +151,7 @@ TImageOpRun ApplyToSelectedItems(TIconList& items, const TImageOp& op, const std
     TImageOpRun run;
     const bool rebuild = bool(op.Geometry) || bool(op.MovePoint);
     for (int k = items.Count() - 1; k >= 0; --k) {
-        TAdvancedIcon& item = *items.GetIcon(k);
+        TIcon& item = *items.GetIcon(k);
         if (!item.Selected)
             continue;
         ++run.Items;
@@ -380,7 +380,7 @@ void MakePlaceholderSample(TBitmap& picture, TBitmap& mask)
 void GetEffectSample(const TIconList& items, int currentIndex, bool prefer32, TBitmap& picture, TBitmap& mask)
 {
     const TIconImage* found = nullptr;
-    auto exact = [](const TAdvancedIcon& item) { return item.FindExactImage(48, 48, 32); };
+    auto exact = [](const TIcon& item) { return item.FindExactImage(48, 48, 32); };
     if (currentIndex >= 0 && currentIndex < items.Count() && items.GetIcon(currentIndex)->Selected)
         found = exact(*items.GetIcon(currentIndex));
     for (int k = 0; !found && k < items.Count(); ++k)
@@ -388,9 +388,9 @@ void GetEffectSample(const TIconList& items, int currentIndex, bool prefer32, TB
             found = exact(*items.GetIcon(k));
     if (!found) {
         // Copies of every selected image in one list.
-        TAdvancedIcon all;
+        TIcon all;
         for (int k = 0; k < items.Count(); ++k) {
-            TAdvancedIcon* item = items.GetIcon(k);
+            TIcon* item = items.GetIcon(k);
             if (!item->Selected)
                 continue;
             for (int i = 0; i < item->Images().Count(); ++i)
@@ -421,7 +421,7 @@ int ApplyPaletteToSelectedItems(TIconList& items, const TListLongint& colors)
         return 0;
     int visited = 0;
     for (int k = items.Count() - 1; k >= 0; --k) {
-        TAdvancedIcon& item = *items.GetIcon(k);
+        TIcon& item = *items.GetIcon(k);
         if (!item.Selected)
             continue;
         ++visited;
@@ -450,7 +450,7 @@ int ConvertSelectedItems(TIconList& items, const TConvertChoice& c)
     const int W = c.Width, H = c.Height;
     int changed = 0;
     for (int k = items.Count() - 1; k >= 0; --k) {
-        TAdvancedIcon& item = *items.GetIcon(k);
+        TIcon& item = *items.GetIcon(k);
         TIconImageList& images = item.Images();
         if (!item.Selected || images.Count() == 0)
             continue;
@@ -521,12 +521,12 @@ int ResizeSelectedItems(TIconList& items, const TCanvasChoice& c)
         ClampHotSpotTo(added, added.GetWidth(), added.GetHeight());
     };
     for (int k = items.Count() - 1; k >= 0; --k) {
-        TAdvancedIcon& item = *items.GetIcon(k);
+        TIcon& item = *items.GetIcon(k);
         TIconImageList& images = item.Images();
         if (!item.Selected || images.Count() == 0)
             continue;
         if (c.Mode == 1 || c.Mode == 2) {
-            TAdvancedIcon holder;
+            TIcon holder;
             for (int i = 0; i < images.Count(); ++i)
                 place(*images[i], holder.Images());
             images.Clear();

@@ -1,7 +1,7 @@
 #include "libraries/model/ulib_model.h"
 
 #include "foundation/astr.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 
@@ -69,7 +69,7 @@ QString TItemSources::SourceName(int i) const
     return source >= 0 && source < SourceFiles.size() ? SourceFiles[source] : QString();
 }
 
-QString ItemFormatText(const TAdvancedIcon& item)
+QString ItemFormatText(const TIcon& item)
 {
     const TIconImageList& images = item.Images();
     if (images.Count() == 1)
@@ -124,7 +124,7 @@ int MoveSelectedItems(TIconList& items, TItemSources& sources, int target)
         sources.RecordNewItemSources(QString(), count);
     struct Moved {
         QString name;
-        std::unique_ptr<TAdvancedIcon> icon;
+        std::unique_ptr<TIcon> icon;
         int source, index;
     };
     std::vector<Moved> moved; // highest index first
@@ -250,11 +250,11 @@ int SplitSelectedItems(TIconList& items, TItemSources& sources)
     int shift = 0;
     for (int d : selected) {
         d += shift;
-        TAdvancedIcon* item = items.GetIcon(d);
+        TIcon* item = items.GetIcon(d);
         const QString name = items.Name(d);
         const int m = item->Images().Count();
         for (int k = m - 1; k >= 1; --k) {
-            auto part = std::make_unique<TAdvancedIcon>();
+            auto part = std::make_unique<TIcon>();
             part->Images().TakeFrom(item, k);
             items.InsertIcon(d + 1, name + QString::number(k + 1), std::move(part));
             if (d < sources.Count())
@@ -269,7 +269,7 @@ int SplitSelectedItems(TIconList& items, TItemSources& sources)
 }
 
 int CombineSelectedItems(TIconList& items, TItemSources& sources, bool sortImages,
-                         const std::function<void(TAdvancedIcon&)>& sortByDepth)
+                         const std::function<void(TIcon&)>& sortByDepth)
 {
     int target = -1, source = -1, index = -1;
     std::vector<int> others;
@@ -290,9 +290,9 @@ int CombineSelectedItems(TIconList& items, TItemSources& sources, bool sortImage
     }
     if (others.empty())
         return -1;
-    TAdvancedIcon* combined = items.GetIcon(target);
+    TIcon* combined = items.GetIcon(target);
     for (int i : others) {
-        TAdvancedIcon* other = items.GetIcon(i);
+        TIcon* other = items.GetIcon(i);
         while (other->Images().Count() > 0)
             combined->Images().TakeFrom(other, 0);
     }
@@ -311,7 +311,7 @@ void SortItems(TIconList& items, TItemSources& sources, int kind)
     const int count = items.Count();
     if (count < 2)
         return;
-    std::map<const TAdvancedIcon*, std::pair<int, int>> before;
+    std::map<const TIcon*, std::pair<int, int>> before;
     for (int i = 0; i < count; ++i)
         before[items.GetIcon(i)] = {sources.SourceOf(i), sources.IndexOf(i)};
     if (kind == 7) {
@@ -346,7 +346,7 @@ int DuplicateItem(TIconList& items, TItemSources& sources, int index)
 {
     if (index < 0 || index >= items.Count())
         return -1;
-    auto copy = std::make_unique<TAdvancedIcon>();
+    auto copy = std::make_unique<TIcon>();
     copy->Assign(items.GetIcon(index));
     items.GetIcon(index)->Selected = false;
     copy->Selected = true;

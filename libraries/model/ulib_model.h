@@ -12,7 +12,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconList;
 
 // The source records with the operations that keep them aligned with the items. The two lists
@@ -49,7 +49,7 @@ struct TLibraryStatus {
 // current: the current cell's item when it is selected, else -1.
 TLibraryStatus LibraryStatusTexts(const TIconList& items, int selectedCount, int current);
 // An item's format line: the short description of its one image, else "%d formats".
-QString ItemFormatText(const TAdvancedIcon& item);
+QString ItemFormatText(const TIcon& item);
 // True when strictly more than 80 % of all images are 32-bit squares of a tab-bar size (20, 30,
 // 40 or 60); an empty list never qualifies.
 bool MostlyTabBarImages(const TIconList& items);
@@ -84,7 +84,7 @@ int SplitSelectedItems(TIconList& items, TItemSources& sources);
 // the others are removed. Returns the target index when at least two were selected, else -1
 // (nothing changed).
 int CombineSelectedItems(TIconList& items, TItemSources& sources, bool sortImages,
-                         const std::function<void(TAdvancedIcon&)>& sortByDepth);
+                         const std::function<void(TIcon&)>& sortByDepth);
 // Kinds 1 to 6 as the icon list's sort, 7 by source name and index; sources follow their items.
 // Lists of fewer than two items stay.
 void SortItems(TIconList& items, TItemSources& sources, int kind);

@@ -335,7 +335,7 @@ int SplitStripIntoItems(const TBitmap& strip, int cellWidth, int cellHeight, TIc
                 CopyRect32(strip, cell, from, 0, 0);
             else
                 cell.Canvas().CopyRect(TRect{0, 0, cellWidth, cellHeight}, strip, from);
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             icon->Images().AddBitmap(cell, nullptr);
             items.AddIcon(QString::number(items.Count()), std::move(icon));
             ++added;

@@ -1,7 +1,7 @@
 #include "libraries/model/ulocalgrid_model.h"
 
 #include "foundation/ageometry.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/ulib_model.h"
 
@@ -143,7 +143,7 @@ namespace {
 
 void SetFlag(TIconList& items, int i, bool on, TSelectionChange& change)
 {
-    TAdvancedIcon* item = items.GetIcon(i);
+    TIcon* item = items.GetIcon(i);
     if (item->Selected != on) {
         item->Selected = on;
         change.Add(i);

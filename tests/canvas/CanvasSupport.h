@@ -7,7 +7,7 @@
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 
 #include <QDir>
 #include <QString>
@@ -73,7 +73,7 @@ inline std::vector<uint32_t> PillowRGBA(const QString& png)
 }
 
 // The icon (of one image) saved by our writer, extracted by icotool and read by Pillow.
-inline std::vector<uint32_t> IcotoolPillowRGBA(const TAdvancedIcon& icon)
+inline std::vector<uint32_t> IcotoolPillowRGBA(const TIcon& icon)
 {
     QTemporaryDir dir;
     const QString ico = dir.filePath(QStringLiteral("edited.ico"));

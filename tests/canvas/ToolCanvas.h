@@ -15,7 +15,7 @@
 namespace glint {
 
 struct ToolCanvas {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     std::unique_ptr<TCanvasTools> tools;

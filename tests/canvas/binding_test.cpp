@@ -5,7 +5,7 @@
 #include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -61,7 +61,7 @@ class CanvasBinding : public testing::TestWithParam<BindingCase> {};
 TEST_P(CanvasBinding, EditsLandInTheDocumentAndReadBackThroughOtherTools)
 {
     const BindingCase& c = GetParam();
-    TAdvancedIcon icon;
+    TIcon icon;
     if (QLatin1String(c.file).endsWith(QLatin1String(".cur")))
         ASSERT_TRUE(icon.LoadFromCursorFile(Fixture(c.file)));
     else
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CanvasBinding,
 
 // An icon of two 16 x 16 32-bit images, each filled with its own colour.
 struct TwoImages {
-    TAdvancedIcon icon;
+    TIcon icon;
     TwoImages()
     {
         for (uint32_t fill : {0xFF0000FFu, 0xFF00FF00u}) {
@@ -427,7 +427,7 @@ TEST(CanvasLayers, UndoInLayerModeRestoresTheLayers)
 
 TEST(CanvasView, ViewBufferShowsMaskedPixelsOverTheTransparencyColour)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Fixture("edit-copy-24-24bit.ico")));
     TPixelCanvas box;
     TEditHistory history{box};

@@ -3,7 +3,7 @@
 #include "support/CanvasEvents.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ private:
 
 // A canvas bound to a 4 x 4 image of the given format.
 struct BoundBox {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     test::CanvasEvents events{box};
     ColorLog colors{box};

@@ -6,7 +6,7 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 
@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t Blue = 0xFF0000FFu, Green = 0xFF00FF00u, Stroke = 0xFF123456u;
 
 struct TwoImages {
-    TAdvancedIcon icon;
+    TIcon icon;
     TwoImages()
     {
         for (uint32_t fill : {Blue, Green}) {
@@ -51,7 +51,7 @@ uint32_t FirstPixel(const TIconImage& image)
 
 struct Reader {
     const char* name;
-    std::function<uint32_t(TAdvancedIcon&)> firstPixel;
+    std::function<uint32_t(TIcon&)> firstPixel;
 };
 
 class EditedImageReaders : public testing::TestWithParam<Reader> {};
@@ -74,29 +74,29 @@ TEST_P(EditedImageReaders, GetTheCanvasPixels)
 INSTANTIATE_TEST_SUITE_P(
     All, EditedImageReaders,
     testing::Values(
-        Reader{"Render", [](TAdvancedIcon& icon) { return FirstPixel(*icon.Images().Get(0)); }},
+        Reader{"Render", [](TIcon& icon) { return FirstPixel(*icon.Images().Get(0)); }},
         Reader{"Copy",
-               [](TAdvancedIcon& icon) {
+               [](TIcon& icon) {
                    const auto copy = icon.Images().Get(0)->CreateCopy();
                    return FirstPixel(*copy);
                }},
         Reader{"AssignTo",
-               [](TAdvancedIcon& icon) {
+               [](TIcon& icon) {
                    TIconImage copy;
                    icon.Images().Get(0)->AssignTo(copy);
                    return FirstPixel(copy);
                }},
         Reader{"Save",
-               [](TAdvancedIcon& icon) {
+               [](TIcon& icon) {
                    TMemoryStream s;
                    icon.SaveToStream(s);
                    s.SetPosition(0);
-                   TAdvancedIcon read;
+                   TIcon read;
                    read.LoadFromStream(s);
                    return FirstPixel(*read.Images().Get(0));
                }},
         Reader{"Record",
-               [](TAdvancedIcon& icon) {
+               [](TIcon& icon) {
                    TMemoryStream s;
                    icon.Images().Get(0)->WriteToStream(s);
                    s.SetPosition(0);
@@ -179,7 +179,7 @@ TEST(EditedImage, ImageGoingFirstLeavesTheCanvasNothingToWrite)
 // stroke, as Qt's PNG reader sees it.
 TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b;
     SetupBitmap32Filled(b, 256, 256, Blue);
     icon.Images().AddBitmap(b, nullptr, 0);
@@ -187,7 +187,7 @@ TEST(EditedImage, PackedImageIsSavedAsPngWithTheEdit)
     TMemoryStream file;
     icon.SaveToStream(file);
     file.SetPosition(0);
-    TAdvancedIcon opened;
+    TIcon opened;
     ASSERT_TRUE(opened.LoadFromStream(file));
     TIconImage& image = *opened.Images().Get(0);
     ASSERT_TRUE(image.Packed);

@@ -3,7 +3,7 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 
@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t Blue = 0xFF0000FFu, Red = 0xFFFF0000u;
 
 struct Bound {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     Bound()

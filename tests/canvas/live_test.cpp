@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -20,7 +20,7 @@ TEST(CanvasLiveImage, DrawingsShowTheUnstoredPixels)
     const uint8_t filter = ResampleFilter;
     ResampleFilter = 0;
     for (const char* file : {"folder-32-8bit.ico", "folder-32-32bit.ico"}) {
-        TAdvancedIcon icon;
+        TIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/") + QLatin1String(file)));
         TIconImage& image = *icon.Images().Get(0);
         TPixelCanvas box;
@@ -49,7 +49,7 @@ TEST(CanvasLiveImage, DrawingsShowTheUnstoredPixels)
 
 TEST(CanvasLiveImage, LayerViewLendsTheCurrentLayer)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico")));
     TIconLayersList layers;
     layers.Assign(*icon.Images().Get(0));

@@ -7,7 +7,7 @@
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
 #include "appbase/model/Settings.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -25,7 +25,7 @@ namespace {
 
 // A w x h 32-bit image whose pixel (x, y) is opaque with red x and green y.
 struct Image32 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     Image32(int w, int h)
@@ -97,7 +97,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     EXPECT_EQ(i.At(1, 1), Image32::Made(0, 1));
 
     // Only red, only opaque pixels.
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(2, 1, pf24bit), mask(2, 1, pf1bit);
     WriteColor(b, 0, 0, 0x203040);
     WriteColor(b, 1, 0, 0);
@@ -111,7 +111,7 @@ TEST(CanvasOperations, RollNegativeAndStroke)
     EXPECT_EQ(ReadColor(*box.Image(), 1, 0), 0u); // transparent: left alone
 
     // A red outline at alpha 128 around an opaque square on a transparent 32-bit image.
-    TAdvancedIcon square;
+    TIcon square;
     TBitmap s;
     SetupBitmap32Filled(s, 8, 8, 0);
     FillRect32(s, 0xFF0000FFu, TRect{3, 3, 5, 5});
@@ -146,7 +146,7 @@ TEST(CanvasOperations, AHiddenLayerRefusesBeforeAnythingChanges)
 class CanvasClipboard : public test::ClipboardFixture {};
 
 struct Depth {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     explicit Depth(TPixelFormat format)

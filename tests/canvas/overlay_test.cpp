@@ -133,7 +133,7 @@ TEST(SelectionOverlay, ShowsWhatTheCommitWrites)
 TEST(SelectionOverlay, LargeSelectionsAreStretchedPlainly)
 {
     for (const int width : {299, 301}) {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap image(320, 40, pf32bit);
         FillBitmap32(image, 0xFF204060u);
         icon.Images().AddBitmap(image, nullptr, 0);
@@ -227,7 +227,7 @@ TEST(ShapeOverlay, ShowsWhatTheShapeCommitDraws)
                 for (const int pattern : {0, 2}) {
                     SCOPED_TRACE(testing::Message() << "deep " << deep << " style " << style << " mode " << mode
                                                     << " pattern " << pattern);
-                    TAdvancedIcon icon;
+                    TIcon icon;
                     TBitmap image(24, 20, deep ? pf32bit : pf24bit), mask(24, 20, pf1bit);
                     FillBitmap(mask, clBlack);
                     for (int y = 0; y < 20; ++y)

@@ -4,7 +4,7 @@
 
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_collect.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 
 #include <gtest/gtest.h>
@@ -277,7 +277,7 @@ TEST(ToolPixels, CoverageBitmapBoxPatternsAndOld)
 // pixel (at the phase offset) while a tool is active; the text tool (mode 0) paints over nothing.
 TEST(ToolPixels, CoverageOldPixelComesFromTheImage)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap blue;
     SetupBitmap32Filled(blue, 6, 6, 0xFF0000FFu);
     icon.Images().AddBitmap(blue, nullptr, 0);

@@ -114,7 +114,7 @@ struct Layered {
         TBitmap top;
         SetupBitmap32Filled(top, 20, 16, 0x80FF0000u);
         FillRect32(top, 0, TRect{4, 4, 12, 12});
-        TAdvancedIcon extra;
+        TIcon extra;
         extra.Images().AddBitmap(top, nullptr, 0);
         list.AddLayerFrom(*extra.Images().Get(0));
         b.box.SetLayers(&list, b.icon.Images().Get(0));
@@ -277,7 +277,7 @@ TEST(CanvasGrid, APartialRedrawDrawsTheSameLinesOverItsCellsOnly)
 
 TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap one;
     SetupBitmap32Filled(one, 1, 1, 0xFF123456u);
     icon.Images().AddBitmap(one, nullptr, 0);
@@ -289,7 +289,7 @@ TEST(CanvasGrid, AOnePixelImageWithThePerspectiveGridDrawsNoLines)
     box.Viewport().SetPerspectiveGrid(true);
     EXPECT_EQ(Rebuilt(box), plain);
     // A wide image (W div H above 4) gets no perspective grid either.
-    TAdvancedIcon wide;
+    TIcon wide;
     TBitmap w;
     SetupBitmap32Filled(w, 20, 4, 0xFF123456u);
     wide.Images().AddBitmap(w, nullptr, 0);

@@ -5,7 +5,7 @@
 #include "canvas/model/icotools.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -22,7 +22,7 @@ constexpr TColor Red = 0x0000FF, Green = 0x008000, Blue = 0xFF0000, Yellow = 0x0
 
 // A 4 x 1 image of a depth: red, transparent, green, blue (palettes hold those and yellow).
 struct Row {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     explicit Row(TPixelFormat format, std::vector<TColor> pixels = {Red, T, Green, Blue})
@@ -121,7 +121,7 @@ TEST(SelectionCommit, OneBit)
 
 // 32 bits: red, alpha-0, blue at alpha 128, white.
 struct Row32 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconLayersList list;
     TPixelCanvas box;
     TEditHistory history{box};
@@ -295,7 +295,7 @@ TEST(SelectionFit, AFittedSelectionVacatesNothing)
 
 TEST(SelectionRubberBand, TheCellsBetweenTwoClientPoints)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b;
     SetupBitmap32Filled(b, 10, 10, 0xFF000000u);
     icon.Images().AddBitmap(b, nullptr, 0);

@@ -3,7 +3,7 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
@@ -17,7 +17,7 @@ namespace {
 constexpr TColor Red = 0x0000FF, Blue = 0xFF0000, Yellow = 0x00FFFF;
 
 struct TextCanvas {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     TEditHistory history{box};
     explicit TextCanvas(TPixelFormat format, int side = 64)

@@ -455,7 +455,7 @@ TEST(ToolScripts, ReplayToolWritesTheEditedIconAndItsPicture)
     canvas.Play(script);
     const std::vector<uint32_t> expected = CanvasRGBA(canvas.box);
     EXPECT_EQ(PillowRGBA(dir.filePath(QStringLiteral("folder-music-16-4bit.png"))), expected);
-    TAdvancedIcon written;
+    TIcon written;
     ASSERT_TRUE(written.LoadFromFile(dir.filePath(QStringLiteral("folder-music-16-4bit.ico"))));
     EXPECT_EQ(written.Images().Get(0)->GetBitsPerPixel(), 4);
     TPixelCanvas reread;

@@ -2,7 +2,7 @@
 // A canvas bound to an image of an icon fixture, with a client size.
 #include "canvas/model/pixelcanvas.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 
 #include <QString>
@@ -16,7 +16,7 @@ namespace glint::test {
 inline QString CanvasFixture(const QString& name) { return QStringLiteral(GLINT_TEST_DATA "/canvas/") + name; }
 
 struct BoundCanvas {
-    TAdvancedIcon icon;
+    TIcon icon;
     std::unique_ptr<TPixelCanvas> owned;
     TPixelCanvas& box;
 

@@ -20,7 +20,7 @@ using test::BoundCanvas;
 
 // An icon of one w x h 32-bit image filled with a colour.
 struct PlainImage {
-    TAdvancedIcon icon;
+    TIcon icon;
     TPixelCanvas box;
     PlainImage(int w, int h, uint32_t fill = 0xFF336699u)
     {

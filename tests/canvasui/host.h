@@ -5,7 +5,7 @@
 #include "canvas/pixelcanvas_widget.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "support/GuiApp.h"
 
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ struct Host {
     QWidget window;
     TPixelCanvasWidget* canvas;
     TActiveSpot* spot;
-    TAdvancedIcon icon;
+    TIcon icon;
     std::vector<std::pair<TShiftState, QPoint>> downs, moves, ups;
     // Goes before the canvas it records.
     std::unique_ptr<TEditHistory> history;

@@ -47,7 +47,7 @@ void Leave(QWidget* view)
 
 // A canvas bound to a fixture (the host's own image replaced), at a zoom and transparency style.
 struct Canvas {
-    TAdvancedIcon icon;
+    TIcon icon;
     Host h;
     TPixelCanvas& box;
     QWidget* view;

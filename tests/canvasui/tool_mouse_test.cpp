@@ -165,7 +165,7 @@ TEST(CanvasToolMouse, ScriptsThroughTheMouseGiveTheHeadlessPixels)
         Host h(3);
         PlayThroughMouse(h, QString::fromLatin1(c.script));
 
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap b;
         SetupBitmap32Filled(b, 64, 64, Ground);
         icon.Images().AddBitmap(b, nullptr, 0);

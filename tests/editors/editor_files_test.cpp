@@ -9,7 +9,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -44,7 +44,7 @@ using test::RunOracle;
 // An icon of square images of the given sides, each filled with its own grey.
 QString WriteIcon(const QTemporaryDir& dir, const QString& name, std::initializer_list<int> sides)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (const int side : sides) {
         TBitmap colour(side, side, pf24bit);
         for (int y = 0; y < side; ++y)
@@ -209,7 +209,7 @@ TEST(EditorFiles, LibraryItemIsWrittenBackAndARemovedItemIsNotSaved)
 {
     FakeLibrary lib;
     for (const char* name : {"one", "two"}) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         TBitmap colour(16, 16, pf24bit);
         icon->Images().AddBitmap(colour, nullptr, 0);
         lib.library.Icons.AddIcon(QString::fromLatin1(name), std::move(icon));
@@ -307,7 +307,7 @@ TEST(EditorFiles, LayersRenderedIntoTheirImagesKeepHotSpotAndPackedFlag)
     // In layer view on image 1, a layer of another picture over it.
     w.window->ShowIconImage(1);
     w.window->Layers().ShowLayers(true);
-    TAdvancedIcon other;
+    TIcon other;
     TBitmap white(16, 16, pf24bit);
     for (int y = 0; y < 16; ++y)
         std::fill_n(white.ScanLine(y), white.RowBytes(), uint8_t(0xFF));
@@ -349,7 +349,7 @@ namespace {
 TEST(EditorFiles, ImageListMatchesItsGoldenImage)
 {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     const struct {
         int side;
         TPixelFormat format;

@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -231,7 +231,7 @@ TEST(EditorPictures, ALargeClipboardPictureGoesThroughTheImportWindow)
 TEST(EditorPictures, TheCurrentImageIsExportedAloneWithItsHotSpot)
 {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     for (const int side : {16, 32, 48}) {
         TBitmap colour(side, side, pf24bit);
         icon.Images().AddBitmap(colour, nullptr, 0);
@@ -319,7 +319,7 @@ public:
 TEST(EditorPictures, PropertiesRenameALibraryItemButNotAFile)
 {
     OneItemLibrary lib;
-    auto item = std::make_unique<TAdvancedIcon>();
+    auto item = std::make_unique<TIcon>();
     TBitmap colour(16, 16, pf24bit);
     item->Images().AddBitmap(colour, nullptr, 0);
     lib.library.Icons.AddIcon(QStringLiteral("old"), std::move(item));

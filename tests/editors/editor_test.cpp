@@ -7,7 +7,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"

@@ -8,7 +8,7 @@
 #include "editors/EditorHarness.h"
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
@@ -169,7 +169,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
     MainWindow m;
     PrintedLibrary lib;
     for (const char* name : {"first", "second"}) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         TBitmap colour(16, 16, pf24bit);
         icon->Images().AddBitmap(colour, nullptr, 0);
         lib.library.Icons.AddIcon(QString::fromLatin1(name), std::move(icon));
@@ -761,7 +761,7 @@ TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString cut = dir.filePath(QStringLiteral("a long name for a cut icon file, to fill a line.ico"));
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap b(48, 48, pf32bit);
         icon.Images().AddBitmap(b, nullptr);
         icon.SaveToFile(cut);

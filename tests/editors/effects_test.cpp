@@ -12,7 +12,7 @@
 #include "canvas/ureplacecolor.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_effects.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

@@ -12,7 +12,7 @@
 #include "MainHarness.h"
 
 #include "editors/model/iconeditor_import.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
@@ -121,7 +121,7 @@ bool ReadSheetItems(const QString& path, TIconLibrary* icons, TCursorLibrary* cu
     for (qsizetype at = 4; at < bytes.size();) {
         TBitmap picture;
         at += DecodeAt(bytes, at, picture, path);
-        auto icon = cursors ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+        auto icon = cursors ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
         icon->Images().AddBitmap(picture, nullptr, 0);
         items.AddIcon(QStringLiteral("sheet %1").arg(items.Count() - before), std::move(icon));
     }
@@ -150,7 +150,7 @@ QByteArray EncodeImage(const TIconImage& image)
     return Encode(b);
 }
 
-void WriteTestPixels(const TAdvancedIcon&, const TIconImage& image, TColor, const QString& path)
+void WriteTestPixels(const TIcon&, const TIconImage& image, TColor, const QString& path)
 {
     test::WriteWholeFile(path, EncodeImage(image));
 }
@@ -168,7 +168,7 @@ void DecodeNamed(const QString& path, TBitmap& bitmap)
     DecodeAt(bytes.replace(0, 4, "GLMK"), 0, bitmap, path);
 }
 
-void ImportNamed(const QString& path, TAdvancedIcon& icon, bool allowLarge, int& width, int& height)
+void ImportNamed(const QString& path, TIcon& icon, bool allowLarge, int& width, int& height)
 {
     TBitmap b;
     DecodeNamed(path, b);
@@ -178,7 +178,7 @@ void ImportNamed(const QString& path, TAdvancedIcon& icon, bool allowLarge, int&
         icon.Images().AddBitmap(b, nullptr, 0);
 }
 
-void ImportNamedResized(const QString& path, TAdvancedIcon& icon, int width, int height, bool keepAspect, int threshold,
+void ImportNamedResized(const QString& path, TIcon& icon, int width, int height, bool keepAspect, int threshold,
                         int filter)
 {
     TBitmap b;
@@ -225,7 +225,7 @@ protected:
             test::WriteWholeFile(path, Encode(picture));
         };
         format.ZipTypes = {{4, kExt, kZipItem}};
-        format.ZipItem = [](const TAdvancedIcon& item, TStream& stream) {
+        format.ZipItem = [](const TIcon& item, TStream& stream) {
             const QByteArray bytes = EncodeImage(*item.Images().Get(0));
             stream.WriteBuffer(bytes.constData(), bytes.size());
         };
@@ -569,7 +569,7 @@ TEST_F(FormatRoads, OpenDialogPreviewShowsThePicture)
 
 TEST_F(FormatRoads, UnitingTakesThePicture)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     LoadUniteSourceFile(path_, icon);
     ASSERT_EQ(icon.Images().Count(), 1);
     ExpectPicture(icon.Images().Get(0));
@@ -577,7 +577,7 @@ TEST_F(FormatRoads, UnitingTakesThePicture)
 
 TEST_F(FormatRoads, SaveAsWritesTheFormat)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString fileName = dir_.filePath("saved");
     SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName, test::AppSettings().Colors);
@@ -593,7 +593,7 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
 // writing one image and dropping the other unasked.
 TEST_F(FormatRoads, SaveOfTwoImagesAsksBeforeTheFormatDropsOne)
 {
-    TAdvancedIcon two;
+    TIcon two;
     two.Images().AddBitmap(picture_, nullptr, 0);
     TBitmap larger;
     larger.Assign(picture_);
@@ -629,7 +629,7 @@ TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
     TFileFormat format;
     format.Name = name;
     format.SaveTypes = {{99, QStringLiteral("Test documents (*.gdoc)"), QStringLiteral("gdoc")}};
-    format.WriteDocument = [&](const TAdvancedIcon& work, const TDocumentSave& save, const QString& path) {
+    format.WriteDocument = [&](const TIcon& work, const TDocumentSave& save, const QString& path) {
         calls << QStringLiteral("%1 cursor=%2 ask=%3 %4").arg(save.Ext).arg(save.Cursor).arg(save.AskHotSpot).arg(save.ResourceName);
         test::WriteWholeFile(path, QByteArray::number(work.Images().Count()));
         return true;
@@ -638,7 +638,7 @@ TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
     EXPECT_TRUE(IconSaveFilterText().contains(QStringLiteral("|*.icpr|Test documents (*.gdoc)|*.gdoc|")))
         << IconSaveFilterText().toStdString();
 
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString iconFile = dir_.filePath("icon"), cursorFile = dir_.filePath("cursor");
     SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile, test::AppSettings().Colors);

@@ -8,7 +8,7 @@
 #include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "shell/Main.h"

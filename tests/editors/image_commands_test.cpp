@@ -4,7 +4,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main_open.h"
 #include "dialogs/utesticon.h"

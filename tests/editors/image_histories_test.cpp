@@ -8,7 +8,7 @@
 #include "canvas/ucanvassize.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

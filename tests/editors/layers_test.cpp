@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -83,7 +83,7 @@ QPoint GlyphPoint(TIconEditorWindow& window, int row)
 // A window holding one 32 x 32 red image from a file of ours.
 void OpenPlain(Editor& e, const QTemporaryDir& dir)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap colour(32, 32, pf32bit);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)

@@ -8,7 +8,7 @@
 #include "editors/MainHarness.h"
 
 #include "widgets/amenureop.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
@@ -134,7 +134,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     const QString opened = first.filePath(QStringLiteral("opened.ico"));
     Png(first, QStringLiteral("p.png"), 32);
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap colour(16, 16, pf24bit);
         icon.Images().AddBitmap(colour, nullptr, 0);
         icon.SaveToFile(opened);
@@ -181,7 +181,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     Png(dir, QStringLiteral("star48.png"), 48);
     const QString old = dir.filePath(QStringLiteral("star.ico"));
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap colour(32, 32, pf24bit);
         icon.Images().AddBitmap(colour, nullptr, 0);
         icon.SaveToFile(old);

@@ -7,7 +7,7 @@
 #include "editors/EditorHarness.h"
 #include "OpenThroughTheMenu.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
@@ -136,7 +136,7 @@ QString WrongTransparencyIcon(const QTemporaryDir& dir)
     TBitmap mask(16, 16, pf1bit);
     for (int y = 0; y < 8; ++y)
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(0xFF));
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
     const QString path = dir.filePath(QStringLiteral("wrong.ico"));
     icon.SaveToFile(path);

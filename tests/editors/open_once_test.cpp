@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -227,7 +227,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
     // A project of the icon's images, written by the program itself.
     const QString project = at("two.icpr");
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(ico));
         TIconProject written;
         written.Assign(icon);

@@ -7,7 +7,7 @@
 #include "editors/MainHarness.h"
 
 #include "dialogs/icodlg.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/dmu.h"

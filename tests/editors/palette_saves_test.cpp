@@ -13,7 +13,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/icodlg.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
 #include "platform/Endian.h"

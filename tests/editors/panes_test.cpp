@@ -11,7 +11,7 @@
 #include "editors/upropsani.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"

@@ -5,7 +5,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
 #include "appbase/AppException.h"

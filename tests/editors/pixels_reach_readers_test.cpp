@@ -9,7 +9,7 @@
 #include "editors/iconeditor_list.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/Childwin.h"

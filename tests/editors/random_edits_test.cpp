@@ -9,7 +9,7 @@
 #include "canvas/ucanvassize.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aundo.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -162,7 +162,7 @@ TEST_F(ReopenRoads, CursorSavedAsIconIsWrittenAsTheReopenedIconSavesIt)
 TEST_F(ReopenRoads, PsdExportHoldsEveryImageWholeAndOpensWithThem)
 {
     const int sides[] = {16, 32, 48};
-    TAdvancedIcon icon;
+    TIcon icon;
     for (const int side : sides) {
         TBitmap b;
         PatternImage(side, b);

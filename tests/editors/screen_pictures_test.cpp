@@ -9,7 +9,7 @@
 #include "OpenThroughTheMenu.h"
 
 #include "foundation/aregistry.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/giftestutil.h"
 #include "iconformats/icon_rgba.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "platform/ColorMatch.h"
 #include "appbase/aimagebutton.h"

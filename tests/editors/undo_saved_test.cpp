@@ -11,7 +11,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -4,7 +4,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
@@ -96,7 +96,7 @@ TEST(IconDocument, KeepsTheHistoryOfTheCanvasItObserves)
         document.ClearModified();
         EXPECT_FALSE(document.Modified());
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap colour(4, 4, pf24bit), mask(4, 4, pf1bit);
     icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
     box.SetIconImage(icon.Images().Get(0));
@@ -214,7 +214,7 @@ TEST(IconDocument, WholeReadsAndImageCommandsWriteThePendingSelectionIn)
     };
     const auto image = [] {
         TBitmap colour(4, 4, pf24bit), mask(4, 4, pf1bit);
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
         return icon.Images().Get(0)->CreateCopy();
     };
@@ -531,7 +531,7 @@ TEST(IconDocument, KeepsItsKindFileAndLibraryItem)
     }
     TIconDocument document(TDocumentKind::Icon);
     NamedLibrary library;
-    library.items.AddIcon(QStringLiteral("star"), std::make_unique<TAdvancedIcon>());
+    library.items.AddIcon(QStringLiteral("star"), std::make_unique<TIcon>());
     document.LibraryLink = &library;
     EXPECT_FALSE(document.EditsLibraryItem()) << "a link without its item edits nothing";
     document.LibraryItem = library.items.GetIcon(0);

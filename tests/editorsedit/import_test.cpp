@@ -2,7 +2,7 @@
 // which ask for a size, what a cancelled question leaves, and what each editor keeps of a file.
 #include "editors/model/iconeditor_import.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
@@ -177,7 +177,7 @@ TEST(EditorImport, WrongTransparencyIsRepairedOnlyInTheIconEditor)
             row[3 * x + 2] = 255;
         std::fill_n(mask.ScanLine(y), mask.RowBytes(), uint8_t(255));
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmapKeepDepth(colour, &mask, 255);
     ASSERT_FALSE(HasValidTransparency(icon));
     const QString path = dir.filePath(QStringLiteral("wrong.ico"));

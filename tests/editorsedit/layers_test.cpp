@@ -3,7 +3,7 @@
 #include "editors/model/iconeditor_layers_model.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"

@@ -4,7 +4,7 @@
 #include "editors/model/uTestCursor_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
@@ -161,7 +161,7 @@ TEST(PreviewPicture, AlphaImageOverSolidPaneMatchesImageMagick)
                           {extracted, QStringLiteral("-background"), QStringLiteral("#333333"), QStringLiteral("-flatten"),
                            QStringLiteral("PNG24:") + flat},
                           "imagemagick-6.q16"));
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(ico));
     TBitmap colour, mask, preview;
     icon.Images().Get(0)->Render(nullptr, &colour, ColorNone, &mask);
@@ -198,7 +198,7 @@ TEST(FrameTimes, StepsStayWithinRangeAndTotalsReadInHundredths)
 
 std::unique_ptr<TIconImage> SolidImage(int side, uint32_t argb, int16_t hx, int16_t hy)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap colour;
     Solid32(colour, side, side, argb);
     icon.Images().AddBitmapKeepDepth(colour, nullptr);

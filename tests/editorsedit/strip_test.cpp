@@ -2,7 +2,7 @@
 // the strip, on strips made by ImageMagick and on strips of every palette depth.
 #include "editors/model/iconeditor_import.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_palette.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -174,7 +174,7 @@ TEST(Colorize, EightBitChangesOnlyThePalette) {
 }
 
 TEST(Colorize, IconImagesAreRebuiltKeepingMaskAndHotSpot) {
-    TAdvancedIcon icon;
+    TIcon icon;
     auto colour = Row(pf24bit, {0xFFFFFF, 0x7F7F80, 0x000000});
     auto mask = MaskRow({false, false, true});
     icon.Images().AddBitmap(*colour, mask.get());
@@ -374,7 +374,7 @@ TEST(MergeBackground, TransparentShowsTheColourInvertedInvertsIt) {
 }
 
 TEST(MergeBackground, IconImageAppendsAMergedCopy) {
-    TAdvancedIcon icon;
+    TIcon icon;
     auto colour = Row(pf24bit, {0x0A141E, 0x000000});
     icon.Images().AddBitmap(*colour, MaskRow({false, true}).get());
     const QByteArray before = icon.Images()[0]->Data();

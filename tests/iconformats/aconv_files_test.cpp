@@ -2,7 +2,7 @@
 // sizing and the Inkscape bridge against the real program.
 #include "iconformats/aconv_files.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "platform/TBitmap.h"
@@ -26,7 +26,7 @@ struct TImage {
     TBitmap colour, mask;
 };
 
-void ImageOf(const TAdvancedIcon& icon, int index, TImage& out) {
+void ImageOf(const TIcon& icon, int index, TImage& out) {
     icon.Images()[index]->Render(nullptr, &out.colour, clNone, &out.mask);
 }
 
@@ -42,7 +42,7 @@ TEST(PictureDispatcher, LargePicturesAreRefusedWithTheirSizeUnlessAllowed) {
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "300x200", "gradient:red-blue", jpg}, kImPackage));
     for (const bool allow : {false, true}) {
         SCOPED_TRACE(allow);
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = 0, h = 0;
         LoadImageFileToIcon(icon, jpg, allow, w, h);
         EXPECT_EQ(w, 300);
@@ -69,7 +69,7 @@ TEST(PictureDispatcher, RefusedLargePngIsNotDecoded) {
     ASSERT_GT(idat, 0);
     for (qsizetype i = idat + 4; i < idat + 24 && i < bytes.size(); ++i) bytes[i] = char(0xA5);
     const QString damaged = WriteText(dir, "damaged.png", bytes);
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     LoadImageFileToIcon(icon, damaged, false, w, h);
     EXPECT_EQ(w, 300);
@@ -85,7 +85,7 @@ TEST(PictureDispatcher, PartlyTransparentPixelsKeepTheirAlpha) {
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "1x1", "xc:#FF0000FF", "xc:#00FF0080", "xc:#0000FF00", "+append",
                                       "PNG32:" + png},
                                 kImPackage));
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     LoadImageFileToIcon(icon, png, false, w, h);
     ASSERT_EQ(icon.Images().Count(), 1);
@@ -106,7 +106,7 @@ TEST(PictureDispatcher, PartlyTransparentPixelsKeepTheirAlpha) {
 TEST(PictureDispatcher, UnknownExtensionRaises) {
     QTemporaryDir dir;
     const QString path = WriteText(dir, "notes.qqq", "text");
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     EXPECT_EQ(test::MessageOf<Exception>([&] { LoadImageFileToIcon(icon, path, true, w, h); }),
               QStringLiteral("Unknown file format"));
@@ -129,7 +129,7 @@ TEST(DataUri, SplitEscapedTextDecodesAsOnePng) {
     QByteArray text = "  data:image/png;\tbase64 , " + escaped.left(10) + "\n\n   " + escaped.mid(10, 25) + "  \n" +
                       escaped.mid(35) + "\n";
     text.replace("data:", "data%3A");
-    TAdvancedIcon icon;
+    TIcon icon;
     LoadDataUriToIcon(WriteText(dir, "a.b64", text), DataUriAlphaThreshold, icon);
     ASSERT_EQ(icon.Images().Count(), 1);
     TImage image;
@@ -156,11 +156,11 @@ TEST(DataUri, TextsThatDoNotMatchAddNothingAndBadEscapesRaise) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         LoadDataUriToIcon(WriteText(dir, "x.b64", c.text), DataUriAlphaThreshold, icon);
         EXPECT_EQ(icon.Images().Count(), 0);
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     const QString bad = WriteText(dir, "bad.b64", "data:image/png;base64," + b64.left(8) + "%zz" + b64.mid(8));
     EXPECT_THROW(LoadDataUriToIcon(bad, DataUriAlphaThreshold, icon), EConvertError);
     // Through the dispatcher the images arrive in the icon.
@@ -243,7 +243,7 @@ TEST(PictureDispatcher, EveryRegisteredFormatGivesOneImageOfItsSize) {
             const QString prefix = ext == "PDD" ? "PSD:" : ext == "JPE" || ext == "JFIF" ? "JPEG:" : "";
             ASSERT_TRUE(test::RunOracle(kIm, args << prefix + file, kImPackage));
         }
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = 0, h = 0;
         try {
             LoadImageFileToIcon(icon, file, false, w, h);

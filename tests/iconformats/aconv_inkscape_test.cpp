@@ -1,7 +1,7 @@
 // The Inkscape bridge against the real program: vector files exported as PNG, metafiles read
 // through it, a program that hangs killed at the time limit.
 #include "iconformats/aconv_files.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/aregistry.h"
 #include "platform/TBitmap.h"
@@ -63,7 +63,7 @@ TEST_F(InkscapeBridge, SvgPdfAndAiFilesBecomeImagesOfInkscapesSize) {
     EXPECT_EQ(Converted(pdf), oracle.size());
     EXPECT_EQ(Converted(ai), oracle.size());
     // The dispatcher takes the exported image: the right half is transparent.
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = -1, h = -1;
     LoadImageFileToIcon(icon, svg, false, w, h);
     ASSERT_EQ(icon.Images().Count(), 1);
@@ -83,7 +83,7 @@ TEST_F(InkscapeBridge, MetafilesImportThroughInkscape) {
         const QString file = dir_.filePath(QStringLiteral("meta.") + type);
         ASSERT_TRUE(test::RunOracle(kInkscape, {QStringLiteral("--export-type=") + type, "--export-filename=" + file, svg},
                                     "inkscape"));
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = 0, h = 0;
         LoadImageFileToIcon(icon, file, true, w, h);
         ASSERT_EQ(icon.Images().Count(), 1);
@@ -121,7 +121,7 @@ TEST_F(InkscapeBridge, HangingProgramIsKilledAndSvgFallsBackToOwnDrawing) {
     const QString svg = Write("pic.svg", kSvg);
     EXPECT_EQ(FindInkscape(), standIn);
     EXPECT_EQ(Converted(svg), QSize());
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     LoadImageFileToIcon(icon, svg, false, w, h);
     ASSERT_EQ(icon.Images().Count(), 1);

@@ -1,6 +1,6 @@
 // GIF, PSD and animated-GIF imports and the resized import, with files ImageMagick writes.
 #include "iconformats/aconv_files.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
@@ -25,7 +25,7 @@ TEST(GifImport, TransparentColourBecomesBlackAndMasked) {
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "2x1", "xc:#FF0000", "-fill", "#00FF00", "-draw", "point 1,0",
                                       "-transparent", "#00FF00", gif},
                                 kImPackage));
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     AddGifImage(icon, gif, false, w, h);
     EXPECT_EQ(w, 2);
@@ -51,7 +51,7 @@ TEST(GifImport, AnimatedFramesTakeRatesFromTheirDelays) {
     ASSERT_GE(project.Rates.Count(), 2);
     EXPECT_EQ(project.Rates.GetItem(0), 6);
     EXPECT_EQ(project.Rates.GetItem(1), 60);
-    TAdvancedIcon icon;
+    TIcon icon;
     AddAnimatedGifFrames(gif, icon);
     EXPECT_EQ(icon.Images().Count(), 2);
 }
@@ -71,7 +71,7 @@ TEST(PsdImport, TransparentDocumentKeepsItsAlpha) {
                                  psd},
                                 "python3-pil", &theirs));
     ASSERT_EQ(theirs.size(), 9 * 6 * 4);
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     AddPsdImage(icon, psd, false, w, h);
     ASSERT_EQ(icon.Images().Count(), 1);
@@ -108,7 +108,7 @@ TEST(PsdImport, CmykDocumentAddsItsCompositeOnly) {
         ASSERT_TRUE(test::RunOracle(kIm, {psd + "[0]", "-alpha", "off", "-colorspace", "sRGB", "-depth", "8", "rgb:-"},
                                     kImPackage, &theirs));
         ASSERT_EQ(theirs.size(), 9 * 6 * 3);
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = 0, h = 0;
         AddPsdImage(icon, psd, false, w, h);
         ASSERT_EQ(icon.Images().Count(), 1);
@@ -133,7 +133,7 @@ TEST(PsdImport, CompositeComesBeforeEveryLayer) {
                                       "xc:blue", "-repage", "+8+6", ")", psd},
                                 kImPackage));
     for (const bool allow : {false, true}) {
-        TAdvancedIcon icon;
+        TIcon icon;
         int w = 0, h = 0;
         AddPsdImage(icon, psd, allow, w, h);
         EXPECT_EQ(w, 12);
@@ -142,7 +142,7 @@ TEST(PsdImport, CompositeComesBeforeEveryLayer) {
     }
     const QString large = dir.filePath("large.psd");
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "257x4", "xc:white", large}, kImPackage));
-    TAdvancedIcon icon;
+    TIcon icon;
     int w = 0, h = 0;
     AddPsdImage(icon, large, false, w, h);
     EXPECT_EQ(icon.Images().Count(), 0);
@@ -170,7 +170,7 @@ TEST(ResizedImport, PlacementKeepsAspectCentredOrFillsTheWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString() + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
                      (c.keep ? " keep" : ""));
-        TAdvancedIcon icon;
+        TIcon icon;
         LoadImageFileToIconResized(icon, c.file, c.width, c.height, c.keep, 80, 2);
         ASSERT_EQ(icon.Images().Count(), 1);
         TBitmap colour, mask;

@@ -1,7 +1,7 @@
 // Picture files imported at a chosen size: the unfiltered and filtered dispatchers, the GIF and
 // PSD adders and the bitmap adders, with files ImageMagick writes.
 #include "iconformats/aconv_files.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -23,12 +23,12 @@ struct TRendered {
     TBitmap colour, mask;
 };
 
-void Render(const TAdvancedIcon& icon, int index, TRendered& r) {
+void Render(const TIcon& icon, int index, TRendered& r) {
     r.bpp = icon.Images()[index]->GetBitsPerPixel();
     icon.Images()[index]->Render(nullptr, &r.colour, 0, &r.mask);
 }
 
-using TImport = std::function<void(TAdvancedIcon&, const QString&, int, int)>;
+using TImport = std::function<void(TIcon&, const QString&, int, int)>;
 
 // A 20 x 10 GIF, left half red, right half its transparent colour.
 QString HalfTransparentGif(const QTemporaryDir& dir) {
@@ -56,7 +56,7 @@ TEST(SizedGifImport, EveryRoadGivesAnEightBitImageWithTheTransparentHalfMaskedBl
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.import(icon, gif, c.width, c.height);
         ASSERT_EQ(icon.Images().Count(), 1);
         TRendered r;
@@ -96,7 +96,7 @@ TEST(SizedImport, FilterZeroHandsOverToTheUnfilteredImport) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.import(icon, png, 16, 16);
         ASSERT_EQ(icon.Images().Count(), 1);
         TRendered r;
@@ -127,7 +127,7 @@ TEST(SizedImport, BitmapsKeepTheirFormatAndAspect) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString() + " filter " + std::to_string(c.filter));
-        TAdvancedIcon icon;
+        TIcon icon;
         LoadImageFileToIconResized(icon, c.file, 32, 32, true, 80, c.filter);
         ASSERT_EQ(icon.Images().Count(), 1);
         TRendered r;
@@ -147,7 +147,7 @@ TEST(SizedImport, SizesBeyondABitmapRaise) {
     QTemporaryDir dir;
     const QString png = dir.filePath("p.png");
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "4x4", "xc:red", png}, kImPackage));
-    TAdvancedIcon icon;
+    TIcon icon;
     EXPECT_THROW(LoadImageFileToIconResized(icon, png, 70000, 70000, false, 80, 5), EInvalidGraphic);
     EXPECT_THROW(LoadImageFileToIconSized(icon, png, 0, 16, false), EInvalidGraphic);
     EXPECT_EQ(icon.Images().Count(), 0);
@@ -161,7 +161,7 @@ TEST(SizedPsdImport, EveryImageTakesTheSizeWhiteMarginsOrAMask) {
                                       "xc:yellow", "-repage", "+8+2", ")", psd},
                                 kImPackage));
     {
-        TAdvancedIcon icon;
+        TIcon icon;
         AddPsdImageSized(icon, psd, 24, 24, true);
         ASSERT_EQ(icon.Images().Count(), 4);
         for (int i = 0; i < 4; ++i) {
@@ -174,7 +174,7 @@ TEST(SizedPsdImport, EveryImageTakesTheSizeWhiteMarginsOrAMask) {
         EXPECT_EQ(ReadColor(r.colour, 12, 2) & 0xFFFFFF, 0xFFFFFFu);
         EXPECT_EQ(ReadColor(r.colour, 12, 12) & 0xFFFFFF, 0xFF0000u);
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     AddPsdImageResized(icon, psd, 24, 24, true, 80, 5);
     ASSERT_EQ(icon.Images().Count(), 4);
     TRendered composite;
@@ -201,7 +201,7 @@ TEST(SizedVectorImport, DrawnAtTheSizeAskedNotScaled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.import(icon, svg, 256, 256);
         ASSERT_EQ(icon.Images().Count(), 1);
         TRendered r;
@@ -240,7 +240,7 @@ TEST(SizedIcnsImport, TakesTheImageOfTheSizeAsked) {
     } cases[] = {{32, 0x00FF00}, {16, 0x0000FF}, {64, 0xFF0000}, {24, 0x00FF00}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        TAdvancedIcon icon;
+        TIcon icon;
         LoadImageFileToIconResized(icon, icns, c.size, c.size, true, 80, 2);
         ASSERT_EQ(icon.Images().Count(), 1);
         EXPECT_EQ(icon.Images()[0]->GetWidth(), c.size);
@@ -261,14 +261,14 @@ TEST(PictureImportAlpha, SoftEdgesStayThirtyTwoBit) {
     const struct {
         const char* name;
         int size;
-        std::function<void(TAdvancedIcon&)> import;
+        std::function<void(TIcon&)> import;
     } cases[] = {
-        {"dispatcher", 64, [&](TAdvancedIcon& i) { int w, h; LoadImageFileToIcon(i, png, false, w, h); }},
-        {"resized", 32, [&](TAdvancedIcon& i) { LoadImageFileToIconResized(i, png, 32, 32, true, 80, 2); }},
+        {"dispatcher", 64, [&](TIcon& i) { int w, h; LoadImageFileToIcon(i, png, false, w, h); }},
+        {"resized", 32, [&](TIcon& i) { LoadImageFileToIconResized(i, png, 32, 32, true, 80, 2); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.import(icon);
         ASSERT_EQ(icon.Images().Count(), 1);
         EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 32);

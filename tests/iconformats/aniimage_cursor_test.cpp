@@ -1,4 +1,4 @@
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniimage.h"

@@ -13,7 +13,7 @@ namespace {
 
 std::unique_ptr<TIconImage> Image(int w, uint32_t value = 0) { return test::SolidImage(w, w, 24, value); }
 
-std::unique_ptr<TAdvancedIcon> Frame(int w, int16_t hx = 0, int16_t hy = 0) {
+std::unique_ptr<TIcon> Frame(int w, int16_t hx = 0, int16_t hy = 0) {
     auto frame = std::make_unique<TAdvancedCursor>();
     frame->Images().Add(Image(w, uint32_t(w * 0x010203)));
     frame->Images()[0]->HotSpotX = hx;

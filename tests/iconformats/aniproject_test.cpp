@@ -64,7 +64,7 @@ TEST(AniProject, RatesFollowTheImages) {
         {"reverse", [](TAniProject& q) { q.ReverseFrames(); }, {3, 2, 1}, {13, 12, 11}},
         {"frames from an icon inserted in reverse inside",
          [](TAniProject& q) {
-             TAdvancedIcon icon;
+             TIcon icon;
              icon.Images().Add(Frame(7, 0));
              icon.Images().Add(Frame(8, 0));
              q.InsertFramesFrom(1, icon);
@@ -73,7 +73,7 @@ TEST(AniProject, RatesFollowTheImages) {
          {1, 8, 7, 2, 3}, {11, 12, 12, 12, 13}},
         {"frames from an icon appended in order at the end",
          [](TAniProject& q) {
-             TAdvancedIcon icon;
+             TIcon icon;
              icon.Images().Add(Frame(7, 0));
              icon.Images().Add(Frame(8, 0));
              q.InsertFramesFrom(3, icon);
@@ -159,7 +159,7 @@ TEST(AniProject, OtherFlagsAndPlainStreams) {
         EXPECT_EQ(q.Title, QStringLiteral("kept"));
         EXPECT_EQ(RatesOf(q), (std::vector<int32_t>{11, 12, 13}));
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(Frame(2, 0));
     icon.Images().Add(Frame(3, 0));
     TMemoryStream ico;
@@ -240,7 +240,7 @@ TEST(AniProject, AssignmentKeepsAnimationProperties) {
     EXPECT_EQ(copy.RateUnit, 60);
     EXPECT_EQ(RatesOf(copy), (std::vector<int32_t>{10}));
 
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(Frame(3, 0));
     icon.Images().Add(Frame(4, 0));
     p.Assign(icon);

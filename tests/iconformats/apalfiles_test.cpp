@@ -1,6 +1,6 @@
 #include "graphics/agrutil.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/giftestutil.h"
 #include "platform/ColorMatch.h"

@@ -13,13 +13,13 @@ using namespace glint::test;
 
 namespace {
 
-std::unique_ptr<TAdvancedIcon> CursorFromFile(const QString& path) {
+std::unique_ptr<TIcon> CursorFromFile(const QString& path) {
     auto cursor = std::make_unique<TAdvancedCursor>();
     EXPECT_TRUE(cursor->LoadFromCursorFile(path));
     return cursor;
 }
 
-std::vector<std::pair<int, int>> HotSpots(const TAdvancedIcon& cursor) {
+std::vector<std::pair<int, int>> HotSpots(const TIcon& cursor) {
     std::vector<std::pair<int, int>> out;
     for (const auto& image : cursor.Images()) out.emplace_back(image->HotSpotX, image->HotSpotY);
     return out;

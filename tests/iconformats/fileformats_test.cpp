@@ -47,7 +47,7 @@ TEST(FileFormats, WrittenImagesAreReadBackAndDetected)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::unique_ptr<TAdvancedIcon> icon = SolidIcon({kSide}, kColour);
+    const std::unique_ptr<TIcon> icon = SolidIcon({kSide}, kColour);
     std::set<QString> written;
     for (const TFileFormat& format : FileFormats()) {
         if (!format.WriteImage)

@@ -1,6 +1,6 @@
 // Icon images and bitmaps written as GIF files, read back by gifsicle and ImageMagick.
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
@@ -31,7 +31,7 @@ uint8_t AlphaAt(const QByteArray& rgba, int i) { return uint8_t(rgba[4 * i + 3])
 // and an 8-bit image with a mask: the frames keep every colour and exactly the masked pixels clear.
 TEST(GifWriters, IconImagesBecomeFramesWithTheirTransparency) {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     const uint32_t colours[4] = {0x000000u, 0xFFFFFFu, 0x2080C0u, 0xC04010u};
     auto deep = NewBitmap32(16, 16);
     for (int y = 0; y < 16; ++y)

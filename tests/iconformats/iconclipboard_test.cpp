@@ -1,7 +1,7 @@
 // Icons on the clipboard: copying beside a plain bitmap, and what a paste takes first.
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmap.h"
@@ -63,7 +63,7 @@ protected:
         QGuiApplication::clipboard()->setMimeData(data);
     }
     static QByteArray OneImageIco(int bits) {
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().Add(DepthImage(bits));
         TMemoryStream s;
         icon.SaveToStream(s);
@@ -82,7 +82,7 @@ TEST_F(IconClipboard, EveryDepthComesBackIdentical) {
         image->RenderFlat(flat, clLime);
         EXPECT_EQ(RusClipboard().GetImage().convertToFormat(QImage::Format_ARGB32), Argb(flat));
 
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.LoadFromClipboard();
         ASSERT_EQ(icon.Images().Count(), 1);
         EXPECT_TRUE(SameIconImages(*icon.Images()[0], *image));
@@ -112,7 +112,7 @@ TEST_F(IconClipboard, PackedImageComesBackPackedFromPng) {
     ASSERT_TRUE(test::RunOracle("icotool", {"-l", dir.filePath("c.ico")}, "icoutils", &listed));
     EXPECT_TRUE(listed.contains("--width=256 --height=256 --bit-depth=32")) << listed.constData();
 
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
     const TIconImage& back = *icon.Images()[0];
@@ -131,7 +131,7 @@ TEST_F(IconClipboard, PrivateFormatDecidesEvenWhenEmpty) {
     for (const QByteArray& block : {emptyIco, QByteArray()}) {
         SCOPED_TRACE(block.size());
         Offer({{IconClipboardFormat(), block}, {"image/png", PngOf(red)}}, &red);
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().Add(DepthImage(8));
         icon.LoadFromClipboard();
         EXPECT_EQ(icon.Images().Count(), 0); // replaced by what the private format holds
@@ -140,7 +140,7 @@ TEST_F(IconClipboard, PrivateFormatDecidesEvenWhenEmpty) {
     }
     // A private icon beside another picture pastes the icon.
     Offer({{IconClipboardFormat(), OneImageIco(4)}, {"image/png", PngOf(red)}}, &red);
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
     EXPECT_EQ(icon.Images()[0]->GetBitsPerPixel(), 4);
@@ -180,7 +180,7 @@ TEST_F(IconClipboard, PngUnderAnyNameMasksOnlyFullTransparency) {
         EXPECT_EQ(flat.pixel(0, 0), qRgb(0, 0, 255)); // the background where alpha is 0
         EXPECT_EQ(flat.pixel(3, 0), qRgb(200, 200, 200));
 
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.LoadFromClipboard();
         ASSERT_EQ(icon.Images().Count(), 1);
         TBitmap mask2;
@@ -209,7 +209,7 @@ TEST_F(IconClipboard, PlainImageWithoutPng) {
     EXPECT_EQ(Argb(f2).pixel(0, 0), qRgb(10, 20, 30));
     EXPECT_EQ(Argb(m2).pixel(2, 1), qRgb(255, 255, 255));
 
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
     EXPECT_EQ(icon.Images()[0]->GetWidth(), 3);
@@ -225,7 +225,7 @@ TEST_F(IconClipboard, SvgAloneGivesOneImageOfItsSize) {
     const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='7' height='5'>"
                            "<rect x='0' y='0' width='7' height='5' fill='#ff0000'/></svg>";
     Offer({{"image/svg+xml", svg}});
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
     const TIconImage& image = *icon.Images()[0];
@@ -296,7 +296,7 @@ TEST_F(IconClipboard, HostileBlocksRaiseOrGiveNothing) {
         QByteArray(300, '\xAB'),
     };
     for (const QByteArray& block : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         try {
             LoadIconFromClipboardBlock(icon, block);
         } catch (const Exception&) {

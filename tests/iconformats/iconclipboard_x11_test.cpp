@@ -2,7 +2,7 @@
 // disabled X11 cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we
 // copy and offers what we paste.
 #include "foundation/RusClipbrd.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
@@ -77,7 +77,7 @@ TEST(IconClipboardX11, DISABLED_PngOfferedByXclipPastes) {
            timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromClipboard();
     ASSERT_EQ(icon.Images().Count(), 1);
     TBitmap colour, mask;

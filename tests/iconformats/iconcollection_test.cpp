@@ -1,6 +1,6 @@
 // Icon collections: round trips, the exact small forms, imports with fingerprints and hostile files.
 #include "iconformats/iconcollection.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
@@ -16,8 +16,8 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TAdvancedIcon> MakeIcon(int seed, int images) {
-    auto icon = std::make_unique<TAdvancedIcon>();
+std::unique_ptr<TIcon> MakeIcon(int seed, int images) {
+    auto icon = std::make_unique<TIcon>();
     for (int i = 0; i < images; ++i) {
         const int side = 16 << i;
         TBitmap b(side, side, pf32bit);
@@ -72,8 +72,8 @@ TEST(IconCollection, RoundTripKeepsNamesImagesMarksAndSources) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(back.Name(i), items.Name(i));
-        const TAdvancedIcon& a = *items.GetIcon(i);
-        const TAdvancedIcon& b = *back.GetIcon(i);
+        const TIcon& a = *items.GetIcon(i);
+        const TIcon& b = *back.GetIcon(i);
         ASSERT_EQ(b.Images().Count(), a.Images().Count());
         for (int j = 0; j < a.Images().Count(); ++j) {
             SCOPED_TRACE(j);

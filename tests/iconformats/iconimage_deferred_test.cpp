@@ -96,7 +96,7 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
         bool deferred;
     };
     auto ourPng = [] {
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().AddBitmap(TBitmap(40, 40, pf32bit), nullptr);
         TIconImage packed;
         icon.Images()[0]->PackPNG(packed);
@@ -126,7 +126,7 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
     };
     for (const Case& c : cases) {
         TIconLibrary source;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         icon->Images().Add(PngImage(c.png, c.side, c.bitCount));
         source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
         const QByteArray file = source.Encode32();
@@ -169,7 +169,7 @@ TEST(DeferredUnpacking, LibraryImagesActAsUnpackedAndWriteTheSameBytes) {
 TEST(DeferredUnpacking, EveryUseUnpacks) {
     const QByteArray png = PngOf(Picture(24, QImage::Format_ARGB32));
     TIconLibrary source;
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().Add(PngImage(png, 24, 32));
     source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
     const QByteArray file = source.Encode32();
@@ -217,7 +217,7 @@ TEST(DeferredUnpacking, EveryUseUnpacks) {
         TBitmap changed;
         other.AssignTo(changed);
         changed.ScanLine(3)[5] ^= 0x40;
-        TAdvancedIcon differing;
+        TIcon differing;
         differing.Images().AddBitmap(changed, nullptr);
         EXPECT_FALSE(lazy.Image(0).IsSameImage(*differing.Images()[0]));
         EXPECT_TRUE(lazy.Image(0).UnpackDeferred());
@@ -234,7 +234,7 @@ TEST(DeferredUnpacking, DamagedDataFoundLateIsKeptAsReadAndWrittenBackUnchanged)
     const QByteArray good = PngOf(Picture(32, QImage::Format_ARGB32));
     const QByteArray bad = Damaged(PngOf(Picture(48, QImage::Format_ARGB32)));
     TIconLibrary source;
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().Add(PngImage(bad, 48, 32));
     icon->Images().Add(PngImage(good, 32, 32));
     source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
@@ -294,7 +294,7 @@ TEST(DeferredUnpacking, EveryKindAndBitCountWaitsAsReadAndActsUnpacked) {
             const QString what = QStringLiteral("%1, bit count %2").arg(QString::fromLatin1(k.what)).arg(bitCount);
             const int side = QImage::fromData(k.png).width();
             TIconLibrary source;
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             icon->Images().Add(PngImage(k.png, side, bitCount));
             source.Icons.AddIcon(QStringLiteral("one"), std::move(icon));
             const QByteArray file = source.Encode32();
@@ -356,7 +356,7 @@ TEST(DeferredUnpacking, HoldAsReadOnlyTakesUntouchedUnpackings) {
     EXPECT_EQ(image.Data(), changed);
 
     // Bitmap data never was PNG.
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(TBitmap(8, 8, pf32bit), nullptr);
     icon.Images()[0]->HoldAsRead();
     EXPECT_FALSE(icon.Images()[0]->UnpackDeferred());

@@ -1,7 +1,7 @@
 // Icon image decoding against Pillow's ICO reader, the AND/XOR drawing, and PNG pack/unpack
 // round trips.
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "platform/TCanvas.h"
 #include "iconformats/pngimage.h"
@@ -694,7 +694,7 @@ TEST(IconImagePng, RgbPngUnpacksAsTheBitmapRouteStoresIt) {
             TBitmap colour;
             png.AssignTo(colour);
             ASSERT_EQ(colour.PixelFormat(), pf24bit);
-            TAdvancedIcon routed;
+            TIcon routed;
             routed.Images().AddBitmap(colour, nullptr, 0);
             EXPECT_EQ(image.Data(), routed.Images()[0]->Data());
             EXPECT_EQ(image.Entry(), routed.Images()[0]->Entry());
@@ -758,7 +758,7 @@ TEST(IconImageDraw, StretchAndBestImageToPicture) {
     EXPECT_EQ(ReadColor(target, 5, 1), clBlack);
 
     // The best image of an icon, over the background.
-    TAdvancedIcon icon;
+    TIcon icon;
     THandMadeIcon small{16, 16, 4, std::vector<uint32_t>(DefaultColorTable(pf4bit).begin(), DefaultColorTable(pf4bit).end()),
                     [](int x, int) { return x == 0 ? 0u : 12u; }, [](int x, int) { return x == 0; }};
     TMemoryStream b(test::BuildIconDib(small));

@@ -1,6 +1,6 @@
 // The icon image: entry rebuilt by the check, bounds of loaded data, texts, marks, comparisons
 // and its stream forms.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Endian.h"
 #include "platform/PropertyStream.h"
@@ -238,7 +238,7 @@ TEST(SubIcon, RecordsAndComponentData) {
     EXPECT_TRUE(fromPacked.IsPNG());
 
     // Component data keeps the hot spot.
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(image->CreateCopy());
     icon.Images().Add(std::make_unique<TFileIconImage>());
     TMemoryStream cs;
@@ -246,7 +246,7 @@ TEST(SubIcon, RecordsAndComponentData) {
     icon.WriteComponentData(writer);
     cs.SetPosition(0);
     TReader reader(cs);
-    TAdvancedIcon icon2;
+    TIcon icon2;
     icon2.ReadComponentData(reader);
     ASSERT_EQ(icon2.Images().Count(), 2);
     EXPECT_EQ(icon2.Images()[0]->HotSpotY, -2);

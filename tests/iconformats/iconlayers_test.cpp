@@ -278,7 +278,7 @@ TEST(IconLayersList, Naming) {
         EXPECT_EQ(stack->GetLayer(1)->Name, QLatin1String(c.top));
     }
     auto stack = Stack(Layer(1, 1, 0, QStringLiteral("Back")));
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int w : {1, 2, 3}) icon.Images().Add(Image(w, 1, 24, 0));
     stack->AddIconLayers(icon);
     ASSERT_EQ(stack->Count(), 4);

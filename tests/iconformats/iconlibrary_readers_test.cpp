@@ -17,7 +17,7 @@ using namespace glint::test;
 namespace {
 
 // The images of an icon as (side, depth) pairs.
-std::vector<std::pair<int, int>> Shapes(const TAdvancedIcon* icon) {
+std::vector<std::pair<int, int>> Shapes(const TIcon* icon) {
     std::vector<std::pair<int, int>> out;
     if (icon)
         for (const auto& i : icon->Images()) out.emplace_back(i->GetWidth(), i->GetBitsPerPixel());
@@ -59,7 +59,7 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
         // The pixels are the source images'.
         const TIconImage& first = *reader.Names.GetIcon(0)->Images()[0];
         TMemoryStream ico(BuildIco({images[0]}, {{16, 16}}, {4}));
-        TAdvancedIcon source;
+        TIcon source;
         source.LoadFromStream(ico);
         EXPECT_EQ(CountRgbaDifferences(RgbaOf(first), RgbaOf(*source.Images()[0])), 0) << c.what;
         T16BitReader names("/x/shell.icl", bytes);
@@ -145,7 +145,7 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
         QByteArray listing;
         RunOracle("wrestool", {"-l", "-t", "14", f.Path(c.file)}, "icoutils", &listing);
         for (int i = 0; i < library.GetCount(); ++i) {
-            const TAdvancedIcon& icon = *library.GetIcon(i);
+            const TIcon& icon = *library.GetIcon(i);
             const QString name = library.Icons.Name(i);
             // Languages in the order the module lists them.
             int language = 1033;
@@ -222,7 +222,7 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
 
     // Icons already in the list stay first; the scan's own start is found by matching.
     TIconLibrary appended;
-    appended.Icons.AddIcon("kept", std::make_unique<TAdvancedIcon>());
+    appended.Icons.AddIcon("kept", std::make_unique<TIcon>());
     ScanRawFile(appended, QByteArray(600, '\0') + b + junk + a + junk + b + junk + dir + junk);
     EXPECT_EQ(NamesOf(appended.Icons), QStringList({"kept", "Icon 2", "Icon 3"}));
     EXPECT_EQ(Shapes(appended.GetIcon(1)), Shape({{16, 4}, {32, 8}}));
@@ -279,8 +279,8 @@ TEST(IconLibraryReaders, ImagesSharingTheFileBytesOutliveThemUnlessTheyHoldLittl
         // The bytes are gone; the images show the source's pixels.
         ASSERT_EQ(library.GetCount(), first + 2);
         for (int i = 0; i < 2; ++i) {
-            const TAdvancedIcon& read = *library.GetIcon(first + i);
-            const TAdvancedIcon& wanted = *source.GetIcon(i);
+            const TIcon& read = *library.GetIcon(first + i);
+            const TIcon& wanted = *source.GetIcon(i);
             ASSERT_EQ(read.Images().Count(), wanted.Images().Count()) << i;
             for (int k = 0; k < read.Images().Count(); ++k)
                 EXPECT_EQ(CountRgbaDifferences(RgbaOf(*read.Images()[k]), RgbaOf(*wanted.Images()[k])), 0) << i << " " << k;

@@ -11,7 +11,7 @@ namespace {
 
 TIconList ListOf(const QStringList& names) {
     TIconList list;
-    for (const QString& n : names) list.AddIcon(n, std::make_unique<TAdvancedIcon>());
+    for (const QString& n : names) list.AddIcon(n, std::make_unique<TIcon>());
     return list;
 }
 
@@ -19,10 +19,10 @@ TIconList ListOf(const QStringList& names) {
 
 TEST(IconList, EmptyNamesCountFromTheListSizeSoADeletionCanRepeatOne) {
     TIconList list = ListOf({"a", "b", "c", "d"});
-    list.AddIcon(QString(), std::make_unique<TAdvancedIcon>());
+    list.AddIcon(QString(), std::make_unique<TIcon>());
     EXPECT_EQ(list.Name(4), "Icon 5");
     list.Delete(0);
-    list.AddIcon(QString(), std::make_unique<TAdvancedIcon>());
+    list.AddIcon(QString(), std::make_unique<TIcon>());
     EXPECT_EQ(NamesOf(list), QStringList({"b", "c", "d", "Icon 5", "Icon 5"}));
     list.AddIcon("none", nullptr);
     EXPECT_EQ(list.Count(), 5);
@@ -37,7 +37,7 @@ TEST(IconList, MoveIconLeavesTheEntryAtTheTarget) {
     };
     for (const Case& c : cases) {
         TIconList list = ListOf({"0", "1", "2", "3", "4", "5", "6", "7"});
-        TAdvancedIcon* moved = list.GetIcon(c.from);
+        TIcon* moved = list.GetIcon(c.from);
         list.MoveIcon(c.from, c.to);
         EXPECT_EQ(NamesOf(list), c.expected) << c.from << "->" << c.to;
         EXPECT_EQ(list.GetIcon(c.to), moved);
@@ -47,12 +47,12 @@ TEST(IconList, MoveIconLeavesTheEntryAtTheTarget) {
 TEST(IconList, TransfersHandTheIconOver) {
     TIconList a = ListOf({"x", "y", "z"});
     TIconList b = ListOf({"p"});
-    TAdvancedIcon* y = a.GetIcon(1);
+    TIcon* y = a.GetIcon(1);
     a.MoveIconTo(1, b);
     EXPECT_EQ(NamesOf(a), QStringList({"x", "z"}));
     EXPECT_EQ(NamesOf(b), QStringList({"p", "y"}));
     EXPECT_EQ(b.GetIcon(1), y);
-    TAdvancedIcon* z = a.GetIcon(1);
+    TIcon* z = a.GetIcon(1);
     TIconList::MoveIconToIndex(a, 1, 0, b);
     EXPECT_EQ(NamesOf(b), QStringList({"z", "p", "y"}));
     EXPECT_EQ(b.GetIcon(0), z);
@@ -104,7 +104,7 @@ TEST(IconLibrary, CheckUniqueNamesFindsExactDuplicatesOnly) {
     };
     for (const Case& c : cases) {
         TIconLibrary library;
-        for (const QString& n : c.names) library.Icons.AddIcon(n, std::make_unique<TAdvancedIcon>());
+        for (const QString& n : c.names) library.Icons.AddIcon(n, std::make_unique<TIcon>());
         const QString message = c.duplicate.isEmpty()
             ? QString() : QStringLiteral("Please correct icon names. Non-unique icon name \"%1\" found.").arg(c.duplicate);
         AllowNonUniqueIconNames = true;
@@ -131,7 +131,7 @@ TEST(IconListHolder, IconsRoundTripThroughAComponentStream) {
     TWriter(stream).WriteProperties(out);
 
     TIconListHolder in;
-    in.IconList.AddIcon("old", std::make_unique<TAdvancedIcon>());
+    in.IconList.AddIcon("old", std::make_unique<TIcon>());
     stream.SetPosition(0);
     TReader(stream).ReadProperties(in);
     ASSERT_EQ(NamesOf(in.IconList), QStringList({"first", "zweite Größe"}));

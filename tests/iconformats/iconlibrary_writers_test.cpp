@@ -103,7 +103,7 @@ TEST(IconLibraryWriters, ShiftGrowsWhenPaddingPushesOffsetsPastTheUnits) {
 
 TEST(IconLibraryWriters, CountsAndDuplicatesAreRefused) {
     TIconLibrary many;
-    for (int i = 0; i < 32768; ++i) many.Icons.AddIcon(QString::number(i), std::make_unique<TAdvancedIcon>());
+    for (int i = 0; i < 32768; ++i) many.Icons.AddIcon(QString::number(i), std::make_unique<TIcon>());
     TMemoryStream out;
     try {
         many.SaveToStream16(out);

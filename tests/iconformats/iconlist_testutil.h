@@ -24,7 +24,7 @@ inline QByteArray SeededDib(int side, int bits, int seed) {
 }
 
 // An icon with one image per (side, bits, seed).
-inline std::unique_ptr<TAdvancedIcon> IconOf(const std::vector<std::tuple<int, int, int>>& images) {
+inline std::unique_ptr<TIcon> IconOf(const std::vector<std::tuple<int, int, int>>& images) {
     std::vector<QByteArray> dibs;
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> bits;
@@ -33,7 +33,7 @@ inline std::unique_ptr<TAdvancedIcon> IconOf(const std::vector<std::tuple<int, i
         sizes.emplace_back(side % 256, side % 256);
         bits.push_back(depth);
     }
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     if (!dibs.empty()) {
         TMemoryStream s(BuildIco(dibs, sizes, bits));
         icon->LoadFromStream(s);

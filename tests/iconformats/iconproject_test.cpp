@@ -53,7 +53,7 @@ TEST(IconProject, FlagFollowsHotSpots) {
 }
 
 TEST(IconProject, PlainIconAndCursorStreams) {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(Image(4, 4, 24, 1));
     icon.Images().Add(Image(8, 8, 4, 2));
     icon.Images()[1]->HotSpotX = 5;
@@ -176,7 +176,7 @@ TEST(IconProject, AssignmentAndAppend) {
     copy.Assign(static_cast<const TGraphic&>(project));
     EXPECT_EQ(Saved(copy), Saved(project));
 
-    TAdvancedIcon icon;
+    TIcon icon;
     project.AssignTo(icon); // flattens the changed stack first
     ASSERT_EQ(icon.Images().Count(), 2);
     EXPECT_TRUE(project.LayersMatchImage(0, *icon.Images()[0]));

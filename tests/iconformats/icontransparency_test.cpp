@@ -2,7 +2,7 @@
 // bitmap of a directory entry.
 #include "iconformats/icontransparency.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/acrc.h"
 #include "platform/ColorMatch.h"
@@ -22,10 +22,10 @@ std::unique_ptr<TBitmap> MaskWithCorner(int w, int h) {
 TEST(Transparency, CheckAndRepair) {
     struct Case {
         const char* name;
-        std::function<void(TAdvancedIcon&)> make;
+        std::function<void(TIcon&)> make;
         bool valid;
     };
-    const auto eightWithoutBlack = [](TAdvancedIcon& icon) {
+    const auto eightWithoutBlack = [](TIcon& icon) {
         auto b = NewBitmap(pf8bit, 4, 4, ColorNone);
         std::vector<TColor> palette(256, 0x808080);
         palette[0] = 0x0000FF;
@@ -40,21 +40,21 @@ TEST(Transparency, CheckAndRepair) {
     Case cases[] = {
         {"8-bit without black", eightWithoutBlack, false},
         {"24-bit white under the mask",
-         [&](TAdvancedIcon& icon) {
+         [&](TIcon& icon) {
              auto b = NewBitmap(pf24bit, 4, 4, 0x00FF00);
              coloured24(*b, 0xFFFFFF);
              icon.Images().AddBitmapKeepDepth(*b, MaskWithCorner(4, 4).get());
          },
          true},
         {"24-bit red under the mask",
-         [&](TAdvancedIcon& icon) {
+         [&](TIcon& icon) {
              auto b = NewBitmap(pf24bit, 4, 4, 0x00FF00);
              coloured24(*b, 0x0000FF);
              icon.Images().AddBitmapKeepDepth(*b, MaskWithCorner(4, 4).get());
          },
          false},
         {"32-bit without alpha",
-         [](TAdvancedIcon& icon) {
+         [](TIcon& icon) {
              auto b = NewBitmap32(4, 4);
              for (int y = 0; y < 4; ++y)
                  for (int x = 0; x < 4; ++x) SetPixel32(*b, x, y, 0x00123456);
@@ -64,7 +64,7 @@ TEST(Transparency, CheckAndRepair) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.make(icon);
         EXPECT_EQ(HasValidTransparency(icon), c.valid);
         const int count = icon.Images().Count();
@@ -87,13 +87,13 @@ TEST(Transparency, CheckAndRepair) {
 
 TEST(Fingerprint, EqualIconsAgree) {
     TBitmap work, work24;
-    TAdvancedIcon empty;
+    TIcon empty;
     EXPECT_EQ(IconDuplicateHash(work, work24, empty), 1u);
-    const auto make = [](TAdvancedIcon& icon, TColor colour) {
+    const auto make = [](TIcon& icon, TColor colour) {
         icon.Images().AddBitmap(*NewBitmap(pf24bit, 5, 3, colour), nullptr);
         icon.Images().AddBitmap(*NewBitmap(pf8bit, 16, 16, 0x00FF00), nullptr);
     };
-    TAdvancedIcon a, b, c;
+    TIcon a, b, c;
     make(a, 0x123456);
     make(b, 0x123456);
     make(c, 0x123457);
@@ -105,7 +105,7 @@ TEST(Fingerprint, EqualIconsAgree) {
 // The key draws each rendered image onto a 24-bit bitmap; a copy of 32-bit pixels must give
 // the bytes the canvas gives, padding columns included, whatever the work bitmaps held before.
 TEST(Fingerprint, KeyIsTheCrcOfTheCanvasDrawing) {
-    const auto reference = [](const TAdvancedIcon& icon) {
+    const auto reference = [](const TIcon& icon) {
         uint32_t sum = 0;
         for (int i = 0; i < icon.Images().Count(); ++i) {
             TBitmap rendered, drawn;
@@ -120,7 +120,7 @@ TEST(Fingerprint, KeyIsTheCrcOfTheCanvasDrawing) {
         }
         return sum == 0 ? 1 : sum;
     };
-    TAdvancedIcon icon;
+    TIcon icon;
     uint32_t seed = 7;
     for (const auto& [side, format] : {std::pair{17, pf32bit}, {16, pf32bit}, {5, pf24bit}, {9, pf8bit}, {3, pf32bit}}) {
         TBitmap b(side, side + 1, format);
@@ -141,7 +141,7 @@ TEST(Fingerprint, KeyIsTheCrcOfTheCanvasDrawing) {
 }
 
 TEST(DepthTableOrder, SortsByDepthThenSize) {
-    TAdvancedIcon icon;
+    TIcon icon;
     struct Im { int side; TPixelFormat f; } images[] = {
         {48, pf32bit}, {32, pf32bit}, {16, pf32bit}, {32, pf8bit}, {16, pf8bit}};
     for (const Im& im : images) icon.Images().AddBitmapKeepDepth(*NewBitmap(im.f, im.side, im.side, 0), nullptr);
@@ -170,7 +170,7 @@ TEST(IconEntryBitmap, OneBitEntryIsBlack) {
 }
 
 TEST(DrawOnColor, PlainAndFilteredStretch) {
-    TAdvancedIcon icon;
+    TIcon icon;
     auto b = NewBitmap32(2, 2);
     SetPixel32(*b, 0, 0, 0xFF0000FFu);  // opaque blue
     SetPixel32(*b, 1, 0, 0x000000FFu);  // transparent

@@ -95,7 +95,7 @@ TEST(IcprInterop, ScriptFilesReadToTheirFields) {
         again.SaveToFile(twice);
         EXPECT_EQ(test::ReadWholeFile(twice), test::ReadWholeFile(ours));
 
-        TAdvancedIcon icon;
+        TIcon icon;
         LoadIconFromProjectFile(icon, ours);
         ASSERT_EQ(icon.Images().Count(), 2);
         EXPECT_EQ(icon.Images()[0]->Data(), project.Icon().Images()[0]->Data());

@@ -6,7 +6,7 @@
 
 #include "graphics/agrutil_palette.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
@@ -147,7 +147,7 @@ TEST_F(IcnsOracles, TwentyFourBitElementsWithoutEightBitMasksOpenAsTheirMasksSay
     WriteWholeFile(Path("it32.icns"), Rebuilt(ReadWholeFile(Path("t.icns")), {"t8mk"}, {}));
     WriteWholeFile(Path("il32.icns"), Rebuilt(ReadWholeFile(Path("l.icns")), {"l8mk"}, IcnsElement("ICN#", icn)));
 
-    TAdvancedIcon it32;
+    TIcon it32;
     QStringList types;
     ImportIcnsFile(Path("it32.icns"), it32, &types);
     ASSERT_EQ(types, QStringList{"it32/?"});
@@ -155,7 +155,7 @@ TEST_F(IcnsOracles, TwentyFourBitElementsWithoutEightBitMasksOpenAsTheirMasksSay
     it32.Images()[0]->Render(nullptr, &colour, 0, nullptr);
     EXPECT_EQ(OurDigest(colour, nullptr), PillowDigest(Path("it32.icns"), "128,128,1"));
 
-    TAdvancedIcon il32;
+    TIcon il32;
     ImportIcnsFile(Path("il32.icns"), il32, &types);
     ASSERT_EQ(types, (QStringList{"il32/icn#", "icn#"}));
     ASSERT_EQ(il32.Images()[0]->GetBitsPerPixel(), 32);
@@ -195,7 +195,7 @@ TEST_F(IcnsOracles, ImagesWithoutAnElementOfTheirDepthAreWrittenInColour) {
     ASSERT_TRUE(RunOracle("icotool", {"-c", "-o", Path("c.ico"), "-b", "24", Path("c32.png"), "-b", "24", Path("c48.png"),
                                       "-b", "8", Path("c256.png")},
                           "icoutils"));
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.LoadFromFile(Path("c.ico"));
     ASSERT_EQ(icon.Images().Count(), 3);
     ExportIcnsFile(icon, Path("c.icns"));
@@ -216,7 +216,7 @@ TEST_F(IcnsOracles, PillowFilesReadAsPillowReadsThem) {
                           {"-c", "import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).save(sys.argv[2])", source,
                            Path("p.icns")},
                           "python3-pil"));
-    TAdvancedIcon icon;
+    TIcon icon;
     QStringList types;
     ImportIcnsFile(Path("p.icns"), icon, &types);
     EXPECT_EQ(types, QStringList({"ic10", "ic09", "ic14", "ic08", "ic13", "ic07", "ic12", "ic11"}));
@@ -250,7 +250,7 @@ TEST_F(IcnsOracles, OurFilesReadInIcnsutilsAndPillow) {
         {{32, true, false}, {32, true, true}, {1024, true, false}},
     };
     for (size_t f = 0; f < 2; ++f) {
-        TAdvancedIcon icon;
+        TIcon icon;
         for (const Picture& p : files[f]) {
             TBitmap b(p.size, p.size, pf32bit);
             for (int y = 0; y < p.size; ++y)

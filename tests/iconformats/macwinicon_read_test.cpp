@@ -6,7 +6,7 @@
 #include "support/Raises.h"
 
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/pngimage.h"
 #include "platform/ColorMatch.h"
@@ -224,7 +224,7 @@ TEST(MacIconRead, ImportMarksPacksAndSortsForIcns) {
     png.Assign(big);
     TMemoryStream bigPng;
     png.SaveToStream(bigPng);
-    TAdvancedIcon icon;
+    TIcon icon;
     QStringList types;
     ImportIcnsData(IcnsFile({IcnsElement("ic11", PngOf(32, 32, 0x00FF00)), IcnsElement("icp5", PngOf(32, 32, 0xFF)),
                              IcnsElement("ic09", bigPng.Bytes()), IcnsElement("ICN#", Mono32())}),
@@ -311,7 +311,7 @@ TEST(MacIconRead, CountsImagesBeforeDecodingThem) {
     const QByteArray tooMany = ManyTinyElements(TIconImageList::MaxCount + 1);
     {
         AllocWatch watch(16 * 16 * 4);
-        TAdvancedIcon icon;
+        TIcon icon;
         EXPECT_EQ(MessageOf<EListError>([&] { ImportIcnsData(tooMany, icon); }),
                   "Too many images: an icon holds at most 65535");
         EXPECT_EQ(watch.Count(), 0u);

@@ -5,7 +5,7 @@
 
 #include "graphics/agrutil_palette.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
@@ -66,7 +66,7 @@ TBitmap& Fill32(TBitmap& b, int seed) {
     return b;
 }
 
-void Add32(TAdvancedIcon& icon, int w, int h, int seed = 0, bool mac = false, bool twice = false) {
+void Add32(TIcon& icon, int w, int h, int seed = 0, bool mac = false, bool twice = false) {
     TBitmap b(w, h, pf32bit);
     icon.Images().AddBitmap(Fill32(b, seed), nullptr, 0);
     TIconImage& image = *icon.Images()[icon.Images().Count() - 1];
@@ -75,7 +75,7 @@ void Add32(TAdvancedIcon& icon, int w, int h, int seed = 0, bool mac = false, bo
 }
 
 // A paletted image with the format's standard palette, the pixels from f, the left column masked.
-void AddIndexed(TAdvancedIcon& icon, int w, int h, TPixelFormat format, const std::function<int(int, int)>& f) {
+void AddIndexed(TIcon& icon, int w, int h, TPixelFormat format, const std::function<int(int, int)>& f) {
     TBitmap b(w, h, format);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -91,7 +91,7 @@ void AddIndexed(TAdvancedIcon& icon, int w, int h, TPixelFormat format, const st
 }
 
 TEST(MacIconWrite, ElementOrderByDepthThenOneBitElements) {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int size : {16, 32, 48}) {
         AddIndexed(icon, size, size, pf1bit, [](int x, int) { return x % 2; });
         AddIndexed(icon, size, size, pf4bit, [](int x, int) { return x % 16; });
@@ -106,29 +106,29 @@ TEST(MacIconWrite, ElementOrderByDepthThenOneBitElements) {
 TEST(MacIconWrite, TypesFollowSizesAndMarks) {
     struct Case {
         const char* what;
-        std::function<void(TAdvancedIcon&)> build;
+        std::function<void(TIcon&)> build;
         QStringList types;
     } cases[] = {
-        {"32 marked", [](TAdvancedIcon& i) { Add32(i, 32, 32, 0, true); }, {"icp5"}},
-        {"32 unmarked", [](TAdvancedIcon& i) { Add32(i, 32, 32); }, {"il32", "l8mk"}},
-        {"32 double", [](TAdvancedIcon& i) { Add32(i, 32, 32, 0, true, true); }, {"ic11"}},
-        {"64 and 64 double", [](TAdvancedIcon& i) { Add32(i, 64, 64); Add32(i, 64, 64, 1, true, true); }, {"icp6", "ic12"}},
-        {"two 256 unmarked", [](TAdvancedIcon& i) { Add32(i, 256, 256); Add32(i, 256, 256, 1); }, {"ic08", "ic13"}},
-        {"128", [](TAdvancedIcon& i) { Add32(i, 128, 128); }, {"it32", "t8mk"}},
+        {"32 marked", [](TIcon& i) { Add32(i, 32, 32, 0, true); }, {"icp5"}},
+        {"32 unmarked", [](TIcon& i) { Add32(i, 32, 32); }, {"il32", "l8mk"}},
+        {"32 double", [](TIcon& i) { Add32(i, 32, 32, 0, true, true); }, {"ic11"}},
+        {"64 and 64 double", [](TIcon& i) { Add32(i, 64, 64); Add32(i, 64, 64, 1, true, true); }, {"icp6", "ic12"}},
+        {"two 256 unmarked", [](TIcon& i) { Add32(i, 256, 256); Add32(i, 256, 256, 1); }, {"ic08", "ic13"}},
+        {"128", [](TIcon& i) { Add32(i, 128, 128); }, {"it32", "t8mk"}},
         // One element per kind and size: a third 32 px image and a second 128 px one are left out.
-        {"three 32", [](TAdvancedIcon& i) { Add32(i, 32, 32); Add32(i, 32, 32, 1); Add32(i, 32, 32, 2); }, {"icp5", "ic11"}},
-        {"two 128", [](TAdvancedIcon& i) { Add32(i, 128, 128); Add32(i, 128, 128, 1); }, {"it32", "t8mk"}},
-        {"two 4-bit 16", [](TAdvancedIcon& i) {
+        {"three 32", [](TIcon& i) { Add32(i, 32, 32); Add32(i, 32, 32, 1); Add32(i, 32, 32, 2); }, {"icp5", "ic11"}},
+        {"two 128", [](TIcon& i) { Add32(i, 128, 128); Add32(i, 128, 128, 1); }, {"it32", "t8mk"}},
+        {"two 4-bit 16", [](TIcon& i) {
              AddIndexed(i, 16, 16, pf4bit, [](int, int) { return 3; });
              AddIndexed(i, 16, 16, pf4bit, [](int, int) { return 5; });
          }, {"ics4", "ics#"}},
-        {"24-bit only", [](TAdvancedIcon& i) {
+        {"24-bit only", [](TIcon& i) {
              TBitmap b(32, 32, pf24bit);
              TBitmap mask(32, 32, pf1bit);
              for (int y = 0; y < 16; ++y) std::memset(mask.ScanLine(y), 0xFF, 4);
              i.Images().AddBitmap(b, &mask, 0);
          }, {"il32", "l8mk"}},
-        {"16 x 12 and odd sizes", [](TAdvancedIcon& i) {
+        {"16 x 12 and odd sizes", [](TIcon& i) {
              AddIndexed(i, 16, 12, pf4bit, [](int, int) { return 3; });
              AddIndexed(i, 16, 32, pf4bit, [](int, int) { return 3; });
              AddIndexed(i, 24, 24, pf8bit, [](int, int) { return 3; });
@@ -138,7 +138,7 @@ TEST(MacIconWrite, TypesFollowSizesAndMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TAdvancedIcon icon;
+        TIcon icon;
         c.build(icon);
         EXPECT_EQ(Types(ExportIcnsData(icon)), c.types);
     }
@@ -146,7 +146,7 @@ TEST(MacIconWrite, TypesFollowSizesAndMarks) {
 
 TEST(MacIconWrite, ElementContents) {
     // The later of two 256 images of one mark becomes double resolution, on the icon too.
-    TAdvancedIcon pair;
+    TIcon pair;
     Add32(pair, 256, 256);
     Add32(pair, 256, 256, 1);
     const std::vector<TElement> big = Elements(ExportIcnsData(pair));
@@ -155,13 +155,13 @@ TEST(MacIconWrite, ElementContents) {
     EXPECT_FALSE(pair.Images()[0]->GetIcns2xFlag());
     EXPECT_TRUE(pair.Images()[1]->GetIcns2xFlag());
 
-    TAdvancedIcon large;
+    TIcon large;
     Add32(large, 128, 128);
     EXPECT_TRUE(Elements(ExportIcnsData(large)).at(0).data.startsWith(QByteArray(4, '\0')));
 
     // Only a 24-bit image: its colours in "il32", its mask as the "l8mk" alpha (top half
     // transparent).
-    TAdvancedIcon deep;
+    TIcon deep;
     TBitmap b(32, 32, pf24bit);
     for (int y = 0; y < 32; ++y) std::memset(b.ScanLine(y), 0x40 + y, 96);
     TBitmap mask(32, 32, pf1bit);
@@ -179,7 +179,7 @@ TEST(MacIconWrite, ElementContents) {
 // Images no element holds are left out and named with the reason; those without an element of
 // their own depth become 32-bit elements.
 TEST(MacIconWrite, ImagesLeftOutAreNamed) {
-    TAdvancedIcon icon;
+    TIcon icon;
     AddIndexed(icon, 16, 12, pf4bit, [](int, int) { return 3; });
     AddIndexed(icon, 16, 32, pf4bit, [](int, int) { return 3; });
     AddIndexed(icon, 24, 24, pf8bit, [](int, int) { return 3; });
@@ -224,7 +224,7 @@ TEST(MacIconWrite, RunLengthCoding) {
 // Every written element type reads back to the icon's own pixels; 4-bit colours go to the
 // nearest colours of the Mac 16-colour palette, as the reader reads them through it.
 TEST(MacIconWrite, ReadsBackToTheSamePixels) {
-    TAdvancedIcon icon;
+    TIcon icon;
     Add32(icon, 16, 16, 1);
     Add32(icon, 32, 32, 2, true);
     Add32(icon, 32, 32, 3, true, true);
@@ -246,7 +246,7 @@ TEST(MacIconWrite, ReadsBackToTheSamePixels) {
     for (int y = 0; y < 32; ++y) mask.ScanLine(y)[0] = 0x80;
     icon.Images().AddBitmap(eight, &mask, 0);
 
-    TAdvancedIcon back;
+    TIcon back;
     ImportIcnsData(ExportIcnsData(icon), back);
     for (const auto& image : icon.Images()) {
         SCOPED_TRACE(QString("%1x%2x%3").arg(image->GetWidth()).arg(image->GetHeight()).arg(image->GetBitsPerPixel()).toStdString());
@@ -282,7 +282,7 @@ TEST(MacIconWrite, ReadsBackToTheSamePixels) {
 
 TEST(MacIconWrite, FilesAreWrittenWhole) {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     Add32(icon, 32, 32);
     const QString path = dir.path() + "/a.icns";
     ExportIcnsFile(icon, path);

@@ -2,7 +2,7 @@
 // window's open does) give what reading the whole file gives, from any thread; the pieces never
 // read, or read for groups a Stop left out, hold nothing; a file shortened meanwhile gives what is
 // left, without a crash.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
@@ -23,7 +23,7 @@ namespace {
 
 using test::PeFixtures;
 
-void ExpectSameItems(const TModuleGroups& groups, const std::vector<std::unique_ptr<TAdvancedIcon>>& items,
+void ExpectSameItems(const TModuleGroups& groups, const std::vector<std::unique_ptr<TIcon>>& items,
                      const TIconLibrary& whole)
 {
     ASSERT_EQ(groups.Count(), whole.GetCount());
@@ -56,9 +56,9 @@ TEST(ModulePieces, GroupsReadFromPiecesAreTheWholeFilesGroups)
             auto pieces = fromBytes ? std::make_shared<TModulePieces>(f.readAll()) : std::make_shared<TModulePieces>(path);
             ASSERT_TRUE(pieces->InPieces());
             const TModuleGroups groups(pieces);
-            std::vector<std::unique_ptr<TAdvancedIcon>> items;
+            std::vector<std::unique_ptr<TIcon>> items;
             {
-                TOrderedWork<std::unique_ptr<TAdvancedIcon>> ahead(
+                TOrderedWork<std::unique_ptr<TIcon>> ahead(
                     groups.Count(), [&](int i) { return groups.Item(i); }, row.threads ? 4 : 1);
                 for (int i = 0; i < groups.Count(); ++i)
                     items.push_back(ahead.Take(i));
@@ -149,7 +149,7 @@ TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
         ASSERT_TRUE(pieces->InPieces());
         auto groups = std::make_unique<TModuleGroups>(pieces);
         ASSERT_EQ(groups->Count(), 8);
-        std::vector<std::unique_ptr<TAdvancedIcon>> items;
+        std::vector<std::unique_ptr<TIcon>> items;
         for (int i = 0; i < groups->Count(); ++i)
             items.push_back(groups->Item(i));
         const QByteArray block = pieces->Bytes();
@@ -237,7 +237,7 @@ TEST(ModulePieces, ReadAheadReadsTheIconsAndNothingElse)
         // What was read ahead is every group and image: they come whole from a file cut meanwhile.
         ASSERT_TRUE(QFile::resize(path, 512));
         const TModuleGroups groups(pieces);
-        std::vector<std::unique_ptr<TAdvancedIcon>> items;
+        std::vector<std::unique_ptr<TIcon>> items;
         for (int i = 0; i < groups.Count(); ++i)
             items.push_back(groups.Item(i));
         ExpectSameItems(groups, items, whole);
@@ -266,7 +266,7 @@ TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
     EXPECT_EQ(ModuleReadAheadIconGroups(path), std::optional<int>(TModulePieces(path).IconGroups()));
     const std::unique_ptr<TModuleGroups> groups = TakeModuleReadAhead(path);
     ASSERT_TRUE(groups);
-    std::vector<std::unique_ptr<TAdvancedIcon>> items;
+    std::vector<std::unique_ptr<TIcon>> items;
     for (int i = 0; i < groups->Count(); ++i)
         items.push_back(groups->Item(i));
     ExpectSameItems(*groups, items, whole);
@@ -351,7 +351,7 @@ TEST(ModulePieces, GroupsKeepPngImagesOfEveryKindUndecodedWithTheirCheckedDepth)
     QTemporaryDir dir;
     QList<QByteArray> pngs;
     const QString path = PngKindsModule(dir, pngs);
-    TAdvancedIcon checked;
+    TIcon checked;
     ASSERT_TRUE(checked.LoadFromFile(dir.filePath(QStringLiteral("kinds.ico"))));
     // The checked read leaves the damaged image out.
     ASSERT_EQ(checked.Images().Count(), pngs.size() - 1);
@@ -361,8 +361,8 @@ TEST(ModulePieces, GroupsKeepPngImagesOfEveryKindUndecodedWithTheirCheckedDepth)
     ASSERT_EQ(groups.Count(), 1);
     TIconLibrary whole;
     ASSERT_TRUE(whole.LoadFromFile(path));
-    for (const TAdvancedIcon* item : {groups.Item(0).release(), whole.GetIcon(0)}) {
-        const std::unique_ptr<const TAdvancedIcon> owned(item == whole.GetIcon(0) ? nullptr : item);
+    for (const TIcon* item : {groups.Item(0).release(), whole.GetIcon(0)}) {
+        const std::unique_ptr<const TIcon> owned(item == whole.GetIcon(0) ? nullptr : item);
         const TIconImageList& images = item->Images();
         ASSERT_EQ(images.Count(), pngs.size());
         for (int k = 0; k < images.Count(); ++k) {

@@ -2,7 +2,7 @@
 // and the flattening rules.
 #include "iconformats/picturewriters.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "pngtestutil.h"
@@ -33,7 +33,7 @@ public:
 
 // A 16 x 16 32-bit image with a transparent corner and a half-transparent band, and an 8 x 8
 // 8-bit image with a mask.
-void MakeIcon(TAdvancedIcon& icon) {
+void MakeIcon(TIcon& icon) {
     auto big = NewBitmap32(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -73,7 +73,7 @@ TEST(PictureWriters, JpegIsRetriedOnceAtSeventy) {
 
 TEST(PictureWriters, PsdHasTheBestImageOnWhiteAndALayerPerImage) {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     MakeIcon(icon);
     const QString file = dir.filePath("icon.psd");
     SaveIconAsPsd(icon, file);
@@ -110,7 +110,7 @@ TEST(PictureWriters, PsdHasTheBestImageOnWhiteAndALayerPerImage) {
 // so no layer reaches past it; the composite is white where its image does not reach.
 TEST(PictureWriters, PsdDocumentHoldsImagesOfEveryShape) {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(*NewBitmap(pf24bit, 32, 16, 0x0000C0), nullptr);
     icon.Images().AddBitmap(*NewBitmap(pf24bit, 16, 40, 0x00C000), nullptr);
     const QString file = dir.filePath("shapes.psd");
@@ -132,7 +132,7 @@ TEST(PictureWriters, PsdDocumentHoldsImagesOfEveryShape) {
 
 TEST(PictureWriters, XpmAndXbmOfOneImage) {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     MakeIcon(icon);
     const QString xpm = dir.filePath("My Icon.xpm");
     SaveIconAsXpm(icon, 0, 80, xpm);
@@ -205,7 +205,7 @@ QByteArray RowFilters(const QByteArray& file) {
 
 // The icon's first image exported by us and by icotool into dir: ours valid for pngfix, both the
 // same pictures as Pillow reads them.
-void ExportBesideIcotool(const TAdvancedIcon& icon, const QTemporaryDir& dir, QString& ours, QString& theirs) {
+void ExportBesideIcotool(const TIcon& icon, const QTemporaryDir& dir, QString& ours, QString& theirs) {
     ours = dir.filePath(QStringLiteral("ours.png"));
     SaveIconImageAsPng(*icon.Images()[0], ours);
     const QString ico = dir.filePath(QStringLiteral("i.ico"));
@@ -250,7 +250,7 @@ TEST(PictureWriters, IconImageAsPngFiltersRowsAsLibpngDoes) {
                 if (a < 128) WriteColor(*mask, x, y, 0xFFFFFF);
             }
         QTemporaryDir dir;
-        TAdvancedIcon icon;
+        TIcon icon;
         if (c.format == pf32bit) {
             icon.Images().AddBitmap(*picture, nullptr);
         } else {
@@ -303,7 +303,7 @@ TEST(PictureWriters, PaletteIconImageAsPngKeepsTheUsedEntries) {
                 byte = uint8_t((byte & ~(((1 << bits) - 1) << shift)) | index << shift);
                 if (clear) WriteColor(*mask, x, y, 0xFFFFFF);
             }
-        TAdvancedIcon icon;
+        TIcon icon;
         icon.Images().AddBitmapKeepDepth(colour, mask.get());
         QTemporaryDir dir;
         QString ours, theirs;
@@ -335,7 +335,7 @@ TEST(PictureWriters, NoisyIconImagesAsPngNoLargerThanLibpngFiles) {
                                     kImPackage));
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
         ASSERT_TRUE(test::RunOracle("icotool", {"-x", "-o", dir.filePath("x"), ico}, "icoutils"));
-        TAdvancedIcon icon;
+        TIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(ico));
         ASSERT_EQ(icon.Images().Count(), 5);
         qsizetype mine = 0, libpngs = 0;
@@ -367,7 +367,7 @@ TEST(PictureWriters, FlatteningRules) {
     EXPECT_EQ(ReadColor(target, 2, 0), 0x7F0080u);
 
     // RenderIconImageOnColor: a paletted target lacking the colour takes it as a palette entry.
-    TAdvancedIcon icon;
+    TIcon icon;
     auto eight = NewBitmap(pf8bit, 4, 1, 0x000000);
     std::vector<TColor> palette(256, 0);
     palette[1] = 0xFFFFFF;

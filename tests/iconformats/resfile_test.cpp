@@ -229,7 +229,7 @@ QStringList IcotoolImages(const QString& module, const QString& name, int langua
     return out;
 }
 
-QStringList ImagesOf(const TAdvancedIcon& icon) {
+QStringList ImagesOf(const TIcon& icon) {
     QStringList out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage& im = *icon.Images()[i];

@@ -2,7 +2,7 @@
 // go out as they were read where they can, else the image is written anew from its pixels.
 // Fixtures are made by Pillow and packed into icon files by icotool; libraries are read back
 // through wrestool and Pillow.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
@@ -110,10 +110,10 @@ protected:
     QString Out(const QString& name) { return out_.path() + u'/' + name; }
 
     // The icon file as an editor reads it (unpacked) or as a library reads it (left packed).
-    static std::unique_ptr<TAdvancedIcon> Load(const char* name, bool asLibrary) {
+    static std::unique_ptr<TIcon> Load(const char* name, bool asLibrary) {
         std::optional<TIconImage::TDeferUnpacking> lazy;
         if (asLibrary) lazy.emplace();
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         icon->LoadFromFile(Source(name, "ico"));
         return icon;
     }
@@ -157,38 +157,38 @@ testing::AssertionResult SamePixels(const QByteArray& got, const QByteArray& wan
 struct TRoad {
     const char* name;
     bool pngFile;  // a PNG file of the picture (else the bytes go inside an icon or library)
-    std::function<void(TAdvancedIcon& icon, const QString& path, const QByteArray& source)> write;
+    std::function<void(TIcon& icon, const QString& path, const QByteArray& source)> write;
 };
 
 } // namespace
 
 TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChangedOnesAnew) {
     const TRoad roads[] = {
-        {"icon file", false, [](TAdvancedIcon& icon, const QString& path, const QByteArray&) { icon.SaveToFile(path); }},
+        {"icon file", false, [](TIcon& icon, const QString& path, const QByteArray&) { icon.SaveToFile(path); }},
         {"16-bit library", false,
-         [](TAdvancedIcon& icon, const QString& path, const QByteArray&) {
+         [](TIcon& icon, const QString& path, const QByteArray&) {
              TIconLibrary library;
-             auto copy = std::make_unique<TAdvancedIcon>();
+             auto copy = std::make_unique<TIcon>();
              copy->Assign(&icon);
              library.Icons.AddIcon("one", std::move(copy));
              library.SaveToFile16(path);
          }},
         {"32-bit module", false,
-         [](TAdvancedIcon& icon, const QString& path, const QByteArray&) {
+         [](TIcon& icon, const QString& path, const QByteArray&) {
              TIconLibrary library;
-             auto copy = std::make_unique<TAdvancedIcon>();
+             auto copy = std::make_unique<TIcon>();
              copy->Assign(&icon);
              library.Icons.AddIcon("one", std::move(copy));
              ASSERT_TRUE(library.Write32BitFile(path));
          }},
         {"registry png", true,
-         [](TAdvancedIcon& icon, const QString& path, const QByteArray&) {
+         [](TIcon& icon, const QString& path, const QByteArray&) {
              const TFileFormat* png = FileFormatWriting("png");
              ASSERT_NE(png, nullptr);
              png->WriteImage(icon, *icon.Images()[0], 0xFFFFFF, path);
          }},
         {"png of its depth", true,
-         [](TAdvancedIcon& icon, const QString& path, const QByteArray& source) {
+         [](TIcon& icon, const QString& path, const QByteArray& source) {
              SaveIconImageAsPng(*icon.Images()[0], path, TIconImage::PngDepth(source));
          }},
     };
@@ -202,7 +202,7 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChange
                 const TOut want = touched ? TOut::Rewritten : road.pngFile ? f.inPngFile : f.inIcon;
                 SCOPED_TRACE(testing::Message() << f.name << " through " << road.name << (asLibrary ? ", left packed" : ", unpacked")
                                                 << (touched ? ", changed" : ""));
-                std::unique_ptr<TAdvancedIcon> icon = Load(f.name, asLibrary);
+                std::unique_ptr<TIcon> icon = Load(f.name, asLibrary);
                 if (icon->Images().Count() == 0) {
                     // An editor drops an image it cannot unpack when it reads the file.
                     EXPECT_FALSE(asLibrary);

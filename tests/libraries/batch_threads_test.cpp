@@ -1,7 +1,7 @@
 // Batch work over many files on several threads: a folder scan into a library and the PNG export
 // of many items give the same items, messages, progress and files as on one thread, in the same
 // order, stop where one thread stops, and do run on more than one thread.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
@@ -55,7 +55,7 @@ QString Digest(const QByteArray& bytes)
 // An icon of bitmap images of the depths, 16 and 32 pixels, patterned by seed.
 QByteArray BitmapIcon(std::initializer_list<TPixelFormat> formats, int seed)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (TPixelFormat format : formats)
         for (int side : {16, 32}) {
             TBitmap b(side, side, pf32bit), mask(side, side, pf1bit);
@@ -395,7 +395,7 @@ ExportResult Export(const ExportRow& row, int threads)
         const QDir mixed(MixedFolder::Get().Path());
         int n = 0;
         for (const QString& name : mixed.entryList({QStringLiteral("*.ico")}, QDir::Files, QDir::Name)) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             try {
                 icon->LoadFromFile(mixed.filePath(name));
             } catch (const Exception&) {

@@ -4,7 +4,7 @@
 
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
@@ -40,9 +40,9 @@ const QString kConvert = QStringLiteral("convert-im6.q16");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 
 // A 32-bit image of side x side in one colour.
-std::unique_ptr<TAdvancedIcon> Solid(std::initializer_list<int> sides, uint32_t argb)
+std::unique_ptr<TIcon> Solid(std::initializer_list<int> sides, uint32_t argb)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int side : sides) {
         TBitmap b(side, side, pf32bit);
         for (int y = 0; y < side; ++y)
@@ -252,7 +252,7 @@ struct Row {
     QStringList asked = {}; // size questions asked
 };
 
-QString Sizes(const TAdvancedIcon& icon)
+QString Sizes(const TIcon& icon)
 {
     QStringList sizes;
     for (int i = 0; i < icon.Images().Count(); ++i)
@@ -535,7 +535,7 @@ TEST(LibraryAddInteractive, CancelledSizeQuestionStopsAndListsNothing)
     EXPECT_TRUE(lib.host.Stop);
     EXPECT_TRUE(lib.errors.isEmpty());
     // The picture import on its own: 1 for Cancel, 2 for nothing found.
-    TAdvancedIcon icon;
+    TIcon icon;
     EXPECT_EQ(lib.adder.ImportImageFile(Fixtures::Get().Path("still.gif"), icon), ImportImageCancelled);
     EXPECT_EQ(lib.adder.ImportImageFile(Fixtures::Get().Path("mid.png"), icon), ImportImageAdded);
     EXPECT_EQ(icon.Images().Count(), 1);
@@ -621,7 +621,7 @@ TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
         return b;
     }(), nullptr);
     first->SaveToFile(x);
-    TAdvancedIcon second;
+    TIcon second;
     second.Assign(first.get());
     second.Images().Exchange(0, 1);
     second.SaveToFile(y);
@@ -643,7 +643,7 @@ QByteArray Pixels(const TIconImage& image)
     return out;
 }
 
-QByteArray IconFileBytes(const TAdvancedIcon& icon)
+QByteArray IconFileBytes(const TIcon& icon)
 {
     TMemoryStream stream;
     icon.SaveToStream(stream);
@@ -659,7 +659,7 @@ TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
     ASSERT_TRUE(RunOracle(kConvert, {"-size", "256x256", "radial-gradient:red-none", "PNG32:" + big}, "imagemagick"));
     ASSERT_TRUE(RunOracle(kConvert, {big, "-resize", "32x32", "PNG32:" + small}, "imagemagick"));
     ASSERT_TRUE(RunOracle("icotool", {"-c", "-o", file, small, "-r", big}, "icoutils"));
-    TAdvancedIcon opened;
+    TIcon opened;
     ASSERT_TRUE(opened.LoadFromFile(file));
     ASSERT_EQ(opened.Images().Count(), 2);
     for (const Routine routine : {N, D}) {
@@ -667,7 +667,7 @@ TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
         Library lib(false);
         lib.Run(routine, file);
         ASSERT_EQ(lib.Items().Count(), 1);
-        const TAdvancedIcon& item = *lib.Items().GetIcon(0);
+        const TIcon& item = *lib.Items().GetIcon(0);
         ASSERT_EQ(item.Images().Count(), 2);
         // Held as read, the duplicate key drawn or not.
         EXPECT_TRUE(item.Images()[1]->UnpackDeferred());
@@ -681,7 +681,7 @@ TEST(LibraryAddScan, PngImagesStayPackedUntilDrawnAndGiveWhatAnOpenGives)
         }
         // Saved as it is held, read back, drawn: what the opened file gives.
         const QByteArray saved = IconFileBytes(item);
-        TAdvancedIcon reread;
+        TIcon reread;
         TSpanStream stream(saved);
         ASSERT_TRUE(reread.LoadFromStream(stream));
         ASSERT_EQ(reread.Images().Count(), 2);
@@ -732,7 +732,7 @@ TEST(LibraryAddScan, PaletteAndGreyPngImagesAreCheckedThenHeldAsRead)
     out.write(bytes);
     out.close();
 
-    TAdvancedIcon opened, openedDamaged;
+    TIcon opened, openedDamaged;
     ASSERT_TRUE(opened.LoadFromFile(file));
     ASSERT_EQ(opened.Images().Count(), 2);
     ASSERT_TRUE(openedDamaged.LoadFromFile(damaged));
@@ -743,7 +743,7 @@ TEST(LibraryAddScan, PaletteAndGreyPngImagesAreCheckedThenHeldAsRead)
         lib.Run(routine, file);
         lib.Run(routine, damaged);
         ASSERT_EQ(lib.Items().Count(), 2);
-        const TAdvancedIcon& item = *lib.Items().GetIcon(0);
+        const TIcon& item = *lib.Items().GetIcon(0);
         ASSERT_EQ(item.Images().Count(), 2);
         EXPECT_EQ(lib.Items().GetIcon(1)->Images().Count(), 1);
         for (int k = 0; k < 2; ++k) {

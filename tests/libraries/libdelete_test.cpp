@@ -3,7 +3,7 @@
 #include "libraries/model/ulib_delete_model.h"
 #include "libraries/model/ulib_model.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -26,14 +26,14 @@ std::unique_ptr<TIconImage> Image(int w, int h, uint32_t colour)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = 0xFF000000u | colour;
-    TAdvancedIcon tmp;
+    TIcon tmp;
     tmp.Images().AddBitmap(b, nullptr);
     return tmp.Images().DeleteAt(0, false);
 }
 
-std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<uint32_t> colours, int side = 16)
+std::unique_ptr<TIcon> Item(std::initializer_list<uint32_t> colours, int side = 16)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (uint32_t c : colours)
         icon->Images().Add(Image(side, side, c));
     return icon;
@@ -118,7 +118,7 @@ TEST(DeleteDuplicates, EscWhilePreparingDeletesNothingAndWhileComparingKeepsWhat
 TEST(DeleteDuplicates, ImageLayoutComparesCountSizesAndColourCount)
 {
     auto depth = [](TPixelFormat format) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         TBitmap b(16, 16, format);
         icon->Images().AddBitmap(b, nullptr);
         return icon;
@@ -135,7 +135,7 @@ TEST(DeleteDuplicates, ImageLayoutComparesCountSizesAndColourCount)
 TEST(DeleteDuplicates, FingerprintIsTheSumOfTheBlockCrcs)
 {
     // 3 x 2 opaque: rows padded to 4 pixels with white, bottom row first; the mask all black.
-    auto item = std::make_unique<TAdvancedIcon>();
+    auto item = std::make_unique<TIcon>();
     item->Images().Add(Image(3, 2, 0x102030));
     QByteArray colour, mask;
     for (int row = 0; row < 2; ++row) {
@@ -152,7 +152,7 @@ TEST(DeleteDuplicates, FingerprintIsTheSumOfTheBlockCrcs)
     ItemFingerprint(*Item({0xABCDEF}, 4), work);
     EXPECT_EQ(ItemFingerprint(*item, work), crc(colour) + crc(mask));
     // An item without stored images counts 1.
-    EXPECT_EQ(ItemFingerprint(TAdvancedIcon(), work), 1u);
+    EXPECT_EQ(ItemFingerprint(TIcon(), work), 1u);
 }
 
 TEST(DeleteSelected, GoesFromTheHighestDownAndReportsTheLowest)

@@ -4,7 +4,7 @@
 #include "libraries/model/ulib_model.h"
 #include "libraries/model/ulocalgrid_model.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -19,9 +19,9 @@ using test::Names;
 using test::Selected;
 
 // An item of images of the given sides and depths (32-bit unless said).
-std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<std::pair<int, TPixelFormat>> images)
+std::unique_ptr<TIcon> Item(std::initializer_list<std::pair<int, TPixelFormat>> images)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (const auto& [side, format] : images) {
         TBitmap b(side, side, format);
         icon->Images().AddBitmap(b, nullptr);
@@ -29,7 +29,7 @@ std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<std::pair<int, TPixelF
     return icon;
 }
 
-std::unique_ptr<TAdvancedIcon> Item16() { return Item({{16, pf32bit}}); }
+std::unique_ptr<TIcon> Item16() { return Item({{16, pf32bit}}); }
 
 // A list of named one-image items; names "0".."n-1" unless given.
 void Fill(TIconList& list, int n)
@@ -119,7 +119,7 @@ TEST(LibraryStatus, Texts)
     EXPECT_EQ(LibraryStatusTexts(list, 0, -1).Amount, QStringLiteral("Amount 0"));
     list.AddIcon(QStringLiteral("a"), Item({{32, pf8bit}}));
     list.AddIcon(QStringLiteral("b"), Item({{16, pf32bit}, {32, pf32bit}, {48, pf4bit}}));
-    list.AddIcon(QStringLiteral("c"), std::make_unique<TAdvancedIcon>());
+    list.AddIcon(QStringLiteral("c"), std::make_unique<TIcon>());
     struct Case {
         std::initializer_list<int> selected;
         int current;
@@ -360,7 +360,7 @@ TEST(CombineItems, SourcesAndSingleSelection)
     // Different files: no source at all.
     Select(list, {0, 2});
     int sorted = 0;
-    EXPECT_EQ(CombineSelectedItems(list, sources, true, [&](TAdvancedIcon& icon) { sorted = icon.Images().Count(); }), 0);
+    EXPECT_EQ(CombineSelectedItems(list, sources, true, [&](TIcon& icon) { sorted = icon.Images().Count(); }), 0);
     EXPECT_EQ(sorted, 3);
     EXPECT_EQ(Names(list), QStringList({"0", "2"}));
     EXPECT_EQ(sources.SourceOf(0), -1);

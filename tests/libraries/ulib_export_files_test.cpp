@@ -3,7 +3,7 @@
 // Pillow). A missing golden folder fails; GLINT_UPDATE_GOLDEN=1 writes them anew.
 #include "libraries/model/ulib_export.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -27,7 +27,7 @@ namespace {
 const QString kGoldens = QStringLiteral(GLINT_SOURCE_DIR "/tests/data/export-files");
 
 // Every pixel its own colour; a transparent frame; at 32 bits a half-transparent row.
-void AddImage(TAdvancedIcon& icon, int side, int bits)
+void AddImage(TIcon& icon, int side, int bits)
 {
     TBitmap b(side, side, pf32bit), mask(side, side, pf1bit);
     for (int y = 0; y < side; ++y)
@@ -60,10 +60,10 @@ struct Img {
 // out of order (sorted for icon files, several of one size for the names).
 void BuildItems(TIconList& items, bool cursors, const QString& scratch)
 {
-    auto make = [cursors]() -> std::unique_ptr<TAdvancedIcon> {
+    auto make = [cursors]() -> std::unique_ptr<TIcon> {
         if (cursors)
             return std::make_unique<TAdvancedCursor>();
-        return std::make_unique<TAdvancedIcon>();
+        return std::make_unique<TIcon>();
     };
     const struct {
         const char* Name;
@@ -77,7 +77,7 @@ void BuildItems(TIconList& items, bool cursors, const QString& scratch)
         icon->Selected = true;
         items.AddIcon(QString::fromLatin1(p.Name), std::move(icon));
     }
-    TAdvancedIcon source;
+    TIcon source;
     AddImage(source, 32, 32);
     source.Images()[0]->Packed = true;
     const QString file = scratch + QStringLiteral("/png-source.ico");

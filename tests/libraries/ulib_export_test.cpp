@@ -3,7 +3,7 @@
 // the portfolio.
 #include "libraries/model/ulib_export.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/ulib_imageops.h"
@@ -33,7 +33,7 @@ using test::RunOracle;
 constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
 
 // A square image of the depth: the left half red, the right half blue, a transparent frame.
-void AddImage(TAdvancedIcon& icon, int side, int bits, int hotX = 0, int hotY = 0)
+void AddImage(TIcon& icon, int side, int bits, int hotX = 0, int hotY = 0)
 {
     TBitmap b(side, side, pf32bit), mask(side, side, pf1bit);
     for (int y = 0; y < side; ++y)
@@ -63,7 +63,7 @@ struct Img {
 void AddItem(TIconList& list, const QString& name, std::initializer_list<Img> images, bool selected = true,
              bool cursor = false)
 {
-    std::unique_ptr<TAdvancedIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+    std::unique_ptr<TIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
     for (const Img& i : images)
         AddImage(*icon, i.Side, i.Bits, i.Side / 4, i.Side / 2);
     icon->Selected = selected;
@@ -139,7 +139,7 @@ TEST_F(LibraryExport, FileNamesFollowTheNamingChoices)
         QDir(dir_.path()).removeRecursively();
         QDir().mkpath(dir_.path());
         TIconList items;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         for (const Img& i : c.Images)
             AddImage(*icon, i.Side, i.Bits);
         icon->Selected = true;
@@ -330,7 +330,7 @@ TEST_F(LibraryExport, PngFilesReadBackByPillowInEveryDepth)
                 WriteColor(mask, x, y, clear ? clWhite : clBlack);
                 want.push_back(clear ? 0 : argb);
             }
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         icon->Images().AddBitmap(colour, &mask, 0);
         icon->Selected = true;
         items.AddIcon(QStringLiteral("d%1").arg(d.Bits), std::move(icon));
@@ -416,7 +416,7 @@ TEST_F(LibraryExport, PngImageHeldAsReadIsWrittenAsStored)
             std::optional<TIconImage::TDeferUnpacking> lazy;
             if (items == &held)
                 lazy.emplace();
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             ASSERT_TRUE(icon->LoadFromFile(file));
             icon->Selected = true;
             items->AddIcon(items == &held ? QStringLiteral("held") : QStringLiteral("unpacked"), std::move(icon));
@@ -460,7 +460,7 @@ TEST_F(LibraryExport, ChangedPngImageIsWrittenFromItsPixels)
             std::optional<TIconImage::TDeferUnpacking> lazy;
             if (c.held)
                 lazy.emplace();
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             ASSERT_TRUE(icon->LoadFromFile(file));
             icon->Selected = true;
             items.AddIcon(name, std::move(icon));
@@ -544,7 +544,7 @@ TEST_F(LibraryExport, ResourceScriptHoldsTheIcon)
 
 TEST_F(LibraryExport, OrderStandardFormatsPutsTheNinePairsFirst)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (const Img& i : {Img{16, 32}, Img{24, 32}, Img{48, 32}, Img{32, 4}, Img{48, 4}, Img{16, 8}})
         AddImage(icon, i.Side, i.Bits);
     OrderStandardFormats(icon);
@@ -588,7 +588,7 @@ TEST(LibraryDevExport, ImageChoiceByDepth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TAdvancedIcon icon;
+        TIcon icon;
         for (const Img& i : c.Images)
             AddImage(icon, i.Side, i.Bits);
         const TIconImage* chosen = ChooseDevImage(icon, c.Side, c.Side, c.Depth);
@@ -696,7 +696,7 @@ TEST(LibraryPortfolio, TooLargeImage)
     // Five sheets of 2,020 pixels: 10,100 in all.
     TIconList items;
     for (int k = 0; k < 5; ++k) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         TBitmap tall(16, 2000, pf32bit);
         icon->Images().AddBitmap(tall, nullptr);
         icon->Selected = true;

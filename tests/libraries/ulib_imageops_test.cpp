@@ -5,7 +5,7 @@
 
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap> Picture(int w, int h, TPixelFormat format, TBitmap& mas
     return b;
 }
 
-void AddImage(TAdvancedIcon& icon, int side, TPixelFormat format)
+void AddImage(TIcon& icon, int side, TPixelFormat format)
 {
     TBitmap mask;
     auto b = Picture(side, side, format, mask);
@@ -54,15 +54,15 @@ void AddImage(TAdvancedIcon& icon, int side, TPixelFormat format)
 }
 
 // One item holding a 16 x 16 image of each depth 1, 8, 24, 32.
-std::unique_ptr<TAdvancedIcon> AllDepths()
+std::unique_ptr<TIcon> AllDepths()
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (TPixelFormat f : {pf1bit, pf8bit, pf24bit, pf32bit})
         AddImage(*icon, 16, f);
     return icon;
 }
 
-std::vector<QByteArray> DataOf(const TAdvancedIcon& icon)
+std::vector<QByteArray> DataOf(const TIcon& icon)
 {
     std::vector<QByteArray> data;
     for (const auto& image : icon.Images())
@@ -138,7 +138,7 @@ TEST(LibraryImageOps, UnselectedItemsStayUntouched)
 }
 
 // A 4 x 2 picture with one marked pixel at (0, 0) and another at (3, 1).
-std::unique_ptr<TAdvancedIcon> Marked()
+std::unique_ptr<TIcon> Marked()
 {
     TBitmap b(4, 2, pf32bit);
     for (int y = 0; y < 2; ++y)
@@ -146,7 +146,7 @@ std::unique_ptr<TAdvancedIcon> Marked()
             PutStored(b.ScanLine(y), x, pf32bit, kGreen);
     PutStored(b.ScanLine(0), 0, pf32bit, kRed);
     PutStored(b.ScanLine(1), 3, pf32bit, kBlue);
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmap(b, nullptr);
     icon->Selected = true;
     return icon;
@@ -208,7 +208,7 @@ TEST(LibraryImageOps, PackedFlagKeptByEffectsDroppedByRebuilds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TIconList items;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         AddImage(*icon, 16, c.Name == std::string("Palette") ? pf8bit : pf32bit);
         icon->Images()[0]->Packed = true;
         icon->Selected = true;
@@ -271,7 +271,7 @@ TEST(LibraryImageOps, AFailedRotationLeavesTheItemWhole)
 {
     TIconList items;
     for (const char* name : {"first", "second"}) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         AddImage(*icon, 16, pf32bit);
         AddImage(*icon, 24, pf32bit);
         TBitmap b(8, 4, pf32bit);
@@ -336,7 +336,7 @@ TEST(LibraryImageOps, ConvertCentresASlightlySmallerSource)
     for (bool storeBest : {false, true}) {
         SCOPED_TRACE(storeBest);
         TIconList items;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         TBitmap b(30, 30, pf32bit);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x)
@@ -366,12 +366,12 @@ TEST(LibraryImageOps, ConvertCentresASlightlySmallerSource)
 TEST(LibraryImageOps, ConvertScalesAndDropsTheSource)
 {
     TIconList items;
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     AddImage(*icon, 16, pf32bit);
     AddImage(*icon, 48, pf8bit);
     icon->Selected = true;
     items.AddIcon(QStringLiteral("c"), std::move(icon));
-    items.AddIcon(QStringLiteral("empty"), std::make_unique<TAdvancedIcon>());
+    items.AddIcon(QStringLiteral("empty"), std::make_unique<TIcon>());
     items.GetIcon(1)->Selected = true;
     TConvertChoice choice; // 32 x 32 at 32 bits
     EXPECT_EQ(ConvertSelectedItems(items, choice), 1);
@@ -392,7 +392,7 @@ TEST(LibraryImageOps, CanvasSizeModeZeroChangesOneImagePerItem)
     for (const Case& c : {Case{0, {16, 36}}, Case{1, {16, 32}}}) {
         SCOPED_TRACE(c.Mode);
         TIconList items;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         AddImage(*icon, 16, pf32bit);
         AddImage(*icon, 32, pf32bit);
         icon->Selected = true;
@@ -411,8 +411,8 @@ TEST(LibraryImageOps, CanvasSizeModeZeroChangesOneImagePerItem)
 TEST(LibraryImageOps, CanvasSizeReferenceSkipsItemsWithoutImages)
 {
     TIconList items;
-    items.AddIcon(QStringLiteral("empty"), std::make_unique<TAdvancedIcon>());
-    auto icon = std::make_unique<TAdvancedIcon>();
+    items.AddIcon(QStringLiteral("empty"), std::make_unique<TIcon>());
+    auto icon = std::make_unique<TIcon>();
     AddImage(*icon, 24, pf32bit);
     items.AddIcon(QStringLiteral("b"), std::move(icon));
     int w = 0, h = 0;
@@ -446,7 +446,7 @@ TEST(LibraryImageOps, SampleFallsBackToThePlaceholder)
     EXPECT_EQ(picture.Width(), 16);
     EXPECT_EQ(picture.PixelFormat(), pf32bit);
     // An exact 48 x 48 32-bit image of the current item wins.
-    auto big = std::make_unique<TAdvancedIcon>();
+    auto big = std::make_unique<TIcon>();
     AddImage(*big, 48, pf32bit);
     big->Selected = true;
     items.AddIcon(QStringLiteral("big"), std::move(big));

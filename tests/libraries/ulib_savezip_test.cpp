@@ -2,7 +2,7 @@
 // icotool read, projects that reopen, and a stopped export that keeps the old file.
 #include "libraries/model/ulib_savezip.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/aZipMemoFile.h"

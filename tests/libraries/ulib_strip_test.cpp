@@ -4,7 +4,7 @@
 
 #include "foundation/alist.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
 #include "platform/Exception.h"
@@ -25,19 +25,19 @@ uint32_t& Px(TBitmap& b, int x, int y) { return reinterpret_cast<uint32_t*>(b.Sc
 
 // A 32-bit image whose pixel (x, y) is f(x, y) as a stored value (0xAARRGGBB).
 template <typename F>
-std::unique_ptr<TAdvancedIcon> Icon32(int w, int h, F f)
+std::unique_ptr<TIcon> Icon32(int w, int h, F f)
 {
     TBitmap b(w, h, pf32bit);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             Px(b, x, y) = f(x, y);
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmap(b, nullptr);
     return icon;
 }
 
 // A 24-bit image of one colour (0xRRGGBB) with the listed pixels transparent.
-std::unique_ptr<TAdvancedIcon> Icon24(int w, int h, uint32_t rgb, std::initializer_list<std::pair<int, int>> holes)
+std::unique_ptr<TIcon> Icon24(int w, int h, uint32_t rgb, std::initializer_list<std::pair<int, int>> holes)
 {
     TBitmap b(w, h, pf24bit);
     for (int y = 0; y < h; ++y)
@@ -51,7 +51,7 @@ std::unique_ptr<TAdvancedIcon> Icon24(int w, int h, uint32_t rgb, std::initializ
         uint8_t* p = b.ScanLine(y) + 3 * x;
         p[0] = p[1] = p[2] = 0;
     }
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmap(b, mask.get());
     return icon;
 }
@@ -137,7 +137,7 @@ TEST_F(Strip, ThirtyTwoBitStripKeepsAlphaAndLeavesEmptyCellsTransparent)
     // Smaller and 24-bit with a hole: centred, opaque except the hole.
     items.AddIcon(QStringLiteral("b"), Icon24(2, 2, 0x112233, {{1, 0}}));
     // No image at all: the cell keeps the background.
-    items.AddIcon(QStringLiteral("c"), std::make_unique<TAdvancedIcon>());
+    items.AddIcon(QStringLiteral("c"), std::make_unique<TIcon>());
     test::AppSettings().Colors.Back8bpp = 0x0000FF; // red as a colour value
     const TImageListInfo info = Info(4, 4, 32, 'H');
     const auto strip = DrawImageStrip(items, info, nullptr, 6, test::AppSettings().Colors);

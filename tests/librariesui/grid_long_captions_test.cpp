@@ -3,7 +3,7 @@
 // not fit ends with an ellipsis, and no caption's ink leaves its own cell.
 #include "libraries/ulib.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "libraries/ulocalgrid.h"
 
 #include "iconformats/IconLibrary.h"

@@ -4,7 +4,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
@@ -34,9 +34,9 @@ namespace {
 
 // An item of 32-bit images of the sides: a two-colour ramp over the image, its lower right
 // quarter fully transparent, so that scaling and the background both show.
-std::unique_ptr<TAdvancedIcon> RampItem(std::initializer_list<int> sides, uint32_t colour)
+std::unique_ptr<TIcon> RampItem(std::initializer_list<int> sides, uint32_t colour)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int side : sides) {
         TBitmap b(side, side, pf32bit);
         for (int y = 0; y < side; ++y)
@@ -234,7 +234,7 @@ TEST(GridBoxes, DirectBoxesMatchTheIconDrawing)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x)
             reinterpret_cast<uint32_t*>(b.ScanLine(y))[x] = uint32_t(x * 6) << 24 | uint32_t(y * 6) << 16 | uint32_t(x * y % 256) << 8 | 0x35;
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(b, nullptr);
     TBitmap b24(40, 40, pf24bit);
     icon.Images().AddBitmapKeepDepth(b24, nullptr);

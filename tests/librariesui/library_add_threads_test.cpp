@@ -3,7 +3,7 @@
 // same order.
 #include "libraries/ulib.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/OrderedWork.h"

@@ -5,7 +5,7 @@
 #include "libraries/ulib_operations.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
@@ -46,9 +46,9 @@ namespace glint {
 namespace {
 
 // An item of one 32-bit image per side, opaque in the colour (pixel order).
-std::unique_ptr<TAdvancedIcon> Item(std::initializer_list<int> sides, uint32_t colour, bool cursor = false)
+std::unique_ptr<TIcon> Item(std::initializer_list<int> sides, uint32_t colour, bool cursor = false)
 {
-    std::unique_ptr<TAdvancedIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TAdvancedIcon>();
+    std::unique_ptr<TIcon> icon = cursor ? std::make_unique<TAdvancedCursor>() : std::make_unique<TIcon>();
     for (int side : sides) {
         TBitmap b(side, side, pf32bit);
         for (int y = 0; y < side; ++y)

@@ -6,7 +6,7 @@
 #include "libraries/ulib_search.h"
 #include "libraries/ulib_search_dialogs.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main.h"
@@ -76,7 +76,7 @@ void MakeAni(const QString& path)
     QDir(folder).removeRecursively();
 }
 
-THotSpots HotSpotsOf(const TAdvancedIcon& icon)
+THotSpots HotSpotsOf(const TIcon& icon)
 {
     THotSpots out;
     for (int k = 0; k < icon.Images().Count(); ++k)

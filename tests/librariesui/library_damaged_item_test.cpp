@@ -3,7 +3,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulocalgrid.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main.h"

@@ -12,7 +12,7 @@
 #include "editors/iconeditor_files.h"
 #include "editors/iconeditor_list.h"
 #include "foundation/RusClipbrd.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
@@ -45,9 +45,9 @@
 namespace glint {
 namespace {
 
-std::unique_ptr<TAdvancedIcon> Item(uint32_t colour, int side = 32)
+std::unique_ptr<TIcon> Item(uint32_t colour, int side = 32)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     TBitmap b(side, side, pf32bit);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)

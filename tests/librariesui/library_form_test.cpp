@@ -4,7 +4,7 @@
 #include "libraries/ulib.h"
 #include "libraries/ulib_operations.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/ulocalgrid.h"
 

@@ -6,7 +6,7 @@
 #include "canvas/apalopd.h"
 #include "graphics/agrutil.h"
 #include "graphics/apalconst.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/ulocalgrid.h"
@@ -36,7 +36,7 @@ using test::GrayRamp;
 const QString kEightBit = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-8bit.ico");
 
 // The palette of the item's first 8-bit image, as the image renders.
-std::vector<TColor> ItemPalette(const TAdvancedIcon& item)
+std::vector<TColor> ItemPalette(const TIcon& item)
 {
     for (int i = 0; i < item.Images().Count(); ++i) {
         const TIconImage& image = *item.Images()[i];

@@ -3,7 +3,7 @@
 // leaves the document tabs as they were.
 #include "libraries/ulib.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 
 #include "iconformats/IconLibrary.h"
 #include "appbase/AppException.h"

@@ -4,7 +4,7 @@
 // themselves), whose image resources are the PNG streams, and which reopen with the same images.
 #include "libraries/ulib.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main.h"
@@ -111,8 +111,8 @@ protected:
     {
         ASSERT_EQ(Names(back), Names(lib)) << what;
         for (int i = 0; i < lib.Items().Count(); ++i) {
-            const TAdvancedIcon& a = *back.Items().GetIcon(i);
-            const TAdvancedIcon& b = *lib.Items().GetIcon(i);
+            const TIcon& a = *back.Items().GetIcon(i);
+            const TIcon& b = *lib.Items().GetIcon(i);
             EXPECT_TRUE(a.IsSameAs(b)) << what << " item " << i;
             ASSERT_EQ(a.Images().Count(), b.Images().Count()) << what;
             for (int k = 0; k < a.Images().Count(); ++k) {

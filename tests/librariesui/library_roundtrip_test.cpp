@@ -2,7 +2,7 @@
 // they did not change byte for byte: PNG images are not deflated anew, a palette PNG keeps its
 // partial alpha and its directory entry its bit count. The files written are read by wrestool and
 // by a reader of the collection layout of this file's own, not by the program.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconimage.h"
@@ -154,7 +154,7 @@ QByteArray BitmapData(int side, TPixelFormat format)
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < colour.RowBytes(); ++x)
             colour.ScanLine(y)[x] = uint8_t(x * 7 + y * 13);
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmapKeepDepth(colour, nullptr);
     return icon.Images()[0]->Data();
 }
@@ -183,7 +183,7 @@ TEST_F(LibraryRoundTrip, EveryModuleAndCollectionKeepsItsImagesStoredBytes)
     ASSERT_TRUE(pal.contains("tRNS"));
     TIconLibrary library;
     auto item = [&](const QString& name, std::vector<std::unique_ptr<TIconImage>> images) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         for (auto& image : images)
             icon->Images().Add(std::move(image));
         library.Icons.AddIcon(name, std::move(icon));

@@ -12,7 +12,7 @@
 
 #include "canvas/umaskcolor.h"
 #include "widgets/amenureop.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"

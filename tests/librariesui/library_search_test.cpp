@@ -12,7 +12,7 @@
 #include "widgets/aerrList.h"
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "appbase/AppException.h"

@@ -13,7 +13,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
@@ -57,9 +57,9 @@ namespace glint {
 namespace {
 
 // An item of 32-bit images of the sides, each filled with its own colour.
-std::unique_ptr<TAdvancedIcon> MakeItem(std::initializer_list<int> sides, uint32_t colour)
+std::unique_ptr<TIcon> MakeItem(std::initializer_list<int> sides, uint32_t colour)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int side : sides) {
         TBitmap b(side, side, pf32bit);
         for (int y = 0; y < side; ++y)
@@ -471,7 +471,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     ASSERT_TRUE(lib);
     TLocalGrid& grid = lib->Grid();
     const int index = lib->Items().IndexOfName(QStringLiteral("BETA"));
-    TAdvancedIcon* item = lib->Items().GetIcon(index);
+    TIcon* item = lib->Items().GetIcon(index);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
     QCoreApplication::processEvents();
@@ -500,7 +500,7 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
     QTest::mouseMove(editor->Canvas().viewport(), QPoint(b.X + 1, b.Y + 1));
     QTest::mouseRelease(editor->Canvas().viewport(), Qt::LeftButton, {}, QPoint(b.X + 1, b.Y + 1));
     ASSERT_TRUE(editor->GetModified());
-    TAdvancedIcon original;
+    TIcon original;
     original.Assign(item);
     EXPECT_FALSE(lib->GetModified());
     ASSERT_TRUE(editor->Save());

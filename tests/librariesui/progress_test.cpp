@@ -6,7 +6,7 @@
 #include "libraries/ulib_add_window.h"
 #include "libraries/uprogress.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
@@ -185,7 +185,7 @@ TEST_F(ProgressWindow, ClosedWindowReleasesItsHold)
 // An ICO of one 16 x 16 image and a zip holding it twice, as a.ico and sub/b.ico.
 void WriteFixtures(const QString& dir)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(16, 16, pf32bit);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)

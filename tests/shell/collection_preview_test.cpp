@@ -3,7 +3,7 @@
 #include "dialogs/model/icodlg_preview.h"
 
 #include "foundation/astream.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
@@ -15,7 +15,7 @@ namespace {
 QByteArray ImageRecord(int size)
 {
     TBitmap b(size, size, pf24bit);
-    TAdvancedIcon holder;
+    TIcon holder;
     holder.Images().AddBitmapKeepDepth(b, nullptr);
     TMemoryStream s;
     holder.Images().Get(0)->WriteToStream(s);
@@ -53,7 +53,7 @@ TEST(CollectionReader, WalkingForwardsReadsEachItemOnce)
     auto reader = Reader(Collection(5000));
     ASSERT_EQ(reader->Count(), 5000);
     QString name;
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int i = 0; i < 5000; ++i) {
         ASSERT_TRUE(reader->ReadItem(i, name, icon)) << i;
         if (i % 997 == 0) {
@@ -101,7 +101,7 @@ TEST(CollectionReader, HostileHeadersAndCounts)
         EXPECT_EQ(reader->Count(), row.count);
         int readable = 0;
         QString name;
-        TAdvancedIcon icon;
+        TIcon icon;
         for (int i = 0; i < reader->Count(); ++i)
             readable += reader->ReadItem(i, name, icon) ? 1 : 0;
         EXPECT_EQ(readable, row.readable);
@@ -179,7 +179,7 @@ TEST(CollectionReader, NonsenseBitmapHeaderIsRefused)
         auto reader = Reader(s.Bytes());
         ASSERT_EQ(reader->Count(), 1);
         QString name;
-        TAdvancedIcon icon;
+        TIcon icon;
         ASSERT_TRUE(reader->ReadItem(0, name, icon));
         ASSERT_EQ(icon.Images().Count(), 1);
         EXPECT_EQ(icon.Images().Get(0)->GetWidth(), 16);
@@ -221,7 +221,7 @@ TEST(FilePreview, IgnoredFileTypes)
 
 TEST(FilePreview, ImageSheetLayout)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int size : {16, 32, 8}) {
         TBitmap b(size, size, pf24bit);
         icon.Images().AddBitmapKeepDepth(b, nullptr);
@@ -231,7 +231,7 @@ TEST(FilePreview, ImageSheetLayout)
     EXPECT_EQ(sheet.Width(), 16 + 32 + 8 + 2 * 3 - 1);
     EXPECT_EQ(sheet.Height(), 32);
     // A wide image stacks them.
-    TAdvancedIcon wide;
+    TIcon wide;
     for (int w : {64, 10}) {
         TBitmap b(w, 10, pf24bit);
         wide.Images().AddBitmapKeepDepth(b, nullptr);

@@ -5,7 +5,7 @@
 
 #include "graphics/agrutil.h"
 #include "graphics/aresample.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
@@ -38,7 +38,7 @@ struct Target : TBitmap {
 };
 
 // An opaque image of one colour in the depth (32 or 8 bits) added to icon.
-TIconImage& Solid(TAdvancedIcon& icon, int w, int h, int depth, TColor color)
+TIconImage& Solid(TIcon& icon, int w, int h, int depth, TColor color)
 {
     if (depth == 32) {
         TBitmap b(w, h, pf32bit);
@@ -53,7 +53,7 @@ TIconImage& Solid(TAdvancedIcon& icon, int w, int h, int depth, TColor color)
     return *icon.Images().Get(icon.Images().Count() - 1);
 }
 
-TIconImage& FromPng(TAdvancedIcon& icon, const QString& file)
+TIconImage& FromPng(TIcon& icon, const QString& file)
 {
     QImage q(file);
     EXPECT_FALSE(q.isNull()) << file.toStdString();
@@ -111,7 +111,7 @@ TEST(DrawingPlacement, FittedAndPreviewRectangles)
         {"32 32-bit no tile", 32, 32, 32, true, true, false, 60, 60, {14, 14, 46, 46}},
     };
     for (const FitCase& c : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         TIconImage& image = Solid(icon, c.iw, c.ih, c.depth, clRed);
         Target t(c.w, c.h);
         if (c.preview)
@@ -158,7 +158,7 @@ int GreyLevels(const TBitmap& t, int y = 0)
 TEST(DrawingFilter, FilterZeroNeverResamples)
 {
     for (int depth : {32, 8}) {
-        TAdvancedIcon icon;
+        TIcon icon;
         TBitmap pic(2, 1, depth == 32 ? pf32bit : pf8bit);
         WriteColor(pic, 0, 0, clBlack);
         WriteColor(pic, 1, 0, clWhite);
@@ -206,7 +206,7 @@ TEST(DrawingFilter, FilterZeroNeverResamples)
 // ---- the icon rule and patterns ----
 
 // An 8-bit 16 x 16 image: a red square, an inverting pixel at (1, 1), transparent elsewhere.
-TIconImage& Inverting(TAdvancedIcon& icon)
+TIconImage& Inverting(TIcon& icon)
 {
     TBitmap b(16, 16, pf8bit), m(16, 16, pf1bit);
     FillBitmap(b, clBlack);
@@ -224,7 +224,7 @@ TIconImage& Inverting(TAdvancedIcon& icon)
 TEST(DrawingPatterns, InvertedPixelInvertsTheChessboard)
 {
     FilterScope f(0);
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = Inverting(icon);
     // Scaled by 2: the inverting pixel covers (2..3, 2..3), over the first chess cell (white).
     Target t(32, 32);
@@ -248,7 +248,7 @@ TEST(DrawingPatterns, InvertedPixelInvertsTheChessboard)
 TEST(DrawingPatterns, GoldenPatternsStretchedAndInRect)
 {
     FilterScope f(6);
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image32 = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-music-16.png"));
     Inverting(icon);
     TIconImage& image8 = *icon.Images().Get(1);
@@ -270,7 +270,7 @@ TEST(DrawingPatterns, GoldenPatternsStretchedAndInRect)
 TEST(DrawingPatterns, LiveImageOfTheCanvasWins)
 {
     FilterScope f(0);
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = Solid(icon, 8, 8, 32, clRed);
     TBitmap live(8, 8, pf32bit);
     FillBitmap32(live, 0xFF00FF00u);
@@ -286,7 +286,7 @@ TEST(DrawingPatterns, LiveImageOfTheCanvasWins)
 
 TEST(DrawingPatterns, PngImageIsUnpackedAndKeepsItsFlag)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = Solid(icon, 16, 16, 32, clRed);
     image.PackPNG(image);
     ASSERT_TRUE(image.IsPNG());
@@ -385,7 +385,7 @@ TEST(DrawingRows, ImageListRowTexts)
     test::EnsureGuiApp();
     FilterScope f(6);
     TIconProject project;
-    TAdvancedIcon& icon = project.Icon();
+    TIcon& icon = project.Icon();
     FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-32.png")).SetIcns2xFlag(true);
     TIconImage& packed = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons256/adwaita-user-trash-256.png"));
     packed.Packed = true;
@@ -407,7 +407,7 @@ TEST(DrawingRows, LayerRow)
 {
     test::EnsureGuiApp();
     FilterScope f(6);
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = FromPng(icon, QStringLiteral(GLINT_TEST_DATA "/icons/adwaita-folder-32.png"));
     TIconLayersList layers;
     layers.Assign(image);
@@ -431,7 +431,7 @@ TEST(DrawingRows, LayerRow)
 
 TEST(DrawingPortfolio, ThreeImagesOf32Bits)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     Solid(icon, 16, 16, 32, clRed);
     Solid(icon, 32, 32, 32, clLime);
     Solid(icon, 48, 48, 32, clBlue);
@@ -454,7 +454,7 @@ TEST(DrawingPortfolio, ThreeImagesOf32Bits)
             ASSERT_NE(GetPixel32(t, x, y), 0xFFFFFF00u) << "the 8-bit image is left out";
     ExpectGolden(t, "portfolio");
     // Without 32-bit images every image is taken, masked ones by their mask.
-    TAdvancedIcon low;
+    TIcon low;
     Solid(low, 16, 16, 8, clYellow);
     Solid(low, 8, 8, 24, clRed);
     DrawPortfolioImage(low, t);

@@ -7,7 +7,7 @@
 #include "dialogs/model/uprintoptions_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
@@ -193,12 +193,12 @@ TEST(ExportForDevTexts, FormatsSizesAndStoredSize)
 
 // ---- single-image sheet ----
 
-std::unique_ptr<TAdvancedIcon> Solid(int w, int h, TColor color, TPixelFormat format = pf24bit)
+std::unique_ptr<TIcon> Solid(int w, int h, TColor color, TPixelFormat format = pf24bit)
 {
     TBitmap b;
     SetupBitmapFilled(b, w, h, pf24bit, color);
     b.SetPixelFormat(format);
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmapKeepDepth(b, nullptr);
     return icon;
 }
@@ -236,10 +236,10 @@ TEST(ExportSheet, OversizedLayoutRefusedBeforeAnyLargeAllocation)
     TSheetValues v;
     v.CW = v.CH = 256;
     v.CC = v.CR = 300;
-    std::vector<std::unique_ptr<TAdvancedIcon>> owned;
-    std::vector<const TAdvancedIcon*> items;
+    std::vector<std::unique_ptr<TIcon>> owned;
+    std::vector<const TIcon*> items;
     for (int i = 0; i < 2000; ++i) {
-        owned.push_back(std::make_unique<TAdvancedIcon>());
+        owned.push_back(std::make_unique<TIcon>());
         items.push_back(owned.back().get());
     }
     QTemporaryDir dir;
@@ -276,9 +276,9 @@ TEST(ExportSheet, MaskedAndRawDrawing)
     }
     colour.Canvas().SetPixel(15, 15, clWhite); // under an opaque mask: white, not inverting
     mask.SetPixelFormat(pf1bit);
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmapKeepDepth(colour, &mask);
-    const std::vector<const TAdvancedIcon*> items{&icon};
+    const std::vector<const TIcon*> items{&icon};
 
     TSheetValues v;
     v.Background = clBlue;
@@ -316,8 +316,8 @@ QString Identify(const QString& path)
 TEST(ExportSheet, WrittenPicturesAsImageMagickReadsThem)
 {
     QTemporaryDir dir;
-    std::vector<std::unique_ptr<TAdvancedIcon>> owned;
-    std::vector<const TAdvancedIcon*> items;
+    std::vector<std::unique_ptr<TIcon>> owned;
+    std::vector<const TIcon*> items;
     for (int i = 0; i < 400; ++i) {
         owned.push_back(Solid(32, 32, i % 2 ? clRed : clLime));
         items.push_back(owned.back().get());

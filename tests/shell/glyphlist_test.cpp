@@ -1,6 +1,6 @@
 #include "appbase/model/glyphlist.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -149,7 +149,7 @@ TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
             uint8_t* p = blue.ScanLine(y) + 4 * x;
             p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
         }
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(blue, nullptr);
     const QString ico = dir.filePath(QStringLiteral("blue.ico"));
     icon.SaveToFile(ico);
@@ -176,7 +176,7 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
             uint8_t* p = picture.ScanLine(y) + 4 * x;
             p[0] = uint8_t(40 * x), p[1] = uint8_t(60 * y), p[2] = 200, p[3] = uint8_t(255 - 30 * x);
         }
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(picture, nullptr);
     const QString ico = dir.filePath(QStringLiteral("picture.ico"));
     icon.SaveToFile(ico);

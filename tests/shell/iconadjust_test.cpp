@@ -3,7 +3,7 @@
 #include "dialogs/model/upfengine.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
@@ -25,7 +25,7 @@ std::unique_ptr<TBitmap> Solid32(int w, int h, uint32_t pixel)
 }
 
 // The 32-bit pixels of the icon's image of that size.
-std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int w, int h, int depth = 32)
+std::unique_ptr<TBitmap> Pixels(const TIcon& icon, int w, int h, int depth = 32)
 {
     const TIconImage* image = icon.FindExactImage(w, h, depth);
     EXPECT_TRUE(image) << w << "x" << h << "x" << depth;
@@ -35,7 +35,7 @@ std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int w, int h, int dep
     return b;
 }
 
-std::unique_ptr<TBitmap> Mask(const TAdvancedIcon& icon, int w, int h, int depth)
+std::unique_ptr<TBitmap> Mask(const TIcon& icon, int w, int h, int depth)
 {
     auto b = std::make_unique<TBitmap>();
     if (const TIconImage* image = icon.FindExactImage(w, h, depth))
@@ -43,7 +43,7 @@ std::unique_ptr<TBitmap> Mask(const TAdvancedIcon& icon, int w, int h, int depth
     return b;
 }
 
-void Make(TBitmap& source, TAdvancedIcon& icon, std::vector<int> sizes, bool zoom, bool shrink, int mode = 0,
+void Make(TBitmap& source, TIcon& icon, std::vector<int> sizes, bool zoom, bool shrink, int mode = 0,
           TColor color = clNone, std::vector<int> depths = {32})
 {
     ConvertBitmapToIcon(source, nullptr, icon, zoom, shrink, true, 5, mode, color, sizes, sizes, depths);
@@ -82,7 +82,7 @@ TEST(IconAdjustEngine, SameSizeUnchangedAndShrunk)
     for (int i = 0; i < 48; ++i)
         SetPixel32(*source, i, i, 0x80123456);
     auto original = CloneBitmap(*source);
-    TAdvancedIcon icon;
+    TIcon icon;
     Make(*source, icon, {48, 16}, false, true);
     ASSERT_EQ(icon.Images().Count(), 2);
     auto same = Pixels(icon, 48, 48);
@@ -99,7 +99,7 @@ TEST(IconAdjustEngine, SameSizeUnchangedAndShrunk)
 TEST(IconAdjustEngine, SmallSourceCentredOrZoomed)
 {
     auto source = Solid32(20, 20, Red);
-    TAdvancedIcon icon;
+    TIcon icon;
     Make(*source, icon, {32}, false, true);
     auto placed = Pixels(icon, 32, 32);
     EXPECT_EQ(GetPixel32(*placed, 6, 6), Red);
@@ -123,7 +123,7 @@ TEST(IconAdjustEngine, WideSourceCutToLeftColumnsAtTheTop)
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 100; ++x)
             WriteColor(source, x, y, TColor(x * 2 | (y * 10) << 8));
-    TAdvancedIcon icon;
+    TIcon icon;
     Make(source, icon, {48}, false, false, 0, clNone, {24});
     auto placed = Pixels(icon, 48, 48, 24);
     ASSERT_EQ(placed->Width(), 48);
@@ -148,7 +148,7 @@ TEST(IconAdjustEngine, LargeSourceReducedOnlyWhenEverySizeDivides512)
     };
     for (const Case& c : cases) {
         auto source = Solid32(2000, 1000, Blue);
-        TAdvancedIcon icon;
+        TIcon icon;
         Make(*source, icon, c.sizes, false, true);
         EXPECT_EQ(source->Width(), c.width) << c.sizes.size();
         EXPECT_EQ(source->Height(), c.height) << c.sizes.size();
@@ -167,7 +167,7 @@ TEST(IconAdjustEngine, TransparencyFromCorners)
     // 32-bit: a transparent bottom-left corner gives no colour, so white stays.
     auto picture = Solid32(16, 16, 0xFFFFFFFF);
     SetPixel32(*picture, 0, 15, 0);
-    TAdvancedIcon icon;
+    TIcon icon;
     Make(*picture, icon, {16}, false, true, trBottomLeft);
     EXPECT_EQ(GetPixel32(*Pixels(icon, 16, 16), 5, 5), 0xFFFFFFFFu);
 
@@ -197,7 +197,7 @@ TEST(IconAdjustEngine, TransparencyFromCorners)
 TEST(IconAdjustEngine, ZeroAlphaSourceIsOpaque)
 {
     auto source = Solid32(32, 32, 0x00FF0000);
-    TAdvancedIcon icon;
+    TIcon icon;
     Make(*source, icon, {32, 16}, false, true);
     EXPECT_EQ(GetPixel32(*Pixels(icon, 32, 32), 0, 0), Red);
     EXPECT_EQ(GetPixel32(*Pixels(icon, 16, 16), 15, 15), Red);
@@ -206,7 +206,7 @@ TEST(IconAdjustEngine, ZeroAlphaSourceIsOpaque)
 TEST(IconAdjustEngine, HeldTargetsSkippedAndSidesCut)
 {
     auto source = Solid32(600, 600, Blue);
-    TAdvancedIcon icon;
+    TIcon icon;
     // 0 means the source's side, cut to 512; asked twice, made once.
     ConvertBitmapToIcon(*source, nullptr, icon, false, true, true, 1, 0, clNone, {0, 512}, {0, 512}, {32});
     ASSERT_EQ(icon.Images().Count(), 1);
@@ -217,7 +217,7 @@ TEST(IconAdjustEngine, MakeIconFromBitmapSavedAsIco)
 {
     TBitmap source(300, 200, pf24bit);
     FillBitmap(source, clRed);
-    TAdvancedIcon icon;
+    TIcon icon;
     const bool sizes[6] = {true, true, true, true, false, true};
     MakeIconFromBitmap(source, icon, false, true, true, 5, 0, clNone, sizes);
     QTemporaryDir dir;

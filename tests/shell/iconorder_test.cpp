@@ -2,7 +2,7 @@
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -23,7 +23,7 @@ namespace {
 
 using TShape = std::tuple<int, int, int>;
 
-std::vector<TShape> Shapes(const TAdvancedIcon& icon)
+std::vector<TShape> Shapes(const TIcon& icon)
 {
     std::vector<TShape> out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
@@ -56,7 +56,7 @@ TEST(ImageOrder, SortByDepthCases)
         {"one image", {{16, 16, 8}}, {{16, 16, 8}}, false},
     };
     for (const Case& c : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         for (const auto& [w, h, d] : c.in) {
             TBitmap b(w, h, BitsToPixelFormat(d));
             icon.Images().AddBitmapKeepDepth(b, nullptr);
@@ -69,7 +69,7 @@ TEST(ImageOrder, SortByDepthCases)
 
 TEST(ImageOrder, SidesAboveTheLimitStayBehind)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (const int side : {300, 16, 256}) {
         TBitmap b(side, side, pf8bit);
         icon.Images().AddBitmapKeepDepth(b, nullptr);
@@ -96,7 +96,7 @@ TEST_F(ImageClipboard, CopyAddsBitmapAndIconToWhatIsThere)
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     EXPECT_EQ(data->text(), QStringLiteral("kept text"));
     ASSERT_TRUE(data->hasFormat(IconClipboardFormat()));
-    TAdvancedIcon icon;
+    TIcon icon;
     LoadIconFromClipboardBlock(icon, data->data(IconClipboardFormat()));
     ASSERT_EQ(icon.Images().Count(), 1);
     TBitmap back;

@@ -3,7 +3,7 @@
 #include "dialogs/model/uiconprops_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -17,7 +17,7 @@
 namespace glint {
 namespace {
 
-TIconImage& Add(TAdvancedIcon& icon, int side, uint32_t pixel)
+TIconImage& Add(TIcon& icon, int side, uint32_t pixel)
 {
     TBitmap b(side, side, pf32bit);
     FillBitmap32(b, pixel);
@@ -27,7 +27,7 @@ TIconImage& Add(TAdvancedIcon& icon, int side, uint32_t pixel)
 
 TEST(IconProps, FormatAndSizeOfTheIcon)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     Add(icon, 16, 0xFFFF0000u);
     TIconFacts one = GetIconFacts(icon, QString());
     EXPECT_EQ(one.Format, icon.Images().Get(0)->GetDescription());
@@ -71,7 +71,7 @@ TEST(IconProps, SourceFiles)
                                 d + QStringLiteral("m.dll")}, "coreutils", &stat));
     test::WriteWholeFile(d + QStringLiteral("notes.txt"), "no icons here");
 
-    TAdvancedIcon icon;
+    TIcon icon;
     Add(icon, 16, 0xFFFF0000u);
     struct Case {
         const char* file;
@@ -91,7 +91,7 @@ TEST(IconProps, SourceFiles)
 
 TEST(IconProps, PreviewIsCutToThePanel)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& big = Add(icon, 256, 0x80FF0000u);
     TIconImage& small = Add(icon, 48, 0xFF00FF00u);
     TBitmap preview;

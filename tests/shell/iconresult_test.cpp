@@ -3,7 +3,7 @@
 #include "dialogs/model/upfresult.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t Teal = 0xFF208080;
 
 // A 32-bit icon of 16, 32 and 48 pixels: an opaque teal square with a transparent border.
-void MakeBase(TAdvancedIcon& base)
+void MakeBase(TIcon& base)
 {
     TBitmap picture;
     SetupBitmap32Filled(picture, 48, 48, 0);
@@ -33,15 +33,15 @@ void MakeBase(TAdvancedIcon& base)
 }
 
 struct Result {
-    TAdvancedIcon rich, plain, thumb;
+    TIcon rich, plain, thumb;
 };
 
-void Update(const TAdvancedIcon& base, const TAdjustEffects& e, Result& r, const TIconLibrary* styles = nullptr)
+void Update(const TIcon& base, const TAdjustEffects& e, Result& r, const TIconLibrary* styles = nullptr)
 {
     UpdateResult(base, e, styles, TAdjustIcons{&r.rich, &r.plain, &r.thumb});
 }
 
-std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int size, int depth)
+std::unique_ptr<TBitmap> Pixels(const TIcon& icon, int size, int depth)
 {
     auto b = std::make_unique<TBitmap>();
     const TIconImage* image = icon.FindExactImage(size, size, depth);
@@ -51,7 +51,7 @@ std::unique_ptr<TBitmap> Pixels(const TAdvancedIcon& icon, int size, int depth)
     return b;
 }
 
-QByteArray DataOf(const TAdvancedIcon& icon, int size, int depth)
+QByteArray DataOf(const TIcon& icon, int size, int depth)
 {
     const TIconImage* image = icon.FindExactImage(size, size, depth);
     return image ? image->Data() : QByteArray();
@@ -59,9 +59,9 @@ QByteArray DataOf(const TAdvancedIcon& icon, int size, int depth)
 
 // A style entry: for each size a circle mask, a one-pixel overlay, and (when plain) the same pair
 // for 256-colour results.
-std::unique_ptr<TAdvancedIcon> CircleStyle(std::initializer_list<int> sizes, bool plain)
+std::unique_ptr<TIcon> CircleStyle(std::initializer_list<int> sizes, bool plain)
 {
-    auto entry = std::make_unique<TAdvancedIcon>();
+    auto entry = std::make_unique<TIcon>();
     for (int s : sizes) {
         TBitmap circle, overlay;
         SetupBitmap32Filled(circle, s, s, 0);
@@ -82,7 +82,7 @@ std::unique_ptr<TAdvancedIcon> CircleStyle(std::initializer_list<int> sizes, boo
 
 TEST(IconResult, NothingChosenGivesEachImageAndAn8BitCopy)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     Result r;
     Update(base, TAdjustEffects{}, r);
@@ -99,7 +99,7 @@ TEST(IconResult, NothingChosenGivesEachImageAndAn8BitCopy)
 
 TEST(IconResult, OpacityReachesThe256ColourImagesOnlyWithBackground)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     for (bool background : {false, true}) {
         SCOPED_TRACE(background);
@@ -119,7 +119,7 @@ TEST(IconResult, OpacityReachesThe256ColourImagesOnlyWithBackground)
 
 TEST(IconResult, ShadowOnlyWhereSwitchedOn)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     for (bool background : {false, true}) {
         SCOPED_TRACE(background);
@@ -145,7 +145,7 @@ TEST(IconResult, ShadowOnlyWhereSwitchedOn)
 
 TEST(IconResult, StyleShapesTheSizesItHas)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     TIconLibrary styles;
     styles.Icons.AddIcon("circle", CircleStyle({32, 48}, true));
@@ -173,7 +173,7 @@ TEST(IconResult, StyleShapesTheSizesItHas)
 
 TEST(IconResult, StyleWithoutPlainMaskLeavesThe256ColourImagesUnstyled)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     TIconLibrary styles;
     styles.Icons.AddIcon("short", CircleStyle({48}, false));
@@ -188,7 +188,7 @@ TEST(IconResult, StyleWithoutPlainMaskLeavesThe256ColourImagesUnstyled)
 
 TEST(IconResult, StyleThumbnailStrip)
 {
-    TAdvancedIcon base;
+    TIcon base;
     MakeBase(base);
     TIconLibrary styles;
     styles.Icons.AddIcon("circle", CircleStyle({48}, true));
@@ -205,7 +205,7 @@ TEST(IconResult, StyleThumbnailStrip)
     EXPECT_EQ(ReadColor(strip, 24, 48 + 24), clRed);              // with the overlay
     EXPECT_EQ(ReadColor(strip, 8, 96 + 8), TColor(0x808020));     // slot 2: no 48 element
 
-    TAdvancedIcon empty;
+    TIcon empty;
     MakeStyleThumbnails(empty, nullptr, clYellow, strip);
     EXPECT_EQ(strip.Height(), 48);
     EXPECT_EQ(ReadColor(strip, 0, 0), clWhite);
@@ -268,7 +268,7 @@ TEST(IconResult, StylesFileOfTheBuild)
     // The first style makes an opaque square round.
     TBitmap square;
     SetupBitmap32Filled(square, 256, 256, Teal);
-    TAdvancedIcon base;
+    TIcon base;
     const bool sizes[6] = {false, false, false, false, false, true};
     MakeIconFromBitmap(square, base, false, true, true, 5, 0, clNone, sizes);
     TAdjustEffects e;

@@ -1,6 +1,6 @@
 #include "appbase/model/dmu_filter.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 
@@ -14,13 +14,13 @@
 namespace glint {
 namespace {
 
-void AddImage(TAdvancedIcon& icon, int w, int h, TPixelFormat format)
+void AddImage(TIcon& icon, int w, int h, TPixelFormat format)
 {
     TBitmap b(w, h, format);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
 }
 
-std::vector<std::tuple<int, int, int>> Formats(const TAdvancedIcon& icon)
+std::vector<std::tuple<int, int, int>> Formats(const TIcon& icon)
 {
     std::vector<std::tuple<int, int, int>> out;
     for (int i = 0; i < icon.Images().Count(); ++i) {
@@ -47,12 +47,12 @@ TResolutionFilter Only(std::vector<int> sizes, std::vector<int> depths, bool kee
 
 TEST(ResolutionFilter, KeepOneStopsAtTheFirstImage)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     AddImage(icon, 16, 16, pf24bit);
     AddImage(icon, 48, 48, pf24bit);
     RemoveFilteredIconFormats(icon, Only({32}, {8, 32}, true));
     EXPECT_EQ(Formats(icon), (std::vector<std::tuple<int, int, int>>{{16, 16, 24}}));
-    TAdvancedIcon none;
+    TIcon none;
     AddImage(none, 16, 16, pf24bit);
     AddImage(none, 48, 48, pf24bit);
     RemoveFilteredIconFormats(none, Only({32}, {8, 32}, false));
@@ -61,7 +61,7 @@ TEST(ResolutionFilter, KeepOneStopsAtTheFirstImage)
 
 TEST(ResolutionFilter, SizeAndDepthPasses)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     AddImage(icon, 32, 32, pf8bit);
     AddImage(icon, 32, 16, pf32bit); // not square: never kept by the size pass
     AddImage(icon, 48, 48, pf32bit);
@@ -73,7 +73,7 @@ TEST(ResolutionFilter, SizeAndDepthPasses)
 TEST(ResolutionFilter, SixteenBitImagesSurviveOnlyAllDepthsOrAsTheLastOne)
 {
     auto icon16 = [] {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         AddImage(*icon, 32, 32, pf15bit); // stored as a 16-bit icon image
         AddImage(*icon, 32, 32, pf32bit);
         return icon;
@@ -84,7 +84,7 @@ TEST(ResolutionFilter, SixteenBitImagesSurviveOnlyAllDepthsOrAsTheLastOne)
     auto b = icon16();
     RemoveFilteredIconFormats(*b, Only({}, {8, 24, 32}, false));
     EXPECT_EQ(Formats(*b), (std::vector<std::tuple<int, int, int>>{{32, 32, 32}}));
-    auto c = std::make_unique<TAdvancedIcon>();
+    auto c = std::make_unique<TIcon>();
     AddImage(*c, 32, 32, pf15bit);
     RemoveFilteredIconFormats(*c, Only({}, {32}, true));
     EXPECT_EQ(c->Images().Count(), 1);
@@ -92,7 +92,7 @@ TEST(ResolutionFilter, SixteenBitImagesSurviveOnlyAllDepthsOrAsTheLastOne)
 
 TEST(ResolutionFilter, GeneratesTheAskedFormatsFromTheLargerImage)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap big(48, 48, pf24bit);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
@@ -115,7 +115,7 @@ TEST(ResolutionFilter, GeneratesTheAskedFormatsFromTheLargerImage)
     const uint8_t* p = colour.ScanLine(8) + 4 * 8;
     EXPECT_NEAR(p[0], 200, 2); // resampled from the 48 x 48 picture
     EXPECT_NEAR(p[2], 50, 2);
-    TAdvancedIcon untouched;
+    TIcon untouched;
     AddImage(untouched, 48, 48, pf24bit);
     f.Generate = false;
     AddFilteredIconFormats(untouched, f);

@@ -1,7 +1,7 @@
 // Saving by the chosen type-list entry, each file read back by an independent tool.
 #include "appbase/model/dmu_save.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -29,7 +29,7 @@ std::unique_ptr<TIconImage> Image32(int size)
             row[0] = 0, row[1] = 0, row[2] = left ? 255 : 0, row[3] = left ? 255 : 0;
         }
     }
-    TAdvancedIcon holder;
+    TIcon holder;
     holder.Images().AddBitmap(b, nullptr, 80);
     return holder.Images().DeleteAt(0, false);
 }
@@ -42,15 +42,15 @@ std::unique_ptr<TIconImage> Image4(int size)
         std::memset(colour.ScanLine(y), 0x11, size_t(colour.RowBytes()));
     TBitmap mask(size, size, pf1bit);
     std::memset(mask.ScanLine(0), 0xFF, size_t(mask.RowBytes()));
-    TAdvancedIcon holder;
+    TIcon holder;
     holder.Images().AddBitmapKeepDepth(colour, &mask);
     return holder.Images().DeleteAt(0, false);
 }
 
-std::unique_ptr<TAdvancedIcon> TwoImageIcon(bool cursor)
+std::unique_ptr<TIcon> TwoImageIcon(bool cursor)
 {
-    auto icon = cursor ? std::unique_ptr<TAdvancedIcon>(std::make_unique<TAdvancedCursor>())
-                       : std::make_unique<TAdvancedIcon>();
+    auto icon = cursor ? std::unique_ptr<TIcon>(std::make_unique<TAdvancedCursor>())
+                       : std::make_unique<TIcon>();
     icon->Images().Add(Image32(32));
     icon->Images().Add(Image4(16));
     icon->Images().Get(0)->HotSpotX = 3;

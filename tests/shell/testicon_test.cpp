@@ -2,7 +2,7 @@
 #include "dialogs/model/utesticon_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
@@ -17,7 +17,7 @@ namespace glint {
 namespace {
 
 // A 32-bit image of one colour at alpha 128.
-TIconImage& HalfRed(TAdvancedIcon& icon, int w, int h)
+TIconImage& HalfRed(TIcon& icon, int w, int h)
 {
     TBitmap b(w, h, pf32bit);
     FillBitmap32(b, 0x80FF0000u);
@@ -47,7 +47,7 @@ TEST(TestPicture, LayoutAndClientSize)
 
 TEST(TestPicture, FourBackgroundsBeforeAndAfterAPick)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = HalfRed(icon, 16, 16);
     TBitmap picture;
     struct Case {
@@ -83,7 +83,7 @@ TEST(TestPicture, FourBackgroundsBeforeAndAfterAPick)
 
 TEST(TestPicture, LargeImagesAreCutByTheirCells)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(1200, 8, pf32bit);
     FillBitmap32(b, 0xFF00FF00u);
     icon.Images().AddBitmap(b, nullptr);
@@ -100,7 +100,7 @@ TEST(TestPicture, LargeImagesAreCutByTheirCells)
 TEST(TestPicture, SaveTakesTheFiltersFormatAndKeepsABackup)
 {
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap picture;
     ComposeTestPicture(HalfRed(icon, 16, 16), 0, picture);
     const QString bmp = dir.filePath(QStringLiteral("picture.bmp"));

@@ -3,7 +3,7 @@
 #include "dialogs/model/uunitefilestoicon_model.h"
 
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
@@ -26,7 +26,7 @@ void AddEntry(TIconLibrary& lib, int w, int h, int depth, bool packed = false)
         FillBitmap32(b, 0xFF336699);
     else
         FillBitmap(b, clRed);
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmap(b, nullptr, 0);
     icon->Images()[0]->Packed = packed;
     lib.Icons.AddIcon(QStringLiteral("e%1").arg(lib.GetCount()), std::move(icon));
@@ -106,7 +106,7 @@ TEST(Unite, BuildingRows)
     AddEntry(lib, 64, 64, 24);
     AddEntry(lib, 40, 10, 8);
 
-    TAdvancedIcon icon;
+    TIcon icon;
     // A smaller source is centred unscaled on a transparent square.
     BuildUniteRow(*lib.GetIcon(0), 32, 32, 1, ColorNone, icon);
     // An exact copy keeps its packed flag; with a background it becomes opaque.
@@ -149,7 +149,7 @@ TEST(Unite, BuildingRows)
         FillRect32(b, 0, TRect{0, 0, 4, 4});
         ReplaceImagePicture(image, b, nullptr);
     }
-    TAdvancedIcon merged;
+    TIcon merged;
     BuildUniteRow(*holed.GetIcon(0), 32, 32, 1, clYellow, merged);
     BuildUniteRow(*holed.GetIcon(1), 32, 32, 1, clYellow, merged);
     ASSERT_EQ(merged.Images().Count(), 2);

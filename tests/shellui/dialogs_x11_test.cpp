@@ -3,7 +3,7 @@
 // ImageMagick reads the screen we pick from.
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil_small.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -78,7 +78,7 @@ TEST(DialogsX11, DISABLED_CopiedImageJoinsTheTextOnTheClipboard)
         for (int x = 0; x < 4; ++x)
             reinterpret_cast<uint32_t*>(colour.ScanLine(y))[x] =
                 uint32_t(x * 60) << 24 | uint32_t(y * 100) << 16 | 0x40u << 8 | uint32_t(x * 70);
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(colour, nullptr, 0);
     CopyImageToClipboard(*icon.Images()[0], clYellow);
 

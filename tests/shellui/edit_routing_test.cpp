@@ -52,7 +52,7 @@ public:
         Say(QStringLiteral("FindNext(%1,%2,%3%4)").arg(text).arg(tag).arg(int(matchCase)).arg(int(wholeWord)));
     }
     // A walk over the items: the idle pass must never need one.
-    TAdvancedIcon* CurrentItem() override
+    TIcon* CurrentItem() override
     {
         ++Walks;
         return nullptr;

@@ -1,6 +1,6 @@
 // The export dialogs and the print options offscreen: their stored settings, the OK checks and
 // what they hand back.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "appbase/appwindows.h"
 #include "iconformats/IconLibrary.h"
 #include "graphics/agrutil.h"
@@ -250,11 +250,11 @@ TEST_F(ExportDialogs, DeveloperExportChoices)
     EXPECT_EQ(color, TColor(0x1FFFFFFF)); // the out-parameters reset even on Cancel
 }
 
-std::unique_ptr<TAdvancedIcon> Square(int side, TColor color)
+std::unique_ptr<TIcon> Square(int side, TColor color)
 {
     TBitmap b;
     SetupBitmapFilled(b, side, side, pf24bit, color);
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     icon->Images().AddBitmapKeepDepth(b, nullptr);
     return icon;
 }

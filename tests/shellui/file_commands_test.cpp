@@ -9,7 +9,7 @@
 #include "widgets/aerrList.h"
 #include "foundation/aregistry.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
@@ -53,7 +53,7 @@ using test::TRecordingDocument;
 // The editor's image operations: only the current image matters here.
 class TImagesStub : public test::TRecordingImages {
 public:
-    TAdvancedIcon Icon;
+    TIcon Icon;
     int ImageListCount() const override { return Icon.Images().Count(); }
     TIconImage* CurrentImage() override { return Icon.Images().Count() ? Icon.Images()[0] : nullptr; }
 };
@@ -424,7 +424,7 @@ TEST_F(PortfolioPictures, LibrarysCurrentItemOrSelectedItems)
     TIconLibrary library;
     for (const auto& [name, sides, seed] : {std::tuple{"FIRST", std::vector<int>{16, 32}, 2},
                                             std::tuple{"SECOND", std::vector<int>{24, 48}, 3}}) {
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         icon->LoadFromFile(IconFile(QLatin1String(name) + QStringLiteral(".ico"), sides, seed));
         library.Icons.AddIcon(QLatin1String(name), std::move(icon));
     }

@@ -3,7 +3,7 @@
 #include "MainWindowTest.h"
 
 #include "widgets/avcl.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "dialogs/abrowsedir.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/appwindows.h"
@@ -103,7 +103,7 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
          }},
         {"the adjusting window's Help",
          [&] {
-             TAdvancedIcon icon;
+             TIcon icon;
              ExecuteIconAdjusting(main->KeptWindows(), picture, icon, [](QDialog& d) {
                  static_cast<TfmupfMain&>(d).Action("aHelpContents")->trigger();
                  return int(QDialog::Rejected);

@@ -1,7 +1,7 @@
 // The icon and cursor file dialogs: preview labels against ImageMagick, the icon choice in a
 // module built with mingw, the lazy grid, and the overwrite check of the save dialogs.
 #include "foundation/astream.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
@@ -206,7 +206,7 @@ TEST_F(FileDialogs, LargeCollectionIsReadOnceWhileScrolling)
     s.WriteBytes("ICON");
     s.WriteI32LE(5000);
     TBitmap b(16, 16, pf24bit);
-    TAdvancedIcon holder;
+    TIcon holder;
     holder.Images().AddBitmapKeepDepth(b, nullptr);
     TMemoryStream record;
     holder.Images().Get(0)->WriteToStream(record);

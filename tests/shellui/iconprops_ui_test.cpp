@@ -3,7 +3,7 @@
 
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "appbase/dmu.h"
 #include "dialogs/shareddialogs.h"
@@ -22,7 +22,7 @@
 namespace glint {
 namespace {
 
-void Fill(TAdvancedIcon& icon)
+void Fill(TIcon& icon)
 {
     for (int side : {16, 32, 48}) {
         TBitmap b(side, side, pf32bit);
@@ -34,7 +34,7 @@ void Fill(TAdvancedIcon& icon)
 TEST(IconPropsWindow, TextsImagesAndTheName)
 {
     test::EnsureGuiApp();
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon);
     struct Case {
         bool cursor, editable, ok;
@@ -74,7 +74,7 @@ TEST(IconPropsWindow, TextsImagesAndTheName)
 TEST(IconPropsWindow, CopyPutsTheItemAndThePictureOnTheClipboard)
 {
     test::EnsureGuiApp();
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon);
     TfmIconProps form(nullptr, test::AppSettings().Colors);
     form.ui->edName->setText(QStringLiteral("  Folder "));
@@ -104,12 +104,12 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
         return true;
     };
     saveDialog.Save = [](TIconImage& image, const QString&, const QString& fileName) {
-        TAdvancedIcon one;
+        TIcon one;
         one.Images().Add(image.CreateCopy());
         one.SaveToFile(fileName);
         return fileName;
     };
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon);
     TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
     form.ui->edName->setText(QStringLiteral("a/../b"));
@@ -142,7 +142,7 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
         d.accept();
         return fd.result();
     };
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon);
     TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
     EXPECT_TRUE(form.ui->btSave->isEnabled());

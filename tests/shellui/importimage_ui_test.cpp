@@ -5,7 +5,7 @@
 #include "canvas/actrl.h"
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
@@ -148,7 +148,7 @@ TEST(ImportImageWindow, AlphaAndFrames)
     EXPECT_EQ(GetPixel32(out, 9, 3) >> 24, uint32_t(14 * 6));
 
     // An icon lists its images; choosing one shows it.
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int side : {16, 24, 48}) {
         TBitmap i(side, side, pf32bit);
         FillBitmap32(i, 0xFF00FF00u);

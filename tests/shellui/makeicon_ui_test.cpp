@@ -7,7 +7,7 @@
 #include "dialogs/upfview.h"
 #include "dialogs/uunitefilestoicon.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/agrutil.h"
@@ -104,7 +104,7 @@ TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QLatin1String(c.name));
         ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), QStringList(c.args) << path, "imagemagick-6.q16"));
-        TAdvancedIcon icon;
+        TIcon icon;
         ExecuteIconAdjusting(Kept(), path, icon, [&](QDialog& d) {
             auto& w = Window(d);
             EXPECT_TRUE(w.ui->lbError->text().isEmpty()) << w.ui->lbError->text().toStdString();
@@ -128,7 +128,7 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     const QString first = Png(dir, "a.png", 300), second = Png(dir, "b.png", 100);
-    TAdvancedIcon icon;
+    TIcon icon;
     EXPECT_TRUE(ExecuteIconAdjusting(Kept(), first, icon, [](QDialog& d) {
         auto& w = Window(d);
         EXPECT_EQ(w.ui->img->Picture()->Width(), 300);
@@ -188,7 +188,7 @@ TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
     }
     const QString broken = dir.filePath("broken.png");
     test::WriteWholeFile(broken, QByteArray(64, 'x'));
-    TAdvancedIcon icon;
+    TIcon icon;
     ExecuteIconAdjusting(Kept(), xbm, icon, [&](QDialog& d) {
         auto& w = Window(d);
         const TBitmap& p = *w.ui->img->Picture();
@@ -211,7 +211,7 @@ TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     ExecuteIconAdjusting(Kept(), Png(dir, "c.png", 64), icon, [](QDialog& d) {
         Window(d).ui->cb24->setChecked(false);
         return Close(d, "aFileExit");
@@ -226,7 +226,7 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     ExecuteIconAdjusting(Kept(), Png(dir, "e.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         TColor color = 0;
@@ -268,7 +268,7 @@ TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(picture);
@@ -321,7 +321,7 @@ TEST(AdjustingWindow, ZoomChecksAndIdleWork)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     ExecuteIconAdjusting(Kept(), Png(dir, "f.png", 300), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.Action("aZoom100")->trigger();
@@ -383,7 +383,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     ExecuteIconAdjusting(Kept(), Png(dir, "g.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         const auto click = [](QDialog& list, int row, bool ok) {
@@ -439,7 +439,7 @@ TEST(UniteWindow, StoredSizesAndOk)
         TIniFile ini(GetConfigFileName());
         ini.WriteString("UniteIcons", "Size", "cb16_32bit;");
     }
-    TAdvancedIcon icon;
+    TIcon icon;
     QString name = "unchanged";
     EXPECT_TRUE(ExecuteUniteFilesToIcon(files, icon, name, [](QDialog& d) {
         auto& f = static_cast<TfmUniteFilesToIcon&>(d);
@@ -492,7 +492,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     QString madeFrom;
     int images = -1;
     TProgramServices services;
-    services.Makers.IconFromImage = [&](const QString& source, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    services.Makers.IconFromImage = [&](const QString& source, const TIcon& icon) -> TfmChildAbstract* {
         madeFrom = source;
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
@@ -542,7 +542,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     int images = -1;
     QStringList log;
     TProgramServices services;
-    services.Makers.IconFromImage = [&](const QString&, const TAdvancedIcon& icon) -> TfmChildAbstract* {
+    services.Makers.IconFromImage = [&](const QString&, const TIcon& icon) -> TfmChildAbstract* {
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
@@ -611,7 +611,7 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     // The program's styles beside the program, for a window made afresh.
     const QString styles = StylesFileName();
     const bool placed = !QFileInfo::exists(styles);

@@ -1,4 +1,4 @@
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
@@ -122,7 +122,7 @@ TEST_F(NewImageFixture, StoredSettingsAreReadAtEveryShowAndWrittenOnlyBySetAsDef
 
 TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(64, 32, pf8bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     TfmNewImage& f = NewImageForm(windows);
@@ -198,7 +198,7 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
 
 TEST_F(NewImageFixture, AnExistingFormatIsQuestioned)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(48, 48, pf32bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     for (const bool yes : {false, true}) {

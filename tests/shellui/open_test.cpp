@@ -6,7 +6,7 @@
 #include "recording.h"
 
 #include "widgets/aerrList.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
@@ -621,7 +621,7 @@ TEST_F(Opening, EscStopsTheActiveDocumentAndErrorsEndScans)
 // Cursor saves ask the hot spot in the hot-spot dialog of the data module.
 TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     TBitmap b(16, 16, pf24bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     int asked = 0;

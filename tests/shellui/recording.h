@@ -75,13 +75,13 @@ public:
     int Selected = 0;
     bool Current = false;
     int Items = 0;
-    TAdvancedIcon* Item = nullptr;
+    TIcon* Item = nullptr;
     QStringList AddErrors;
     int SelectedCount() const override { return Selected; }
     bool HasCurrentItem() const override { return Current; }
     void FindNext(const QString&, int, bool, bool) override {}
     int ItemCount() const override { return Items; }
-    TAdvancedIcon* CurrentItem() override { return Item; }
+    TIcon* CurrentItem() override { return Item; }
     void OpenImageList(const QString& path) override { Say(QStringLiteral("imagelist ") + QFileInfo(path).fileName()); }
     void AddFiles(const QStringList& paths, QStringList& errors) override
     {

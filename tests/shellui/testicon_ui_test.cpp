@@ -11,7 +11,7 @@
 #include "canvas/palview.h"
 #include "foundation/RusClipbrd.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "support/GuiApp.h"
@@ -59,7 +59,7 @@ struct WheelScope {
     TCanvasParts canvas;
 };
 
-TIconImage& HalfRed(TAdvancedIcon& icon, int side)
+TIconImage& HalfRed(TIcon& icon, int side)
 {
     TBitmap b(side, side, pf32bit);
     FillBitmap32(b, 0x80FF0000u);
@@ -76,7 +76,7 @@ TEST(TestIconWindow, OpensAtItsSizeWithTheImageAsIcon)
         int side, picture, client;
     } cases[] = {{16, 344, 344 + 12}, {256, 536, 536 + 12}};
     for (const Case& c : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         TIconImage& image = HalfRed(icon, c.side);
         image.PackPNG(image);
         bool ran = false;
@@ -100,7 +100,7 @@ TEST(TestIconWindow, WheelRecomposesOnlyOnRelease)
 {
     test::EnsureGuiApp();
     WheelScope scope;
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = HalfRed(icon, 16);
     TfmTestIcon form(nullptr, &scope.canvas);
     form.SetImage(&image);
@@ -128,7 +128,7 @@ TEST(TestIconWindow, PressDuringADoubleClickIsIgnored)
 {
     test::EnsureGuiApp();
     WheelScope scope;
-    TAdvancedIcon icon;
+    TIcon icon;
     TfmTestIcon form(nullptr, &scope.canvas);
     form.SetImage(&HalfRed(icon, 16));
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
@@ -143,7 +143,7 @@ TEST(TestIconWindow, SaveAsTakesTheSelectedEntryAndCopyFillsTheClipboard)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TAdvancedIcon icon;
+    TIcon icon;
     TfmTestIcon form;
     form.SetImage(&HalfRed(icon, 16));
     form.SaveAs([&](QDialog& dialog) {
@@ -179,7 +179,7 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     RegisterPalettePanel(canvas, test::AppSettings().Images);
     const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
     Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
-    TAdvancedIcon icon;
+    TIcon icon;
     TIconImage& image = HalfRed(icon, 16);
     bool ran = false;
     QTimer::singleShot(0, [&] {

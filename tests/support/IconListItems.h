@@ -1,6 +1,6 @@
 #pragma once
 // What the library tests read back from a list of items: the names and the selection.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // Icons for tests that save through the editor and read the file back with outside tools.
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 
@@ -15,7 +15,7 @@ namespace glint::test {
 // A 32-bit icon of 32 x 32 images, each filled with its own colour (0xAARRGGBB), by our writer.
 inline QString WriteFilledIcon(const QTemporaryDir& dir, std::initializer_list<uint32_t> fills)
 {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (uint32_t fill : fills) {
         TBitmap b;
         SetupBitmap32Filled(b, 32, 32, fill);

@@ -1,7 +1,7 @@
 #pragma once
 // Icons of one colour for the tests: 32-bit images of the given sides filled with one stored
 // pixel value (0xAARRGGBB).
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 
 #include <algorithm>
@@ -10,9 +10,9 @@
 
 namespace glint::test {
 
-inline std::unique_ptr<TAdvancedIcon> SolidIcon(std::initializer_list<int> sides, uint32_t argb)
+inline std::unique_ptr<TIcon> SolidIcon(std::initializer_list<int> sides, uint32_t argb)
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int side : sides) {
         TBitmap b(side, side, pf32bit);
         for (int y = 0; y < side; ++y)

@@ -390,7 +390,7 @@ TEST_F(FileTypes, PreviewsMatchTheirGoldenImage) {
     QPainter p(&strip);
     for (int i = 0; i < 4; ++i) {
         MakeIco(root, QStringLiteral("lone%1").arg(sides[i]), {sides[i]}, 0xFFC02040);
-        TAdvancedIcon icon;
+        TIcon icon;
         ASSERT_TRUE(icon.LoadFromFile(root + QStringLiteral("/lone%1.ico").arg(sides[i])));
         const QImage big = FileTypePreview(&icon, 48, 8, 0xC0C0C0);
         const QImage small = FileTypePreview(&icon, 16, 8, 0xC0C0C0);

@@ -3,7 +3,7 @@
 #include "wincustom/model/cicons_model.h"
 #include "wincustom/fixture.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "support/CurrentFolder.h"

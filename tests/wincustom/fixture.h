@@ -4,7 +4,7 @@
 // Windows folder.
 #include "wincustom/model/cicons_model.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -136,7 +136,7 @@ inline std::multiset<std::tuple<int, int, int>> OracleImages(const QString& ico)
     return result;
 }
 
-inline std::multiset<std::tuple<int, int, int>> Images(const TAdvancedIcon& icon) {
+inline std::multiset<std::tuple<int, int, int>> Images(const TIcon& icon) {
     std::multiset<std::tuple<int, int, int>> result;
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const TIconImage* s = icon.Images()[i];

@@ -3,7 +3,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 
 #include <QApplication>
@@ -127,7 +127,7 @@ int RunCanvasHost(const QString& outFolder, const QString& file, const QStringLi
         return 2;
     }
 
-    TAdvancedIcon icon;
+    TIcon icon;
     bool loaded = false;
     try {
         loaded = icon.LoadFromFile(file) || icon.LoadFromCursorFile(file);

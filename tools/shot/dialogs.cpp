@@ -29,7 +29,7 @@
 #include "dialogs/ucfg.h"
 #include "dialogs/uselTrack.h"
 #include "libraries/ulib_webask.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "dialogs/impimg.h"
 #include "dialogs/uiconprops.h"
 #include "dialogs/utesticon.h"
@@ -76,9 +76,9 @@ TGlyphList SampleGlyphs()
 }
 
 // A sample icon for the image windows: 48 and 32 pixels, a soft blue disc with a dark ring.
-std::unique_ptr<TAdvancedIcon> SampleIcon()
+std::unique_ptr<TIcon> SampleIcon()
 {
-    auto icon = std::make_unique<TAdvancedIcon>();
+    auto icon = std::make_unique<TIcon>();
     for (int side : {48, 32}) {
         QImage image(side, side, QImage::Format_ARGB32);
         image.fill(Qt::transparent);

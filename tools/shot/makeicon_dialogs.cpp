@@ -1,6 +1,6 @@
 #include "tools/shot/makeicon_dialogs.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "appbase/mainhost.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/upfSELrf.h"
@@ -42,13 +42,13 @@ void AddMakeIconDialogs(std::map<QString, std::function<void(QWidget*)>>& table)
         const QStringList files = {SamplePicture(dir, QStringLiteral("sun16.png"), 16),
                                    SamplePicture(dir, QStringLiteral("sun32.png"), 32),
                                    SamplePicture(dir, QStringLiteral("sun256.png"), 256)};
-        TAdvancedIcon icon;
+        TIcon icon;
         QString name;
         ExecuteUniteFilesToIcon(files, icon, name);
     };
     table[QStringLiteral("ExecuteIconAdjusting")] = [](QWidget*) {
         QTemporaryDir dir;
-        TAdvancedIcon icon;
+        TIcon icon;
         ExecuteIconAdjusting(MainHost()->KeptWindows(), SamplePicture(dir, QStringLiteral("sun.png"), 300), icon, {},
                              MainHost()->DataModule());
     };

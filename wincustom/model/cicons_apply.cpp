@@ -1,7 +1,7 @@
 // Writing the pending icon changes and shell settings into the key store, and the cache rebuild.
 #include "wincustom/model/cicons_model.h"
 
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "platform/IniFile.h"
 
@@ -132,12 +132,12 @@ void TCustomIconsModel::DefaultIcon(TCustomIconFileInfo& item) {
 
 bool TCustomIconsModel::ColorizeItem(TCustomIconFileInfo& item, TColor color) {
     TWaitGuard wait(services_);
-    std::unique_ptr<TAdvancedIcon> icon = LoadStartIcon(item);
+    std::unique_ptr<TIcon> icon = LoadStartIcon(item);
     if (!icon) return false;
     ColorizeIcon(*icon, color);
     // Kept with the item until Apply writes it: Cancel must leave the installed file as it was.
     const QString path = InstalledIconsFolder() + SafeItemFileName(item) + QStringLiteral(".ico");
-    item.PendingIcon = std::shared_ptr<TAdvancedIcon>(icon.release());
+    item.PendingIcon = std::shared_ptr<TIcon>(icon.release());
     item.NewLocation = path + QStringLiteral(",0");
     if (item.Location.toUpper() == item.NewLocation.toUpper()) ForceCacheRebuild = true;
     IconsChanged = true;

@@ -3,7 +3,7 @@
 
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
@@ -52,7 +52,7 @@ TTypeIconLocation ParseTypeIconLocation(const QString& location, const TWinServi
     return result;
 }
 
-std::unique_ptr<TAdvancedIcon> LoadIconFromLocation(const QString& file, const QString& indexText) {
+std::unique_ptr<TIcon> LoadIconFromLocation(const QString& file, const QString& indexText) {
     if (!IconFileExists(file)) return nullptr;
     const QString index = indexText.isEmpty() ? QStringLiteral("0") : indexText;
     try {
@@ -64,12 +64,12 @@ std::unique_ptr<TAdvancedIcon> LoadIconFromLocation(const QString& file, const Q
                 items.InsertIcon(0, name, library.Icons.TakeIcon(i));
             }
         } else {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             if (icon->LoadFromFile(file) && icon->Images().Count() > 0) {
                 items.InsertIcon(0, ExtractFileName(file), std::move(icon));
             } else {
-                std::vector<std::unique_ptr<TAdvancedIcon>> frames;
-                TAdvancedIcon loader;
+                std::vector<std::unique_ptr<TIcon>> frames;
+                TIcon loader;
                 loader.LoadFromAniFile(file, 0, &frames);
                 const QString stem = QFileInfo(file).completeBaseName();
                 for (size_t i = 0; i < frames.size(); ++i)
@@ -108,7 +108,7 @@ QImage IconImagePixels(const TIconImage& image, QRgb background) {
     return pixels;
 }
 
-QImage FileTypePreview(const TAdvancedIcon* icon, int size, int depth, TColor colour) {
+QImage FileTypePreview(const TIcon* icon, int size, int depth, TColor colour) {
     const TIconImage* image = icon ? icon->GetBestImage(size, size, depth) : nullptr;
     if (!image) return {};
     const QImage picture = IconImagePixels(*image, ToQColor(colour).rgb());

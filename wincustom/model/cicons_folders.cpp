@@ -2,7 +2,7 @@
 #include "wincustom/model/cicons_model.h"
 
 #include "foundation/aregistry.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "platform/CodePage.h"
@@ -199,18 +199,18 @@ TFolderIconLocation TCustomIconsModel::GetDriveIconLocation(QChar letter) {
     return result;
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::IconOrShell32First(const TIconLocation& at) {
+std::unique_ptr<TIcon> TCustomIconsModel::IconOrShell32First(const TIconLocation& at) {
     auto icon = ExtractIconFromFile(at.File, at.Index);
     return icon ? std::move(icon) : GetShell32FirstIcon();
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetFolderDefaultIcon() { return IconOrShell32First(GetShellIconLocation(3)); }
+std::unique_ptr<TIcon> TCustomIconsModel::GetFolderDefaultIcon() { return IconOrShell32First(GetShellIconLocation(3)); }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetDriveDefaultIcon(QChar letter) {
+std::unique_ptr<TIcon> TCustomIconsModel::GetDriveDefaultIcon(QChar letter) {
     return IconOrShell32First(GetShellIconLocation(DriveShellIcon(services_.DriveType(letter))));
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetFolderIcon(const QString& folder) {
+std::unique_ptr<TIcon> TCustomIconsModel::GetFolderIcon(const QString& folder) {
     const TFolderIconLocation at = GetFolderIconLocation(folder);
     if (IsDriveRoot(folder)) {
         if (at.File.isEmpty()) return GetDriveDefaultIcon(folder.trimmed()[0].toUpper());

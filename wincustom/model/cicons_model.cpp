@@ -2,7 +2,7 @@
 #include "wincustom/model/cicons_model.h"
 
 #include "foundation/asys.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"
 #include "platform/UserFolder.h"
@@ -178,7 +178,7 @@ const TIconLibrary* TModuleCache::Get(const QString& file) {
     return modules_.back().second.get();
 }
 
-std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst, TModuleCache* modules) {
+std::unique_ptr<TIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst, TModuleCache* modules) {
     if (index == -1 && fallbackToFirst) return nullptr;
     if (!IconFileExists(file)) return nullptr;
     try {
@@ -186,7 +186,7 @@ std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool f
         int sub = 0;
         DetectFileKind(file, kind, sub);
         if (kind == fkIcon) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             if (icon->LoadFromFile(file) && icon->Images().Count() > 0) return icon;
             return nullptr;
         }
@@ -204,9 +204,9 @@ std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool f
         }
         if (position < 0 && fallbackToFirst && library->GetCount() > 0) position = 0;
         if (position < 0) return nullptr;
-        const TAdvancedIcon* found = library->GetIcon(position);
+        const TIcon* found = library->GetIcon(position);
         if (!found || found->Images().Count() == 0) return nullptr;
-        auto icon = std::make_unique<TAdvancedIcon>();
+        auto icon = std::make_unique<TIcon>();
         icon->Assign(found);
         return icon;
     } catch (const std::exception&) {
@@ -214,7 +214,7 @@ std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool f
     }
 }
 
-std::unique_ptr<TAdvancedIcon> ExtractIconFromFile(const QString& file, int index, TModuleCache* modules) {
+std::unique_ptr<TIcon> ExtractIconFromFile(const QString& file, int index, TModuleCache* modules) {
     return LoadIconAt(file, index, true, modules);
 }
 
@@ -383,13 +383,13 @@ QString TCustomIconsModel::StartLocation(const TCustomIconFileInfo& item) const 
     return item.NewLocation.isEmpty() ? item.Location : item.NewLocation;
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::GetShell32FirstIcon(TModuleCache* modules) const {
+std::unique_ptr<TIcon> TCustomIconsModel::GetShell32FirstIcon(TModuleCache* modules) const {
     return ExtractIconFromFile(services_.SystemFolder() + QStringLiteral("shell32.dll"), 0, modules);
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::LoadStartIcon(const TCustomIconFileInfo& item) const {
+std::unique_ptr<TIcon> TCustomIconsModel::LoadStartIcon(const TCustomIconFileInfo& item) const {
     if (item.PendingIcon && item.NewLocation != DefaultMarker && !item.NewLocation.isEmpty()) {
-        auto copy = std::make_unique<TAdvancedIcon>();
+        auto copy = std::make_unique<TIcon>();
         copy->Assign(item.PendingIcon.get());
         return copy;
     }
@@ -397,9 +397,9 @@ std::unique_ptr<TAdvancedIcon> TCustomIconsModel::LoadStartIcon(const TCustomIco
     return LoadIconAt(at.File, at.Index, false);
 }
 
-std::unique_ptr<TAdvancedIcon> TCustomIconsModel::DisplayIcon(const TCustomIconFileInfo& item,
+std::unique_ptr<TIcon> TCustomIconsModel::DisplayIcon(const TCustomIconFileInfo& item,
                                                               TModuleCache* modules) const {
-    std::unique_ptr<TAdvancedIcon> icon;
+    std::unique_ptr<TIcon> icon;
     if (item.PendingIcon && item.NewLocation != DefaultMarker && !item.NewLocation.isEmpty()) {
         icon = LoadStartIcon(item);
     } else {

@@ -13,7 +13,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TIconLibrary;
 
 // The Windows services the tool uses. The default object answers for this platform: NT 6.0, the
@@ -73,9 +73,9 @@ struct TCustomIconFileInfo {
     QString Caption;
     const TCustomIconRow* Row = nullptr;
     // A colorized icon waiting for Apply, which writes it to the file NewLocation names.
-    std::shared_ptr<TAdvancedIcon> PendingIcon;
+    std::shared_ptr<TIcon> PendingIcon;
     // What the list shows, read when the table is loaded.
-    std::shared_ptr<TAdvancedIcon> ListIcon;
+    std::shared_ptr<TIcon> ListIcon;
 };
 
 struct TCustomIconState {
@@ -112,9 +112,9 @@ private:
 };
 // The icon of an icon file, or of a module by position (a negative index by resource number);
 // null when none. fallbackToFirst takes index 0 when the index gives none.
-std::unique_ptr<TAdvancedIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst,
+std::unique_ptr<TIcon> LoadIconAt(const QString& file, int index, bool fallbackToFirst,
                                           TModuleCache* modules = nullptr);
-std::unique_ptr<TAdvancedIcon> ExtractIconFromFile(const QString& file, int index, TModuleCache* modules = nullptr);
+std::unique_ptr<TIcon> ExtractIconFromFile(const QString& file, int index, TModuleCache* modules = nullptr);
 QString SafeItemFileName(const TCustomIconFileInfo& item);
 
 // A file type's location split at its last comma; "%..." (each file its own icon) gives no file,
@@ -127,14 +127,14 @@ struct TTypeIconLocation {
 TTypeIconLocation ParseTypeIconLocation(const QString& location, const TWinServices& services);
 // The icon a location names: a library or module item ("-NAME" by name, else by position), an
 // icon file, or an animated cursor's frames; null when none.
-std::unique_ptr<TAdvancedIcon> LoadIconFromLocation(const QString& file, const QString& indexText);
+std::unique_ptr<TIcon> LoadIconFromLocation(const QString& file, const QString& indexText);
 // An icon image as ARGB pixels: a 32-bit image with its alpha, others with mask-transparent
 // pixels clear and inverting ones showing the background inverted.
 class TIconImage;
 QImage IconImagePixels(const TIconImage& image, QRgb background);
 // The preview of a file type's icon, 48 or 16 pixels square on the colour; null when there is no
 // icon or no image for the size. depth: the colour depth preferred.
-QImage FileTypePreview(const TAdvancedIcon* icon, int size, int depth, TColor colour);
+QImage FileTypePreview(const TIcon* icon, int size, int depth, TColor colour);
 
 // A folder's icon: its file (empty for none) and index; exists when the file does.
 struct TFolderIconLocation {
@@ -162,15 +162,15 @@ public:
     QString StartLocation(const TCustomIconFileInfo& item) const;
     // The icon the list shows for an item: its pending colorized icon, its location's, or the first
     // of shell32.dll.
-    std::unique_ptr<TAdvancedIcon> DisplayIcon(const TCustomIconFileInfo& item, TModuleCache* modules = nullptr) const;
-    std::unique_ptr<TAdvancedIcon> GetShell32FirstIcon(TModuleCache* modules = nullptr) const;
+    std::unique_ptr<TIcon> DisplayIcon(const TCustomIconFileInfo& item, TModuleCache* modules = nullptr) const;
+    std::unique_ptr<TIcon> GetShell32FirstIcon(TModuleCache* modules = nullptr) const;
 
     void ChangeIcon(TCustomIconFileInfo& item, const QString& file, int index);
     void DefaultIcon(TCustomIconFileInfo& item);
     // False (nothing changed) when no icon can be read from the start location.
     bool ColorizeItem(TCustomIconFileInfo& item, TColor color);
     // The icon of the start location (a pending colorized one first); null when none.
-    std::unique_ptr<TAdvancedIcon> LoadStartIcon(const TCustomIconFileInfo& item) const;
+    std::unique_ptr<TIcon> LoadStartIcon(const TCustomIconFileInfo& item) const;
     QString InstalledIconsFolder() const;
 
     // Apply: settings and icons, the folder, the file type; an exception stops it at its step
@@ -200,9 +200,9 @@ public:
     void CheckNotSystemFolder(const QString& folder) const;
     TFolderIconLocation GetFolderIconLocation(const QString& folder);
     TFolderIconLocation GetDriveIconLocation(QChar letter);
-    std::unique_ptr<TAdvancedIcon> GetFolderIcon(const QString& folder);
-    std::unique_ptr<TAdvancedIcon> GetFolderDefaultIcon();
-    std::unique_ptr<TAdvancedIcon> GetDriveDefaultIcon(QChar letter);
+    std::unique_ptr<TIcon> GetFolderIcon(const QString& folder);
+    std::unique_ptr<TIcon> GetFolderDefaultIcon();
+    std::unique_ptr<TIcon> GetDriveDefaultIcon(QChar letter);
     void SetFolderIcon(const QString& folder, const QString& file, int index, bool copy);
     void ResetFolderIcon(const QString& folder);
     void SetDriveIcon(QChar letter, const QString& file, int index, bool copy);
@@ -262,7 +262,7 @@ private:
     void RestoreClassIconNT5(TCustomIconFileInfo& item, bool& rebuild);
     bool OpenKey(HKEY root, const QString& key, bool create);
     void DeleteRegKey(HKEY root, const QString& path);
-    std::unique_ptr<TAdvancedIcon> IconOrShell32First(const TIconLocation& at);
+    std::unique_ptr<TIcon> IconOrShell32First(const TIconLocation& at);
     void WriteValue(HKEY root, const QString& key, const QString& name, const QString& value);
 
     TWinServices& services_;

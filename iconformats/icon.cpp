@@ -1,6 +1,6 @@
 // The icon and its image list: insertion, transfer, building images from bitmaps, sorting, the
 // choice of the best image and loading from resource modules.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "graphics/agrutil.h"
 #include "graphics/agrutil_masks.h"
 #include "iconformats/aIconTools.h"
@@ -121,19 +121,19 @@ void TIconImageList::Exchange(int i, int j) {
     std::swap(items_[size_t(i)], items_[size_t(j)]);
 }
 
-void TIconImageList::TakeFrom(TAdvancedIcon* icon, int i) {
+void TIconImageList::TakeFrom(TIcon* icon, int i) {
     if (!icon || i < 0 || i >= icon->Images().Count()) return;
     Add(icon->Images().DeleteAt(i, false));
 }
 
-std::unique_ptr<TIconImage> TIconImageList::PutFrom(TAdvancedIcon& icon, int i, int j) {
+std::unique_ptr<TIconImage> TIconImageList::PutFrom(TIcon& icon, int i, int j) {
     if (i < 0 || i >= icon.Images().Count() || j < 0 || j >= Count()) return nullptr;
     std::unique_ptr<TIconImage> image = icon.Images().DeleteAt(i, false);
     std::swap(items_[size_t(j)], image);
     return image;
 }
 
-void TIconImageList::TakeAllFrom(TAdvancedIcon& icon) {
+void TIconImageList::TakeAllFrom(TIcon& icon) {
     if (&icon.Images() == this) return;
     // One move of them all: taking them one at a time from the front costs the square of the count.
     auto& from = icon.Images().items_;
@@ -489,15 +489,15 @@ int TIconImageList::CountOfSize(int width, int height) const {
     return n;
 }
 
-// ---- TAdvancedIcon ----
+// ---- TIcon ----
 
-TAdvancedIcon::TAdvancedIcon() : images_(std::make_unique<TIconImageList>()) {}
-TAdvancedIcon::~TAdvancedIcon() = default;
+TIcon::TIcon() : images_(std::make_unique<TIconImageList>()) {}
+TIcon::~TIcon() = default;
 
-bool TAdvancedIcon::IsCursor() const { return dynamic_cast<const TAdvancedCursor*>(this) != nullptr; }
+bool TIcon::IsCursor() const { return dynamic_cast<const TAdvancedCursor*>(this) != nullptr; }
 
-void TAdvancedIcon::Assign(const TPersistent* source) {
-    if (auto* icon = dynamic_cast<const TAdvancedIcon*>(source)) {
+void TIcon::Assign(const TPersistent* source) {
+    if (auto* icon = dynamic_cast<const TIcon*>(source)) {
         if (icon == this) return;
         images_->Clear();
         images_->SetCapacity(icon->Images().Count());
@@ -507,18 +507,18 @@ void TAdvancedIcon::Assign(const TPersistent* source) {
     TPersistent::Assign(source);
 }
 
-TIconImage* TAdvancedIcon::GetBestImage(int width, int height, int depth) const {
+TIconImage* TIcon::GetBestImage(int width, int height, int depth) const {
     if (images_->Count() == 0) return nullptr;
     if (images_->Count() == 1) return images_->Get(0);
     return images_->Get(images_->IndexOfBest(width, height, depth));
 }
 
-TIconImage* TAdvancedIcon::FindExactImage(int width, int height, int depth) const {
+TIconImage* TIcon::FindExactImage(int width, int height, int depth) const {
     const int k = images_->IndexOfImage(width, height, depth);
     return k < 0 ? nullptr : images_->Get(k);
 }
 
-TIconImage* TAdvancedIcon::FindImage(int width, int height, int depth) const {
+TIconImage* TIcon::FindImage(int width, int height, int depth) const {
     if (TIconImage* exact = FindExactImage(width, height, depth)) return exact;
     if (depth < 8 || depth > 24) return nullptr;
     TIconImage* found = nullptr;
@@ -529,14 +529,14 @@ TIconImage* TAdvancedIcon::FindImage(int width, int height, int depth) const {
     return found;
 }
 
-bool TAdvancedIcon::IsSameAs(const TAdvancedIcon& other) const {
+bool TIcon::IsSameAs(const TIcon& other) const {
     if (images_->Count() != other.images_->Count()) return false;
     for (int k = 0; k < images_->Count(); ++k)
         if (!images_->Get(k)->IsSameImage(*other.images_->Get(k))) return false;
     return true;
 }
 
-void TAdvancedIcon::GetMaxSize(int& width, int& height, int& depth) const {
+void TIcon::GetMaxSize(int& width, int& height, int& depth) const {
     width = height = depth = 0;
     for (const auto& i : *images_) {
         width = std::max(width, i->GetWidth());
@@ -545,25 +545,25 @@ void TAdvancedIcon::GetMaxSize(int& width, int& height, int& depth) const {
     }
 }
 
-bool TAdvancedIcon::LoadFromModule(const TResourceModule& module, const QString& name) {
+bool TIcon::LoadFromModule(const TResourceModule& module, const QString& name) {
     return LoadGroup(module, name, false);
 }
 
-bool TAdvancedIcon::LoadCursorFromModule(const TResourceModule& module, const QString& name) {
+bool TIcon::LoadCursorFromModule(const TResourceModule& module, const QString& name) {
     return LoadGroup(module, name, true);
 }
 
-bool TAdvancedIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
+bool TIcon::LoadGroup(const TResourceModule& module, const QString& name, bool cursors) {
     TResourceDetails* group = module.FindResource(cursors ? QStringLiteral("12") : QStringLiteral("14"), name);
     if (!group) return false;
     return LoadGroupItem(module, *group, cursors);
 }
 
-bool TAdvancedIcon::LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group) {
+bool TIcon::LoadFromGroupItem(const TResourceModule& module, const TResourceDetails& group) {
     return LoadGroupItem(module, group, group.ResourceType() == QLatin1String("12"));
 }
 
-bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors) {
+bool TIcon::LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors) {
     TSpanStream stream(group.Data().Memory(), group.Data().Bytes().size());
     if (stream.Size() < 6) return false;
     const uint16_t reserved = stream.ReadU16LE(), type = stream.ReadU16LE(), count = stream.ReadU16LE();
@@ -588,12 +588,12 @@ bool TAdvancedIcon::LoadGroupItem(const TResourceModule& module, const TResource
     return true;
 }
 
-void TAdvancedIcon::WriteComponentData(TWriter& writer) const {
+void TIcon::WriteComponentData(TWriter& writer) const {
     writer.WriteInteger(images_->Count());
     for (const auto& i : *images_) i->WriteComponentData(writer.Stream());
 }
 
-void TAdvancedIcon::ReadComponentData(TReader& reader) {
+void TIcon::ReadComponentData(TReader& reader) {
     images_->Clear();
     const int32_t count = reader.ReadInteger();
     // Every record takes at least one byte.

@@ -1,6 +1,6 @@
 // Icon and cursor files and streams, the old single-image layout, resource scripts and the frame
 // icons of animated cursors.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 
 #include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
@@ -89,14 +89,14 @@ std::unique_ptr<TIconImage> ReadImage(TStream& stream, int64_t at, const TIconDi
 
 // ---- reading ---------------------------------------------------------------------------------
 
-int TAdvancedIcon::ReadDirectory(TStream& stream) {
+int TIcon::ReadDirectory(TStream& stream) {
     TIconDirHeader header;
     if (!ReadCursorDirectory(stream, header))
         return -1;
     return header.idCount;
 }
 
-bool TAdvancedIcon::ReadCursorDirectory(TStream& stream, TIconDirHeader& header) {
+bool TIcon::ReadCursorDirectory(TStream& stream, TIconDirHeader& header) {
     if (!ReadIconDirHeader(stream, header) || !IsValidIconDir(header))
         return false;
     Images().SetCapacity(Images().Count() + CapacityFor(stream, header.idCount));
@@ -105,7 +105,7 @@ bool TAdvancedIcon::ReadCursorDirectory(TStream& stream, TIconDirHeader& header)
 
 // Entries are checked the same way for files, streams and streams inside other data: the data
 // must lie behind its entry, inside the stream, and be more than a bitmap header long.
-bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged) {
+bool TIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged) {
     const int64_t dirPos = stream.Position();
     TIconDirHeader header;
     if (!ReadCursorDirectory(stream, header))
@@ -141,7 +141,7 @@ bool TAdvancedIcon::ReadIconStream(TStream& stream, int64_t base, bool cursor, b
     return true;
 }
 
-bool TAdvancedIcon::LoadFromFile(const QString& path) {
+bool TIcon::LoadFromFile(const QString& path) {
     Images().Clear();
     if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
         TSpanStream file(*held);
@@ -151,7 +151,7 @@ bool TAdvancedIcon::LoadFromFile(const QString& path) {
     return LoadFromFileStream(file);
 }
 
-bool TAdvancedIcon::LoadFromFileStream(TStream& file) {
+bool TIcon::LoadFromFileStream(TStream& file) {
     Images().Clear();
     if (ReadIconStream(file, 0, false, true))
         return Images().Count() > 0;
@@ -170,17 +170,17 @@ bool TAdvancedIcon::LoadFromFileStream(TStream& file) {
     return true;
 }
 
-bool TAdvancedIcon::LoadFromStream(TStream& stream) {
+bool TIcon::LoadFromStream(TStream& stream) {
     Images().Clear();
     ReadIconStream(stream, 0, false, false);
     return Images().Count() > 0;
 }
 
-bool TAdvancedIcon::LoadFromStreamAt(TStream& stream) {
+bool TIcon::LoadFromStreamAt(TStream& stream) {
     return ReadIconStream(stream, stream.Position(), false, false);
 }
 
-bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
+bool TIcon::LoadFromCursorFile(const QString& path) {
     Images().Clear();
     if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(path)) {
         TSpanStream file(*held);
@@ -190,7 +190,7 @@ bool TAdvancedIcon::LoadFromCursorFile(const QString& path) {
     return LoadFromCursorFileStream(file);
 }
 
-bool TAdvancedIcon::LoadFromCursorFileStream(TStream& file) {
+bool TIcon::LoadFromCursorFileStream(TStream& file) {
     Images().Clear();
     if (!ReadIconStream(file, 0, true, false))
         return false;
@@ -200,22 +200,22 @@ bool TAdvancedIcon::LoadFromCursorFileStream(TStream& file) {
     return true;
 }
 
-bool TAdvancedIcon::LoadCursorFromStream(TStream& stream) {
+bool TIcon::LoadCursorFromStream(TStream& stream) {
     Images().Clear();
     return ReadIconStream(stream, 0, true, false);
 }
 
-bool TAdvancedIcon::LoadCursorFromStreamAt(TStream& stream) {
+bool TIcon::LoadCursorFromStreamAt(TStream& stream) {
     return ReadIconStream(stream, stream.Position(), true, false);
 }
 
-bool TAdvancedIcon::LoadFromAniFile(const QString& path, int maximum,
-                                    std::vector<std::unique_ptr<TAdvancedIcon>>* list) {
+bool TIcon::LoadFromAniFile(const QString& path, int maximum,
+                                    std::vector<std::unique_ptr<TIcon>>* list) {
     auto count = [&] { return list ? int(list->size()) : Images().Count(); };
     const int before = count();
     const bool read = ScanAniFile(path, [&](TStream& stream) {
         if (list) {
-            auto icon = std::make_unique<TAdvancedIcon>();
+            auto icon = std::make_unique<TIcon>();
             icon->LoadFromStreamAt(stream);
             list->push_back(std::move(icon));
         } else {
@@ -246,7 +246,7 @@ void SaveStreamToFile(const QString& path, TMemoryStream& stream) {
 
 } // namespace
 
-void TAdvancedIcon::SaveToStream(TStream& stream) const {
+void TIcon::SaveToStream(TStream& stream) const {
     std::vector<TIconStreamImage> images;
     for (const auto& image : Images()) {
         // A packed image is packed for the file only (the icon keeps its bitmap data), or written
@@ -260,7 +260,7 @@ void TAdvancedIcon::SaveToStream(TStream& stream) const {
     WriteIconStream(stream, 1, images);
 }
 
-void TAdvancedIcon::SaveCursorToStream(TStream& stream) const {
+void TIcon::SaveCursorToStream(TStream& stream) const {
     std::vector<TIconStreamImage> images;
     for (const auto& image : Images()) {
         TIconStreamImage out = StreamImage(*image);
@@ -271,7 +271,7 @@ void TAdvancedIcon::SaveCursorToStream(TStream& stream) const {
     WriteIconStream(stream, 2, images);
 }
 
-void TAdvancedIcon::SaveToFile(const QString& path) const {
+void TIcon::SaveToFile(const QString& path) const {
     if (Images().Count() == 0)
         throw Exception(QStringLiteral("No images in icon"));
     TMemoryStream stream;
@@ -279,7 +279,7 @@ void TAdvancedIcon::SaveToFile(const QString& path) const {
     SaveStreamToFile(path, stream);
 }
 
-void TAdvancedIcon::SaveToCursorFile(const QString& path) const {
+void TIcon::SaveToCursorFile(const QString& path) const {
     if (Images().Count() == 0)
         throw Exception(QStringLiteral("No images in cursor"));
     TMemoryStream stream;
@@ -287,7 +287,7 @@ void TAdvancedIcon::SaveToCursorFile(const QString& path) const {
     SaveStreamToFile(path, stream);
 }
 
-void TAdvancedIcon::SaveToCursorFileWithHotSpot(const QString& path, uint32_t hotSpot) const {
+void TIcon::SaveToCursorFileWithHotSpot(const QString& path, uint32_t hotSpot) const {
     TAdvancedCursor cursor;
     cursor.Assign(this);
     for (const auto& image : cursor.Images()) {
@@ -297,13 +297,13 @@ void TAdvancedIcon::SaveToCursorFileWithHotSpot(const QString& path, uint32_t ho
     cursor.SaveToCursorFile(path);
 }
 
-void TAdvancedIcon::SaveToRCFile(const QString& path, const QString& name) const {
+void TIcon::SaveToRCFile(const QString& path, const QString& name) const {
     TMemoryStream stream;
     SaveToStream(stream);
     SaveBytesToFile(path, ResourceScriptText(name, "ICON", QStringLiteral("ICON1"), stream.Bytes()));
 }
 
-void TAdvancedIcon::SaveToCursorRCFile(const QString& path, const QString& name) const {
+void TIcon::SaveToCursorRCFile(const QString& path, const QString& name) const {
     TMemoryStream stream;
     SaveCursorToStream(stream);
     SaveBytesToFile(path,

@@ -1,6 +1,6 @@
 // Icons on the clipboard: the private icon format beside a plain bitmap, and the order in which
 // a paste looks at the private format, PNG data, other images and SVG data.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 
 #include "foundation/RusClipbrd.h"
@@ -20,7 +20,7 @@ constexpr int PasteAlphaThreshold = 80;
 const QString SvgMime = QStringLiteral("image/svg+xml");
 
 // Writes the plain bitmap and the one-image icon in one transaction.
-void CopyIconAndBitmap(const TAdvancedIcon& icon, const TBitmap& plain, bool clearFirst) {
+void CopyIconAndBitmap(const TIcon& icon, const TBitmap& plain, bool clearFirst) {
     TMemoryStream stream;
     icon.SaveToStream(stream);
     TRusClipboard& clipboard = RusClipboard();
@@ -33,7 +33,7 @@ void CopyIconAndBitmap(const TAdvancedIcon& icon, const TBitmap& plain, bool cle
     clipboard.SetFormat(IconClipboardFormat(), stream.Bytes());
 }
 
-bool ReadPrivateIcon(TAdvancedIcon& icon) {
+bool ReadPrivateIcon(TIcon& icon) {
     TRusClipboard& clipboard = RusClipboard();
     if (!clipboard.HasFormat(IconClipboardFormat())) return false;
     LoadIconFromClipboardBlock(icon, clipboard.GetFormat(IconClipboardFormat()));
@@ -71,28 +71,28 @@ const QString& IconClipboardFormat() {
     return format;
 }
 
-void LoadIconFromClipboardBlock(TAdvancedIcon& icon, const QByteArray& block) {
+void LoadIconFromClipboardBlock(TIcon& icon, const QByteArray& block) {
     TSpanStream stream(block);
     icon.LoadFromStream(stream);
 }
 
 void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, const TBitmap* mask) {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(colour, mask, 0);
     CopyIconAndBitmap(icon, display, true);
 }
 
 void CopyIconImageToClipboard(const TIconImage& image, TColor background, bool clearFirst) {
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().Add(image.CreateCopy());
     TBitmap plain;
     image.RenderFlat(plain, background);
     CopyIconAndBitmap(icon, plain, clearFirst);
 }
 
-bool TAdvancedIcon::LoadFromIconClipboard() { return ReadPrivateIcon(*this); }
+bool TIcon::LoadFromIconClipboard() { return ReadPrivateIcon(*this); }
 
-void TAdvancedIcon::LoadFromClipboard() {
+void TIcon::LoadFromClipboard() {
     if (LoadFromIconClipboard()) return;
     TRusClipboard& clipboard = RusClipboard();
     TBitmap bitmap, mask;
@@ -114,7 +114,7 @@ void TAdvancedIcon::LoadFromClipboard() {
 
 bool PasteImageAndMask(TBitmap* flattened, TBitmap* colour, TBitmap* mask, TColor background) {
     TRusClipboard& clipboard = RusClipboard();
-    TAdvancedIcon icon;
+    TIcon icon;
     if (ReadPrivateIcon(icon)) {
         if (icon.Images().Count() == 0) return false;
         icon.Images()[0]->Render(flattened, colour, background, mask);

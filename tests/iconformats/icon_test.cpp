@@ -1,7 +1,7 @@
 // The image list: best-image choice, searches, sorts, building images from bitmaps and bitmap
 // streams, transfers and the count limit.
 #include "graphics/agrutil.h"
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"
 #include "platform/Dib.h"
@@ -33,11 +33,11 @@ std::unique_ptr<TIconImage> Make(const Img& i) {
     return image;
 }
 
-void Fill(TAdvancedIcon& icon, std::initializer_list<Img> images) {
+void Fill(TIcon& icon, std::initializer_list<Img> images) {
     for (const auto& i : images) icon.Images().Add(Make(i));
 }
 
-QString Order(const TAdvancedIcon& icon) {
+QString Order(const TIcon& icon) {
     QStringList parts;
     for (const auto& i : icon.Images())
         parts << QStringLiteral("%1x%2x%3%4").arg(i->GetWidth()).arg(i->GetHeight()).arg(i->GetBitsPerPixel()).arg(i->GetIcns2xFlag() ? "@2x" : "");
@@ -64,18 +64,18 @@ TEST(IconImageList, IndexOfBest) {
         {{{28, 28, 32}, {48, 48, 32}}, 32, 32, 32, 0, 0},
     };
     for (const auto& c : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         Fill(icon, c.images);
         SCOPED_TRACE(testing::Message() << Order(icon).toStdString() << " for " << c.w << "x" << c.h << "x" << c.d);
         EXPECT_EQ(icon.Images().IndexOfBest(c.w, c.h, c.d), c.best);
         EXPECT_EQ(icon.Images().IndexOfBestByRatio(c.w, c.h, c.d), c.bestByRatio);
     }
-    TAdvancedIcon empty;
+    TIcon empty;
     EXPECT_EQ(empty.GetBestImage(16, 16, 8), nullptr);
 }
 
 TEST(IconImageList, FindImage) {
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon, {{32, 32, 8}, {32, 32, 24}, {16, 16, 4}});
     EXPECT_EQ(icon.FindImage(32, 32, 16), icon.Images()[1]);
     EXPECT_EQ(icon.FindImage(32, 32, 32), nullptr);
@@ -104,7 +104,7 @@ TEST(IconImageList, Sorts) {
         {&TIconImageList::Reverse, {{1, 1, 8}, {2, 2, 8}, {3, 3, 8}}, "3x3x8 2x2x8 1x1x8"},
     };
     for (const auto& c : cases) {
-        TAdvancedIcon icon;
+        TIcon icon;
         Fill(icon, c.images);
         (icon.Images().*c.sort)();
         EXPECT_EQ(Order(icon), QString::fromLatin1(c.expected));
@@ -112,7 +112,7 @@ TEST(IconImageList, Sorts) {
 }
 
 TEST(IconImageList, TransfersMoveWithoutCopying) {
-    TAdvancedIcon a, b;
+    TIcon a, b;
     Fill(a, {{1, 1, 8}, {2, 2, 8}, {3, 3, 8}});
     Fill(b, {{4, 4, 8}});
     TIconImage* second = a.Images()[1];
@@ -137,7 +137,7 @@ TEST(IconImageList, TransfersMoveWithoutCopying) {
     b.Images().Insert(1, Make({9, 9, 8}));
     EXPECT_EQ(Order(b), QStringLiteral("1x1x8 9x9x8 3x3x8 2x2x8"));
 
-    TAdvancedIcon copy;
+    TIcon copy;
     copy.Assign(&b);
     EXPECT_TRUE(copy.IsSameAs(b));
     EXPECT_NE(copy.Images()[0], b.Images()[0]);
@@ -146,7 +146,7 @@ TEST(IconImageList, TransfersMoveWithoutCopying) {
 }
 
 TEST(IconImageList, TheSixtyFiveThousandFiveHundredThirtySixthImageIsRefused) {
-    TAdvancedIcon icon;
+    TIcon icon;
     for (int i = 0; i < TIconImageList::MaxCount; ++i) icon.Images().Add(std::make_unique<TFileIconImage>());
     EXPECT_THROW(icon.Images().Add(std::make_unique<TFileIconImage>()), EListError);
     TBitmap b(2, 2, pf24bit);
@@ -160,7 +160,7 @@ TEST(IconImageList, AddBitmap) {
     SetPixel32(rgba, 0, 0, 0x00FFFFFF);
     SetPixel32(rgba, 1, 0, 0x01000000);
     SetPixel32(rgba, 2, 0, 0xFF0000FF);
-    TAdvancedIcon icon;
+    TIcon icon;
     icon.Images().AddBitmap(rgba, nullptr);
     TBitmap colour, mask;
     icon.Images()[0]->Render(nullptr, &colour, 0, &mask);
@@ -197,7 +197,7 @@ TEST(IconImageList, AddBitmap) {
 }
 
 TEST(IconImageList, ReplaceBitmapKeepsPackedImagePacked) {
-    TAdvancedIcon icon;
+    TIcon icon;
     Fill(icon, {{4, 4, 8}, {8, 8, 24}});
     icon.Images()[0]->PackPNG(*icon.Images()[0]);
     TBitmap b(6, 6, pf24bit);
@@ -235,8 +235,8 @@ QByteArray InfoPart(int w, int h, int bits, uint32_t compression, const std::vec
     return d + rows;
 }
 
-std::unique_ptr<TAdvancedIcon> FromStreams(const QByteArray& info, const QByteArray* maskRows, uint8_t fill = 0) {
-    auto icon = std::make_unique<TAdvancedIcon>();
+std::unique_ptr<TIcon> FromStreams(const QByteArray& info, const QByteArray* maskRows, uint8_t fill = 0) {
+    auto icon = std::make_unique<TIcon>();
     TMemoryStream b(info);
     std::unique_ptr<TMemoryStream> m;
     if (maskRows) m = std::make_unique<TMemoryStream>(*maskRows);
@@ -358,7 +358,7 @@ TEST(AdvancedIcon, LoadFromModuleTakesTheImagesThatHaveData) {
     module.Add("14", "MAIN", group);
     module.Add("14", "BAD", QByteArray::fromHex("000005000000"));
 
-    TAdvancedIcon icon;
+    TIcon icon;
     EXPECT_TRUE(icon.LoadFromModule(module, "MAIN"));
     EXPECT_EQ(Order(icon), QStringLiteral("16x16x4 32x32x24"));
     EXPECT_EQ(icon.Images()[0]->ClassName(), QStringLiteral("TResourceIconImage"));

@@ -1,7 +1,7 @@
 #pragma once
 // An icon or cursor in memory: an ordered list of images. The list owns its images; they move
 // between icons only through the transfer operations. File reading and writing, and the
-// clipboard, are further operations of TAdvancedIcon implemented in their own source files.
+// clipboard, are further operations of TIcon implemented in their own source files.
 #include "iconformats/iconimage.h"
 #include "platform/Persistent.h"
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace glint {
 
-class TAdvancedIcon;
+class TIcon;
 class TBitmap;
 class TResourceModule;
 class TResourceDetails;
@@ -45,11 +45,11 @@ public:
     void Move(int from, int to);
     void Exchange(int i, int j);
     // Nothing when icon is null or has no image i; else image i moves here, appended.
-    void TakeFrom(TAdvancedIcon* icon, int i);
+    void TakeFrom(TIcon* icon, int i);
     // Image i of icon replaces slot j here; the image that was in slot j is returned to the caller.
-    std::unique_ptr<TIconImage> PutFrom(TAdvancedIcon& icon, int i, int j);
+    std::unique_ptr<TIconImage> PutFrom(TIcon& icon, int i, int j);
     // Every image of icon is appended here, in order; icon is left empty.
-    void TakeAllFrom(TAdvancedIcon& icon);
+    void TakeAllFrom(TIcon& icon);
     // Callers keep index below Count().
     TIconImage* Get(int index) const { return items_[size_t(index)].get(); }
     TIconImage* operator[](int index) const { return Get(index); }
@@ -97,16 +97,16 @@ private:
 // its hot spot and packed flag stay.
 void ReplaceImagePicture(TIconImage& image, const TBitmap& colour, const TBitmap* mask, int threshold = 0);
 
-class TAdvancedIcon : public TPersistent {
+class TIcon : public TPersistent {
 public:
-    TAdvancedIcon();
-    ~TAdvancedIcon() override;
-    TAdvancedIcon(const TAdvancedIcon&) = delete;
-    TAdvancedIcon& operator=(const TAdvancedIcon&) = delete;
+    TIcon();
+    ~TIcon() override;
+    TIcon(const TIcon&) = delete;
+    TIcon& operator=(const TIcon&) = delete;
 
     QString ClassName() const override { return QStringLiteral("TAdvancedIcon"); }
     // A new empty icon of the same class.
-    virtual std::unique_ptr<TAdvancedIcon> CreateNew() const { return std::make_unique<TAdvancedIcon>(); }
+    virtual std::unique_ptr<TIcon> CreateNew() const { return std::make_unique<TIcon>(); }
     bool IsCursor() const;
 
     TIconImageList& Images() { return *images_; }
@@ -121,7 +121,7 @@ public:
     TIconImage* FindExactImage(int width, int height, int depth) const;
     // Exact match, else for depths 8 to 24 the last image of that size whose depth is 8 to 24.
     TIconImage* FindImage(int width, int height, int depth) const;
-    bool IsSameAs(const TAdvancedIcon& other) const;
+    bool IsSameAs(const TIcon& other) const;
     void GetMaxSize(int& width, int& height, int& depth) const;
 
     // The icon group `name` (type "14") of a resource module: its images that have data are
@@ -141,7 +141,7 @@ public:
     void ReadComponentData(TReader& reader);
 
 
-    // ---- Icon and cursor files and streams (AdvancedIcon_files.cpp) ----
+    // ---- Icon and cursor files and streams (icon_files.cpp) ----
     // Offsets inside a directory count from the stream's start (LoadFromStream,
     // LoadCursorFromStream) or from the directory's own position (the ...At variants). Every
     // reader skips entries whose data lies inside the directory, past the end or is 40 bytes or
@@ -166,7 +166,7 @@ public:
     // list, to this icon; stops when the count of icons (or images) reaches maximum (when >= 1).
     // True when the count grew. Files above 2,000,000 bytes give false.
     bool LoadFromAniFile(const QString& path, int maximum,
-                         std::vector<std::unique_ptr<TAdvancedIcon>>* list = nullptr);
+                         std::vector<std::unique_ptr<TIcon>>* list = nullptr);
     // The 6-byte directory at the position: the count, or -1 when it is not valid. The capacity
     // is set for the entries the stream can hold.
     int ReadDirectory(TStream& stream);
@@ -187,7 +187,7 @@ public:
     void SaveToRCFile(const QString& path, const QString& name) const;
     void SaveToCursorRCFile(const QString& path, const QString& name) const;
 
-    // ---- Clipboard (AdvancedIcon_clipboard.cpp) ----
+    // ---- Clipboard (icon_clipboard.cpp) ----
     // With the private icon format present the images are replaced by the icon it holds (the
     // ICO reader's errors pass on); true when that format was there.
     bool LoadFromIconClipboard();
@@ -206,11 +206,11 @@ private:
 };
 
 // ---- The icon on the clipboard ----
-// The MIME type of the private format: an ICO stream as TAdvancedIcon::SaveToStream writes it.
+// The MIME type of the private format: an ICO stream as TIcon::SaveToStream writes it.
 const QString& IconClipboardFormat();
 // The icon held by a block of the private format (the whole block is read; it may be longer
 // than the stream). The ICO reader's errors pass on.
-void LoadIconFromClipboardBlock(TAdvancedIcon& icon, const QByteArray& block);
+void LoadIconFromClipboardBlock(TIcon& icon, const QByteArray& block);
 // One image from the colour bitmap and mask under the private format, and display as the plain
 // bitmap other programs read; the clipboard is emptied first.
 void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, const TBitmap* mask);
@@ -223,10 +223,10 @@ void CopyIconImageToClipboard(const TIconImage& image, TColor background, bool c
 bool PasteImageAndMask(TBitmap* flattened, TBitmap* colour, TBitmap* mask, TColor background);
 
 // A cursor: an icon whose class says so.
-class TAdvancedCursor : public TAdvancedIcon {
+class TAdvancedCursor : public TIcon {
 public:
     QString ClassName() const override { return QStringLiteral("TAdvancedCursor"); }
-    std::unique_ptr<TAdvancedIcon> CreateNew() const override { return std::make_unique<TAdvancedCursor>(); }
+    std::unique_ptr<TIcon> CreateNew() const override { return std::make_unique<TAdvancedCursor>(); }
 };
 
 } // namespace glint

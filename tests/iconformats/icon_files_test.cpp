@@ -1,6 +1,6 @@
 // ICO and CUR files against icoutils, ImageMagick and Qt in both directions, and the reader
 // checks that matter for damaged and hostile data.
-#include "iconformats/AdvancedIcon.h"
+#include "iconformats/icon.h"
 #include "iconformats/IconStream.h"
 #include "icon_rgba.h"
 #include "module_builder.h"
@@ -113,7 +113,7 @@ protected:
 std::unique_ptr<QTemporaryDir> IcoInterop::dir_;
 
 // Every image equals what icotool and ImageMagick decode from the same file.
-void ExpectSamePixels(const TAdvancedIcon& icon, const QString& file, const QString& scratch,
+void ExpectSamePixels(const TIcon& icon, const QString& file, const QString& scratch,
                       bool withMagick = true) {
     for (int i = 0; i < icon.Images().Count(); ++i) {
         const QImage ours = RgbaOf(*icon.Images()[i]);
@@ -127,7 +127,7 @@ void ExpectSamePixels(const TAdvancedIcon& icon, const QString& file, const QStr
 }
 
 TEST_F(IcoInterop, ReadsIcotoolFiles) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
     const auto listed = IcotoolList(Path("icotool.ico"));
     ASSERT_EQ(icon.Images().Count(), int(listed.size()));
@@ -143,7 +143,7 @@ TEST_F(IcoInterop, ReadsIcotoolFiles) {
 }
 
 TEST_F(IcoInterop, ReadsImageMagickFiles) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("magick.ico")));
     ASSERT_EQ(icon.Images().Count(), 4);
     EXPECT_EQ(icon.Images()[3]->GetWidth(), 256);
@@ -151,7 +151,7 @@ TEST_F(IcoInterop, ReadsImageMagickFiles) {
 }
 
 TEST_F(IcoInterop, CursorHotSpots) {
-    TAdvancedIcon cursor;
+    TIcon cursor;
     ASSERT_TRUE(cursor.LoadFromCursorFile(Path("icotool.cur")));
     ASSERT_EQ(cursor.Images().Count(), 2);
     for (const auto& im : cursor.Images()) {
@@ -161,7 +161,7 @@ TEST_F(IcoInterop, CursorHotSpots) {
     ExpectSamePixels(cursor, Path("icotool.cur"), dir_->path(), false);
 
     // The icon reader never takes hot spots.
-    TAdvancedIcon asIcon;
+    TIcon asIcon;
     ASSERT_TRUE(asIcon.LoadFromFile(Path("icotool.cur")));
     ASSERT_EQ(asIcon.Images().Count(), 2);
     for (const auto& im : asIcon.Images())
@@ -176,7 +176,7 @@ TEST_F(IcoInterop, PngCursorKeepsItsDepth) {
     RunOracle("icotool", {"-c", "--cursor", "-X", "2", "-Y", "4", "-o", file, "-r", Path("b32.png")},
               "icoutils");
     for (bool asCursor : {true, false}) {
-        TAdvancedIcon cursor;
+        TIcon cursor;
         ASSERT_TRUE(asCursor ? cursor.LoadFromCursorFile(file) : cursor.LoadFromFile(file));
         ASSERT_EQ(cursor.Images().Count(), 1);
         const TIconImage& im = *cursor.Images()[0];
@@ -192,7 +192,7 @@ TEST_F(IcoInterop, PngCursorKeepsItsDepth) {
 // What we write is listed and extracted by icotool and read by ImageMagick and Qt to the pixels
 // we hold.
 TEST_F(IcoInterop, WrittenFilesReadByTools) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
     const QString out = Path("ours.ico");
     icon.SaveToFile(out);
@@ -215,7 +215,7 @@ TEST_F(IcoInterop, WrittenFilesReadByTools) {
 // An image flagged packed but held as a bitmap is written as PNG; the icon is not changed.
 // (Checked with ImageMagick and Qt: icotool mixes up images that follow a PNG image.)
 TEST_F(IcoInterop, PackedFlagWritesPng) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
     TIconImage& flagged = *icon.Images()[3];
     const QByteArray before = flagged.Data();
@@ -244,7 +244,7 @@ TEST_F(IcoInterop, PackedFlagWritesPng) {
         EXPECT_EQ(CountRgbaDifferences(ours, qt[size_t(i)], &where), 0)
             << "Qt, image " << i << " " << where.toStdString();
     }
-    TAdvancedIcon again;
+    TIcon again;
     ASSERT_TRUE(again.LoadFromFile(out));
     ASSERT_EQ(again.Images().Count(), 6);
     EXPECT_TRUE(again.Images()[3]->Packed);
@@ -254,10 +254,10 @@ TEST_F(IcoInterop, PackedFlagWritesPng) {
 
 // An image of each depth flagged packed is written as PNG that the tools decode to its pixels.
 TEST_F(IcoInterop, PackedImagesOfEveryDepth) {
-    TAdvancedIcon source;
+    TIcon source;
     ASSERT_TRUE(source.LoadFromFile(Path("icotool.ico")));
     for (int i = 0; i < 5; ++i) {
-        TAdvancedIcon one;
+        TIcon one;
         one.Images().Add(source.Images()[i]->CreateCopy());
         one.Images()[0]->Packed = true;
         const QString out = Path("packed.ico");
@@ -278,7 +278,7 @@ TEST_F(IcoInterop, PackedImagesOfEveryDepth) {
 }
 
 TEST_F(IcoInterop, WrittenCursorsKeepHotSpots) {
-    TAdvancedIcon cursor;
+    TIcon cursor;
     ASSERT_TRUE(cursor.LoadFromCursorFile(Path("icotool.cur")));
     cursor.Images()[0]->HotSpotX = 7;
     cursor.Images()[0]->HotSpotY = 9;
@@ -294,7 +294,7 @@ TEST_F(IcoInterop, WrittenCursorsKeepHotSpots) {
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(CountRgbaDifferences(RgbaOf(*cursor.Images()[i]), qt[size_t(i)]), 0) << i;
 
-    TAdvancedIcon back;
+    TIcon back;
     ASSERT_TRUE(back.LoadFromCursorFile(out));
     EXPECT_EQ(back.Images()[0]->HotSpotX, 7);
     EXPECT_EQ(back.Images()[0]->HotSpotY, 9);
@@ -336,11 +336,11 @@ TEST_F(IcoReaderChecks, DamagedEntries) {
     for (const auto& c : cases) {
         const QString path = tmp.path() + "/case.ico";
         WriteWholeFile(path, c.file);
-        TAdvancedIcon icon;
+        TIcon icon;
         EXPECT_EQ(icon.LoadFromFile(path), c.fileImages > 0) << c.name;
         EXPECT_EQ(icon.Images().Count(), c.fileImages) << c.name;
         TSpanStream s(c.file);
-        TAdvancedIcon fromStream;
+        TIcon fromStream;
         fromStream.LoadFromStream(s);
         EXPECT_EQ(fromStream.Images().Count(), c.streamImages) << c.name;
         EXPECT_LE(fromStream.Images().Capacity(), int(c.file.size() / 16)) << c.name;
@@ -353,11 +353,11 @@ TEST_F(IcoReaderChecks, DamagedImageSkippedByFileReaderOnly) {
     Put16(file, int(offset) + 14, 64); // second image: 64 bits per pixel
     QTemporaryDir tmp;
     WriteWholeFile(tmp.path() + "/d.ico", file);
-    TAdvancedIcon icon;
+    TIcon icon;
     EXPECT_TRUE(icon.LoadFromFile(tmp.path() + "/d.ico"));
     EXPECT_EQ(icon.Images().Count(), 5);
     TSpanStream s(file);
-    TAdvancedIcon fromStream;
+    TIcon fromStream;
     EXPECT_THROW(fromStream.LoadFromStream(s), Exception);
 }
 
@@ -371,24 +371,24 @@ TEST_F(IcoReaderChecks, OldSingleImageLayout) {
     old += ico.mid(offset, size); // the 8-bit image
     QTemporaryDir tmp;
     WriteWholeFile(tmp.path() + "/old.ico", old);
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(tmp.path() + "/old.ico"));
     ASSERT_EQ(icon.Images().Count(), 1);
-    TAdvancedIcon reference;
+    TIcon reference;
     reference.LoadFromFile(Path("icotool.ico"));
     EXPECT_EQ(CountRgbaDifferences(RgbaOf(*icon.Images()[0]), RgbaOf(*reference.Images()[2])), 0);
     // The stream reader knows no old layout.
     TSpanStream s(old);
-    TAdvancedIcon fromStream;
+    TIcon fromStream;
     EXPECT_FALSE(fromStream.LoadFromStream(s));
 }
 
 // Icons written into the middle of other data (projects, RES data, the clipboard) and read back
 // from there.
 TEST_F(IcoReaderChecks, StreamsInsideOtherData) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
-    TAdvancedIcon cursor;
+    TIcon cursor;
     ASSERT_TRUE(cursor.LoadFromCursorFile(Path("icotool.cur")));
     TMemoryStream s;
     s.WriteBytes("some data before");
@@ -399,11 +399,11 @@ TEST_F(IcoReaderChecks, StreamsInsideOtherData) {
     s.WriteBytes("and after");
 
     s.SetPosition(iconAt);
-    TAdvancedIcon a;
+    TIcon a;
     ASSERT_TRUE(a.LoadFromStreamAt(s));
     EXPECT_TRUE(a.IsSameAs(icon));
     s.SetPosition(cursorAt);
-    TAdvancedIcon c;
+    TIcon c;
     ASSERT_TRUE(c.LoadCursorFromStreamAt(s));
     ASSERT_EQ(c.Images().Count(), 2);
     EXPECT_EQ(c.Images()[1]->HotSpotY, 5);
@@ -421,14 +421,14 @@ TEST_F(IcoReaderChecks, InvalidDirectoriesAndEmptyIcons) {
     for (const QByteArray& bytes : {QByteArray("\0\0\3\0\1\0", 6), QByteArray("\1\0\1\0\1\0", 6),
                                     QByteArray("\0\0", 2)}) {
         TSpanStream s(bytes);
-        TAdvancedIcon icon;
+        TIcon icon;
         EXPECT_FALSE(icon.LoadFromStream(s));
         s.SetPosition(0);
         EXPECT_FALSE(icon.LoadCursorFromStreamAt(s));
         s.SetPosition(0);
         EXPECT_EQ(icon.ReadDirectory(s), -1);
     }
-    TAdvancedIcon empty;
+    TIcon empty;
     QTemporaryDir tmp;
     try {
         empty.SaveToFile(tmp.path() + "/e.ico");
@@ -470,10 +470,10 @@ TEST_F(IcoReaderChecks, HugePngClaimsAreRefusedCheaply) {
         QTemporaryDir tmp;
         WriteWholeFile(tmp.path() + "/huge.ico", file);
         AllocWatch watch;
-        TAdvancedIcon icon;
+        TIcon icon;
         EXPECT_FALSE(icon.LoadFromFile(tmp.path() + "/huge.ico")) << count;
         TSpanStream s(file);
-        TAdvancedIcon fromStream;
+        TIcon fromStream;
         EXPECT_THROW(fromStream.LoadFromStream(s), EIconImageError) << count;
         EXPECT_LT(watch.Largest(), size_t(16) << 20) << count;
     }
@@ -483,7 +483,7 @@ TEST_F(IcoReaderChecks, EntriesSharingPngDataEachGetTheImage) {
     const QByteArray png = ReadWholeFile(Path("big.png"));
     const QByteArray file = SharedDataIcon(png, 3);
     TSpanStream s(file);
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromStream(s));
     ASSERT_EQ(icon.Images().Count(), 3);
     const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_ARGB32);
@@ -501,7 +501,7 @@ TEST_F(IcoReaderChecks, GreyPngWithColourKeyIsTransparent) {
                                         pngtest::Chunk("IDAT", pngtest::Deflate(rows)), pngtest::Chunk("IEND", {})});
     const QByteArray file = SharedDataIcon(png, 1, 1, 0);
     TSpanStream s(file);
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromStream(s));
     ASSERT_EQ(icon.Images().Count(), 1);
     const QImage rgba = RgbaOf(*icon.Images()[0]);
@@ -524,7 +524,7 @@ TEST_F(IcoReaderChecks, CursorFileWithoutReadableImagesSaysSo) {
     QByteArray file = SharedDataIcon(QByteArray(20, 'x'), 1, 2);
     QTemporaryDir tmp;
     WriteWholeFile(tmp.path() + "/empty.cur", file);
-    TAdvancedIcon cursor;
+    TIcon cursor;
     try {
         cursor.LoadFromCursorFile(tmp.path() + "/empty.cur");
         ADD_FAILURE() << "no error";
@@ -536,7 +536,7 @@ TEST_F(IcoReaderChecks, CursorFileWithoutReadableImagesSaysSo) {
 }
 
 TEST_F(IcoReaderChecks, ResourceScripts) {
-    TAdvancedIcon icon;
+    TIcon icon;
     ASSERT_TRUE(icon.LoadFromFile(Path("icotool.ico")));
     QTemporaryDir tmp;
     icon.SaveToRCFile(tmp.path() + "/a.rc", "Icon-1 a");
@@ -552,7 +552,7 @@ TEST_F(IcoReaderChecks, ResourceScripts) {
     icon.SaveToStream(written);
     EXPECT_EQ(stream, written.Bytes());
 
-    TAdvancedIcon cursor;
+    TIcon cursor;
     cursor.LoadFromCursorFile(Path("icotool.cur"));
     cursor.SaveToCursorRCFile(tmp.path() + "/c.rc", "- -");
     EXPECT_TRUE(ReadWholeFile(tmp.path() + "/c.rc").startsWith("CURSOR1 CURSOR\r\n{\r\n'00 00 02 00 02 00 "));
@@ -584,14 +584,14 @@ TEST_F(IcoReaderChecks, AnimatedCursorFrames) {
     const QString ani = tmp.path() + "/a.ani";
     WriteWholeFile(ani, AniOf({cur, ico, cur}));
 
-    std::vector<std::unique_ptr<TAdvancedIcon>> list;
-    TAdvancedIcon unused;
+    std::vector<std::unique_ptr<TIcon>> list;
+    TIcon unused;
     ASSERT_TRUE(unused.LoadFromAniFile(ani, 0, &list));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[1]->Images().Count(), 6);
     EXPECT_EQ(unused.Images().Count(), 0);
 
-    TAdvancedIcon first;
+    TIcon first;
     ASSERT_TRUE(first.LoadFromAniFile(ani, 1, nullptr));
     EXPECT_EQ(first.Images().Count(), 2) << "stops after the first icon chunk";
     list.clear();
@@ -602,7 +602,7 @@ TEST_F(IcoReaderChecks, AnimatedCursorFrames) {
     big.resize(2000001, '\0');
     Put32(big, 4, uint32_t(big.size() - 8));
     WriteWholeFile(ani, big);
-    TAdvancedIcon none;
+    TIcon none;
     EXPECT_FALSE(none.LoadFromAniFile(ani, 0, nullptr));
     big.resize(2000000);
     Put32(big, 4, uint32_t(big.size() - 8));
