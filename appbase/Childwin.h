@@ -31,7 +31,7 @@ class TAppWindows;
 class TIconImage;
 class TfmChildAbstract;
 class TfmMain;
-class Tdm;
+class TCommonDialogs;
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the
 // status bar and the menus' state rules show. The commands on the canvas (View, Tools, Palette,
@@ -187,7 +187,7 @@ public:
     virtual QWidget* MainWindow() const = 0;
     virtual QWidget* ToolbarPanel() const = 0;
     // The data module: the shared file dialogs, the colour dialog, the brush shapes.
-    virtual Tdm* DataModule() const = 0;
+    virtual TCommonDialogs* DataModule() const = 0;
     // The owner of the windows made once (pickers, New Image, Export Single Image, progress).
     virtual TAppWindows& KeptWindows() const = 0;
 };
@@ -225,7 +225,7 @@ public:
     TDocumentEnvironment* Environment() const { return environment_; }
     void SetEnvironment(TDocumentEnvironment* environment) { environment_ = environment; }
     // The environment's data module; none outside a main window.
-    Tdm* DataModule() const { return environment_ ? environment_->DataModule() : nullptr; }
+    TCommonDialogs* DataModule() const { return environment_ ? environment_->DataModule() : nullptr; }
     // The environment's windows made once; none outside a main window.
     TAppWindows* KeptWindows() const { return environment_ ? &environment_->KeptWindows() : nullptr; }
 

@@ -4,7 +4,7 @@
 #include "foundation/avclcore.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>

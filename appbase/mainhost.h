@@ -19,7 +19,7 @@ class TAppWindows;
 class TCanvasView;
 class TGlyphList;
 class TfmChildAbstract;
-class Tdm;
+class TCommonDialogs;
 
 class TMainHost {
 public:
@@ -68,7 +68,7 @@ public:
     virtual void SetActiveDocument(TfmChildAbstract* document) = 0;
     // The main window's data module, for a window made before it has a document environment
     // (File > New's New Image window).
-    virtual Tdm* DataModule() = 0;
+    virtual TCommonDialogs* DataModule() = 0;
     // The main window's owner of the windows made once, for the same windows.
     virtual TAppWindows& KeptWindows() = 0;
 };

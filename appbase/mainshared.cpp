@@ -3,7 +3,7 @@
 #include "appbase/mainshared.h"
 
 #include "widgets/avcl.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/services.h"
@@ -17,7 +17,7 @@ namespace glint {
 TKeptColors KeptColors;
 bool KeepNewImageSizeAnswer = false;
 
-QString AskPaletteFileToOpen(const Tdm* module)
+QString AskPaletteFileToOpen(const TCommonDialogs* module)
 {
     TMainHost* main = MainHost();
     if (!main || !module || !module->Canvas().OpenPaletteDialog)
@@ -28,7 +28,7 @@ QString AskPaletteFileToOpen(const Tdm* module)
     return dialog->selectedFiles().first();
 }
 
-QString AskPaletteFileToSave(const Tdm* module)
+QString AskPaletteFileToSave(const TCommonDialogs* module)
 {
     TMainHost* main = MainHost();
     if (!main || !module || !module->Canvas().SavePaletteDialog)

@@ -6,7 +6,7 @@
 namespace glint {
 
 struct TKeptColors;
-class Tdm;
+class TCommonDialogs;
 
 // The drawing colours handed from the editor left to the editor entered.
 extern TKeptColors KeptColors;
@@ -18,7 +18,7 @@ extern bool KeepNewImageSizeAnswer;
 // The Palette menu's file questions, shared by the editors' and libraries' entries: the palette
 // dialogs of the document's data module run with the main window as owner. The chosen file, or
 // empty when cancelled or without a module; a saved name carries the extension of the chosen type.
-QString AskPaletteFileToOpen(const Tdm* module);
-QString AskPaletteFileToSave(const Tdm* module);
+QString AskPaletteFileToOpen(const TCommonDialogs* module);
+QString AskPaletteFileToSave(const TCommonDialogs* module);
 
 } // namespace glint

@@ -24,7 +24,7 @@ class TColorWheel;
 class TImportSpot;
 class TPaletteViewIntf;
 class TfmChildAbstract;
-class Tdm;
+class TCommonDialogs;
 
 // The document windows the main window makes. A command whose maker is missing is disabled.
 // Each returns the new window (registered as a tab) or none when cancelled.
@@ -66,7 +66,7 @@ struct TCanvasParts {
 
 // The Windows icon tool, run modally while the main window is hidden; the main window offers
 // the command only while it is there.
-using TWindowsIconTool = std::function<void(QWidget* mainWindow, Tdm* module)>;
+using TWindowsIconTool = std::function<void(QWidget* mainWindow, TCommonDialogs* module)>;
 
 // The set the program owns.
 struct TProgramServices {

@@ -1,5 +1,5 @@
 # Fails when a header of the program's folders declares a global that one window or service owns:
-# a form pointer (extern ... fmName;), the data module (extern Tdm...), the owner of the windows made
+# a form pointer (extern ... fmName;), the data module (extern TCommonDialogs...), the owner of the windows made
 # once (a free AppWindows() or SetAppWindows), an active document by kind (Active...Form) or the
 # program's services (a variable or a free accessor of TProgramServices, TDocumentMakers,
 # TCanvasParts, TWindowsIconTool or TCommandRegistry) or its settings (a TGeneralSettings
@@ -12,7 +12,7 @@ endif()
 
 set(_rules
   "^extern[^;]*[ *&]fm[A-Z][A-Za-z0-9_]*;"
-  "^extern[^;]*[ *&]Tdm[ *&]"
+  "^extern[^;]*[ *&]TCommonDialogs[ *&]"
   "(^|[^A-Za-z0-9_])SetAppWindows[ \t]*\\("
   "^[ \t]*(extern[ \t]+)?TAppWindows[ \t]*[&*][ \t]*AppWindows[ \t]*\\("
   "(^|[^A-Za-z0-9_])Active[A-Za-z]*Form[ \t]*\\("

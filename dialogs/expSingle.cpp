@@ -9,7 +9,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "appbase/sinter_ui.h"
 #include "iconformats/fileformats.h"
@@ -265,7 +265,7 @@ void TfmExportSingle::done(int result)
 }
 
 bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int cellWidth, int cellHeight,
-                              int colorFormat, const TDialogRunner& runner, Tdm* module)
+                              int colorFormat, const TDialogRunner& runner, TCommonDialogs* module)
 {
     if (!windows.ExportSingle)
         windows.ExportSingle = windows.Keep(new TfmExportSingle(windows.GeneralSettings().View));

@@ -21,7 +21,7 @@ struct TViewSettings;
 class TIconList;
 class TIcon;
 class TSaveIcoDialog;
-class Tdm;
+class TCommonDialogs;
 
 class TfmExportSingle : public QDialog {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     // Answers the colour dialog (tests).
     TDialogRunner Runner;
     // Whose colour dialog picks the background (the form is kept: each call sets it).
-    QPointer<Tdm> Module;
+    QPointer<TCommonDialogs> Module;
 
     void SetColorFormat(int format);
     TSheetValues Values() const;
@@ -68,6 +68,6 @@ private:
 // The selected items (all when none is marked) laid out and written, in the owner's window; true
 // when written.
 bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int cellWidth, int cellHeight,
-                              int colorFormat, const TDialogRunner& runner = {}, Tdm* module = nullptr);
+                              int colorFormat, const TDialogRunner& runner = {}, TCommonDialogs* module = nullptr);
 
 } // namespace glint

@@ -8,7 +8,7 @@
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 #include "appbase/model/sinter.h"
 #include "iconformats/fileformats.h"
 

@@ -21,7 +21,7 @@
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
@@ -483,7 +483,7 @@ void CaptureScreen(TBitmap& picture)
 
 bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int defaultWidth, int defaultHeight,
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
-                    const TDialogRunner& runner, Tdm* module)
+                    const TDialogRunner& runner, TCommonDialogs* module)
 {
     TfmImportImage form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     if (module)

@@ -19,7 +19,7 @@ class fmImportImage;
 namespace glint {
 
 class TIcon;
-class Tdm;
+class TCommonDialogs;
 struct TCanvasParts;
 
 // The selection rectangle over the picture, in picture pixels (a child of the picture): the
@@ -91,7 +91,7 @@ private:
 // module's colour dialog, without one in the platform's.
 bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int defaultWidth, int defaultHeight,
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
-                    const TDialogRunner& runner = {}, Tdm* module = nullptr);
+                    const TDialogRunner& runner = {}, TCommonDialogs* module = nullptr);
 
 // The whole screen half a second after the program's windows were minimised; EScreenNotAvailable
 // where no screen can be read.

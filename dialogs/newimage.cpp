@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"

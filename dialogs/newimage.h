@@ -22,7 +22,7 @@ class QTabWidget;
 namespace glint {
 
 class TAppWindows;
-class Tdm;
+class TCommonDialogs;
 
 class TIcon;
 class TRadioGroup;
@@ -91,7 +91,7 @@ public:
     std::function<bool(bool newImage, const QString& caption, QString& name)> PaletteChooser;
     // The data module of the window that opens the form (kept for the run, so each opener sets
     // it); the palette window picks colours in its colour dialog.
-    QPointer<Tdm> Module;
+    QPointer<TCommonDialogs> Module;
 
     void CenterOnMainForm();
     int GetResampleFilter(int curWidth, int curHeight, int newWidth, int newHeight) const;

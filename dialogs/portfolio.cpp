@@ -4,7 +4,7 @@
 #include "iconformats/picturewriters.h"
 #include "platform/TBitmap.h"
 #include "widgets/avcl.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "appbase/mainhost.h"
 #include "dialogs/icodlg.h"
@@ -32,7 +32,7 @@ struct TFilterKeeper {
 
 } // namespace
 
-void ExportPortfolioPicture(Tdm* module, const std::function<void(TBitmap&)>& paint)
+void ExportPortfolioPicture(TCommonDialogs* module, const std::function<void(TBitmap&)>& paint)
 {
     TMainHost* main = MainHost();
     if (!main || !module)

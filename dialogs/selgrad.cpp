@@ -7,7 +7,7 @@
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"
@@ -418,7 +418,7 @@ bool TfmSelGradient::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner, Tdm* module)
+bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner, TCommonDialogs* module)
 {
     TfmSelGradient form(QApplication::activeWindow());
     form.Module = module;

@@ -19,7 +19,7 @@ class fmSelGradient;
 
 namespace glint {
 
-class Tdm;
+class TCommonDialogs;
 
 class TImageButton;
 
@@ -48,7 +48,7 @@ public:
     // Picks the colours of the colour buttons; empty uses the data module's colour dialog, or
     // without a module the platform's.
     std::function<bool(TColor&)> ColorChooser;
-    Tdm* Module = nullptr;
+    TCommonDialogs* Module = nullptr;
     // Answers the opacity question (tests).
     TDialogRunner OpacityRunner;
 
@@ -78,6 +78,6 @@ private:
 };
 
 // True on OK: gradient (when given) becomes a copy of the chosen one.
-bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner = {}, Tdm* module = nullptr);
+bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner = {}, TCommonDialogs* module = nullptr);
 
 } // namespace glint

@@ -1,7 +1,7 @@
 #include "dialogs/shareddialogs.h"
 
-#include "appbase/dmu.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/smalldialogs.h"
 #include "iconformats/fileformats.h"

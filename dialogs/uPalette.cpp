@@ -1,7 +1,7 @@
 #include "dialogs/uPalette.h"
 
 #include "platform/TBitmapQt.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
@@ -347,7 +347,7 @@ void TfmPalette::done(int result)
 }
 
 bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName, const TDialogRunner& runner,
-                    Tdm* module)
+                    TCommonDialogs* module)
 {
     TfmPalette form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.Module = module;

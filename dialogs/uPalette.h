@@ -20,7 +20,7 @@ class QPushButton;
 
 namespace glint {
 
-class Tdm;
+class TCommonDialogs;
 struct TCanvasParts;
 
 // What the window needs of the palette panel; the canvas makes it (TCanvasParts::PalettePanel).
@@ -75,7 +75,7 @@ public:
     // Tests answer the colour dialog, the palette file dialogs and the popup menu here.
     std::function<bool(TColor& color)> ColorChooser;
     // Whose colour dialog picks the colours; none: the platform's.
-    Tdm* Module = nullptr;
+    TCommonDialogs* Module = nullptr;
     TDialogRunner FileRunner;
     std::function<void(QMenu& menu)> PopupRunner;
 
@@ -104,6 +104,6 @@ private:
 };
 
 bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName,
-                    const TDialogRunner& runner = {}, Tdm* module = nullptr);
+                    const TDialogRunner& runner = {}, TCommonDialogs* module = nullptr);
 
 } // namespace glint

@@ -8,7 +8,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"

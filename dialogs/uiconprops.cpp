@@ -8,8 +8,8 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
 #include "dialogs/icodlg.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
@@ -24,7 +24,7 @@
 
 namespace glint {
 
-TImageSaveDialog ModuleImageSaveDialog(Tdm* module)
+TImageSaveDialog ModuleImageSaveDialog(TCommonDialogs* module)
 {
     if (!module)
         return {};
@@ -131,7 +131,7 @@ void TfmIconProps::SaveImage()
 }
 
 bool ShowIconProperties(TIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
-                        QString& name, const TDialogRunner& runner, Tdm* module)
+                        QString& name, const TDialogRunner& runner, TCommonDialogs* module)
 {
     // The program's backgrounds come with its data module; without one the defaults.
     static const TColorSettings defaults;

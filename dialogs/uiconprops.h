@@ -18,7 +18,7 @@ namespace glint {
 class TIcon;
 class TIconImage;
 struct TColorSettings;
-class Tdm;
+class TCommonDialogs;
 
 // What the window needs of the data module's image save dialog and its save-by-format routine;
 // its opener hands it in. Without it the Save button is disabled.
@@ -32,7 +32,7 @@ struct TImageSaveDialog {
     std::function<QString(TIconImage& image, const QString& resourceName, const QString& fileName)> Save;
 };
 // The module's icon save dialog, saving by the chosen type; empty without a module.
-TImageSaveDialog ModuleImageSaveDialog(Tdm* module);
+TImageSaveDialog ModuleImageSaveDialog(TCommonDialogs* module);
 
 class TfmIconProps : public QDialog {
     Q_OBJECT
@@ -61,6 +61,6 @@ private:
 // True on OK, name then taking the name box's text; Cancel leaves name as it was. Save goes
 // through the module's icon save dialog; without a module it is disabled.
 bool ShowIconProperties(TIcon& icon, const QString& source, int index, bool isCursor, bool nameEditable,
-                        QString& name, const TDialogRunner& runner = {}, Tdm* module = nullptr);
+                        QString& name, const TDialogRunner& runner = {}, TCommonDialogs* module = nullptr);
 
 } // namespace glint

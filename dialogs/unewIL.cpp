@@ -4,7 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
@@ -238,7 +238,7 @@ void TfmNewIL::done(int result)
 }
 
 bool EditImageListProperties(TImageListInfo& info, const TImageSettings& images, const TDialogRunner& runner,
-                             const Tdm* module)
+                             const TCommonDialogs* module)
 {
     TfmNewIL form(QApplication::activeWindow(), images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("Image List Properties"));

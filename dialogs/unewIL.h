@@ -20,7 +20,7 @@ namespace glint {
 class TRadioGroup;
 struct TCanvasParts;
 struct TImageSettings;
-class Tdm;
+class TCommonDialogs;
 
 class TfmNewIL : public QDialog {
     Q_OBJECT
@@ -67,6 +67,6 @@ private:
 // The properties of an existing list; "Set as default" is disabled. True on OK with info updated.
 // The palette button opens the module's palette dialog (no module: it opens none).
 bool EditImageListProperties(TImageListInfo& info, const TImageSettings& images, const TDialogRunner& runner = {},
-                             const Tdm* module = nullptr);
+                             const TCommonDialogs* module = nullptr);
 
 } // namespace glint

@@ -789,7 +789,7 @@ void TfmupfMain::Paste()
 }
 
 bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TIcon& icon,
-                          const TDialogRunner& runner, const Tdm* module)
+                          const TDialogRunner& runner, const TCommonDialogs* module)
 {
     if (!windows.IconAdjusting)
         windows.IconAdjusting = windows.Keep(new TfmupfMain(windows.GeneralSettings().View, QApplication::activeWindow()));

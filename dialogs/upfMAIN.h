@@ -30,7 +30,7 @@ class TAppWindows;
 class TBitmap;
 class TIconLibrary;
 class TImageButton;
-class Tdm;
+class TCommonDialogs;
 struct TViewSettings;
 
 // "Unknown file format".
@@ -51,7 +51,7 @@ public:
     // 0 while open, 's' applied, 'c' left without applying.
     char ResultCode = 0;
     // The data module of the run; the test window takes its colour wheel from it.
-    const Tdm* Module = nullptr;
+    const TCommonDialogs* Module = nullptr;
     // 0..9, 9 "Auto".
     int FilterIndex = 9;
     bool RebuildPending = false;
@@ -128,6 +128,6 @@ private:
 // applied, icon then holding a copy of the finished icon. The window is made by the first call,
 // kept in windows.
 bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TIcon& icon,
-                          const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+                          const TDialogRunner& runner = {}, const TCommonDialogs* module = nullptr);
 
 } // namespace glint

@@ -6,7 +6,7 @@
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/model/utesticon_model.h"
@@ -160,7 +160,7 @@ void TfmTestIcon::Copy() { RusClipboard().Assign(picture_); }
 
 namespace {
 
-void Show(TIconImage* image, TMemoryStream& stream, const TDialogRunner& runner, const Tdm* module)
+void Show(TIconImage* image, TMemoryStream& stream, const TDialogRunner& runner, const TCommonDialogs* module)
 {
     TfmTestIcon form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowIcon(IconFromStream(stream));
@@ -170,7 +170,7 @@ void Show(TIconImage* image, TMemoryStream& stream, const TDialogRunner& runner,
 
 } // namespace
 
-void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const Tdm* module)
+void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const TCommonDialogs* module)
 {
     TMemoryStream stream;
     try {
@@ -187,7 +187,7 @@ void ShowTestImage(TIconImage& image, const TDialogRunner& runner, const Tdm* mo
     Show(&image, stream, runner, module);
 }
 
-void ShowTestIcon(TIcon& icon, const TDialogRunner& runner, const Tdm* module)
+void ShowTestIcon(TIcon& icon, const TDialogRunner& runner, const TCommonDialogs* module)
 {
     TMemoryStream stream;
     try {

@@ -19,7 +19,7 @@ namespace glint {
 class TIcon;
 class TIconImage;
 struct TCanvasParts;
-class Tdm;
+class TCommonDialogs;
 
 // The colour wheel of the window: the canvas's palette panel in its wheel mode, made by the
 // canvas's parts (TCanvasParts::ColorWheel) the data module hands on. Colours carry their alpha
@@ -72,8 +72,8 @@ private:
 
 // The window for one image; its window icon is the image alone as an icon. Its colour wheel
 // comes from the module's canvas parts (no module: without a wheel).
-void ShowTestImage(TIconImage& image, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+void ShowTestImage(TIconImage& image, const TDialogRunner& runner = {}, const TCommonDialogs* module = nullptr);
 // The window for an icon's best image for 256 x 256 at 32 bits; its window icon the whole icon.
-void ShowTestIcon(TIcon& icon, const TDialogRunner& runner = {}, const Tdm* module = nullptr);
+void ShowTestIcon(TIcon& icon, const TDialogRunner& runner = {}, const TCommonDialogs* module = nullptr);
 
 } // namespace glint

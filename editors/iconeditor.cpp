@@ -23,7 +23,7 @@
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/services.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
@@ -336,7 +336,7 @@ namespace {
 // The first image of a new document: the choice in the New Image window of windows while the
 // settings ask for it (false when cancelled), else the size, depth and palette of the settings;
 // black.
-bool ChooseNewImage(TDocumentKind kind, TImageSettings& settings, const TDialogRunner& runner, Tdm* module,
+bool ChooseNewImage(TDocumentKind kind, TImageSettings& settings, const TDialogRunner& runner, TCommonDialogs* module,
                     TAppWindows* windows, TBitmap& colour, bool& packed)
 {
     const bool icon = kind == TDocumentKind::Icon;
@@ -389,7 +389,7 @@ void TEditorFiles::NewDocument(const TBitmap& colour, bool packed, bool iosPrevi
 }
 
 TIconEditorWindow* TIconEditorWindow::MakeNew(TDocumentKind kind, TGeneralSettings& settings, const TDialogRunner& runner,
-                                    Tdm* module, TAppWindows* windows)
+                                    TCommonDialogs* module, TAppWindows* windows)
 {
     TBitmap colour;
     bool packed = false;

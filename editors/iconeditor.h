@@ -93,7 +93,7 @@ public:
     // settings ask for it (none when cancelled), else of the size, depth and palette of the
     // settings.
     static TIconEditorWindow* MakeNew(TDocumentKind kind, TGeneralSettings& settings, const TDialogRunner& runner = {},
-                                 Tdm* module = nullptr, TAppWindows* windows = nullptr);
+                                 TCommonDialogs* module = nullptr, TAppWindows* windows = nullptr);
 
     // Shows image index in the canvas; the edits of the image shown before are kept in it.
     void ShowIconImage(int index) override;

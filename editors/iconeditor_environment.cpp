@@ -4,9 +4,9 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
 
@@ -66,7 +66,7 @@ TImportQuestions TEditorWindowEnvironment::Questions()
 
 bool TEditorWindowEnvironment::RunExportDialog(QString& fileName, QString& ext)
 {
-    Tdm* module = editor_.DataModule();
+    TCommonDialogs* module = editor_.DataModule();
     if (!module)
         return false;
     TSaveIcoDialog& dialog = *module->SaveIconDialog;
@@ -96,7 +96,7 @@ const TDialogRunner& TEditorWindowEnvironment::DialogRunner()
     return editor_.DialogRunner;
 }
 
-Tdm* TEditorWindowEnvironment::DataModule()
+TCommonDialogs* TEditorWindowEnvironment::DataModule()
 {
     return editor_.DataModule();
 }

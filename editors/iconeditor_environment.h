@@ -14,7 +14,7 @@ namespace glint {
 class TAppWindows;
 class TGradient;
 class TMainHost;
-class Tdm;
+class TCommonDialogs;
 class TIconEditorWindow;
 
 class TEditorEnvironment {
@@ -37,7 +37,7 @@ public:
     // What answers the window's questions and dialogs (tests answer them without a modal loop).
     virtual const TDialogRunner& DialogRunner() = 0;
     // The main window's data module and windows made once; none without a main window.
-    virtual Tdm* DataModule() = 0;
+    virtual TCommonDialogs* DataModule() = 0;
     virtual TAppWindows* KeptWindows() = 0;
     // The gradient dialog (stops with alphas when asked); false on Cancel.
     virtual bool AskGradient(TGradient& gradient, bool withAlpha) = 0;
@@ -56,7 +56,7 @@ public:
     bool RunExportDialog(QString& fileName, QString& ext) override;
     TMainHost* Main() override;
     const TDialogRunner& DialogRunner() override;
-    Tdm* DataModule() override;
+    TCommonDialogs* DataModule() override;
     TAppWindows* KeptWindows() override;
     bool AskGradient(TGradient& gradient, bool withAlpha) override;
     bool AskReplaceColor(TColor& from, TColor& to, bool& exchange) override;

@@ -20,9 +20,9 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 #include "dialogs/newimage.h"
 #include "appbase/model/sinter.h"
 
@@ -177,7 +177,7 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
 
 bool TEditorFiles::RunSaveDialog(int& entry, QString& fileName, QString& ext)
 {
-    Tdm* module = environment_.DataModule();
+    TCommonDialogs* module = environment_.DataModule();
     if (!module)
         return false;
     TFileDialogBase& dialog = info_.Kind == TDocumentKind::Animation
@@ -209,7 +209,7 @@ bool TEditorFiles::SaveFile(bool saveAs)
     s.NativeExt = QString::fromLatin1(info_.Extension);
     s.Animation = animation;
     int* remembered = nullptr;
-    Tdm* module = environment_.DataModule();
+    TCommonDialogs* module = environment_.DataModule();
     if (module && !animation)
         remembered = info_.Kind == TDocumentKind::Icon ? &module->IcoFilterIndex : &module->CurFilterIndex;
     s.Remembered = remembered ? *remembered : EntryOfExt(entries, s.NativeExt);

@@ -20,7 +20,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/newimage.h"

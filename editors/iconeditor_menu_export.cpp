@@ -8,7 +8,7 @@
 
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/portfolio.h"
 
 namespace glint {

@@ -10,7 +10,7 @@
 #include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/utesticon.h"
@@ -138,7 +138,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
     // as a file.
     const TCommandRules shownInEditors{[](TActive a) { return a.Editor(); }, {}, [](TActive a) { return a.Editor(); }};
     add({"mnImportImage", u"Image..."}, editors, [](TIconEditorWindow& e) {
-        Tdm* module = e.DataModule();
+        TCommonDialogs* module = e.DataModule();
         if (!module)
             return;
         TOpenIcoDialog* dialog = module->OpenImageDialog;

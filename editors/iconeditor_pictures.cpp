@@ -16,7 +16,7 @@
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/impimg.h"
 #include "dialogs/smalldialogs.h"
@@ -158,7 +158,7 @@ void TIconEditorWindow::Paste()
 
 void TEditorImageCommands::AddImageFromFile()
 {
-    Tdm* module = environment_.DataModule();
+    TCommonDialogs* module = environment_.DataModule();
     if (!module)
         return;
     TOpenIcoDialog& dialog = *module->OpenImageDialog;
@@ -209,7 +209,7 @@ bool TIconEditorWindow::ImportImageList(const QString& file)
         if (answer == QMessageBox::Yes)
             Save();
     }
-    Tdm* module = DataModule();
+    TCommonDialogs* module = DataModule();
     if (!module)
         return false;
     TOpenIcoDialog& dialog = *module->OpenImageDialog;

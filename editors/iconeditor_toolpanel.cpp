@@ -17,7 +17,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/gridmenu.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
@@ -336,7 +336,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         images.Width = images.Height = small ? 7 : 11;
         for (int i = 0; i < kBuiltInPenShapeCount; ++i)
             images.Cells << ShapeCell(PenShapeOffsets(i), images.Width, small ? 0 : 2);
-        const Tdm* module = environment_.DataModule();
+        const TCommonDialogs* module = environment_.DataModule();
         if (!small && view_.CurrentImageIs32Bit() && module)
             for (const QByteArray& brush : module->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);

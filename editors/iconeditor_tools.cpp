@@ -19,7 +19,7 @@
 #include "appbase/mainshared.h"
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uselTrack.h"
 
@@ -41,7 +41,7 @@ void TEditorDrawing::SetBrushShape(int index)
     if (file >= 0) {
         box_.ToolSettings().BrushShape.Clear();
         box_.ToolSettings().SoftBrush.Clear();
-        const Tdm* module = environment_.DataModule();
+        const TCommonDialogs* module = environment_.DataModule();
         if (module && file < int(module->Brushes.size()))
             for (char coverage : module->Brushes[size_t(file)])
                 box_.ToolSettings().SoftBrush.Add(uint8_t(coverage));
@@ -89,7 +89,7 @@ void TEditorDrawing::AskOpacity(bool forA)
 
 bool TEditorDrawing::RunColorDialog(TColor& color)
 {
-    if (Tdm* module = environment_.DataModule(); !environment_.DialogRunner() && module)
+    if (TCommonDialogs* module = environment_.DataModule(); !environment_.DialogRunner() && module)
         return module->PickColor(color);
     QColorDialog dialog(ToQColor(color), &window_);
     dialog.setOption(QColorDialog::DontUseNativeDialog);

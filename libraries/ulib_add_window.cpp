@@ -23,7 +23,7 @@
 #include "libraries/uprogress.h"
 #include "appbase/AppException.h"
 #include "appbase/mainshared.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/newimage.h"
 
@@ -372,7 +372,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
 void TLibraryFiles::AddFiles()
 {
     const bool icons = window_.IconLibrary() != nullptr;
-    Tdm* module = window_.DataModule();
+    TCommonDialogs* module = window_.DataModule();
     TFileDialogBase* dialog = module ? (icons ? static_cast<TFileDialogBase*>(module->OpenIconDialog)
                                               : static_cast<TFileDialogBase*>(module->OpenCursorLibDialog))
                                      : nullptr;

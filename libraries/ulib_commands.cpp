@@ -21,8 +21,8 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "appbase/dmu.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconorder.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/newimage.h"
@@ -280,7 +280,7 @@ void TLibraryExports::SaveItemAs()
     TLocalGrid& grid = grid_;
     TIconList& items = items_;
     TIcon* item = grid.GetCurrentSelectedItem();
-    Tdm* module = window_.DataModule();
+    TCommonDialogs* module = window_.DataModule();
     if (!item || item->Images().Count() == 0 || !module || !module->SaveIconDialog)
         return;
     const int index = grid.GetCurrentIndex();

@@ -16,7 +16,7 @@
 #include "appbase/AppException.h"
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/portfolio.h"
 #include "dialogs/smalldialogs.h"
@@ -117,7 +117,7 @@ void TLibraryExports::ExportForDevelopmentTools(bool all)
 
 void TLibraryExports::ExportMaskImage()
 {
-    Tdm* module = window_.DataModule();
+    TCommonDialogs* module = window_.DataModule();
     if (!module || !module->SaveBitmapDialog)
         return;
     TSaveIcoDialog& dialog = *module->SaveBitmapDialog;

@@ -18,7 +18,7 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/newimage.h"

@@ -28,8 +28,8 @@
 #include "appbase/model/Childwin_rules.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
-#include "appbase/dmu.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
 #include "appbase/services.h"
 #include "dialogs/expSingle.h"
 #include "appbase/model/iconapputils.h"
@@ -459,7 +459,7 @@ void TfmLibBase::OpenImageList(const QString& path)
     IsImageList = true;
 }
 
-TfmChildAbstract* NewImageListWindow(const Tdm* module, TGeneralSettings& settings)
+TfmChildAbstract* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings)
 {
     TfmNewIL form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));

@@ -8,7 +8,7 @@ namespace glint {
 
 class TFileDialogBase;
 class TfmChildAbstract;
-class Tdm;
+class TCommonDialogs;
 struct TGeneralSettings;
 
 // Runs a shared dialog with a type list of its own; its list, entry and selection mode come back.
@@ -18,6 +18,6 @@ bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool mult
 extern TDialogRunner NewImageListRunner;
 // "New Image List...": the dialog (its palette button opens the module's palette dialog), then a
 // new icon library in image-list mode with a unique default caption; none when cancelled.
-TfmChildAbstract* NewImageListWindow(const Tdm* module, TGeneralSettings& settings);
+TfmChildAbstract* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings);
 
 } // namespace glint

@@ -11,7 +11,7 @@
 #include "appbase/AppException.h"
 #include "dialogs/about.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
 #include "dialogs/ucfg.h"
 #include "dialogs/uprintoptions.h"
@@ -146,7 +146,7 @@ TfmMain::TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget
     ui->btCloseFile->setEnabled(false);
     UpdateMenusForChild();
     sharedDialogs_ = MakeSharedDialogs(settings_.View);
-    dataModule_ = std::make_unique<Tdm>(this, *sharedDialogs_, settings_, &services_.Canvas);
+    dataModule_ = std::make_unique<TCommonDialogs>(this, *sharedDialogs_, settings_, &services_.Canvas);
 }
 
 TfmMain::~TfmMain()

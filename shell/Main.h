@@ -38,7 +38,7 @@ class TMainGlyphs;
 class TMainHost;
 class TMainOpening;
 class TSharedDialogs;
-class Tdm;
+class TCommonDialogs;
 class TfmImagePrintOptions;
 
 class TfmMain;
@@ -105,7 +105,7 @@ public:
     TfmChildAbstract* ActiveEditor() const;
     TfmChildAbstract* ActiveLibrary() const;
     // The data module, made with the window and handed to its documents.
-    Tdm* DataModule() const { return dataModule_.get(); }
+    TCommonDialogs* DataModule() const { return dataModule_.get(); }
     // The owner of the windows made once, handed to the documents, the dialogs and the host.
     TAppWindows& KeptWindows() const { return *keptWindows_; }
 
@@ -253,7 +253,7 @@ private:
     // The dialogs the data module makes; they outlive it.
     std::unique_ptr<TSharedDialogs> sharedDialogs_;
     // Handed to the documents through their environment.
-    std::unique_ptr<Tdm> dataModule_;
+    std::unique_ptr<TCommonDialogs> dataModule_;
     // The windows made once go with the main window, after its documents.
     std::unique_ptr<TAppWindows> keptWindows_ = std::make_unique<TAppWindows>(settings_);
     bool statusRefresh_ = false;

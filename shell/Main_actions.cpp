@@ -6,7 +6,7 @@
 #include "shell/Main_open.h"
 
 #include "dialogs/about.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
 #include "appbase/model/sinter.h"
 #include "graphics/agrutil.h"

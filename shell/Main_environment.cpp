@@ -30,7 +30,7 @@ public:
     }
     void ShowFindDialog(int tag) override { main_.ShowFindDialog(tag); }
     QWidget* MainWindow() const override { return &main_; }
-    Tdm* DataModule() const override { return main_.DataModule(); }
+    TCommonDialogs* DataModule() const override { return main_.DataModule(); }
     TAppWindows& KeptWindows() const override { return main_.KeptWindows(); }
     // Library windows hold a toolbar panel of the same name: the main window's is the one
     // inside no document.

@@ -16,7 +16,7 @@
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/model/expSingle_model.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uprintoptions.h"
@@ -120,7 +120,7 @@ TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QStrin
 void TMainOpening::OpenCursorLibraryFiles()
 {
     KeepNewImageSizeAnswer = false;
-    Tdm* module = main_.DataModule();
+    TCommonDialogs* module = main_.DataModule();
     if (!module)
         return;
     TOpenCurDialog* dialog = module->OpenCursorLibDialog;

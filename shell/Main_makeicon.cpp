@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/uunitefilestoicon.h"

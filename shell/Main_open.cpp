@@ -16,7 +16,7 @@
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
@@ -187,7 +187,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         kind = fkAnimatedGif;
 
     TDocumentKind windowKind = TDocumentKind::Icon;
-    Tdm* module = main_.DataModule();
+    TCommonDialogs* module = main_.DataModule();
     TDialogSlot* preset = module ? &module->SaveIconDialog : nullptr;
     switch (RoleOfKind(kind)) {
     case TFileRole::ByName:
@@ -275,7 +275,7 @@ TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
     OpenIn(window, path, kind, sub, result);
-    if (Tdm* module = main_.DataModule())
+    if (TCommonDialogs* module = main_.DataModule())
         PresetSaveDialog(&module->SaveIconDialog, path);
     return ShowOpened(window, result, path, true);
 }
@@ -296,7 +296,7 @@ void TMainOpening::ShowErrors(const QStringList& messages)
 void TMainOpening::aFileOpenExecute()
 {
     KeepNewImageSizeAnswer = false;
-    Tdm* module = main_.DataModule();
+    TCommonDialogs* module = main_.DataModule();
     if (!module)
         return;
     TOpenIcoDialog& dialog = *module->OpenIconDialog;
@@ -349,7 +349,7 @@ int TMainOpening::OpenCommandLine()
     EndModuleReadAhead();
     if (!messages.isEmpty())
         ShowErrorList(messages, main_.DialogRunner);
-    Tdm* module = main_.DataModule();
+    TCommonDialogs* module = main_.DataModule();
     if (!last.isEmpty() && module) {
         // The whole path: the dialog shows the name in its folder, previews the file, and the
         // settings keep a name that still means the file when the program starts elsewhere.

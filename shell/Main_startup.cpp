@@ -11,7 +11,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"

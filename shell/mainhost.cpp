@@ -58,7 +58,7 @@ public:
     }
     TfmChildAbstract* ActiveDocument() override { return main_.ActiveChild; }
     void SetActiveDocument(TfmChildAbstract* document) override { main_.SetActiveChild(document); }
-    Tdm* DataModule() override { return main_.DataModule(); }
+    TCommonDialogs* DataModule() override { return main_.DataModule(); }
     TAppWindows& KeptWindows() override { return main_.KeptWindows(); }
 
 private:

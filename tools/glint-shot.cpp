@@ -16,7 +16,7 @@
 #include "program/wiring.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
@@ -305,7 +305,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (step.Kind == QLatin1String("open-file")) {
-            if (glint::Tdm* module = main->DataModule())
+            if (glint::TCommonDialogs* module = main->DataModule())
                 module->OpenIconDialog->FileName = step.Name;
             continue;
         }

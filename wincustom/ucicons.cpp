@@ -9,7 +9,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
@@ -308,7 +308,7 @@ void TfmCIcons::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::function<void(TfmCIcons&)>& runner) {
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TfmCIcons&)>& runner) {
     TWinServices services;
     TfmCIcons window(services);
     window.Module = module;
@@ -330,7 +330,7 @@ void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::func
 }
 
 void RegisterCustomizeWindowsIcons(TWindowsIconTool& tool) {
-    tool = [](QWidget* mainWindow, Tdm* module) { ShowCustomizeWindowsIcons(mainWindow, module); };
+    tool = [](QWidget* mainWindow, TCommonDialogs* module) { ShowCustomizeWindowsIcons(mainWindow, module); };
 }
 
 } // namespace glint

@@ -18,7 +18,7 @@ class fmCIcons;
 namespace glint {
 
 class TSaveIcoDialog;
-class Tdm;
+class TCommonDialogs;
 
 class TfmCIcons : public QDialog {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     ~TfmCIcons() override;
 
     // The data module whose icon save dialog the type icons share; none: a dialog of the window's.
-    Tdm* Module = nullptr;
+    TCommonDialogs* Module = nullptr;
 
     TCustomIconsModel& Model() { return *model_; }
     Ui::fmCIcons* Form() { return ui_.get(); }
@@ -96,7 +96,7 @@ private:
 
 // The main window's command: hides and disables the owner while the window runs. Tests pass a
 // runner that drives the window instead of its modal loop.
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, Tdm* module, const std::function<void(TfmCIcons&)>& runner = {});
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TfmCIcons&)>& runner = {});
 // Sets the program's Windows icon tool at start-up.
 void RegisterCustomizeWindowsIcons(TWindowsIconTool& tool);
 

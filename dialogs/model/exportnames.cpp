@@ -4,7 +4,7 @@
 #include "foundation/astr.h"
 #include "iconformats/fileformats.h"
 #include "platform/IniFile.h"
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 
 namespace glint {
 

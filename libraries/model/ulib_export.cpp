@@ -15,7 +15,7 @@
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/iconorder.h"

@@ -14,7 +14,7 @@
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "appbase/appwindows.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "support/ProgramSettings.h"
@@ -106,7 +106,7 @@ private:
 // other documents.
 class ModuleEnvironment final : public TDocumentEnvironment {
 public:
-    explicit ModuleEnvironment(Tdm& module) : module_(&module) {}
+    explicit ModuleEnvironment(TCommonDialogs& module) : module_(&module) {}
     // Without a data module: the windows made once only.
     ModuleEnvironment() = default;
     void SetStatusText(int, const QString&) override {}
@@ -118,11 +118,11 @@ public:
     void ShowFindDialog(int) override {}
     QWidget* MainWindow() const override { return nullptr; }
     QWidget* ToolbarPanel() const override { return nullptr; }
-    Tdm* DataModule() const override { return module_; }
+    TCommonDialogs* DataModule() const override { return module_; }
     TAppWindows& KeptWindows() const override { return windows_; }
 
 private:
-    Tdm* module_ = nullptr;
+    TCommonDialogs* module_ = nullptr;
     mutable TAppWindows windows_{test::AppSettings()};
 };
 
@@ -198,7 +198,7 @@ private:
     std::unique_ptr<TSharedDialogs> dialogs_ = MakeSharedDialogs(test::AppSettings().View);
 
 public:
-    Tdm module;
+    TCommonDialogs module;
 
 private:
     ModuleEnvironment environment_{module};

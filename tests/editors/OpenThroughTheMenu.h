@@ -1,6 +1,6 @@
 #pragma once
 // File > Open of one file as the user picks it in the Open dialog, the error box answered.
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "shell/Main.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"

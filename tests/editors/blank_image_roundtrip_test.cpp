@@ -11,7 +11,7 @@
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/ProgramSettings.h"

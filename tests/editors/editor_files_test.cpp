@@ -18,7 +18,7 @@
 #include "appbase/Childwin.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"

@@ -17,7 +17,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/impimg.h"
 #include "dialogs/newimage.h"

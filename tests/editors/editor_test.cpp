@@ -13,7 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
@@ -230,7 +230,7 @@ TEST(EditorMainRoad, NewIconDrawnAndSavedAs)
     test::EnsureGuiApp();
     ResetConfigFileName(); // the settings file of this home
     const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(nullptr, *dialogs, test::AppSettings());
+    TCommonDialogs module(nullptr, *dialogs, test::AppSettings());
     test::ModuleEnvironment environment(module);
     test::AppSettings().Images.ChooseInitalImageFormat = false; // no New Image question
     std::unique_ptr<TIconEditorWindow> window(static_cast<TIconEditorWindow*>(test::EditorMakers().NewIcon()));

@@ -17,7 +17,7 @@
 #include "widgets/aerrList.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "appbase/RadioGroup.h"

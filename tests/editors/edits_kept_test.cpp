@@ -16,7 +16,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"

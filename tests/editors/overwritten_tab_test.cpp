@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"

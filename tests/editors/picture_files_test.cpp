@@ -9,7 +9,7 @@
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

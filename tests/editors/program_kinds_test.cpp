@@ -6,7 +6,7 @@
 #include "iconformats/icns_builder.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/res_builder.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 

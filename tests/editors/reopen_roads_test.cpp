@@ -12,7 +12,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 #include "dialogs/icodlg.h"
 #include "editors/upropsani.h"
 #include "iconformats/aniproject.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"

@@ -18,7 +18,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/OrderedWork.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

@@ -10,7 +10,7 @@
 #include "libraries/model/aextract.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulocalgrid.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/MainModule.h"

@@ -9,7 +9,7 @@
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/unewIL.h"
 #include "appbase/RadioGroup.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

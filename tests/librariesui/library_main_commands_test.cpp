@@ -12,7 +12,7 @@
 #include "libraries/ulocalgrid.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/PaletteColors.h"

@@ -14,7 +14,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "LibrarySaveTest.h"

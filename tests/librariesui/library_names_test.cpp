@@ -8,7 +8,7 @@
 #include "iconformats/iconlist_testutil.h"
 #include "iconformats/module_builder.h"
 #include "libraries/ulocalgrid.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/ulib_operations.h"
 #include "libraries/ulocalgrid.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 

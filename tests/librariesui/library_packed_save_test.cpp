@@ -10,7 +10,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/ucfg.h"

@@ -9,7 +9,7 @@
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/Oracle.h"

@@ -25,7 +25,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"

@@ -1,7 +1,7 @@
 // Export decisions without windows: the resolution filter's stored form, format words, folder
 // texts, export file names, the developer export's list texts, the single-image sheet and the
 // print picture.
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/expSingle_model.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/model/uprintoptions_model.h"

@@ -1,5 +1,5 @@
 // Saving by the chosen type-list entry, each file read back by an independent tool.
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"

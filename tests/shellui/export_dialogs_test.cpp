@@ -9,7 +9,7 @@
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 #include "dialogs/expSingle.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/uexportfordevelopment.h"

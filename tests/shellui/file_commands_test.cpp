@@ -18,7 +18,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/portfolio.h"
@@ -194,7 +194,7 @@ TEST_F(FileCommands, SaveWordingAndMenuStates)
     EXPECT_TRUE(main->Action(QStringLiteral("mnExport16bitdll"))->isVisible());
     for (const char* hidden : {"mnIconReplacer", "aHelpHomePage", "mnFeedback", "mnCustomizeWin"})
         EXPECT_FALSE(main->Action(QLatin1String(hidden))->isVisible()) << hidden;
-    services.WindowsIconTool = [](QWidget*, Tdm*) {};
+    services.WindowsIconTool = [](QWidget*, TCommonDialogs*) {};
     main->UpdateUIOnIdle();
     EXPECT_TRUE(main->Action(QStringLiteral("mnCustomizeWin"))->isVisible());
 }

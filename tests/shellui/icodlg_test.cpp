@@ -7,8 +7,8 @@
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
@@ -273,7 +273,7 @@ TEST_F(FileDialogs, DataModuleDialogsAndLists)
 {
     QWidget owner;
     const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(&owner, *dialogs, test::AppSettings());
+    TCommonDialogs module(&owner, *dialogs, test::AppSettings());
     EXPECT_TRUE(AskHotSpotQuestion) << "the module asks the hot spot of cursor saves";
     EXPECT_EQ(module.IcoFilterIndex, 2);
     EXPECT_EQ(module.CurFilterIndex, 6);
@@ -294,7 +294,7 @@ TEST_F(FileDialogs, LibraryAndAnimationSaveListsKeepTheirTypes)
 {
     QWidget owner;
     const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(&owner, *dialogs, test::AppSettings());
+    TCommonDialogs module(&owner, *dialogs, test::AppSettings());
     const struct {
         const char* name;
         QString made;

@@ -5,7 +5,7 @@
 #include "graphics/agrutil.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/icodlg.h"
 #include "support/GuiApp.h"
@@ -132,7 +132,7 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     QTemporaryDir dir;
     QWidget owner;
     const auto dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(&owner, *dialogs, test::AppSettings());
+    TCommonDialogs module(&owner, *dialogs, test::AppSettings());
     const TImageSaveDialog saveDialog = ModuleImageSaveDialog(&module);
     ASSERT_TRUE(saveDialog.Execute) << "the data module lends its save dialog";
     module.SaveIconDialog->Runner = [&](QDialog& d) {

@@ -10,7 +10,7 @@
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "support/GuiApp.h"
@@ -201,7 +201,7 @@ TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
     TCanvasParts canvas;
     RegisterImportSpot(canvas);
     const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
+    TCommonDialogs module(nullptr, *dialogs, test::AppSettings(), &canvas);
     QTemporaryDir dir;
     TBitmap colour(1, 1, pf24bit), mask;
     TColor trans = 0;

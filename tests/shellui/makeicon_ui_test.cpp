@@ -17,7 +17,7 @@
 #include "appbase/AppException.h"
 #include "appbase/Childwin.h"
 #include "shell/Main.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "appbase/appwindows.h"
 #include "dialogs/icodlg.h"

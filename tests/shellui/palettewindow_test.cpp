@@ -4,7 +4,7 @@
 #include "platform/Colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/uPalette.h"
@@ -46,7 +46,7 @@ struct PaletteWindow : ::testing::Test {
     // The main window's data module, handing the window the canvas's palette panel.
     TCanvasParts canvas;
     std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module{nullptr, *dialogs, test::AppSettings(), &canvas};
+    TCommonDialogs module{nullptr, *dialogs, test::AppSettings(), &canvas};
 };
 
 TEST(PaletteColorInfo, NamesOnlyTheStandardColours)

@@ -4,7 +4,7 @@
 #include "appbase/model/Settings.h"
 
 #include "appbase/Childwin.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 
@@ -178,7 +178,7 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     TCanvasParts canvas;
     RegisterPalettePanel(canvas, test::AppSettings().Images);
     const std::unique_ptr<TSharedDialogs> dialogs = MakeSharedDialogs(test::AppSettings().View);
-    Tdm module(nullptr, *dialogs, test::AppSettings(), &canvas);
+    TCommonDialogs module(nullptr, *dialogs, test::AppSettings(), &canvas);
     TIcon icon;
     TIconImage& image = HalfRed(icon, 16);
     bool ran = false;

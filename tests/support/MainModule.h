@@ -3,12 +3,12 @@
 // main window's host as the windows below it reach the main window; no module while no main
 // window exists.
 #include "appbase/appwindows.h"
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 #include "appbase/mainhost.h"
 
 namespace glint::test {
 
-inline Tdm* MainModule()
+inline TCommonDialogs* MainModule()
 {
     TMainHost* host = MainHost();
     return host ? host->DataModule() : nullptr;

@@ -1,4 +1,4 @@
-#include "appbase/model/dmu_filter.h"
+#include "appbase/model/commondialogs_filter.h"
 
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"

@@ -1,4 +1,4 @@
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 
 #include "foundation/afilesys.h"
 #include "graphics/agrutil.h"

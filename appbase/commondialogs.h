@@ -68,13 +68,13 @@ public:
     operator T*() const { return get(); }
 };
 
-class Tdm : public QObject {
+class TCommonDialogs : public QObject {
     Q_OBJECT
 public:
     // dialogs makes the module's file dialogs; it, the program's settings and canvas (none: no
     // canvas parts) must outlive the module.
-    Tdm(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas = nullptr);
-    ~Tdm() override;
+    TCommonDialogs(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas = nullptr);
+    ~TCommonDialogs() override;
 
     // The canvas's parts the main window handed in (empty when it handed none).
     const TCanvasParts& Canvas() const;

@@ -1,4 +1,4 @@
-#include "appbase/dmu.h"
+#include "appbase/commondialogs.h"
 
 #include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
@@ -6,7 +6,7 @@
 #include "platform/Colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/dmu_save.h"
+#include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/services.h"
 #include "appbase/shareddialogs.h"
@@ -69,7 +69,7 @@ void LoadLastFile(TDialogSlot& slot, const QString& iniFile, const QString& key)
 
 } // namespace
 
-Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas)
+TCommonDialogs::TCommonDialogs(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, const TCanvasParts* canvas)
     : QObject(owner),
       sdLib([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::LibrarySave, owner); }),
       sdlibc([owner, &dialogs] { return dialogs.MakeFileDialog(TModuleDialog::CursorLibrarySave, owner); }),
@@ -105,13 +105,13 @@ Tdm::Tdm(QWidget* owner, TSharedDialogs& dialogs, TGeneralSettings& settings, co
     SaveNotice = [](const QString& text) { ShowMessage(text); };
 }
 
-const TCanvasParts& Tdm::Canvas() const
+const TCanvasParts& TCommonDialogs::Canvas() const
 {
     static const TCanvasParts none;
     return canvas_ ? *canvas_ : none;
 }
 
-bool Tdm::PickColor(TColor& color)
+bool TCommonDialogs::PickColor(TColor& color)
 {
     if (!cd_) {
         cd_ = new QColorDialog(qobject_cast<QWidget*>(parent()));
@@ -126,14 +126,14 @@ bool Tdm::PickColor(TColor& color)
     return true;
 }
 
-Tdm::~Tdm()
+TCommonDialogs::~TCommonDialogs()
 {
     delete cd_;
     AskHotSpotQuestion = {};
     SaveNotice = {};
 }
 
-void Tdm::SaveSettings(TGeneralSettings& settings) const
+void TCommonDialogs::SaveSettings(TGeneralSettings& settings) const
 {
     settings.Last.LastOpen = OpenIconDialog.FileName();
     settings.Last.LastCursorLibrary = OpenCursorLibDialog.FileName();
