@@ -19,7 +19,7 @@
 
 namespace glint {
 
-class TfmChildAbstract;
+class TDocumentWindow;
 class TCanvasView;
 class TLibraryView;
 class TEditorImages;
@@ -54,7 +54,7 @@ struct TActionDef {
 
 // The active document as a command's rules see it: none, or the document with what it lends.
 struct TActiveDocument {
-    TfmChildAbstract* Document = nullptr;
+    TDocumentWindow* Document = nullptr;
     TDocumentKind Kind{};
     // An editor's canvas, a library's grid (any kind that lends one), an editor's images.
     const TCanvasView* Canvas = nullptr;
@@ -97,14 +97,14 @@ struct TCommandRules {
 // What a document kind does with a command.
 struct TDocumentCommand {
     // checked: the item's mark as the user's pick left it (false for a plain item).
-    std::function<void(TfmChildAbstract&, bool checked)> Run;
+    std::function<void(TDocumentWindow&, bool checked)> Run;
     // Empty: enabled whenever registered (the main window's own rules still apply on top).
-    std::function<bool(TfmChildAbstract&)> Enabled;
+    std::function<bool(TDocumentWindow&)> Enabled;
     // Check items only: whether the mark shows for this document.
-    std::function<bool(TfmChildAbstract&)> Checked;
+    std::function<bool(TDocumentWindow&)> Checked;
     // Empty: every document of the kind carries it; else only those of the window class it was
     // made for (a stand-in document of the same kind does not).
-    std::function<bool(TfmChildAbstract&)> Carries;
+    std::function<bool(TDocumentWindow&)> Carries;
 };
 
 // The records by name.
@@ -124,9 +124,9 @@ public:
     // The entry the kind registers under name, or none.
     const TDocumentCommand* Find(TDocumentKind kind, const QString& name) const;
     // The entry the document carries out under name: its kind's, made for its class; or none.
-    const TDocumentCommand* For(TfmChildAbstract& document, const QString& name) const;
+    const TDocumentCommand* For(TDocumentWindow& document, const QString& name) const;
     // Whether the document carries the command and its rule allows it now.
-    bool Allows(TfmChildAbstract& document, const QString& name) const;
+    bool Allows(TDocumentWindow& document, const QString& name) const;
     // Every name some kind registers an entry under, in order.
     QStringList Names() const;
     // The texts the records give, in the order registered.
@@ -143,7 +143,7 @@ public:
     static TDocumentCommand On(Run run)
     {
         TDocumentCommand command;
-        command.Run = [run](TfmChildAbstract& document, bool checked) {
+        command.Run = [run](TDocumentWindow& document, bool checked) {
             if (auto* window = dynamic_cast<Window*>(&document)) {
                 if constexpr (std::is_invocable_v<Run, Window&, bool>)
                     run(*window, checked);
@@ -151,7 +151,7 @@ public:
                     run(*window);
             }
         };
-        command.Carries = [](TfmChildAbstract& document) { return dynamic_cast<Window*>(&document) != nullptr; };
+        command.Carries = [](TDocumentWindow& document) { return dynamic_cast<Window*>(&document) != nullptr; };
         return command;
     }
 

@@ -18,7 +18,7 @@ namespace glint {
 class TAppWindows;
 class TCanvasView;
 class TGlyphList;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TCommonDialogs;
 
 class TMainHost {
@@ -58,14 +58,14 @@ public:
     virtual bool IsActiveCanvas(const TCanvasView* view) = 0;
     // The document tabs: a document joins them when made and leaves them when destroyed; its
     // tab shows its caption.
-    virtual void AddDocumentTab(TfmChildAbstract* document) = 0;
-    virtual void RemoveDocumentTab(TfmChildAbstract* document) = 0;
-    virtual void UpdateTabCaption(TfmChildAbstract* document) = 0;
+    virtual void AddDocumentTab(TDocumentWindow* document) = 0;
+    virtual void RemoveDocumentTab(TDocumentWindow* document) = 0;
+    virtual void UpdateTabCaption(TDocumentWindow* document) = 0;
     // The open documents in tab order.
-    virtual QList<TfmChildAbstract*> Documents() = 0;
+    virtual QList<TDocumentWindow*> Documents() = 0;
     // The active document (null for none), and a document made the active one.
-    virtual TfmChildAbstract* ActiveDocument() = 0;
-    virtual void SetActiveDocument(TfmChildAbstract* document) = 0;
+    virtual TDocumentWindow* ActiveDocument() = 0;
+    virtual void SetActiveDocument(TDocumentWindow* document) = 0;
     // The main window's data module, for a window made before it has a document environment
     // (File > New's New Image window).
     virtual TCommonDialogs* DataModule() = 0;

@@ -5,7 +5,7 @@
 #include "widgets/avcl.h"
 #include "appbase/commondialogs.h"
 #include "appbase/mainhost.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/services.h"
 
 #include <QFileDialog>

@@ -23,29 +23,29 @@ class TBitmap;
 class TColorWheel;
 class TImportSpot;
 class TPaletteViewIntf;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TCommonDialogs;
 
 // The document windows the main window makes. A command whose maker is missing is disabled.
 // Each returns the new window (registered as a tab) or none when cancelled.
 struct TDocumentMakers {
     // The window a file of each kind opens in.
-    std::array<std::function<TfmChildAbstract*()>, kDocumentKindCount> Window;
+    std::array<std::function<TDocumentWindow*()>, kDocumentKindCount> Window;
     // File > New's windows (they may ask first).
-    std::function<TfmChildAbstract*()> NewIcon;
-    std::function<TfmChildAbstract*()> NewCursor;
-    std::function<TfmChildAbstract*()> NewAnimation;
-    std::function<TfmChildAbstract*()> NewImageListWindow;
+    std::function<TDocumentWindow*()> NewIcon;
+    std::function<TDocumentWindow*()> NewCursor;
+    std::function<TDocumentWindow*()> NewAnimation;
+    std::function<TDocumentWindow*()> NewImageListWindow;
     // An icon editor holding a copy of icon made from the picture file source: file name the
     // picture's path without its extension, caption its file name, modified.
-    std::function<TfmChildAbstract*(const QString& source, const TIcon& icon)> IconFromImage;
+    std::function<TDocumentWindow*(const QString& source, const TIcon& icon)> IconFromImage;
 
-    std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
-    const std::function<TfmChildAbstract*()>& ForKind(TDocumentKind kind) const { return Window[size_t(kind)]; }
+    std::function<TDocumentWindow*()>& ForKind(TDocumentKind kind) { return Window[size_t(kind)]; }
+    const std::function<TDocumentWindow*()>& ForKind(TDocumentKind kind) const { return Window[size_t(kind)]; }
     // A new window of the kind; none when its maker is missing or made none.
-    TfmChildAbstract* Make(TDocumentKind kind) const
+    TDocumentWindow* Make(TDocumentKind kind) const
     {
-        const std::function<TfmChildAbstract*()>& maker = ForKind(kind);
+        const std::function<TDocumentWindow*()>& maker = ForKind(kind);
         return maker ? maker() : nullptr;
     }
 };

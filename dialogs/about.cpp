@@ -1,6 +1,6 @@
 #include "dialogs/about.h"
 
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/sinter.h"
 #include "appbase/sinter_ui.h"
 

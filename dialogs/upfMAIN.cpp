@@ -20,7 +20,7 @@
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/appwindows.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 #include "appbase/appstate.h"

@@ -1,7 +1,7 @@
 #include "dialogs/welcome.h"
 
 #include "foundation/asys.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
 #include "appbase/sinter_ui.h"
 

@@ -68,7 +68,7 @@ TIconEditorWindow::TIconEditorWindow(TDocumentKind kind, TGeneralSettings& setti
 }
 
 TIconEditorWindow::TIconEditorWindow(std::unique_ptr<TIconDocument> document, TGeneralSettings& settings)
-    : TfmChildAbstract(document->File()), info_(EditorKindInfo(document->Kind())), settings_(settings),
+    : TDocumentWindow(document->File()), info_(EditorKindInfo(document->Kind())), settings_(settings),
       document_(std::move(document))
 {
     setObjectName(QStringLiteral("fmIcon"));
@@ -417,7 +417,7 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGener
     makers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
     makers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
     makers.ForKind(TDocumentKind::Icon) = [&settings] { return new TfmIcon(settings); };
-    makers.IconFromImage = [&settings](const QString& source, const TIcon& icon) -> TfmChildAbstract* {
+    makers.IconFromImage = [&settings](const QString& source, const TIcon& icon) -> TDocumentWindow* {
         auto* window = new TfmIcon(settings);
         window->Icon().Assign(&icon);
         const QFileInfo info(source);

@@ -2,7 +2,7 @@
 // The editor windows of icons, cursors and animated cursors: one design, the per-kind
 // differences in one small table. The document is a layered project whose current image the canvas
 // edits in place; the image list beside it picks the image.
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "editors/iconeditor_imageview.h"
 #include "editors/iconeditor_kind.h"
 #include "platform/Colors.h"
@@ -40,7 +40,7 @@ class TIconImage;
 class TPixelCanvasWidget;
 struct TEditorParts;
 
-class TIconEditorWindow : public TfmChildAbstract,
+class TIconEditorWindow : public TDocumentWindow,
                      public TEditorImages,
                      public TDocumentDropTarget,
                      public TEditorImageView {
@@ -112,7 +112,7 @@ public:
     void RefreshPreview() override;
     TEditorPanes& Panes();
 
-    // TfmChildAbstract
+    // TDocumentWindow
     bool GetModified() override;
     void SetModified(bool value) override;
     void DefaultName(QString& name) override;

@@ -1,7 +1,7 @@
 #pragma once
 // What the main window reads of an editor's canvas: the drawing colours handed between editors,
 // the status bar's zoom and size, and the switches its menus check. Owned by the editor window.
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 
 namespace glint {
 

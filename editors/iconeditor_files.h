@@ -12,11 +12,11 @@ class TBitmap;
 class TEditorLibraryLink;
 class TEditorImageCommands;
 class TEditorPanes;
-class TfmChildAbstract;
+class TDocumentWindow;
 
 class TEditorFiles : private TEditorPartBase {
 public:
-    TEditorFiles(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageCommands& imageCommands,
+    TEditorFiles(const TEditorPartBase& base, TDocumentWindow& window, TEditorImageCommands& imageCommands,
                  TEditorPanes& panes)
         : TEditorPartBase(base), window_(window), imageCommands_(imageCommands), panes_(panes)
     {
@@ -39,7 +39,7 @@ private:
     // The save dialog run at entry with the proposed name: false on Cancel, else the chosen
     // entry's extension and the typed name.
     bool RunSaveDialog(int& entry, QString& fileName, QString& ext);
-    TfmChildAbstract& window_;
+    TDocumentWindow& window_;
     TEditorImageCommands& imageCommands_;
     TEditorPanes& panes_;
 };

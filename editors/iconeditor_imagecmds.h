@@ -15,7 +15,7 @@ class TBitmap;
 class TEditorImageList;
 class TEditorLayers;
 class TEditorPanes;
-class TfmChildAbstract;
+class TDocumentWindow;
 
 // The order the icon window saves an icon in while "Sort sub-icons" is on (the Windows Vista
 // order); empty when the icon keeps its own.
@@ -23,7 +23,7 @@ std::vector<int> SavedIconOrder(const TIcon& icon);
 
 class TEditorImageCommands : private TEditorPartBase {
 public:
-    TEditorImageCommands(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+    TEditorImageCommands(const TEditorPartBase& base, TDocumentWindow& window, TEditorImageList& list,
                          TEditorLayers& layers, TEditorPanes& panes)
         : TEditorPartBase(base), window_(window), list_(list), layers_(layers), panes_(panes)
     {
@@ -54,7 +54,7 @@ public:
 private:
     // Reorders the images (with their layer lists and frame times) to the old positions given.
     void ApplyImageOrder(const std::vector<int>& order);
-    TfmChildAbstract& window_;
+    TDocumentWindow& window_;
     TEditorImageList& list_;
     TEditorLayers& layers_;
     TEditorPanes& panes_;

@@ -11,11 +11,11 @@ class TIconLayer;
 class TEditorImageList;
 class TEditorPalette;
 class TEditorPanes;
-class TfmChildAbstract;
+class TDocumentWindow;
 
 class TEditorLayers : private TEditorPartBase {
 public:
-    TEditorLayers(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+    TEditorLayers(const TEditorPartBase& base, TDocumentWindow& window, TEditorImageList& list,
                   TEditorPalette& palette, TEditorPanes& panes)
         : TEditorPartBase(base), window_(window), list_(list), palette_(palette), panes_(panes)
     {
@@ -46,7 +46,7 @@ public:
     void FillLayerList(int select);
 
 private:
-    TfmChildAbstract& window_;
+    TDocumentWindow& window_;
     TEditorImageList& list_;
     TEditorPalette& palette_;
     TEditorPanes& panes_;

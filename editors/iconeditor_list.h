@@ -17,12 +17,12 @@ class QString;
 namespace glint {
 
 class TEditorPalette;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TIconLayer;
 
 class TEditorImageList : private TEditorPartBase {
 public:
-    TEditorImageList(const TEditorPartBase& base, TfmChildAbstract& window, TEditorPalette& palette)
+    TEditorImageList(const TEditorPartBase& base, TDocumentWindow& window, TEditorPalette& palette)
         : TEditorPartBase(base), window_(window), palette_(palette)
     {
     }
@@ -69,7 +69,7 @@ public:
 
 private:
     QListWidget* widget_ = nullptr;
-    TfmChildAbstract& window_;
+    TDocumentWindow& window_;
     TEditorPalette& palette_;
 };
 

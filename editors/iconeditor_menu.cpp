@@ -28,7 +28,7 @@ void RegisterEditorCommands(TCommandRegistry& commands, TGeneralSettings& settin
     auto history = [&](std::initializer_list<const char*> names, void (TIconEditorWindow::*run)(),
                        bool (TIconEditorWindow::*can)()) {
         TDocumentCommand command = TCommandRegistry::On<TIconEditorWindow>([run](TIconEditorWindow& e) { (e.*run)(); });
-        command.Enabled = [can](TfmChildAbstract& document) {
+        command.Enabled = [can](TDocumentWindow& document) {
             auto* editor = dynamic_cast<TIconEditorWindow*>(&document);
             return editor && (editor->*can)();
         };

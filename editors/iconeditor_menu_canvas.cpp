@@ -121,7 +121,7 @@ void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settin
         {{}, {}, AnyEditor});
     // The mark follows the editor's view, whether or not the switch went through.
     TDocumentCommand layers = TCommandRegistry::On<TIconEditorWindow>([](TIconEditorWindow& e) { e.Layers().ShowLayers(!e.LayerView()); });
-    layers.Checked = [](TfmChildAbstract& d) {
+    layers.Checked = [](TDocumentWindow& d) {
         auto* e = dynamic_cast<TIconEditorWindow*>(&d);
         return e && e->LayerView();
     };
@@ -136,7 +136,7 @@ void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settin
     for (const auto& [name, mode] : {std::pair{"mnPreviewUsualView", 0}, std::pair{"mnPreviewiOSTabBar", 1}}) {
         TDocumentCommand look = TCommandRegistry::On<TIconEditorWindow>(
             [mode = mode](TIconEditorWindow& e) { e.Panes().SetPreviewMode(mode); });
-        look.Checked = [mode = mode](TfmChildAbstract& d) {
+        look.Checked = [mode = mode](TDocumentWindow& d) {
             auto* e = dynamic_cast<TIconEditorWindow*>(&d);
             return e && e->Panes().PreviewMode == mode;
         };

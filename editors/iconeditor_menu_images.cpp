@@ -152,7 +152,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
         {inLayerView, {}, inLayerView});
     // Edit menu: crop to the selection frame, an icon's or a cursor's (never an animation frame).
     TDocumentCommand crop = TCommandRegistry::On<TIconEditorWindow>([](TIconEditorWindow& e) { e.Panes().Crop(); });
-    crop.Enabled = [](TfmChildAbstract& d) {
+    crop.Enabled = [](TDocumentWindow& d) {
         auto* e = dynamic_cast<TIconEditorWindow*>(&d);
         return e && e->Panes().CanCrop();
     };
@@ -162,7 +162,7 @@ void RegisterEditorImageCommands(TCommandRegistry& commands)
     // canvas's selection frame is there. The Erase wording reads the same answer.
     TDocumentCommand apply = TCommandRegistry::On<TIconEditorWindow>(
         [](TIconEditorWindow& e) { e.Canvas().Box().Selection().CommitSelection(); });
-    apply.Enabled = [](TfmChildAbstract& d) {
+    apply.Enabled = [](TDocumentWindow& d) {
         auto* e = dynamic_cast<TIconEditorWindow*>(&d);
         return e && e->Canvas().Box().Selection().FrameActive;
     };

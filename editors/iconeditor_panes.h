@@ -3,7 +3,7 @@
 // preview pane with its animation player, the hot spot of cursor images, frame times, the cursor
 // test, and the image commands the editor's image operations hand on.
 #include "editors/model/iconeditor_preview.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "editors/iconeditor_part.h"
 
 #include <QObject>

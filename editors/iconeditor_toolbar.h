@@ -15,12 +15,12 @@ class TEditorEffects;
 class TEditorImageList;
 class TEditorPanes;
 class TEditorToolOptions;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TImageButton;
 
 class TEditorLocalToolbar : private TEditorPartBase {
 public:
-    TEditorLocalToolbar(const TEditorPartBase& base, TfmChildAbstract& window, TEditorImageList& list,
+    TEditorLocalToolbar(const TEditorPartBase& base, TDocumentWindow& window, TEditorImageList& list,
                         TEditorPanes& panes, TEditorEffects& effects, TEditorToolOptions& toolOptions)
         : TEditorPartBase(base), window_(window), list_(list), panes_(panes), effects_(effects),
           toolOptions_(toolOptions)
@@ -58,7 +58,7 @@ private:
     void AttachCanvasPopup();
     // The main window's action of that name; null without a main window.
     QAction* MainAction(const char* name) const;
-    TfmChildAbstract& window_;
+    TDocumentWindow& window_;
     TEditorImageList& list_;
     TEditorPanes& panes_;
     TEditorEffects& effects_;

@@ -373,7 +373,7 @@ bool TIconEditorWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (ToolOptions().Event(watched, event) || ToolPanel().Event(watched, event))
         return true;
-    return TfmChildAbstract::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 bool TEditorToolPanel::Event(QObject* watched, QEvent* event)

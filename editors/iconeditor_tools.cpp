@@ -17,7 +17,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/mainshared.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"

@@ -239,7 +239,7 @@ bool TfmLibBase::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TfmChildAbstract::eventFilter(watched, event);
+    return TDocumentWindow::eventFilter(watched, event);
 }
 
 // ---- long operations ----
@@ -372,7 +372,7 @@ void TfmLibBase::ShowCurrentItemStatus()
 void TfmLibBase::hideEvent(QHideEvent* event)
 {
     grid_->DropImageCache();
-    TfmChildAbstract::hideEvent(event);
+    TDocumentWindow::hideEvent(event);
 }
 
 void TfmLibBase::UpdateControls()
@@ -383,7 +383,7 @@ void TfmLibBase::UpdateControls()
 
 void TfmLibBase::SetModified(bool value)
 {
-    TfmChildAbstract::SetModified(value);
+    TDocumentWindow::SetModified(value);
     grid_->SelectedCountCache = -1;
 }
 
@@ -464,13 +464,13 @@ void TfmLibBase::AddToRecentFiles(const QString& name)
 
 // ---- closing ----
 
-QList<TfmChildAbstract*> TfmLibBase::LinkedEditors() const
+QList<TDocumentWindow*> TfmLibBase::LinkedEditors() const
 {
-    QList<TfmChildAbstract*> editors;
+    QList<TDocumentWindow*> editors;
     const TDocumentEnvironment* environment = Environment();
     if (!environment)
         return editors;
-    const QList<TfmChildAbstract*> documents = environment->Documents();
+    const QList<TDocumentWindow*> documents = environment->Documents();
     for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
         auto* editor = dynamic_cast<TIconEditorWindow*>(*it);
         if (editor && !editor->IsDying() && editor->Kind() == info_.EditorKind &&
@@ -495,7 +495,7 @@ bool TfmLibBase::CloseQuery()
         return false;
     }
     bool answer = true;
-    for (TfmChildAbstract* editor : LinkedEditors())
+    for (TDocumentWindow* editor : LinkedEditors())
         if (!editor->CloseDocument()) {
             answer = false;
             break;

@@ -4,7 +4,7 @@
 // source records and shows the items in a TLocalGrid.
 #include "editors/model/iconeditor_document.h"
 #include "libraries/model/ulib_model.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "dialogs/unewIL.h"
 
 #include "widgets/avcl.h"
@@ -60,7 +60,7 @@ struct TLibraryKindInfo {
 };
 const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind);
 
-class TfmLibBase : public TfmChildAbstract, public TLibraryView, public TEditorLibraryLink, public TDocumentDropTarget {
+class TfmLibBase : public TDocumentWindow, public TLibraryView, public TEditorLibraryLink, public TDocumentDropTarget {
     Q_OBJECT
 public:
     TfmLibBase(TDocumentKind kind, TGeneralSettings& settings);
@@ -122,9 +122,9 @@ public:
     // The item's source name, index inside it and name (for the properties).
     void GetItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName) const;
     // The linked editors of this window's items, from the last tab to the first.
-    QList<TfmChildAbstract*> LinkedEditors() const;
+    QList<TDocumentWindow*> LinkedEditors() const;
 
-    // ---- TfmChildAbstract ----
+    // ---- TDocumentWindow ----
     void SetModified(bool value) override;
     void DefaultName(QString& name) override;
     void Open(const QString& fileName, int kind, int& result, int subKind) override;
@@ -196,7 +196,7 @@ public:
         GetItemSourceInfo(index, indexInSource, sourceName, itemName);
     }
     void ItemWrittenBack() override;
-    TfmChildAbstract* LibraryWindow() override { return this; }
+    TDocumentWindow* LibraryWindow() override { return this; }
     // The index of the item object, -1 when it is no longer in the library.
     int IndexOfItem(const TIcon* item) const;
 

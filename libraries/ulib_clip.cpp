@@ -101,7 +101,7 @@ void TfmLibBase::Drop(const TDocumentDrag& drag)
     if (drag.Source() == TDragSource::EditorImageList) {
         if (const std::unique_ptr<TIconImage> image = drag.Image()) {
             // Named by the editor document's file name without folder and extension.
-            const TfmChildAbstract* editor = drag.From();
+            const TDocumentWindow* editor = drag.From();
             const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
             auto item = std::make_unique<TIcon>();
             item->Images().Add(image->CreateCopy());

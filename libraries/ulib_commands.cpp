@@ -89,7 +89,7 @@ void TfmLibBase::EditItem()
     TIcon* item = Items().GetIcon(index);
     if (item->Images().Count() == 0)
         return;
-    for (TfmChildAbstract* document : LinkedEditors())
+    for (TDocumentWindow* document : LinkedEditors())
         if (static_cast<TIconEditorWindow*>(document)->Document().LibraryItem == item) {
             document->ShowAndActivate();
             return;
@@ -119,7 +119,7 @@ void TfmLibBase::ItemWrittenBack()
 
 void TfmLibBase::RefreshEditorCaptions()
 {
-    for (TfmChildAbstract* document : LinkedEditors()) {
+    for (TDocumentWindow* document : LinkedEditors()) {
         auto* editor = static_cast<TIconEditorWindow*>(document);
         editor->Files().UpdateLibraryCaption(IndexOfItem(editor->Document().LibraryItem));
     }

@@ -54,7 +54,7 @@ void TfmLibBase::Erase()
             return;
         settings_.Confirm.ConfirmDIFL = askAgain;
     }
-    QList<TfmChildAbstract*> editors = LinkedEditors();
+    QList<TDocumentWindow*> editors = LinkedEditors();
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
         TIcon* item = Items().GetIcon(index);
         for (auto it = editors.begin(); it != editors.end();) {

@@ -64,7 +64,7 @@ void RegisterLibraryViewCommands(TCommandRegistry& commands)
                    std::function<bool(const TGridViewSettings&)> checked = {}, TCommandRules rules = {}) {
         TDocumentCommand command = TCommandRegistry::On<TfmLibBase>(std::move(run));
         if (checked)
-            command.Checked = [checked](TfmChildAbstract& document) {
+            command.Checked = [checked](TDocumentWindow& document) {
                 auto* lib = dynamic_cast<TfmLibBase*>(&document);
                 return lib && checked(lib->Grid().View);
             };
@@ -118,7 +118,7 @@ void RegisterLibraryViewCommands(TCommandRegistry& commands)
                 lib.Grid().SetPreviewStyle(style);
         });
         commands.Add(QLatin1String(name), both, look);
-        look.Checked = [style = style](TfmChildAbstract& document) {
+        look.Checked = [style = style](TDocumentWindow& document) {
             auto* lib = dynamic_cast<TfmLibBase*>(&document);
             return lib && lib->Grid().View.PreviewStyle == style;
         };

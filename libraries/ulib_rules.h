@@ -1,7 +1,7 @@
 #pragma once
 // The rules the library windows' records share: they read the active library's counts, never its
 // items, and word the commands after the kind of library.
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/model/sinter.h"
 
 namespace glint {

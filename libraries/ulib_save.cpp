@@ -25,7 +25,7 @@
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "appbase/AppException.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
@@ -459,7 +459,7 @@ void TfmLibBase::OpenImageList(const QString& path)
     IsImageList = true;
 }
 
-TfmChildAbstract* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings)
+TDocumentWindow* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings)
 {
     TfmNewIL form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));

@@ -7,7 +7,7 @@
 namespace glint {
 
 class TFileDialogBase;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TCommonDialogs;
 struct TGeneralSettings;
 
@@ -18,6 +18,6 @@ bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool mult
 extern TDialogRunner NewImageListRunner;
 // "New Image List...": the dialog (its palette button opens the module's palette dialog), then a
 // new icon library in image-list mode with a unique default caption; none when cancelled.
-TfmChildAbstract* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings);
+TDocumentWindow* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings);
 
 } // namespace glint

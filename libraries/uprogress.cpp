@@ -34,7 +34,7 @@ uint32_t MonotonicMilliseconds()
     return uint32_t(clock.elapsed());
 }
 
-QWidget* MainToolbarPanel(const TfmChildAbstract& window)
+QWidget* MainToolbarPanel(const TDocumentWindow& window)
 {
     const TDocumentEnvironment* environment = window.Environment();
     return environment ? environment->ToolbarPanel() : nullptr;

@@ -132,7 +132,7 @@ private:
     // Whether watched is the viewport that shows the first document's file.
     bool ShowsFile(QObject* watched) const
     {
-        glint::TfmChildAbstract* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = main_->GetDocument(0);
         if (auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
@@ -142,7 +142,7 @@ private:
 
     void Report()
     {
-        glint::TfmChildAbstract* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = main_->GetDocument(0);
         auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document);
         // A library fills while its file is read, painting as it goes: its open is over once it
         // holds its file name, and it paints again then.

@@ -295,7 +295,7 @@ void TfmMain::CreateWindowMenuItems()
         item->setCheckable(true);
         ui->mnWindow->insertAction(before, item);
         connect(item, &QAction::triggered, this, Guard([item] {
-                    auto document = item->data().value<QPointer<TfmChildAbstract>>();
+                    auto document = item->data().value<QPointer<TDocumentWindow>>();
                     if (document && !document->IsDying())
                         document->ShowActive();
                 }));
@@ -343,10 +343,10 @@ QMenu* TfmMain::Menu(const QString& name) const
     return menu;
 }
 
-const std::function<TfmChildAbstract*()>* TfmMain::NewMaker(const QString& command) const
+const std::function<TDocumentWindow*()>* TfmMain::NewMaker(const QString& command) const
 {
     const TDocumentMakers& makers = services_.Makers;
-    const std::function<TfmChildAbstract*()>* inOrder[] = {&makers.NewIcon,
+    const std::function<TDocumentWindow*()>* inOrder[] = {&makers.NewIcon,
                                                            &makers.NewCursor,
                                                            &makers.NewAnimation,
                                                            &makers.ForKind(TDocumentKind::IconLibrary),
@@ -361,10 +361,10 @@ const std::function<TfmChildAbstract*()>* TfmMain::NewMaker(const QString& comma
 
 bool TfmMain::CreateDocument(const QString& command)
 {
-    const std::function<TfmChildAbstract*()>* maker = NewMaker(command);
+    const std::function<TDocumentWindow*()>* maker = NewMaker(command);
     if (!maker || !*maker)
         return false;
-    TfmChildAbstract* document = (*maker)();
+    TDocumentWindow* document = (*maker)();
     if (!document)
         return false;
     // A new library's caption is numbered.
@@ -393,25 +393,25 @@ void TfmMain::RunOptions()
     if (custom != settings_.Program.CustomToolbar || file != settings_.Program.FileCustomToolbar)
         glyphs_->LoadToolbarImages(true);
     for (int i = 0; i < GetDocumentCount(); ++i)
-        if (TfmChildAbstract* document = GetDocument(i))
+        if (TDocumentWindow* document = GetDocument(i))
             document->ApplyDisplaySettings();
     glyphs_->ApplyMenuImages();
 }
 
 // Document hosting -------------------------------------------------------------------------
 
-void TfmMain::AddDocumentTab(TfmChildAbstract* document)
+void TfmMain::AddDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(environment_.get());
     ui->pnClient->addWidget(document);
     const QSignalBlocker block(ui->pc);
     const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
-    ui->pc->setTabData(index, QVariant::fromValue(QPointer<TfmChildAbstract>(document)));
+    ui->pc->setTabData(index, QVariant::fromValue(QPointer<TDocumentWindow>(document)));
     ui->pc->setCurrentIndex(index);
     ui->pc->setVisible(true);
 }
 
-void TfmMain::RemoveDocumentTab(TfmChildAbstract* document)
+void TfmMain::RemoveDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(nullptr);
     {
@@ -434,7 +434,7 @@ void TfmMain::RemoveDocumentTab(TfmChildAbstract* document)
     pcChange();
 }
 
-int TfmMain::FindTabOfChild(const TfmChildAbstract* document) const
+int TfmMain::FindTabOfChild(const TDocumentWindow* document) const
 {
     if (!document)
         return -1;
@@ -452,14 +452,14 @@ int TfmMain::GetDocumentCount() const
     return ui->pc->count();
 }
 
-TfmChildAbstract* TfmMain::GetDocument(int index) const
+TDocumentWindow* TfmMain::GetDocument(int index) const
 {
     if (index < 0 || index >= ui->pc->count())
         return nullptr;
-    return ui->pc->tabData(index).value<QPointer<TfmChildAbstract>>();
+    return ui->pc->tabData(index).value<QPointer<TDocumentWindow>>();
 }
 
-void TfmMain::UpdateTabCaption(TfmChildAbstract* document)
+void TfmMain::UpdateTabCaption(TDocumentWindow* document)
 {
     const int tab = FindTabOfChild(document);
     if (tab >= 0)
@@ -468,7 +468,7 @@ void TfmMain::UpdateTabCaption(TfmChildAbstract* document)
         setWindowTitle(MainCaptionText(document->Caption(), true));
 }
 
-void TfmMain::SetActiveChild(TfmChildAbstract* document)
+void TfmMain::SetActiveChild(TDocumentWindow* document)
 {
     TLeavingColors leaving;
     if (ActiveChild && !ActiveChild->IsDying() && IsEditorKind(ActiveChild->Kind())) {
@@ -498,8 +498,8 @@ void TfmMain::SetActiveChild(TfmChildAbstract* document)
 
 void TfmMain::pcChange()
 {
-    TfmChildAbstract* old = ActiveChild;
-    TfmChildAbstract* next = GetDocument(ui->pc->currentIndex());
+    TDocumentWindow* old = ActiveChild;
+    TDocumentWindow* next = GetDocument(ui->pc->currentIndex());
     if (next && next->IsDying())
         next = nullptr;
     if (next != old) {
@@ -514,36 +514,36 @@ void TfmMain::pcChange()
 namespace {
 
 // A document being destroyed has no kind left to ask.
-TfmChildAbstract* Live(const QPointer<TfmChildAbstract>& document)
+TDocumentWindow* Live(const QPointer<TDocumentWindow>& document)
 {
     return document && !document->IsDying() ? document.data() : nullptr;
 }
 
 } // namespace
 
-TfmChildAbstract* TfmMain::ActiveOf(TDocumentKind kind) const
+TDocumentWindow* TfmMain::ActiveOf(TDocumentKind kind) const
 {
-    TfmChildAbstract* document = Live(ActiveChild);
+    TDocumentWindow* document = Live(ActiveChild);
     return document && document->Kind() == kind ? document : nullptr;
 }
 
-TfmChildAbstract* TfmMain::ActiveEditor() const
+TDocumentWindow* TfmMain::ActiveEditor() const
 {
-    TfmChildAbstract* document = Live(ActiveChild);
+    TDocumentWindow* document = Live(ActiveChild);
     return document && IsEditorKind(document->Kind()) ? document : nullptr;
 }
 
-TfmChildAbstract* TfmMain::ActiveLibrary() const
+TDocumentWindow* TfmMain::ActiveLibrary() const
 {
-    TfmChildAbstract* document = Live(ActiveChild);
+    TDocumentWindow* document = Live(ActiveChild);
     return document && IsLibraryKind(document->Kind()) ? document : nullptr;
 }
 
 void TfmMain::UpdateMenusForChild()
 {
-    TfmChildAbstract* child = ActiveChild;
+    TDocumentWindow* child = ActiveChild;
     setWindowTitle(MainCaptionText(child ? child->Caption() : QString(), child != nullptr));
-    TfmChildAbstract* editor = ActiveEditor();
+    TDocumentWindow* editor = ActiveEditor();
     ActiveBox = editor ? editor->CanvasView() : nullptr;
     // The menus and items the new document shows are there at once, and the commands it carries;
     // the other rules wait for the idle pass.
@@ -593,9 +593,9 @@ void TfmMain::FillWindowMenu()
     for (int i = 0; i < int(windowItems_.size()); ++i) {
         QAction* item = windowItems_[size_t(i)];
         if (i <= last) {
-            TfmChildAbstract* document = GetDocument(i);
+            TDocumentWindow* document = GetDocument(i);
             item->setText(WindowMenuCaption(i, document ? document->Caption() : QString()));
-            item->setData(QVariant::fromValue(QPointer<TfmChildAbstract>(document)));
+            item->setData(QVariant::fromValue(QPointer<TDocumentWindow>(document)));
             item->setChecked(document && document == ActiveChild);
             item->setVisible(true);
         } else {
@@ -654,7 +654,7 @@ void TfmMain::UpdateUIOnIdle()
 {
     if (keptWindows_->IconAdjusting)
         keptWindows_->IconAdjusting->IdleUpdate();
-    TfmChildAbstract* child = ActiveChild;
+    TDocumentWindow* child = ActiveChild;
     if (child && !child->IsDying() && child->isVisible() && child->isEnabled())
         child->UpdateControls();
     const bool active = ActiveChild != nullptr;

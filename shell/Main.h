@@ -2,9 +2,9 @@
 // The main window: the menus and actions of every command, the tab strip over the documents,
 // the status bar, start-up and shut-down.
 #include "widgets/avcl.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/appwindows.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/model/glyphlist.h"
 #include "appbase/mainshared.h"
@@ -97,13 +97,13 @@ public:
     // Carries out a welcome window's code by triggering the commands by name.
     void CarryOutWelcomeCode(const QString& code);
 
-    QPointer<TfmChildAbstract> ActiveChild;
+    QPointer<TDocumentWindow> ActiveChild;
     TCanvasView* ActiveBox = nullptr;
     // The active document when it is of that kind, else null.
-    TfmChildAbstract* ActiveOf(TDocumentKind kind) const;
+    TDocumentWindow* ActiveOf(TDocumentKind kind) const;
     // The active document when it is an editor (icon, cursor, animation), or a library.
-    TfmChildAbstract* ActiveEditor() const;
-    TfmChildAbstract* ActiveLibrary() const;
+    TDocumentWindow* ActiveEditor() const;
+    TDocumentWindow* ActiveLibrary() const;
     // The data module, made with the window and handed to its documents.
     TCommonDialogs* DataModule() const { return dataModule_.get(); }
     // The owner of the windows made once, handed to the documents, the dialogs and the host.
@@ -121,13 +121,13 @@ public:
     QAction* WindowMenuItem(int index) const { return windowItems_[size_t(index)]; }
 
     // Document hosting.
-    void AddDocumentTab(TfmChildAbstract* document);
-    void RemoveDocumentTab(TfmChildAbstract* document);
-    int FindTabOfChild(const TfmChildAbstract* document) const;
+    void AddDocumentTab(TDocumentWindow* document);
+    void RemoveDocumentTab(TDocumentWindow* document);
+    int FindTabOfChild(const TDocumentWindow* document) const;
     int GetDocumentCount() const;
-    TfmChildAbstract* GetDocument(int index) const;
-    void UpdateTabCaption(TfmChildAbstract* document);
-    void SetActiveChild(TfmChildAbstract* document);
+    TDocumentWindow* GetDocument(int index) const;
+    void UpdateTabCaption(TDocumentWindow* document);
+    void SetActiveChild(TDocumentWindow* document);
     void pcChange();
     void UpdateMenusForChild();
     void UpdateStatusBar();
@@ -168,7 +168,7 @@ public:
     // user cancelled.
     bool CreateDocument(const QString& command);
     // The maker of a File > New command's window (kNewCommands); none for another command.
-    const std::function<TfmChildAbstract*()>* NewMaker(const QString& command) const;
+    const std::function<TDocumentWindow*()>* NewMaker(const QString& command) const;
 
     // Opening files as documents, from every road (Main_open.h).
     TMainOpening& Opening() const { return *opening_; }

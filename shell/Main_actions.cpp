@@ -19,17 +19,17 @@ namespace glint {
 namespace {
 
 // The active document while it is not being freed.
-TfmChildAbstract* Live(const TfmMain& main)
+TDocumentWindow* Live(const TfmMain& main)
 {
-    TfmChildAbstract* child = main.ActiveChild;
+    TDocumentWindow* child = main.ActiveChild;
     return child && !child->IsDying() ? child : nullptr;
 }
 
 // The active document's operation, only when its query allows it.
-std::function<void(TfmMain&, bool)> OnDocument(bool (TfmChildAbstract::*query)(), void (TfmChildAbstract::*run)())
+std::function<void(TfmMain&, bool)> OnDocument(bool (TDocumentWindow::*query)(), void (TDocumentWindow::*run)())
 {
     return [query, run](TfmMain& main, bool) {
-        TfmChildAbstract* child = Live(main);
+        TDocumentWindow* child = Live(main);
         if (child && (!query || (child->*query)()))
             (child->*run)();
     };
@@ -56,7 +56,7 @@ bool ZoomedInView(TActive active)
 }
 
 // Enabled while a document is open and its query allows it.
-std::function<bool(TActive)> Query(bool (TfmChildAbstract::*query)())
+std::function<bool(TActive)> Query(bool (TDocumentWindow::*query)())
 {
     return [query](TActive active) { return active.Document && (active.Document->*query)(); };
 }
@@ -116,11 +116,11 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     auto create = [](const char* name) {
         return [command = QLatin1String(name)](M& m, bool) { m.CreateDocument(command); };
     };
-    auto copy = OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Copy);
-    auto paste = OnDocument(&TfmChildAbstract::CanPaste, &TfmChildAbstract::Paste);
+    auto copy = OnDocument(&TDocumentWindow::CanCopy, &TDocumentWindow::Copy);
+    auto paste = OnDocument(&TDocumentWindow::CanPaste, &TDocumentWindow::Paste);
     auto nextTab = [](M& m, bool) { m.SelectNextTab(); };
-    const TCommandRules whileCopy{Query(&TfmChildAbstract::CanCopy)};
-    const TCommandRules whilePaste{Query(&TfmChildAbstract::CanPaste)};
+    const TCommandRules whileCopy{Query(&TDocumentWindow::CanCopy)};
+    const TCommandRules whilePaste{Query(&TDocumentWindow::CanPaste)};
     const TCommandRules withDocument{AnyDocument};
     const TCommandRules shownWithDocument{AnyDocument, {}, AnyDocument};
     const TCommandRules anyImage = Effect(Always), image32 = Effect(Image32), palette = Effect(Image8OrMore);
@@ -144,12 +144,12 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         {{"aFileSave", u"&Save", "Ctrl+S", u"Save|Saves/Updates the current file", 0, 27},
          [](M& m, bool) {
              m.RequestStatusRefresh();
-             if (TfmChildAbstract* child = Live(m))
+             if (TDocumentWindow* child = Live(m))
                  child->Save();
          },
-         {Query(&TfmChildAbstract::GetModified), {}, {}, SaveWording}},
+         {Query(&TDocumentWindow::GetModified), {}, {}, SaveWording}},
         {{"aFileSaveAs", u"Save as...", "", u"Save as|Saves the current file under a new name"},
-         OnDocument(nullptr, &TfmChildAbstract::SaveAs), withDocument},
+         OnDocument(nullptr, &TDocumentWindow::SaveAs), withDocument},
         Shared({"mnExportPortfolioImage", u"Portfolio Image..."}, shownWithDocument),
         {{"mnImportILasIco", u"Image List as New Icon..."},
          [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Icon, QString()); }},
@@ -157,7 +157,7 @@ const std::vector<TMainCommand>& TfmMain::Commands()
          [](M& m, bool) { m.opening_->OpenImageListAs(TDocumentKind::Animation, QString()); }},
         Shared({"aFileImportFiles", u"Add File(s)...", "", u"Add file(s)|Adds image(s) from the file(s)"}, withDocument),
         {{"aFileProps", u"&Properties...", "", u"Properties|Shows the properties of the current file"},
-         OnDocument(nullptr, &TfmChildAbstract::Properties), withDocument},
+         OnDocument(nullptr, &TDocumentWindow::Properties), withDocument},
         {{"mnIconReplacer", u"Icon Replacer..."}, {}},
         {{"aFilePrint", u"Print...", "", u"Print|Prints the current image"}, [](M& m, bool) { m.PrintImage(); },
          {[](TActive active) { return active.Editor() || CurrentItem(active); }}},
@@ -173,25 +173,25 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         Shared({"aEditUndo", u"&Undo", "Ctrl+Z", u"Undo|Undoes the last change", 0, 5}),
         Shared({"aEditRedo", u"&Redo", "Ctrl+Y", u"Redo|Redoes the last undone change", 0, 6}),
         {{"aEditCut", u"Cu&t", "Ctrl+X", u"Cut|Cuts the selection to the clipboard", 0, 3},
-         OnDocument(&TfmChildAbstract::CanCopy, &TfmChildAbstract::Cut), whileCopy},
+         OnDocument(&TDocumentWindow::CanCopy, &TDocumentWindow::Cut), whileCopy},
         {{"aEditCopy", u"&Copy", "Ctrl+C", u"Copy|Copies the selection to the clipboard", 0, 1}, copy, whileCopy},
         {{"aEditPaste", u"&Paste", "Ctrl+V", u"Paste|Pastes from the clipboard", 0, 4}, paste, whilePaste},
         {{"aEditErase", u"&Erase", "Del", u"Erase|Erases the selection", 0, 7},
-         OnDocument(&TfmChildAbstract::CanErase, &TfmChildAbstract::Erase),
-         {Query(&TfmChildAbstract::CanErase), {}, {}, EraseWording}},
+         OnDocument(&TDocumentWindow::CanErase, &TDocumentWindow::Erase),
+         {Query(&TDocumentWindow::CanErase), {}, {}, EraseWording}},
         {{"aEditSelectAll", u"Select &All", "Ctrl+A", u"Select all|Selects everything"},
          [](M& m, bool) {
-             TfmChildAbstract* child = Live(m);
+             TDocumentWindow* child = Live(m);
              if (!child || !child->CanSelectAll())
                  return;
              child->SelectAll();
              m.UpdateStatusBar();
          },
-         {Query(&TfmChildAbstract::CanSelectAll)}},
+         {Query(&TDocumentWindow::CanSelectAll)}},
         {{"aDisplayPlay", u"Animate", "", u"Animate|Plays the animation in the preview", afCheckable | afChecked},
          [](M& m, bool) {
              AnimateFrames = !AnimateFrames;
-             TfmChildAbstract* ani = m.ActiveOf(TDocumentKind::Animation);
+             TDocumentWindow* ani = m.ActiveOf(TDocumentKind::Animation);
              if (TEditorImages* images = ani && !ani->IsDying() ? ani->EditorImages() : nullptr)
                  images->RefreshPreview();
          },
@@ -208,14 +208,14 @@ const std::vector<TMainCommand>& TfmMain::Commands()
         {{"mnDisplayLocalToolBar", u"&Local Toolbar", "", u"", afCheckable | afChecked},
          [](M& m, bool checked) {
              for (int i = 0; i < m.GetDocumentCount(); ++i)
-                 if (TfmChildAbstract* document = m.GetDocument(i))
+                 if (TDocumentWindow* document = m.GetDocument(i))
                      document->SetLocalToolbarVisible(checked);
          }},
         {{"mnViewPreviewArea", u"&Preview Area", "", u"", afCheckable | afChecked},
          [](M& m, bool checked) {
              PreviewAreaShown = checked;
              for (int i = 0; i < m.GetDocumentCount(); ++i) {
-                 TfmChildAbstract* document = m.GetDocument(i);
+                 TDocumentWindow* document = m.GetDocument(i);
                  if (document && !document->IsDying() && IsEditorKind(document->Kind()))
                      if (TEditorImages* editor = document->EditorImages())
                          editor->RefreshPreview();
@@ -282,7 +282,7 @@ const std::vector<TMainCommand>& TfmMain::Commands()
              for (int i = 0; i < m.GetDocumentCount(); ++i)
                  captions << (m.GetDocument(i) ? m.GetDocument(i)->Caption() : QString());
              const int chosen = SelectFromList(MsgText(msgWindowSelection), QString(), captions, 0, m.DialogRunner);
-             if (TfmChildAbstract* document = m.GetDocument(chosen); document && !document->IsDying())
+             if (TDocumentWindow* document = m.GetDocument(chosen); document && !document->IsDying())
                  document->ShowActive();
          }},
         {{"aHelpContents", u"&Contents", "F1", u"Help|Shows the help", 0, 26}, [](M& m, bool) { ShowHelpFile(m.DialogRunner); }},

@@ -13,7 +13,7 @@ namespace glint {
 
 namespace {
 
-TfmChildAbstract* LiveDocument(TfmChildAbstract* child)
+TDocumentWindow* LiveDocument(TDocumentWindow* child)
 {
     return child && !child->IsDying() ? child : nullptr;
 }
@@ -46,7 +46,7 @@ void TfmMain::BindCommands()
 
 void TfmMain::RunDocumentCommand(const QString& name, bool checked)
 {
-    TfmChildAbstract* child = LiveDocument(ActiveChild);
+    TDocumentWindow* child = LiveDocument(ActiveChild);
     if (!child)
         return;
     const TDocumentCommand* command = services_.Commands.For(*child, name);

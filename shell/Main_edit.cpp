@@ -32,7 +32,7 @@ TShellSnapshot TfmMain::Snapshot() const
 TActiveDocument TfmMain::ActiveDocument() const
 {
     TActiveDocument active;
-    TfmChildAbstract* child = ActiveChild;
+    TDocumentWindow* child = ActiveChild;
     if (!child || child->IsDying())
         return active;
     active.Document = child;
@@ -108,7 +108,7 @@ void TfmMain::UpdateEditCommands(TRulePass pass)
     }
     // A command the document layers carry runs only where the active document carries it and
     // its entry allows it now: that bounds what the rules say, and the entry's mark is the mark.
-    TfmChildAbstract* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
+    TDocumentWindow* child = ActiveChild && !ActiveChild->IsDying() ? ActiveChild.data() : nullptr;
     QHash<QString, std::vector<size_t>> byName;
     for (size_t i = 0; i < states.size(); ++i)
         byName[states[i].Name].push_back(i);

@@ -20,11 +20,11 @@ public:
     void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
     QAction* Action(const QString& name) const override { return main_.Action(name); }
     void StopActiveDocument() override { main_.mnHiddenTerminateClick(); }
-    QList<TfmChildAbstract*> Documents() const override
+    QList<TDocumentWindow*> Documents() const override
     {
-        QList<TfmChildAbstract*> documents;
+        QList<TDocumentWindow*> documents;
         for (int i = 0; i < main_.GetDocumentCount(); ++i)
-            if (TfmChildAbstract* document = main_.GetDocument(i))
+            if (TDocumentWindow* document = main_.GetDocument(i))
                 documents << document;
         return documents;
     }
@@ -39,7 +39,7 @@ public:
         for (QWidget* panel : main_.findChildren<QWidget*>(QStringLiteral("pnBar"))) {
             bool inDocument = false;
             for (QWidget* w = panel->parentWidget(); w && w != &main_; w = w->parentWidget())
-                if (qobject_cast<TfmChildAbstract*>(w))
+                if (qobject_cast<TDocumentWindow*>(w))
                     inDocument = true;
             if (!inDocument)
                 return panel;

@@ -38,13 +38,13 @@ namespace {
 
 TLibraryView* ActiveLibraryView(const TfmMain& main)
 {
-    TfmChildAbstract* lib = main.ActiveLibrary();
+    TDocumentWindow* lib = main.ActiveLibrary();
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
 TEditorImages* ActiveEditorImages(const TfmMain& main)
 {
-    TfmChildAbstract* editor = main.ActiveEditor();
+    TDocumentWindow* editor = main.ActiveEditor();
     return editor && !editor->IsDying() ? editor->EditorImages() : nullptr;
 }
 
@@ -85,10 +85,10 @@ void ShowPrinterSetup(QWidget* owner, const TDialogRunner& runner)
     ExecDialog(dialog, runner);
 }
 
-TfmChildAbstract* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
+TDocumentWindow* TMainOpening::OpenImageListAs(TDocumentKind kind, const QString& file)
 {
-    const QPointer<TfmChildAbstract> previous = main_.GetDocument(tabs_.currentIndex());
-    TfmChildAbstract* window = main_.Services().Makers.Make(kind);
+    const QPointer<TDocumentWindow> previous = main_.GetDocument(tabs_.currentIndex());
+    TDocumentWindow* window = main_.Services().Makers.Make(kind);
     if (!window)
         return nullptr;
     const bool library = kind == TDocumentKind::IconLibrary || kind == TDocumentKind::CursorLibrary;
@@ -141,7 +141,7 @@ void TMainOpening::OpenCursorLibraryFiles()
 
 void TfmMain::PrintImage()
 {
-    TfmChildAbstract* document = ActiveChild;
+    TDocumentWindow* document = ActiveChild;
     if (!document || document->IsDying())
         return;
     const TIconImage* image = nullptr;

@@ -20,7 +20,7 @@ namespace {
 
 TLibraryView* ActiveLibraryView(const TfmMain& main)
 {
-    TfmChildAbstract* lib = main.ActiveLibrary();
+    TDocumentWindow* lib = main.ActiveLibrary();
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 

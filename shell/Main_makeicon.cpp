@@ -4,7 +4,7 @@
 
 #include "iconformats/icon.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
 #include "dialogs/upfMAIN.h"
@@ -33,14 +33,14 @@ void TfmMain::aFileMakeIconExecute()
     if (files.size() == 1) {
         if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner, dataModule_.get()))
             return;
-        if (TfmChildAbstract* editor = iconFromImage(files.first(), icon))
+        if (TDocumentWindow* editor = iconFromImage(files.first(), icon))
             editor->ShowAndActivate();
         return;
     }
     QString name;
     if (!ExecuteUniteFilesToIcon(files, icon, name, DialogRunner))
         return;
-    if (TfmChildAbstract* editor = iconFromImage(files.first(), icon)) {
+    if (TDocumentWindow* editor = iconFromImage(files.first(), icon)) {
         // The united name, beside the pictures it was made from; the tab keeps the caption the
         // editor took from the first picture.
         if (TEditorImages* images = editor->EditorImages())

@@ -62,12 +62,12 @@ void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
 }
 
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
-void OpenIn(TfmChildAbstract* window, const QString& path, int kind, int sub, int& result)
+void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int& result)
 {
     // While the file is read (a reader may ask a question meanwhile) its tab names the file and
     // shows the new window, still empty, not the document that was active; that one comes back
     // when the open fails.
-    const QPointer<TfmChildAbstract> returnWindow = window->ReturnWindow;
+    const QPointer<TDocumentWindow> returnWindow = window->ReturnWindow;
     if (TMainHost* main = MainHost(); !window->ReturnWindow && main)
         window->ReturnWindow = main->ActiveDocument();
     window->SetCaption(QFileInfo(path).fileName());
@@ -129,7 +129,7 @@ TDragSource DocumentDragSource(const QByteArray& data)
     return TDragSource::None;
 }
 
-TfmChildAbstract* TMainOpening::ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty)
+TDocumentWindow* TMainOpening::ShowOpened(TDocumentWindow* window, int result, const QString& path, bool keepOnEmpty)
 {
     if (result == 1) {
         delete window;
@@ -144,7 +144,7 @@ TfmChildAbstract* TMainOpening::ShowOpened(TfmChildAbstract* window, int result,
     return window;
 }
 
-TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
+TDocumentWindow* TMainOpening::ShowIfOpen(const QString& path)
 {
     if (QFileInfo(path).isDir())
         throw Exception(QStringLiteral("This is a folder, not a file: ") + path);
@@ -156,7 +156,7 @@ TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
     }
     const QString wanted = CleanAbsolute(path);
     for (int i = 0; i < main_.GetDocumentCount(); ++i) {
-        TfmChildAbstract* document = main_.GetDocument(i);
+        TDocumentWindow* document = main_.GetDocument(i);
         if (document && !document->IsDying() && !document->FileName.isEmpty() && !document->FileNameProposed &&
             CleanAbsolute(document->FileName) == wanted) {
             {
@@ -170,9 +170,9 @@ TfmChildAbstract* TMainOpening::ShowIfOpen(const QString& path)
     return nullptr;
 }
 
-TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
+TDocumentWindow* TMainOpening::OpenDocument(const QString& path)
 {
-    if (TfmChildAbstract* open = ShowIfOpen(path))
+    if (TDocumentWindow* open = ShowIfOpen(path))
         return open;
 
     // The file is opened once: its kind is looked for in its head, and the editors' readers take
@@ -202,7 +202,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
         // counted from its resource directory alone (the library reads the rest group by group);
         // any other module is read once for all of these.
         std::optional<TFileMappingStream::TReadOnce> whole;
-        TfmChildAbstract* window = nullptr;
+        TDocumentWindow* window = nullptr;
         int result = 0;
         bool is64 = false;
         int groups = 0;
@@ -252,7 +252,7 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
-    TfmChildAbstract* window = main_.Services().Makers.Make(windowKind);
+    TDocumentWindow* window = main_.Services().Makers.Make(windowKind);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -263,14 +263,14 @@ TfmChildAbstract* TMainOpening::OpenDocument(const QString& path)
     return ShowOpened(window, result, path, keepOnEmpty);
 }
 
-TfmChildAbstract* TMainOpening::OpenCursorLibrary(const QString& path)
+TDocumentWindow* TMainOpening::OpenCursorLibrary(const QString& path)
 {
-    if (TfmChildAbstract* open = ShowIfOpen(path))
+    if (TDocumentWindow* open = ShowIfOpen(path))
         return open;
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
-    TfmChildAbstract* window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary);
+    TDocumentWindow* window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -374,9 +374,9 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
     // The suffix ends the entry: " /Import as icon" may also stand inside a folder name.
     auto endsWith = [&](const char16_t* suffix) { return entry.endsWith(QString::fromUtf16(suffix)); };
     auto strip = [&](const char16_t* suffix) { return entry.left(entry.size() - QString::fromUtf16(suffix).size()); };
-    QPointer<TfmChildAbstract> before = main_.ActiveChild;
+    QPointer<TDocumentWindow> before = main_.ActiveChild;
     auto imported = [&](TDocumentKind kind, auto&& run) {
-        TfmChildAbstract* window = main_.Services().Makers.Make(kind);
+        TDocumentWindow* window = main_.Services().Makers.Make(kind);
         if (!window)
             return;
         window->SetModified(false);
@@ -405,10 +405,10 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
             OpenDocument(path);
             return;
         }
-        imported(TDocumentKind::IconLibrary, [&](TfmChildAbstract* w) { return TakeImageList(*w, path); });
+        imported(TDocumentKind::IconLibrary, [&](TDocumentWindow* w) { return TakeImageList(*w, path); });
     };
     auto editorImport = [&](TDocumentKind kind) {
-        imported(kind, [&](TfmChildAbstract* w) { return TakeImageList(*w, entry); });
+        imported(kind, [&](TDocumentWindow* w) { return TakeImageList(*w, entry); });
     };
     if (endsWith(kSuffixCursor))
         editorImport(TDocumentKind::Cursor);
@@ -424,13 +424,13 @@ void TMainOpening::OpenRecentEntry(const QString& entry)
         OpenDocument(entry);
 }
 
-int ItemsIn(TfmChildAbstract& document)
+int ItemsIn(TDocumentWindow& document)
 {
     const TLibraryView* library = document.LibraryView();
     return library ? library->ItemCount() : 0;
 }
 
-bool TakeImageList(TfmChildAbstract& window, const QString& path)
+bool TakeImageList(TDocumentWindow& window, const QString& path)
 {
     if (TLibraryView* library = window.LibraryView()) {
         library->OpenImageList(path);
@@ -456,7 +456,7 @@ void TMainOpening::DropFiles(const QStringList& paths)
     }
     if (!main_.CreateDocument(QStringLiteral("aFileNewIconLib")))
         return;
-    TfmChildAbstract* made = main_.ActiveChild;
+    TDocumentWindow* made = main_.ActiveChild;
     TLibraryView* library = made && !made->IsDying() ? made->LibraryView() : nullptr;
     if (!library)
         throw Exception(QStringLiteral("The dropped files cannot be added to a library"));
@@ -495,7 +495,7 @@ void TfmMain::dropEvent(QDropEvent* event)
 
 TDocumentDropTarget* TMainOpening::TabDropTarget(int tab, const TDocumentDrag* drag) const
 {
-    TfmChildAbstract* target = main_.GetDocument(tab);
+    TDocumentWindow* target = main_.GetDocument(tab);
     if (!drag || drag->Source() == TDragSource::None || !target || target->IsDying())
         return nullptr;
     TDocumentDropTarget* into = target->DropTarget();
@@ -543,7 +543,7 @@ void TfmMain::mnHiddenTerminateClick()
         ActiveChild->RequestStop();
     // A document still reading its file shows before it becomes the active one: Stop and Esc
     // end its read too.
-    if (auto* shown = qobject_cast<TfmChildAbstract*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
+    if (auto* shown = qobject_cast<TDocumentWindow*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
         shown->RequestStop();
     // An open drop-down picker closes as cancelled.
     for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})
@@ -568,7 +568,7 @@ void TfmMain::BindOpenCommands()
         };
     // A failure shown by the handler first ends a running library scan.
     SetExceptionPrelude([this] {
-        if (TfmChildAbstract* document = ActiveLibrary())
+        if (TDocumentWindow* document = ActiveLibrary())
             if (TLibraryView* library = document->LibraryView())
                 library->FinishScan();
     });

@@ -9,10 +9,10 @@ class QTabBar;
 namespace glint {
 
 // The items of a library window; none in other documents.
-int ItemsIn(TfmChildAbstract& document);
+int ItemsIn(TDocumentWindow& document);
 // A picture strip (import suffix stripped; empty: asked) taken by a new window: a library's image
 // list or an editor's images; true when the window took anything.
-bool TakeImageList(TfmChildAbstract& window, const QString& path);
+bool TakeImageList(TDocumentWindow& window, const QString& path);
 
 class TMainOpening {
 public:
@@ -21,8 +21,8 @@ public:
 
     // Opening documents: the window of the file (none when the user cancelled inside the
     // open); raises with the message on failure.
-    TfmChildAbstract* OpenDocument(const QString& path);
-    TfmChildAbstract* OpenCursorLibrary(const QString& path);
+    TDocumentWindow* OpenDocument(const QString& path);
+    TDocumentWindow* OpenCursorLibrary(const QString& path);
     // Opens the files of the window's CommandLine; returns how many were opened.
     int OpenCommandLine();
     void OpenRecent(QAction* item);
@@ -42,15 +42,15 @@ public:
 
     // A picture strip opened as a new document of the kind (the previous tab back when nothing
     // was imported); cursor libraries from the open dialog, failures collected.
-    TfmChildAbstract* OpenImageListAs(TDocumentKind kind, const QString& file);
+    TDocumentWindow* OpenImageListAs(TDocumentKind kind, const QString& file);
     void OpenCursorLibraryFiles();
 
 private:
     // Raises when the file is missing; the document already holding it, made the active tab.
-    TfmChildAbstract* ShowIfOpen(const QString& path);
+    TDocumentWindow* ShowIfOpen(const QString& path);
     // The tab's document when it takes the drag, else none.
     TDocumentDropTarget* TabDropTarget(int tab, const TDocumentDrag* drag) const;
-    TfmChildAbstract* ShowOpened(TfmChildAbstract* window, int result, const QString& path, bool keepOnEmpty);
+    TDocumentWindow* ShowOpened(TDocumentWindow* window, int result, const QString& path, bool keepOnEmpty);
 
     TfmMain& main_;
     QTabBar& tabs_;

@@ -188,7 +188,7 @@ void TfmMain::CarryOutWelcomeCode(const QString& code)
 bool TfmMain::CloseQuery()
 {
     for (int i = GetDocumentCount() - 1; i >= 0; --i) {
-        TfmChildAbstract* document = GetDocument(i);
+        TDocumentWindow* document = GetDocument(i);
         if (document && !document->IsDying() && !document->RunCloseQuery())
             return false;
     }

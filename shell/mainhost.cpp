@@ -46,18 +46,18 @@ public:
                 return !(def.Flags & afHidden);
         return true;
     }
-    void AddDocumentTab(TfmChildAbstract* document) override { main_.AddDocumentTab(document); }
-    void RemoveDocumentTab(TfmChildAbstract* document) override { main_.RemoveDocumentTab(document); }
-    void UpdateTabCaption(TfmChildAbstract* document) override { main_.UpdateTabCaption(document); }
-    QList<TfmChildAbstract*> Documents() override
+    void AddDocumentTab(TDocumentWindow* document) override { main_.AddDocumentTab(document); }
+    void RemoveDocumentTab(TDocumentWindow* document) override { main_.RemoveDocumentTab(document); }
+    void UpdateTabCaption(TDocumentWindow* document) override { main_.UpdateTabCaption(document); }
+    QList<TDocumentWindow*> Documents() override
     {
-        QList<TfmChildAbstract*> documents;
+        QList<TDocumentWindow*> documents;
         for (int i = 0; i < main_.GetDocumentCount(); ++i)
             documents << main_.GetDocument(i);
         return documents;
     }
-    TfmChildAbstract* ActiveDocument() override { return main_.ActiveChild; }
-    void SetActiveDocument(TfmChildAbstract* document) override { main_.SetActiveChild(document); }
+    TDocumentWindow* ActiveDocument() override { return main_.ActiveChild; }
+    void SetActiveDocument(TDocumentWindow* document) override { main_.SetActiveChild(document); }
     TCommonDialogs* DataModule() override { return main_.DataModule(); }
     TAppWindows& KeptWindows() override { return main_.KeptWindows(); }
 

@@ -25,7 +25,7 @@ namespace glint {
 
 class TIcon;
 class TAniProject;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TIconList;
 class TIconProject;
 class TIconImage;
@@ -47,7 +47,7 @@ public:
     // An item took over the editor's images: repaint the grid, mark the library modified.
     virtual void ItemWrittenBack() = 0;
     // The library's window, whose tab comes back when the editor closes.
-    virtual TfmChildAbstract* LibraryWindow() = 0;
+    virtual TDocumentWindow* LibraryWindow() = 0;
 };
 
 class TIconDocument : public QObject,

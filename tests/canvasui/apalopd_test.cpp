@@ -4,7 +4,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/module_builder.h"
 #include "platform/Streams.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/model/Settings.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"

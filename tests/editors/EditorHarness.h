@@ -114,7 +114,7 @@ public:
     void RequestStatusRefresh() override {}
     QAction* Action(const QString&) const override { return nullptr; }
     void StopActiveDocument() override {}
-    QList<TfmChildAbstract*> Documents() const override { return {}; }
+    QList<TDocumentWindow*> Documents() const override { return {}; }
     void ShowFindDialog(int) override {}
     QWidget* MainWindow() const override { return nullptr; }
     QWidget* ToolbarPanel() const override { return nullptr; }
@@ -180,7 +180,7 @@ class LoneEditor {
     };
 
 public:
-    explicit LoneEditor(const std::function<TfmChildAbstract*()>& make)
+    explicit LoneEditor(const std::function<TDocumentWindow*()>& make)
         : module(nullptr, *dialogs_, test::AppSettings())
     {
         window.reset(static_cast<TIconEditorWindow*>(make()));

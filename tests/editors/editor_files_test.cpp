@@ -15,7 +15,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
@@ -202,7 +202,7 @@ public:
     QString LibraryFileName() const override { return QStringLiteral("/x/lib.icl"); }
     QString LibraryCaption() const override { return QStringLiteral("Library 1"); }
     void ItemWrittenBack() override { ++writtenBack; }
-    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+    TDocumentWindow* LibraryWindow() override { return nullptr; }
 };
 
 TEST(EditorFiles, LibraryItemIsWrittenBackAndARemovedItemIsNotSaved)

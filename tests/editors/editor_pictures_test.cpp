@@ -313,7 +313,7 @@ public:
     QString LibraryFileName() const override { return QStringLiteral("/x/set.icl"); }
     QString LibraryCaption() const override { return QString(); }
     void ItemWrittenBack() override { ++changes; }
-    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+    TDocumentWindow* LibraryWindow() override { return nullptr; }
 };
 
 TEST(EditorPictures, PropertiesRenameALibraryItemButNotAFile)

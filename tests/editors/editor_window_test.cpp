@@ -159,7 +159,7 @@ public:
     QString LibraryFileName() const override { return file; }
     QString LibraryCaption() const override { return QStringLiteral("Library 1"); }
     void ItemWrittenBack() override {}
-    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+    TDocumentWindow* LibraryWindow() override { return nullptr; }
 };
 
 // File > Print from an editor that holds a library item titles the page with the library's file

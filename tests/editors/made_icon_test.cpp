@@ -202,7 +202,7 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
     EXPECT_EQ(first->FileName, old);
     EXPECT_TRUE(first->GetModified() && second->GetModified());
 
-    TfmChildAbstract* opened = m.main->Opening().OpenDocument(old);
+    TDocumentWindow* opened = m.main->Opening().OpenDocument(old);
     EXPECT_TRUE(opened != first && opened != second);
     EXPECT_EQ(m.main->GetDocumentCount(), 3);
     m.Trigger("aFileClose");

@@ -153,7 +153,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     TfmMain main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
-    TfmChildAbstract* before = main.Opening().OpenDocument(other);
+    TDocumentWindow* before = main.Opening().OpenDocument(other);
     ASSERT_TRUE(before);
     auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pc"));
     auto* client = main.findChild<QStackedWidget*>(QStringLiteral("pnClient"));
@@ -171,7 +171,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
         shown = client->currentWidget();
         box->button(QMessageBox::No)->click();
     });
-    TfmChildAbstract* opened = main.Opening().OpenDocument(wrong);
+    TDocumentWindow* opened = main.Opening().OpenDocument(wrong);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(asked);
     EXPECT_EQ(caption, QStringLiteral("wrong.ico"));

@@ -12,7 +12,7 @@
 #include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "support/Oracle.h"
 #include "support/SavedIcon.h"
 

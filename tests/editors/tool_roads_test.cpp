@@ -6,7 +6,7 @@
 
 #include "canvas/model/icotools.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 
 #include <QAction>
 #include <QMenu>

@@ -511,7 +511,7 @@ public:
     QString LibraryFileName() const override { return QStringLiteral("/tmp/lib.icl"); }
     QString LibraryCaption() const override { return QStringLiteral("lib.icl"); }
     void ItemWrittenBack() override {}
-    TfmChildAbstract* LibraryWindow() override { return nullptr; }
+    TDocumentWindow* LibraryWindow() override { return nullptr; }
     TIconList items;
 };
 

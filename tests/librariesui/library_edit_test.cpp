@@ -82,7 +82,7 @@ protected:
     }
     // Sends the data to the target's tab as the tab strip gets a drag entering over it and
     // dropped; whether the tab accepted the drag.
-    bool DropOnTab(TfmChildAbstract* target, const QMimeData& data)
+    bool DropOnTab(TDocumentWindow* target, const QMimeData& data)
     {
         auto* tabs = main->findChild<QTabBar*>(QStringLiteral("pc"));
         int tab = -1;

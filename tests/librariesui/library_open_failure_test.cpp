@@ -25,9 +25,9 @@ class LibraryOpenFailure : public test::LibraryWindowTest {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
     // Opens through the main window as File > Open does, errors going to the program's handler.
-    TfmChildAbstract* Open(const QString& path)
+    TDocumentWindow* Open(const QString& path)
     {
-        TfmChildAbstract* opened = nullptr;
+        TDocumentWindow* opened = nullptr;
         Guard([&] { opened = main->Opening().OpenDocument(path); })();
         QCoreApplication::processEvents();
         return opened;
@@ -98,7 +98,7 @@ TEST_F(LibraryOpenFailure, WholeModulesOpenWithoutAWord)
     icl.SaveToFile16(Path("lib16.icl"));
     for (const QString& path : {BuildModule(), Path("lib32.icl"), Path("lib16.icl")}) {
         SCOPED_TRACE(path.toStdString());
-        TfmChildAbstract* lib = Open(path);
+        TDocumentWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         EXPECT_EQ(lib->LibraryView()->ItemCount(), 3);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -110,7 +110,7 @@ TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
 {
     const QString whole = BuildModule();
     OpenThreeWithTheMiddleActive();
-    TfmChildAbstract* middle = main->GetDocument(1);
+    TDocumentWindow* middle = main->GetDocument(1);
 
     // The first 4,000 bytes: headers and code, no resources at all.
     WriteCut(whole, Path("head.dll"), 4000);
@@ -126,7 +126,7 @@ TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
     const qint64 end = ResourceSectionEnd(whole);
     ASSERT_GT(end, 6000);
     WriteCut(whole, Path("tail.dll"), end - 6000);
-    TfmChildAbstract* lib = Open(Path("tail.dll"));
+    TDocumentWindow* lib = Open(Path("tail.dll"));
     ASSERT_TRUE(lib) << errors.join('\n').toStdString();
     EXPECT_GT(lib->LibraryView()->ItemCount(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -138,7 +138,7 @@ TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
 TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
 {
     OpenThreeWithTheMiddleActive();
-    TfmChildAbstract* middle = main->GetDocument(1);
+    TDocumentWindow* middle = main->GetDocument(1);
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -161,7 +161,7 @@ TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
         const QString path = Path(QString::fromLatin1(row.name));
         test::WriteWholeFile(path, row.bytes);
         if (cursors) {
-            TfmChildAbstract* opened = nullptr;
+            TDocumentWindow* opened = nullptr;
             Guard([&] { opened = main->Opening().OpenCursorLibrary(path); })();
             QCoreApplication::processEvents();
             EXPECT_FALSE(opened);

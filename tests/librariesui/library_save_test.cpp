@@ -582,7 +582,7 @@ TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
     test::SolidIcon({48}, 0xFF0000FF)->SaveToFile(alpha);
     TfmLibBase* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
-    TfmChildAbstract* tab = main->Opening().OpenDocument(alpha);
+    TDocumentWindow* tab = main->Opening().OpenDocument(alpha);
     QCoreApplication::processEvents();
     ASSERT_TRUE(tab);
     ASSERT_NE(tab, lib);

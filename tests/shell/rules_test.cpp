@@ -1,4 +1,4 @@
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/iconapputils.h"
 

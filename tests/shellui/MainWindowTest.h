@@ -4,7 +4,7 @@
 // reports are collected instead of shown.
 #include "program/wiring.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/services.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"

@@ -3,7 +3,7 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "shell/Main.h"
 
 #include <QAction>
@@ -61,7 +61,7 @@ TEST_F(CommandWiring, ADocumentsEntryRunsOncePerTrigger)
 {
     int runs = 0;
     TDocumentCommand rotate;
-    rotate.Run = [&runs](TfmChildAbstract&, bool) { ++runs; };
+    rotate.Run = [&runs](TDocumentWindow&, bool) { ++runs; };
     services.Commands.Add(QStringLiteral("aRotate90"), {TDocumentKind::Icon}, rotate);
     auto* document = new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("icon"), &log);
     document->ShowAndActivate();

@@ -187,8 +187,8 @@ protected:
                                   TCommandRegistry::On<TEditDocument>([run = run](TEditDocument& d) { (d.*run)(); }));
         // Crop is an entry of the editors, as they register it.
         TDocumentCommand crop;
-        crop.Run = [this](TfmChildAbstract& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };
-        crop.Enabled = [](TfmChildAbstract& d) {
+        crop.Run = [this](TDocumentWindow& d, bool) { log << d.objectName() + QStringLiteral(":Crop"); };
+        crop.Enabled = [](TDocumentWindow& d) {
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->CropFrame;
         };
@@ -196,8 +196,8 @@ protected:
                               {TDocumentKind::Icon, TDocumentKind::Cursor, TDocumentKind::Animation}, crop);
         // So is Apply Selection, enabled while the canvas has a selection frame.
         TDocumentCommand apply;
-        apply.Run = [this](TfmChildAbstract&, bool) { log << QStringLiteral("canvas:CommitSelection"); };
-        apply.Enabled = [](TfmChildAbstract& d) {
+        apply.Run = [this](TDocumentWindow&, bool) { log << QStringLiteral("canvas:CommitSelection"); };
+        apply.Enabled = [](TDocumentWindow& d) {
             auto* e = dynamic_cast<TEditDocument*>(&d);
             return e && e->canvas_.Selection;
         };
@@ -416,8 +416,8 @@ TEST_F(EditRouting, RegisteredCommandDecidesEnabledAndCheckedForItsDocument)
     TDocumentCommand command = TCommandRegistry::On<TRecordingDocument>([this](TRecordingDocument& d) {
         log << d.objectName() + QStringLiteral(":Exact");
     });
-    command.Enabled = [answers](TfmChildAbstract&) { return answers->Enabled; };
-    command.Checked = [answers](TfmChildAbstract&) { return answers->Checked; };
+    command.Enabled = [answers](TDocumentWindow&) { return answers->Enabled; };
+    command.Checked = [answers](TDocumentWindow&) { return answers->Checked; };
     services.Commands.Add(QStringLiteral("aDisplayIconExact"), {TDocumentKind::Icon}, command);
     QAction* exact = main->Action(QStringLiteral("aDisplayIconExact"));
     auto* icon = Open(TDocumentKind::Icon);

@@ -9,7 +9,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"

@@ -74,7 +74,7 @@ protected:
         return d;
     }
     QTabBar* Tabs() const { return main->findChild<QTabBar*>(QStringLiteral("pc")); }
-    TfmChildAbstract* Current() const { return main->GetDocument(Tabs()->currentIndex()); }
+    TDocumentWindow* Current() const { return main->GetDocument(Tabs()->currentIndex()); }
     void WriteConfig(const QByteArray& text)
     {
         test::WriteWholeFile(GetConfigFileName(), text);

@@ -15,7 +15,7 @@
 #include "support/Oracle.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
@@ -492,7 +492,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     QString madeFrom;
     int images = -1;
     TProgramServices services;
-    services.Makers.IconFromImage = [&](const QString& source, const TIcon& icon) -> TfmChildAbstract* {
+    services.Makers.IconFromImage = [&](const QString& source, const TIcon& icon) -> TDocumentWindow* {
         madeFrom = source;
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
@@ -542,7 +542,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     int images = -1;
     QStringList log;
     TProgramServices services;
-    services.Makers.IconFromImage = [&](const QString&, const TIcon& icon) -> TfmChildAbstract* {
+    services.Makers.IconFromImage = [&](const QString&, const TIcon& icon) -> TDocumentWindow* {
         images = icon.Images().Count();
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };

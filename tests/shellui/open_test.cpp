@@ -201,7 +201,7 @@ protected:
     {
         log.clear();
         try {
-            TfmChildAbstract* w = main->Opening().OpenDocument(path);
+            TDocumentWindow* w = main->Opening().OpenDocument(path);
             return w ? w->objectName() : QStringLiteral("none");
         } catch (const Exception& e) {
             return QStringLiteral("error: ") + e.Message();

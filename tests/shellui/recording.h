@@ -1,7 +1,7 @@
 #pragma once
 // Documents that record what the main window asks of them, for tests of the shell alone.
 #include "platform/Exception.h"
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -98,7 +98,7 @@ protected:
     }
 };
 
-class TRecordingDocument : public TfmChildAbstract {
+class TRecordingDocument : public TDocumentWindow {
 public:
     TRecordingDocument(TDocumentKind kind, QString label, QStringList* log)
         : kind_(kind), label_(std::move(label)), log_(log)

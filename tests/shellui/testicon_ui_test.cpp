@@ -3,7 +3,7 @@
 #include "dialogs/utesticon.h"
 #include "appbase/model/Settings.h"
 
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"

@@ -162,7 +162,7 @@ TEST_F(ViewCommands, PreviewItemsAndControlsOverEveryDocument)
                 d.PreviewMode = style, *d.images_.Log << d.objectName() + QStringLiteral(" mode %1").arg(style);
         });
         services.Commands.Add(QLatin1String(name), {TDocumentKind::CursorLibrary}, look);
-        look.Checked = [style = style](TfmChildAbstract& d) {
+        look.Checked = [style = style](TDocumentWindow& d) {
             auto* v = dynamic_cast<TViewDoc*>(&d);
             return v && (v->Kind() == TDocumentKind::Icon ? v->PreviewMode : v->grid_.PreviewStyle) == style;
         };

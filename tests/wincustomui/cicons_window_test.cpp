@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QAction>
 #include <QTimer>
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include <QFileDialog>

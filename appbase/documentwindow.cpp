@@ -1,8 +1,8 @@
-#include "appbase/Childwin.h"
+#include "appbase/documentwindow.h"
 
 #include "appbase/mainhost.h"
 #include "appbase/mainshared.h"
-#include "appbase/model/Childwin_rules.h"
+#include "appbase/model/documentwindow_rules.h"
 
 #include "iconformats/icon.h"
 #include "platform/FileStamp.h"
@@ -79,13 +79,13 @@ const TDocumentCommand* TCommandRegistry::Find(TDocumentKind kind, const QString
     return entry == entries->second.end() ? nullptr : &entry->second;
 }
 
-const TDocumentCommand* TCommandRegistry::For(TfmChildAbstract& document, const QString& name) const
+const TDocumentCommand* TCommandRegistry::For(TDocumentWindow& document, const QString& name) const
 {
     const TDocumentCommand* command = Find(document.Kind(), name);
     return command && (!command->Carries || command->Carries(document)) ? command : nullptr;
 }
 
-bool TCommandRegistry::Allows(TfmChildAbstract& document, const QString& name) const
+bool TCommandRegistry::Allows(TDocumentWindow& document, const QString& name) const
 {
     const TDocumentCommand* command = For(document, name);
     return command && (!command->Enabled || command->Enabled(document));
@@ -100,7 +100,7 @@ QStringList TCommandRegistry::Names() const
     return names;
 }
 
-TDocumentDrag::TDocumentDrag(TDragSource source, TfmChildAbstract* from) : from_(from)
+TDocumentDrag::TDocumentDrag(TDragSource source, TDocumentWindow* from) : from_(from)
 {
     setData(DocumentDragMimeType(), DocumentDragData(source));
 }
@@ -110,7 +110,7 @@ const TDocumentDrag* TDocumentDrag::Of(const QMimeData* data)
     return dynamic_cast<const TDocumentDrag*>(data);
 }
 
-TfmChildAbstract* TDocumentDrag::From() const
+TDocumentWindow* TDocumentDrag::From() const
 {
     return from_.data();
 }
@@ -142,15 +142,15 @@ TCommandRegistry TCommandRegistry::TextsOnly() const
 }
 
 
-TfmChildAbstract::TfmChildAbstract() : TfmChildAbstract(nullptr)
+TDocumentWindow::TDocumentWindow() : TDocumentWindow(nullptr)
 {
 }
 
-TfmChildAbstract::TfmChildAbstract(TDocumentFile& file) : TfmChildAbstract(&file)
+TDocumentWindow::TDocumentWindow(TDocumentFile& file) : TDocumentWindow(&file)
 {
 }
 
-TfmChildAbstract::TfmChildAbstract(TDocumentFile* file)
+TDocumentWindow::TDocumentWindow(TDocumentFile* file)
     : QWidget(nullptr), ownFile_(file ? nullptr : std::make_unique<TDocumentFile>()),
       FileName((file ? file : ownFile_.get())->FileName),
       FileNameProposed((file ? file : ownFile_.get())->FileNameProposed),
@@ -161,20 +161,20 @@ TfmChildAbstract::TfmChildAbstract(TDocumentFile* file)
         main->AddDocumentTab(this);
 }
 
-TfmChildAbstract::~TfmChildAbstract()
+TDocumentWindow::~TDocumentWindow()
 {
     dying_ = true;
     if (TMainHost* main = MainHost())
         main->RemoveDocumentTab(this);
 }
 
-void TfmChildAbstract::Open(const QString& fileName, int, int& result, int)
+void TDocumentWindow::Open(const QString& fileName, int, int& result, int)
 {
     FileName = fileName;
     result = 0;
 }
 
-bool TfmChildAbstract::RunCloseQuery()
+bool TDocumentWindow::RunCloseQuery()
 {
     CloseAllowed = CloseQuery();
     return CloseAllowed;
@@ -195,7 +195,7 @@ bool SameFile(const QString& a, const QString& b)
 
 } // namespace
 
-bool TfmChildAbstract::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
+bool TDocumentWindow::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
 {
     QString question, name = QStringLiteral("FileChangedQuestion");
     bool yesFirst = false;
@@ -226,7 +226,7 @@ bool TfmChildAbstract::MayWriteFile(const QString& path, const std::function<int
     return ExecDialog(box, runner) == QMessageBox::Yes;
 }
 
-void TfmChildAbstract::FileWritten(const QString& path)
+void TDocumentWindow::FileWritten(const QString& path)
 {
     if (SameFile(path, FileName)) {
         FileReplaced = false;
@@ -234,7 +234,7 @@ void TfmChildAbstract::FileWritten(const QString& path)
     }
     if (!environment_)
         return;
-    for (TfmChildAbstract* other : environment_->Documents()) {
+    for (TDocumentWindow* other : environment_->Documents()) {
         if (other == this || other->IsDying() || other->FileNameProposed || !SameFile(path, other->FileName))
             continue;
         if (other->GetModified()) {
@@ -247,13 +247,13 @@ void TfmChildAbstract::FileWritten(const QString& path)
     }
 }
 
-void TfmChildAbstract::FileRead(const QString& path, const QByteArray& stamp)
+void TDocumentWindow::FileRead(const QString& path, const QByteArray& stamp)
 {
     stampedFile_ = stamp.isEmpty() ? QString() : path;
     stamp_ = stamp;
 }
 
-bool TfmChildAbstract::CloseDocument()
+bool TDocumentWindow::CloseDocument()
 {
     if (dying_ || !RunCloseQuery())
         return false;
@@ -263,14 +263,14 @@ bool TfmChildAbstract::CloseDocument()
     return true;
 }
 
-void TfmChildAbstract::ShowAndActivate()
+void TDocumentWindow::ShowAndActivate()
 {
     ShowActive();
     if (TMainHost* main = MainHost())
         main->RequestStatusRefresh();
 }
 
-void TfmChildAbstract::ShowActive()
+void TDocumentWindow::ShowActive()
 {
     show();
     if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget()))
@@ -278,12 +278,12 @@ void TfmChildAbstract::ShowActive()
     Activate();
 }
 
-void TfmChildAbstract::Activate()
+void TDocumentWindow::Activate()
 {
     TMainHost* main = MainHost();
     if (!main || dying_)
         return;
-    TfmChildAbstract* before = main->ActiveDocument();
+    TDocumentWindow* before = main->ActiveDocument();
     main->SetActiveDocument(this);
     if (before && before != this && !before->IsDying())
         before->hide();
@@ -294,7 +294,7 @@ void TfmChildAbstract::Activate()
     Activated();
 }
 
-void TfmChildAbstract::SetCaption(const QString& text)
+void TDocumentWindow::SetCaption(const QString& text)
 {
     caption_ = ShortenCaption(text);
     setWindowTitle(caption_);
@@ -302,19 +302,19 @@ void TfmChildAbstract::SetCaption(const QString& text)
         main->UpdateTabCaption(this);
 }
 
-void TfmChildAbstract::MakeUniqueCaption()
+void TDocumentWindow::MakeUniqueCaption()
 {
     QString name;
     DefaultName(name);
     QStringList captions;
     if (TMainHost* main = MainHost())
-        for (TfmChildAbstract* d : main->Documents())
+        for (TDocumentWindow* d : main->Documents())
             if (d && d != this)
                 captions << d->Caption();
     SetCaption(UniqueCaption(name, captions));
 }
 
-void TfmChildAbstract::Cut()
+void TDocumentWindow::Cut()
 {
     Copy();
     Erase();

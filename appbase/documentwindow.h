@@ -29,7 +29,7 @@ namespace glint {
 class TIcon;
 class TAppWindows;
 class TIconImage;
-class TfmChildAbstract;
+class TDocumentWindow;
 class TfmMain;
 class TCommonDialogs;
 
@@ -138,19 +138,19 @@ TDragSource DocumentDragSource(const QByteArray& data);
 // everything from the drop event itself.
 class TDocumentDrag : public QMimeData {
 public:
-    TDocumentDrag(TDragSource source, TfmChildAbstract* from);
+    TDocumentDrag(TDragSource source, TDocumentWindow* from);
     // The drag's data when it comes from a document of this program, else none.
     static const TDocumentDrag* Of(const QMimeData* data);
     TDragSource Source() const { return DocumentDragSource(data(DocumentDragMimeType())); }
     // The document dragged from; none once it has closed.
-    TfmChildAbstract* From() const;
+    TDocumentWindow* From() const;
     void SetImageBytes(const QByteArray& bytes, bool cursor);
     // The image carried, read back from its bytes by the checked reader (hot spot and PNG packing
     // as stored); none when the drag carries no readable image.
     std::unique_ptr<TIconImage> Image() const;
 
 private:
-    QPointer<TfmChildAbstract> from_;
+    QPointer<TDocumentWindow> from_;
     bool cursor_ = false;
 };
 
@@ -179,7 +179,7 @@ public:
     // Esc: the active document's long operation stops.
     virtual void StopActiveDocument() = 0;
     // The open documents in tab order.
-    virtual QList<TfmChildAbstract*> Documents() const = 0;
+    virtual QList<TDocumentWindow*> Documents() const = 0;
     // The libraries' find dialog, searching names (0) or source names (1).
     virtual void ShowFindDialog(int tag) = 0;
     // The window progress windows centre over, and its own toolbar panel, disabled while a
@@ -197,7 +197,7 @@ public:
 inline bool AnimateFrames = true;
 inline bool PreviewAreaShown = true;
 
-class TfmChildAbstract : public QWidget {
+class TDocumentWindow : public QWidget {
     Q_OBJECT
     // The file state of a window that has no document of its own to keep it; declared first, as
     // the names below refer to it.
@@ -205,11 +205,11 @@ class TfmChildAbstract : public QWidget {
 
 public:
     // Registers the window with the main window as a new, active tab.
-    TfmChildAbstract();
+    TDocumentWindow();
     // The same, for a window whose document keeps the file state.
-    explicit TfmChildAbstract(TDocumentFile& file);
+    explicit TDocumentWindow(TDocumentFile& file);
     // Removes the tab and activates the return window's tab, else the first.
-    ~TfmChildAbstract() override;
+    ~TDocumentWindow() override;
 
     virtual TDocumentKind Kind() const = 0;
     // Editors lend their canvas; others have none.
@@ -239,7 +239,7 @@ public:
     // over it asks first, so that it does not silently undo the other save.
     bool FileReplaced = false;
     bool CloseAllowed = true;
-    QPointer<TfmChildAbstract> ReturnWindow;
+    QPointer<TDocumentWindow> ReturnWindow;
     bool IsImageList = false;
 
     // The document operations, in their fixed order.
@@ -303,7 +303,7 @@ public:
 
 private:
     // Keeps its own file state when file is null.
-    explicit TfmChildAbstract(TDocumentFile* file);
+    explicit TDocumentWindow(TDocumentFile* file);
     QString caption_;
     // The file as read or last written here, and its name then.
     QString stampedFile_;
