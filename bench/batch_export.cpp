@@ -18,7 +18,7 @@
 #include "bench/module_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
-#include "libraries/model/ulib_export.h"
+#include "libraries/model/library_export.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 

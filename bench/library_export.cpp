@@ -13,8 +13,8 @@
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
 #include "graphics/agrutil.h"
-#include "libraries/model/ulib_export.h"
-#include "libraries/model/ulib_imageops.h"
+#include "libraries/model/library_export.h"
+#include "libraries/model/library_imageops.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

@@ -11,8 +11,8 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "program/wiring.h"
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
@@ -101,8 +101,8 @@ struct TFixture {
         main->resize(900, 700);
         main->show();
         QCoreApplication::processEvents();
-        TfmLibBase* lib = Open();
-        const TLocalGrid& grid = lib->Grid();
+        TLibraryWindow* lib = Open();
+        const TLibraryGrid& grid = lib->Grid();
         cells.Viewport = grid.viewport()->size();
         cells.Columns = grid.Geometry.ColCount;
         cells.ColWidth = grid.Geometry.ColWidth;
@@ -114,9 +114,9 @@ struct TFixture {
         delete lib;
         QCoreApplication::processEvents();
     }
-    TfmLibBase* Open() { return dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path)); }
+    TLibraryWindow* Open() { return dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(path)); }
     // Every page painted once, top to bottom; the number of pages.
-    static int PaintPages(TLocalGrid& grid)
+    static int PaintPages(TLibraryGrid& grid)
     {
         QScrollBar* bar = grid.verticalScrollBar();
         int pages = 0;
@@ -175,7 +175,7 @@ void BM_GridOpenAndPaintEveryPage(benchmark::State& state)
 {
     TFixture& f = Fixture();
     for (auto _ : state) {
-        TfmLibBase* lib = f.Open();
+        TLibraryWindow* lib = f.Open();
         benchmark::DoNotOptimize(TFixture::PaintPages(lib->Grid()));
         state.PauseTiming();
         delete lib;
@@ -198,7 +198,7 @@ BENCHMARK(BM_QtDecodeAndPaintEveryPage)->Unit(benchmark::kMillisecond);
 void BM_GridPaintEveryPageWarm(benchmark::State& state)
 {
     TFixture& f = Fixture();
-    TfmLibBase* lib = f.Open();
+    TLibraryWindow* lib = f.Open();
     TFixture::PaintPages(lib->Grid());
     for (auto _ : state)
         benchmark::DoNotOptimize(TFixture::PaintPages(lib->Grid()));

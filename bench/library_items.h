@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "libraries/model/ulib_export.h"
+#include "libraries/model/library_export.h"
 
 #include <QDir>
 #include <QElapsedTimer>

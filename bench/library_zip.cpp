@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
-#include "libraries/model/ulib_savezip.h"
+#include "libraries/model/library_savezip.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

@@ -17,7 +17,7 @@
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportlibitems.h"
 #include "program/wiring.h"
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "platform/Heap.h"
 #include "shell/Main.h"
 
@@ -83,7 +83,7 @@ int Window(const QString& timeFile, const QString& folder, const QStringList& fi
     main.show();
     QCoreApplication::processEvents();
     main.Action(QStringLiteral("aFileNewIconLib"))->trigger();
-    auto* lib = main.GetDocumentCount() > 0 ? dynamic_cast<TfmLibBase*>(main.GetDocument(main.GetDocumentCount() - 1))
+    auto* lib = main.GetDocumentCount() > 0 ? dynamic_cast<TLibraryWindow*>(main.GetDocument(main.GetDocumentCount() - 1))
                                             : nullptr;
     if (!lib)
         return 3;

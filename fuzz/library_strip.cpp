@@ -2,7 +2,7 @@
 // items back as a strip and a mask sheet laid out by the first bytes.
 #include "appbase/model/Settings.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/model/ulib_strip.h"
+#include "libraries/model/library_strip.h"
 #include "platform/Exception.h"
 
 #include <QDir>

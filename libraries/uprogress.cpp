@@ -2,8 +2,8 @@
 #include "libraries/uprogress.h"
 #include "appbase/appwindows.h"
 
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
 
 #include "ui_fmProgress.h"
 
@@ -210,7 +210,7 @@ void TLibraryOperations::StartScan()
     window_.pnBar->setEnabled(false);
 }
 
-void TfmLibBase::FinishScan()
+void TLibraryWindow::FinishScan()
 {
     // A scan held by a scope object ends itself; a refused command's error leaves it running.
     if (scopes_ > 0)
@@ -230,13 +230,13 @@ void TLibraryOperations::FinishScan()
         EndScan();
 }
 
-TfmLibBase::TScan::TScan(TfmLibBase& window) : window_(&window)
+TLibraryWindow::TScan::TScan(TLibraryWindow& window) : window_(&window)
 {
     window.Operations().StartScan();
     ++window.scopes_;
 }
 
-TfmLibBase::TScan::~TScan()
+TLibraryWindow::TScan::~TScan()
 {
     if (!window_)
         return;

@@ -7,7 +7,7 @@
 // built-in cap) stops the transfer when the announced size or the bytes received pass it.
 #include "foundation/ainternet.h"
 #include "foundation/curlhttp.h"
-#include "libraries/model/ulib_webload.h"
+#include "libraries/model/library_webload.h"
 #include "platform/Streams.h"
 
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "iconformats/icon.h"
 #include "iconformats/modulepieces.h"
 #include "program/wiring.h"
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 #include "platform/Heap.h"
 #include "platform/PixelDigest.h"
 #include "graphics/agrutil.h"
@@ -86,7 +86,7 @@ public:
 private:
     bool WatchStop(QObject* watched, QEvent* event)
     {
-        auto* library = main_->GetDocumentCount() > 0 ? dynamic_cast<glint::TfmLibBase*>(main_->GetDocument(0)) : nullptr;
+        auto* library = main_->GetDocumentCount() > 0 ? dynamic_cast<glint::TLibraryWindow*>(main_->GetDocument(0)) : nullptr;
         if (!library || queued_)
             return false;
         const auto type = event->type();
@@ -135,7 +135,7 @@ private:
         glint::TDocumentWindow* document = main_->GetDocument(0);
         if (auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document))
             return watched == editor->Canvas().viewport();
-        if (auto* library = dynamic_cast<glint::TfmLibBase*>(document))
+        if (auto* library = dynamic_cast<glint::TLibraryWindow*>(document))
             return (first_ || library->ItemCount() > 0) && watched == library->Grid().viewport();
         return false;
     }

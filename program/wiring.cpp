@@ -9,7 +9,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/pictureclasses.h"
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "wincustom/ucicons.h"
 
 namespace glint {

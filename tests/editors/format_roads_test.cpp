@@ -18,9 +18,9 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "libraries/model/ulib_add.h"
-#include "libraries/model/ulib_model.h"
-#include "libraries/ulib.h"
+#include "libraries/model/library_add.h"
+#include "libraries/model/library_model.h"
+#include "libraries/librarywindow.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/commondialogs_save.h"
@@ -36,8 +36,8 @@
 #include "dialogs/uexportlibitems.h"
 #include "appbase/RadioGroup.h"
 #include "iconformats/aconv_files.h"
-#include "libraries/ulib_savezipoptions.h"
-#include "libraries/model/ulib_save_model.h"
+#include "libraries/librarywindow_savezipoptions.h"
+#include "libraries/model/library_save_model.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -275,11 +275,11 @@ protected:
     }
 
     // The sheet of WriteSheet opened in a library window, its items selected.
-    TfmLibBase* OpenSheetLibrary(test::MainWithEditors& m)
+    TLibraryWindow* OpenSheetLibrary(test::MainWithEditors& m)
     {
         const QString opened = dir_.filePath("opened." + kSheetExt);
         test::WriteWholeFile(opened, test::ReadWholeFile(WriteSheet()));
-        auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+        auto* lib = dynamic_cast<TLibraryWindow*>(m.main->Opening().OpenDocument(opened));
         if (!lib)
             return nullptr;
         m.Settle();
@@ -493,7 +493,7 @@ TEST_F(FormatRoads, LibraryWindowSavesAManyPictureFormat)
     const QString opened = dir_.filePath("opened." + kSheetExt);
     test::WriteWholeFile(opened, sheet);
     test::MainWithEditors m;
-    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    auto* lib = dynamic_cast<TLibraryWindow*>(m.main->Opening().OpenDocument(opened));
     ASSERT_TRUE(lib);
     m.Settle();
     ASSERT_EQ(lib->Items().Count(), 2);
@@ -526,7 +526,7 @@ TEST_F(FormatRoads, LibrarySaveListsOfferAManyPictureFormat)
     const QString opened = dir_.filePath("opened.bin");
     test::WriteWholeFile(opened, sheet);
     test::MainWithEditors m;
-    auto* lib = dynamic_cast<TfmLibBase*>(m.main->Opening().OpenDocument(opened));
+    auto* lib = dynamic_cast<TLibraryWindow*>(m.main->Opening().OpenDocument(opened));
     ASSERT_TRUE(lib);
     m.Settle();
     ASSERT_EQ(lib->Items().Count(), 2);
@@ -772,7 +772,7 @@ TEST_F(FormatRoads, OpenDialogPreviewTagsThePictureByItsExtension)
 TEST_F(FormatRoads, LibraryExportWritesTheFormat)
 {
     test::MainWithEditors m;
-    TfmLibBase* lib = OpenSheetLibrary(m);
+    TLibraryWindow* lib = OpenSheetLibrary(m);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 2);
     const QString out = dir_.filePath("out");
@@ -806,7 +806,7 @@ TEST_F(FormatRoads, LibraryExportWritesTheFormat)
 TEST_F(FormatRoads, DeveloperExportWritesTheFormat)
 {
     test::MainWithEditors m;
-    TfmLibBase* lib = OpenSheetLibrary(m);
+    TLibraryWindow* lib = OpenSheetLibrary(m);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 2);
     const QString out = dir_.filePath("dev");
@@ -848,7 +848,7 @@ TEST_F(FormatRoads, DeveloperExportWritesTheFormat)
 TEST_F(FormatRoads, ZipArchiveItemsTakeTheFormat)
 {
     test::MainWithEditors m;
-    TfmLibBase* lib = OpenSheetLibrary(m);
+    TLibraryWindow* lib = OpenSheetLibrary(m);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 2);
     TFileDialogBase& dialog = *lib->DataModule()->sdLib.get();

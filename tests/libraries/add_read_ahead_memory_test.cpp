@@ -1,8 +1,8 @@
 // What the readers of a threaded scan hold: no freed pixel blocks of their own (their heap arenas
 // hold freed memory already), and the duplicate-excluding scan, whose readers also draw every
 // image, reads ahead on two of them; each reader's memory adds to the scan's peak.
-#include "libraries/model/ulib_add_ahead.h"
-#include "libraries/model/ulib_search_model.h"
+#include "libraries/model/library_add_ahead.h"
+#include "libraries/model/library_search_model.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 // Files of every kind added to icon and cursor libraries by the four add routines, over one
 // fixture folder made by outside tools (icoutils, ImageMagick, icnsutils, Python) and our writers.
-#include "libraries/model/ulib_add.h"
+#include "libraries/model/library_add.h"
 
 #include "foundation/asys.h"
 #include "graphics/agrutil.h"
@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
-#include "libraries/model/ulib_model.h"
+#include "libraries/model/library_model.h"
 #include "platform/Streams.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

@@ -1,7 +1,7 @@
 // Deleting, pasting, taking and finding library items without a window: which items go, which
 // stay with their sources, where pasted items land, and which item a search selects.
-#include "libraries/model/ulib_delete_model.h"
-#include "libraries/model/ulib_model.h"
+#include "libraries/model/library_delete_model.h"
+#include "libraries/model/library_model.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

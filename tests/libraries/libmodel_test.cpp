@@ -1,8 +1,8 @@
 // The library windows' widget-free half: source records, status texts, moving, renaming,
 // correcting, splitting, combining and sorting items, and the grid's layout, hit tests and
 // selection rules.
-#include "libraries/model/ulib_model.h"
-#include "libraries/model/ulocalgrid_model.h"
+#include "libraries/model/library_model.h"
+#include "libraries/model/librarygrid_model.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

@@ -1,7 +1,7 @@
 // The folder and disk searches without a window, on folder trees the tests make: which folders
 // are visited in which order, which files reach which add routine, and how Stop and Pause end a
 // scan; the associated icons read out of a key store.
-#include "libraries/model/ulib_search_model.h"
+#include "libraries/model/library_search_model.h"
 
 #include "foundation/asys.h"
 #include "platform/Exception.h"

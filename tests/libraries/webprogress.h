@@ -1,7 +1,7 @@
 #pragma once
 // A progress window stand-in for the download and web-search tests: it keeps what was shown and
 // presses Stop, Skip or double Skip when a test's hook says so.
-#include "libraries/model/ulib_webload.h"
+#include "libraries/model/library_webload.h"
 
 #include <QStringList>
 

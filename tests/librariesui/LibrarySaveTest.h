@@ -4,7 +4,7 @@
 #include "LibraryWindowTest.h"
 
 #include "widgets/avcl.h"
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "shell/Main_open.h"
 #include "dialogs/icodlg.h"
 
@@ -43,9 +43,9 @@ protected:
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     // Opened as File > Open opens it.
-    TfmLibBase* Open(const QString& path)
+    TLibraryWindow* Open(const QString& path)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(path));
         QCoreApplication::processEvents();
         return lib;
     }

@@ -5,7 +5,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "program/wiring.h"
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
@@ -57,9 +57,9 @@ protected:
         ResetConfigFileName();
     }
     // The window's item names in list order.
-    static QStringList Names(const TfmLibBase& lib) { return test::Names(lib.Items()); }
+    static QStringList Names(const TLibraryWindow& lib) { return test::Names(lib.Items()); }
     // The indexes of the selected items.
-    static std::vector<int> Selected(const TfmLibBase& lib) { return test::Selected(lib.Items()); }
+    static std::vector<int> Selected(const TLibraryWindow& lib) { return test::Selected(lib.Items()); }
     // How many icon and animation editors the main window holds.
     int EditorCount() const
     {

@@ -2,8 +2,8 @@
 // The user stops a library window's open once its grid paints the first items: the Stop button
 // clicked, or Esc delivered as the system delivers it, to the focused control through the main
 // window's shortcut map.
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 #include "shell/Main.h"
 
 #include <QApplication>
@@ -32,9 +32,9 @@ public:
     {
         if (shown >= 0 || event->type() != QEvent::Paint)
             return false;
-        TfmLibBase* lib = nullptr;
+        TLibraryWindow* lib = nullptr;
         for (int i = 0; i < main_.GetDocumentCount(); ++i)
-            if (auto* l = dynamic_cast<TfmLibBase*>(main_.GetDocument(i)); l && watched == l->Grid().viewport())
+            if (auto* l = dynamic_cast<TLibraryWindow*>(main_.GetDocument(i)); l && watched == l->Grid().viewport())
                 lib = l;
         if (!lib || lib->ItemCount() == 0)
             return false;

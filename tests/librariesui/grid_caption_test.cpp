@@ -2,7 +2,7 @@
 // for the same rectangle and text option (wrapped lines, long words broken, centring, the line
 // that reaches the bottom, the clip of a text larger than its box), and measure what the
 // painter's boundingRect measures.
-#include "libraries/ulocalgrid_caption.h"
+#include "libraries/librarygrid_caption.h"
 
 #include "support/GuiApp.h"
 

@@ -1,10 +1,10 @@
 // Long item names in the library grid as the window shows them: a name wider than its cell wraps
 // onto at most two lines (a word without spaces breaks between characters), the text that does
 // not fit ends with an ellipsis, and no caption's ink leaves its own cell.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarygrid.h"
 
 #include "iconformats/IconLibrary.h"
 #include "shell/Main.h"
@@ -27,7 +27,7 @@ namespace {
 class GridLongCaptions : public test::LibraryWindowTest {
 protected:
     // The grid's pixels, items unselected.
-    static QImage Shot(TLocalGrid& grid)
+    static QImage Shot(TLibraryGrid& grid)
     {
         for (int i = 0; i < grid.Items().Count(); ++i)
             grid.Items().GetIcon(i)->Selected = false;
@@ -36,7 +36,7 @@ protected:
     }
     // Rows (relative to top) of the caption band of cell i whose pixels differ from the grid
     // colour inside the columns [left, right); the band is everything under the image box.
-    static std::vector<int> InkRows(const QImage& shot, const TLocalGrid& grid, int i, int left, int right)
+    static std::vector<int> InkRows(const QImage& shot, const TLibraryGrid& grid, int i, int left, int right)
     {
         const TPoint o = grid.Geometry.CellOrigin(i);
         const QPoint at = grid.FromContent(QPoint(o.X, o.Y));
@@ -68,10 +68,10 @@ TEST_F(GridLongCaptions, LongNamesWrapOntoTwoLinesInsideTheirCellsAndEndWithAnEl
     icl.Write32BitFile(dir_.filePath(QStringLiteral("long.icl")));
     test::AppSettings().IconGrid.grCaption = true;
     test::AppSettings().IconGrid.grFormats = false;
-    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QStringLiteral("long.icl"))));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(dir_.filePath(QStringLiteral("long.icl"))));
     ASSERT_TRUE(lib);
     QCoreApplication::processEvents();
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     grid.SetViewSize(32);
     QCoreApplication::processEvents();
     ASSERT_GE(grid.Geometry.ColCount, 4);

@@ -1,8 +1,8 @@
 // Pictures of the library grids, pinned as golden images (checked once by eye): the view sizes,
 // the tab-bar view, a cursor library, and what the mouse shows while held (a multiple selection,
 // a rubber band, the drop marker). Captions and formats are off, so no font enters a picture.
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
@@ -73,12 +73,12 @@ protected:
         LibraryWindowTest::TearDown();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
-    TfmLibBase* Open(const char* name)
+    TLibraryWindow* Open(const char* name)
     {
         // New grids take these (the main window has read its settings by now).
         test::AppSettings().IconGrid.grCaption = false;
         test::AppSettings().IconGrid.grFormats = false;
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(QLatin1String(name))));
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(dir_.filePath(QLatin1String(name))));
         QCoreApplication::processEvents();
         return lib;
     }
@@ -89,16 +89,16 @@ protected:
         QCoreApplication::processEvents();
     }
     // The row of cells the items fill (all fit in one row of the window).
-    static QImage Cells(TfmLibBase& lib)
+    static QImage Cells(TLibraryWindow& lib)
     {
-        TLocalGrid& grid = lib.Grid();
+        TLibraryGrid& grid = lib.Grid();
         const int count = lib.Items().Count();
         EXPECT_GE(grid.Geometry.ColCount, count);
         grid.viewport()->repaint();
         const QImage shot = grid.viewport()->grab().toImage();
         return shot.copy(QRect(grid.FromContent(QPoint(0, 0)), QSize(count * grid.Geometry.ColWidth, grid.Geometry.RowHeight)));
     }
-    static QPoint ImagePoint(const TLocalGrid& grid, int i)
+    static QPoint ImagePoint(const TLibraryGrid& grid, int i)
     {
         const TPoint o = grid.Geometry.CellOrigin(i);
         return grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(GridPictures, IconLibraryAtEachViewSize)
 {
-    TfmLibBase* lib = Open("lib.icl");
+    TLibraryWindow* lib = Open("lib.icl");
     ASSERT_TRUE(lib);
     // Nothing selected: the selection overlay would hide the pictures.
     for (int i = 0; i < lib->Items().Count(); ++i)
@@ -136,7 +136,7 @@ TEST_F(GridPictures, IconLibraryAtEachViewSize)
 
 TEST_F(GridPictures, CursorLibrary)
 {
-    TfmLibBase* lib = Open("cur.cl");
+    TLibraryWindow* lib = Open("cur.cl");
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->Kind(), TDocumentKind::CursorLibrary);
     for (int i = 0; i < lib->Items().Count(); ++i)
@@ -148,10 +148,10 @@ TEST_F(GridPictures, CursorLibrary)
 
 TEST_F(GridPictures, SelectionRubberBandAndDropMarker)
 {
-    TfmLibBase* lib = Open("lib.icl");
+    TLibraryWindow* lib = Open("lib.icl");
     ASSERT_TRUE(lib);
     Trigger("aDisplayIcon32");
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     QWidget* view = grid.viewport();
     QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 0));
     QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, ImagePoint(grid, 2));
@@ -188,13 +188,13 @@ TEST_F(GridPictures, SelectionRubberBandAndDropMarker)
 // then a drag held over another item; each step leaves a shot of the main window.
 TEST_F(GridPictures, GlintShotMouseSteps)
 {
-    TfmLibBase* lib = Open("lib.icl");
+    TLibraryWindow* lib = Open("lib.icl");
     ASSERT_TRUE(lib);
     Trigger("aDisplayIcon32");
     // glint-shot starts with the default settings: captions on.
     Trigger("aDisplayIconCaptions");
     ASSERT_TRUE(lib->Grid().View.ShowCaptions);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     auto at = [&](int item) {
         const QPoint p = grid.viewport()->mapTo(main.get(), ImagePoint(grid, item));
         return QStringLiteral("%1,%2").arg(p.x()).arg(p.y());

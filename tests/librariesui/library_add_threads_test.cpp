@@ -1,7 +1,7 @@
 // Many files added to a library window at once, through "Add File(s)..." and dropped on it: read on
 // several threads, they give the same items, questions and error list as on one thread, in the
 // same order.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
@@ -87,7 +87,7 @@ protected:
             return int(QDialog::Accepted);
         };
         EXPECT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         EXPECT_TRUE(lib);
         if (!lib)
             return r;

@@ -8,8 +8,8 @@
 #include "iconformats/iconimage.h"
 #include "foundation/asys.h"
 #include "libraries/model/aextract.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
@@ -107,7 +107,7 @@ void ExpectEntryItems(const TIconList& items, int count)
 class LibraryArchiveStop : public test::LibrarySaveTest {
 protected:
     // File > Open with the dialog answered with the file; the library window it opened.
-    TfmLibBase* OpenByMenu(const QString& file)
+    TLibraryWindow* OpenByMenu(const QString& file)
     {
         test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
@@ -118,7 +118,7 @@ protected:
         };
         Trigger("aFileOpen");
         test::MainModule()->OpenIconDialog->Runner = {};
-        return dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+        return dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(LibraryArchiveStop, StopOnceTheFirstItemsShowEndsTheUnpackingAndKeepsThem
         test::TStopAtFirstItems stopper(*main, row.esc);
         int unpacked = -1;
         stopper.before = [&] { unpacked = UnpackedFiles(); };
-        TfmLibBase* lib = OpenByMenu(zip);
+        TLibraryWindow* lib = OpenByMenu(zip);
         ASSERT_TRUE(lib);
         ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
         // The first items showed while the archive was still unpacking.
@@ -163,7 +163,7 @@ TEST_F(LibraryArchiveStop, NotStoppedTheOpenAddsTheWholeListInItsOrder)
 {
     const QString zip = Path(QStringLiteral("shuffled.zip"));
     MakeIconZip(zip, true);
-    TfmLibBase* lib = OpenByMenu(zip);
+    TLibraryWindow* lib = OpenByMenu(zip);
     ASSERT_TRUE(lib);
     ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     EXPECT_EQ(lib->ItemCount(), kEntries);

@@ -1,8 +1,8 @@
 // The library windows' exports and image commands through the main window's actions: the dialogs
 // answered, the files written, the summary and errors shown, the items changed; and glint-shot
 // saving a library after Grayscale and Convert.
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
 
 #include "graphics/agrutil.h"
 #include "iconformats/icon.h"
@@ -80,9 +80,9 @@ protected:
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     QString Out() const { return dir_.filePath(QStringLiteral("out")); }
     QStringList Written() const { return QDir(Out()).entryList(QDir::Files, QDir::Name); }
-    TfmLibBase* Open(const char* name)
+    TLibraryWindow* Open(const char* name)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(name)));
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(Path(name)));
         QCoreApplication::processEvents();
         return lib;
     }
@@ -91,7 +91,7 @@ protected:
         main->Action(QString::fromLatin1(action))->trigger();
         QCoreApplication::processEvents();
     }
-    static void SelectOnly(TfmLibBase& lib, std::initializer_list<int> items)
+    static void SelectOnly(TLibraryWindow& lib, std::initializer_list<int> items)
     {
         for (int k = 0; k < lib.Items().Count(); ++k)
             lib.Items().GetIcon(k)->Selected = false;
@@ -121,7 +121,7 @@ protected:
 
 TEST_F(LibraryBatch, IconsToFolderWritesTheSelectedItems)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     SelectOnly(*lib, {0, 2});
     lib->DialogRunner = ExportRunner("png");
@@ -142,7 +142,7 @@ TEST_F(LibraryBatch, IconsToFolderCutsANameTooLongForAFile)
     icons.AddIcon(longName, Item({16, 32}, 0xFF0000));
     icons.AddIcon(QStringLiteral("blue"), Item({32}, 0x0000FF));
     WriteIconCollection(Path("long.icc"), icons, TLibrarySources());
-    TfmLibBase* lib = Open("long.icc");
+    TLibraryWindow* lib = Open("long.icc");
     ASSERT_TRUE(lib);
     lib->SelectAll();
     for (const char* format : {"png", "ico"}) {
@@ -169,7 +169,7 @@ TEST_F(LibraryBatch, IconsToFolderCutsANameTooLongForAFile)
 
 TEST_F(LibraryBatch, CancelInTheHotSpotQuestionWritesNothing)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     lib->SelectAll();
     lib->DialogRunner = ExportRunner("cur", QDialog::Rejected);
@@ -183,7 +183,7 @@ TEST_F(LibraryBatch, CancelInTheHotSpotQuestionWritesNothing)
 
 TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
 {
-    TfmLibBase* lib = Open("cur.cl");
+    TLibraryWindow* lib = Open("cur.cl");
     ASSERT_TRUE(lib);
     lib->SelectAll();
     test::WriteWholeFile(Out() + QStringLiteral("/ARROW.cur"), "old");
@@ -204,7 +204,7 @@ TEST_F(LibraryBatch, CursorLibraryStopsAtAnExistingFileAfterTheSummary)
 // Canvas Size as an error.
 TEST_F(LibraryBatch, CommandsWithoutSelectionAskNothing)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     SelectOnly(*lib, {});
     int dialogs = 0;
@@ -229,7 +229,7 @@ TEST_F(LibraryBatch, CommandsWithoutSelectionAskNothing)
 
 TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     SelectOnly(*lib, {0});
     Trigger("mnEffectsGrayscale");
@@ -248,7 +248,7 @@ TEST_F(LibraryBatch, EffectsAndRotationsChangeTheSelectedItems)
 
 TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     lib->SelectAll();
     lib->DialogRunner = [](QDialog& d) {
@@ -278,7 +278,7 @@ TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
 // file is written in the format its name says, and the overwrite question asks about that file.
 TEST_F(LibraryBatch, MaskImageTakesTheExtensionOfTheChosenType)
 {
-    TfmLibBase* lib = Open("lib.icc");
+    TLibraryWindow* lib = Open("lib.icc");
     ASSERT_TRUE(lib);
     QStringList asked;
     lib->DialogRunner = [&asked](QDialog& d) {

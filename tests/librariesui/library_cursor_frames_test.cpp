@@ -2,9 +2,9 @@
 // ("Add File(s)...", the folder scan with and without duplicates excluded), through a save as a
 // cursor library and its reopening. The frames are cursors made by icotool, put together into an
 // animated cursor by a few lines of Python.
-#include "libraries/ulib.h"
-#include "libraries/ulib_search.h"
-#include "libraries/ulib_search_dialogs.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_search.h"
+#include "libraries/librarywindow_search_dialogs.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
@@ -85,7 +85,7 @@ THotSpots HotSpotsOf(const TIcon& icon)
 }
 
 // Every item's hot spots in item order, the images of all items one after another.
-THotSpots HotSpotsOf(const TfmLibBase& lib)
+THotSpots HotSpotsOf(const TLibraryWindow& lib)
 {
     THotSpots out;
     for (int i = 0; i < lib.Items().Count(); ++i)
@@ -103,10 +103,10 @@ protected:
         MakeAni(dir_.filePath("in/spin.ani"));
     }
     void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
-    TfmLibBase* NewCursorLibrary()
+    TLibraryWindow* NewCursorLibrary()
     {
         Trigger("aFileNewCursorLib");
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         if (lib)
             lib->DialogRunner = [this](QDialog& d) {
                 if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
@@ -136,7 +136,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
     test::AppSettings().Search.IncludeSubDirs = false;
     int n = 0;
     for (const Case& c : cases) {
-        TfmLibBase* lib = NewCursorLibrary();
+        TLibraryWindow* lib = NewCursorLibrary();
         ASSERT_TRUE(lib);
         switch (c.add) {
         case Add::Files:
@@ -170,7 +170,7 @@ TEST_F(CursorFrames, EveryAddKeepsEachFramesHotSpotThroughASaveAndReopen)
         };
         Trigger("aFileSaveAs");
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-        auto* back = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(dir_.filePath(name + QStringLiteral(".cl"))));
+        auto* back = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(dir_.filePath(name + QStringLiteral(".cl"))));
         ASSERT_TRUE(back) << name.toStdString();
         EXPECT_EQ(Names(*back), c.names) << n;
         EXPECT_EQ(HotSpotsOf(*back), kHotSpots) << n;

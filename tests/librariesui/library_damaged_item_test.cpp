@@ -1,7 +1,7 @@
 // A library item whose PNG image cannot be decoded: the grid shows it crossed out from its first
 // paint on, and saving the library (as a collection and as a module) writes its bytes unchanged.
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
@@ -69,13 +69,13 @@ protected:
 
 TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
 {
-    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path("damaged.icl")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(Path("damaged.icl")));
     ASSERT_TRUE(lib);
     ASSERT_EQ(Names(*lib), QStringList({"GOOD", "BROKEN"}));
     main->Action(QStringLiteral("aDisplayIcon48"))->trigger();
     for (int i = 0; i < lib->Items().Count(); ++i)
         lib->Items().GetIcon(i)->Selected = false;
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     grid.DropImageCache();
     // The first picture the grid paints of the item.
     const QImage shot = grid.viewport()->grab().toImage();
@@ -111,7 +111,7 @@ TEST_F(DamagedItem, IsCrossedOutAtOnceAndSavedUnchanged)
         main->Action(QStringLiteral("aFileSaveAs"))->trigger();
         ASSERT_TRUE(errors.isEmpty()) << t.file << ": " << errors.join(u'\n').toStdString();
         EXPECT_TRUE(test::ReadWholeFile(Path(QString::fromLatin1(t.file))).contains(damaged)) << t.file;
-        auto* back = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(QString::fromLatin1(t.file))));
+        auto* back = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(Path(QString::fromLatin1(t.file))));
         ASSERT_TRUE(back) << t.file;
         ASSERT_EQ(Names(*back), QStringList({"GOOD", "BROKEN"})) << t.file;
         ASSERT_EQ(back->Items().GetIcon(1)->Images().Count(), 1) << t.file;

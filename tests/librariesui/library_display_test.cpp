@@ -2,8 +2,8 @@
 // captions and formats items are stored, the default look stores them on too, the questions are
 // the window's, and an editor registers none of them.
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 #include "LibraryWindowTest.h"
 #include "support/ProgramSettings.h"
 
@@ -19,11 +19,11 @@ namespace {
 
 class LibraryDisplay : public test::LibraryWindowTest {
 protected:
-    TfmLibBase* NewLibrary(const char* action)
+    TLibraryWindow* NewLibrary(const char* action)
     {
         main->Action(QLatin1String(action))->trigger();
         QCoreApplication::processEvents();
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         if (lib)
             lib->DialogRunner = [this](QDialog& d) {
                 asked << d.objectName();
@@ -44,9 +44,9 @@ protected:
 
 TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
 {
-    TfmLibBase* lib = NewLibrary("aFileNewCursorLib");
+    TLibraryWindow* lib = NewLibrary("aFileNewCursorLib");
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     Trigger("aDisplayIconWinSize");
     EXPECT_EQ(grid.View.ViewSize, -2);
     EXPECT_TRUE(A("aDisplayIconWinSize")->isChecked());
@@ -105,7 +105,7 @@ TEST_F(LibraryDisplay, CustomSizeButtonAsksTheSizeOnARightClick)
 {
     for (const char* kind : {"aFileNewIconLib", "aFileNewCursorLib"}) {
         SCOPED_TRACE(kind);
-        TfmLibBase* lib = NewLibrary(kind);
+        TLibraryWindow* lib = NewLibrary(kind);
         ASSERT_TRUE(lib);
         auto* button = lib->pnBar->findChild<QToolButton*>(QStringLiteral("btDisplayIconCustom"));
         ASSERT_TRUE(button);
@@ -135,7 +135,7 @@ TEST_F(LibraryDisplay, CustomSizeButtonAsksTheSizeOnARightClick)
 
 TEST_F(LibraryDisplay, AnEditorRegistersNoneOfThem)
 {
-    TfmLibBase* lib = NewLibrary("aFileNewIconLib");
+    TLibraryWindow* lib = NewLibrary("aFileNewIconLib");
     ASSERT_TRUE(lib);
     const char* const names[] = {"aDisplayIcon16", "aDisplayIcon1bpp", "aDisplayIconCaptions", "aDisplayDefault",
                                  "aDisplayBGColor", "mnViewIconSizeCustomSet", "mnPreviewLibraryBGColor"};

@@ -1,10 +1,10 @@
 // The library window's commands over the selection: deleting (with the question and the items'
 // editors), deleting duplicates, copy and paste through the real clipboard between both kinds,
 // hostile clipboard bytes, drops on the tab and the find dialog.
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulib_commands.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarywindow_commands.h"
+#include "libraries/librarygrid.h"
 
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
@@ -61,11 +61,11 @@ protected:
     void BeforeMainWindow() override { QGuiApplication::clipboard()->clear(); }
     // A new library window of the kind holding items named by the letters of names, each its
     // own colour unless colours says otherwise.
-    TfmLibBase* Make(TDocumentKind kind, const QString& names, std::vector<uint32_t> colours = {})
+    TLibraryWindow* Make(TDocumentKind kind, const QString& names, std::vector<uint32_t> colours = {})
     {
         EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
                                                                              : QStringLiteral("aFileNewCursorLib")));
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         EXPECT_TRUE(lib && lib->Kind() == kind);
         if (!lib)
             return nullptr;
@@ -115,7 +115,7 @@ protected:
 
 TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)
 {
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abcd"));
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abcd"));
     lib->Grid().SelectRange(1, 2);
     QString question;
     lib->DialogRunner = [&](QDialog& d) {
@@ -144,7 +144,7 @@ TEST_F(LibraryEdit, DeleteAsksUntilTheBoxIsTickedThenNoMore)
 
 TEST_F(LibraryEdit, CancelledQuestionDeletesNothing)
 {
-    TfmLibBase* lib = Make(TDocumentKind::CursorLibrary, QStringLiteral("ab"));
+    TLibraryWindow* lib = Make(TDocumentKind::CursorLibrary, QStringLiteral("ab"));
     lib->Grid().SelectOnly(0);
     lib->Erase();
     EXPECT_EQ(asked, QStringList({"fmConfirm"}));
@@ -155,7 +155,7 @@ TEST_F(LibraryEdit, CancelledQuestionDeletesNothing)
 TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
     test::AppSettings().Confirm.ConfirmDIFL = false;
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     auto* kept = new TfmIcon(test::AppSettings());
     kept->Files().OpenFromLibrary(lib, 0);
     auto* gone = new TfmIcon(test::AppSettings());
@@ -179,7 +179,7 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 
 TEST_F(LibraryEdit, DeleteDuplicatesKeepsTheFirstAndReports)
 {
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ABaCb"), {1, 2, 1, 3, 2});
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ABaCb"), {1, 2, 1, 3, 2});
     main->Action(QStringLiteral("mnLibDeleteDups"))->trigger();
     EXPECT_EQ(Names(*lib), QStringList({"A", "B", "C"}));
     EXPECT_EQ(messages, QStringList({"2 duplicate items found and deleted"}));
@@ -196,7 +196,7 @@ TEST_F(LibraryEdit, DeleteDuplicatesKeepsTheFirstAndReports)
 
 TEST_F(LibraryEdit, CopyGivesQtThePictureAndPastesIntoACursorLibrary)
 {
-    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("xyz"), {0xFF0000, 0x00FF00, 0x0000FF});
+    TLibraryWindow* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("xyz"), {0xFF0000, 0x00FF00, 0x0000FF});
     icons->Grid().SelectRange(0, 1);
     ASSERT_TRUE(icons->CanCopy());
     main->Action(QStringLiteral("aEditCopy"))->trigger();
@@ -207,7 +207,7 @@ TEST_F(LibraryEdit, CopyGivesQtThePictureAndPastesIntoACursorLibrary)
     EXPECT_EQ(QColor(picture.pixel(5, 5)), QColor(0, 255, 0));
     EXPECT_EQ(icons->Items().Count(), 3) << "copy leaves the library";
 
-    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
+    TLibraryWindow* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
     cursors->Sources.RecordNewItemSources(QStringLiteral("/c/cur.cl"), 3);
     cursors->ShowAndActivate();
     cursors->Grid().SelectOnly(0);
@@ -231,7 +231,7 @@ TEST_F(LibraryEdit, CopyGivesQtThePictureAndPastesIntoACursorLibrary)
 
 TEST_F(LibraryEdit, CopyTakesTheImageSizeTheViewShows)
 {
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QString());
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QString());
     // 16, 32 and 48 pixel images, each a colour of its own.
     auto icon = test::SolidIcon({16}, 0xFFFF0000);
     icon->Images().Add(test::SolidIcon({32}, 0xFF00FF00)->Images()[0]->CreateCopy());
@@ -258,7 +258,7 @@ TEST_F(LibraryEdit, CopyTakesTheImageSizeTheViewShows)
 TEST_F(LibraryEdit, CutLeavesTheItemsOnTheClipboard)
 {
     test::AppSettings().Confirm.ConfirmDIFL = false;
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
     lib->Grid().SelectOnly(1);
     main->Action(QStringLiteral("aEditCut"))->trigger();
     EXPECT_EQ(Names(*lib), QStringList({"a", "c"}));
@@ -269,7 +269,7 @@ TEST_F(LibraryEdit, CutLeavesTheItemsOnTheClipboard)
 
 TEST_F(LibraryEdit, HostileClipboardBytesPasteNothing)
 {
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
     const QString mime = RegisterClipboardFormat(QStringLiteral("TIconListHolder"));
     const std::pair<QByteArray, bool> cases[] = {
         {QByteArray("\x05ICONS\x0A\xFF\xFF\xFF\x7F", 11), true}, // a binary property claiming 2 GB
@@ -296,8 +296,8 @@ TEST_F(LibraryEdit, HostileClipboardBytesPasteNothing)
 TEST_F(LibraryEdit, TabDropsTakeItemsAndImages)
 {
     QTemporaryDir dir;
-    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
-    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
+    TLibraryWindow* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("pqr"));
+    TLibraryWindow* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"));
     cursors->Grid().SelectRange(1, 2);
     std::unique_ptr<QMimeData> grid(cursors->MakeItemDragData());
     EXPECT_TRUE(DropOnTab(icons, *grid));
@@ -340,8 +340,8 @@ TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
     auto* icon = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(iconFile));
     auto* cursor = dynamic_cast<TIconEditorWindow*>(main->Opening().OpenDocument(cursorFile));
     ASSERT_TRUE(icon && cursor);
-    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"), {0x0000FF, 0x00FF00});
-    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("p"), {0xFF0000});
+    TLibraryWindow* icons = Make(TDocumentKind::IconLibrary, QStringLiteral("ab"), {0x0000FF, 0x00FF00});
+    TLibraryWindow* cursors = Make(TDocumentKind::CursorLibrary, QStringLiteral("p"), {0xFF0000});
     // The current item travels whole: give it a second image.
     TBitmap extra(48, 48, pf32bit);
     icons->Items().GetIcon(1)->Images().AddBitmap(extra, nullptr);
@@ -385,7 +385,7 @@ TEST_F(LibraryEdit, TabDropsOnEditorsAppendImages)
 
 TEST_F(LibraryEdit, FindDialogSelectsMatchesAndWraps)
 {
-    TfmLibBase* cursors = Make(TDocumentKind::CursorLibrary, QString());
+    TLibraryWindow* cursors = Make(TDocumentKind::CursorLibrary, QString());
     for (const char* name : {"left arrow", "arrows", "hand"})
         cursors->Items().AddIcon(QString::fromLatin1(name), Item(0x808080));
     cursors->Grid().Relayout();
@@ -408,7 +408,7 @@ TEST_F(LibraryEdit, FindDialogSelectsMatchesAndWraps)
 
 TEST_F(LibraryEdit, LocateBySourcePassesOverItemsWithoutSource)
 {
-    TfmLibBase* icons = Make(TDocumentKind::IconLibrary, QString());
+    TLibraryWindow* icons = Make(TDocumentKind::IconLibrary, QString());
     icons->Items().AddIcon(QStringLiteral("first"), Item(1));
     icons->Sources.RecordNewItemSources(QStringLiteral("/data/shell32.dll"), 1);
     icons->Items().AddIcon(QStringLiteral("shell32"), Item(2));

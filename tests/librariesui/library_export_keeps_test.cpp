@@ -2,7 +2,7 @@
 // module built by mingw from icons written by Pillow and a Python ICO writer, saved as 32- and
 // 16-bit libraries and exported as PNG files, developer sets and image lists; the files written
 // are read back by Pillow and by a parser of the group directory.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportfordevelopment.h"
@@ -82,16 +82,16 @@ protected:
         QDir().mkpath(Out());
     }
     QString Out() const { return dir_.filePath(QStringLiteral("out")); }
-    TfmLibBase* OpenModule()
+    TLibraryWindow* OpenModule()
     {
-        TfmLibBase* lib = Open(Path("m.dll"));
+        TLibraryWindow* lib = Open(Path("m.dll"));
         if (lib && lib->Items().Count() != 2)
             ADD_FAILURE() << "items: " << lib->Items().Count();
         return lib && lib->Items().Count() == 2 ? lib : nullptr;
     }
     // Item index of the group name.
-    static int Item(const TfmLibBase& lib, const char* name) { return int(Names(lib).indexOf(QLatin1String(name))); }
-    static void SelectOnly(TfmLibBase& lib, int item)
+    static int Item(const TLibraryWindow& lib, const char* name) { return int(Names(lib).indexOf(QLatin1String(name))); }
+    static void SelectOnly(TLibraryWindow& lib, int item)
     {
         for (int k = 0; k < lib.Items().Count(); ++k)
             lib.Items().GetIcon(k)->Selected = k == item;
@@ -169,7 +169,7 @@ TEST_F(LibraryExportKeeps, PngImageKeepsItsEntryInLibraries)
     const QByteArray source = GroupDirectory(Path("m.dll"), QStringLiteral("ALPHA"));
     ASSERT_EQ(source.size(), 6 + 14);
     ASSERT_EQ(source.mid(6 + 4, 4), QByteArray("\x01\x00\x08\x00", 4));
-    TfmLibBase* lib = OpenModule();
+    TLibraryWindow* lib = OpenModule();
     ASSERT_TRUE(lib);
     lib->DialogRunner = [](QDialog& d) {
         d.accept();
@@ -195,7 +195,7 @@ TEST_F(LibraryExportKeeps, PngImageKeepsItsEntryInLibraries)
         // A copy opened and saved again keeps the entry.
         const QString copy = Path(QString::fromLatin1(t.name) + QStringLiteral("copy.icl"));
         ASSERT_TRUE(QFile::copy(saved, copy));
-        TfmLibBase* again = Open(copy);
+        TLibraryWindow* again = Open(copy);
         ASSERT_TRUE(again);
         ASSERT_NE(again, lib);
         again->DialogRunner = lib->DialogRunner;
@@ -217,7 +217,7 @@ TEST_F(LibraryExportKeeps, PaletteAlphaSurvivesPngExports)
 {
     const QByteArray want = PillowRgba(Path("soft.png"));
     ASSERT_EQ(want.size(), 32 * 32 * 4);
-    TfmLibBase* lib = OpenModule();
+    TLibraryWindow* lib = OpenModule();
     ASSERT_TRUE(lib);
     const int soft = Item(*lib, "ALPHA");
     ASSERT_GE(soft, 0);
@@ -264,7 +264,7 @@ TEST_F(LibraryExportKeeps, PaletteAlphaSurvivesPngExports)
 TEST_F(LibraryExportKeeps, FullPaletteWithTransparencyKeepsEveryColour)
 {
     const QByteArray want = FullRgba();
-    TfmLibBase* lib = OpenModule();
+    TLibraryWindow* lib = OpenModule();
     ASSERT_TRUE(lib);
     const int full = Item(*lib, "GREY");
     ASSERT_GE(full, 0);

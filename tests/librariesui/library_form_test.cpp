@@ -1,12 +1,12 @@
 // The library windows as their forms lay them out: the toolbar's buttons in order, each showing
 // the main window's action of its name, the internet buttons in the icon library only, the Stop
 // button hidden until a long operation runs, and the grid below the toolbar.
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarygrid.h"
 
 #include "shell/Main.h"
 #include "LibraryWindowTest.h"
@@ -45,7 +45,7 @@ TEST_F(LibraryForm, ToolbarButtonsCarryTheirActions)
         ASSERT_TRUE(make);
         make->trigger();
         QCoreApplication::processEvents();
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         ASSERT_TRUE(lib);
         EXPECT_EQ(lib->objectName(), QString::fromLatin1(row.form));
         ASSERT_TRUE(lib->pnBar);
@@ -71,7 +71,7 @@ TEST_F(LibraryForm, ToolbarButtonsCarryTheirActions)
         EXPECT_EQ(lib->Grid().geometry().bottom(), lib->rect().bottom());
         EXPECT_EQ(lib->Grid().width(), lib->width());
         {
-            TfmLibBase::TLongOperation busy(*lib, false);
+            TLibraryWindow::TLongOperation busy(*lib, false);
             EXPECT_TRUE(lib->btStop->isVisible());
         }
         EXPECT_TRUE(lib->btStop->isHidden());

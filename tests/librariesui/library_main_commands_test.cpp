@@ -1,7 +1,7 @@
 // The main window's Add File(s), Palette and preview items on a real library window: a file added
 // as an item, palettes written into the selected items' 8-bit images, the grid's preview look,
 // and the items a library does not offer switched off.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "canvas/apalopd.h"
 #include "graphics/agrutil.h"
@@ -9,7 +9,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarygrid.h"
 #include "platform/TBitmap.h"
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
@@ -67,10 +67,10 @@ protected:
         QCoreApplication::processEvents();
     }
     // A new library of the kind with the file added through "Add File(s)...".
-    TfmLibBase* NewLibraryWith(const char* newAction, TFileDialogBase* dialog, const QString& file)
+    TLibraryWindow* NewLibraryWith(const char* newAction, TFileDialogBase* dialog, const QString& file)
     {
         Trigger(newAction);
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         if (!lib)
             return nullptr;
         dialog->Runner = [&](QDialog& d) {
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(MainMenuOnLibrary, AddFilesThenPalettesOnTheSelectedItems)
 {
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
+    TLibraryWindow* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
     ASSERT_TRUE(lib);
     ASSERT_EQ(Names(*lib), QStringList{QStringLiteral("folder-32-8bit")}) << errors.join(u'\n').toStdString();
     const std::vector<TColor> own = ItemPalette(*lib->Items().GetIcon(0));
@@ -127,7 +127,7 @@ TEST_F(MainMenuOnLibrary, AddFilesThenPalettesOnTheSelectedItems)
 TEST_F(MainMenuOnLibrary, APaletteFileSavedInAnEditorIsOpenedOverTheLibrary)
 {
     QTemporaryDir dir;
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
+    TLibraryWindow* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, kEightBit);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 1);
     Trigger("aEditSelectAll");
@@ -173,7 +173,7 @@ TEST_F(MainMenuOnLibrary, APaletteFileSavedInAnEditorIsOpenedOverTheLibrary)
 TEST_F(MainMenuOnLibrary, PreviewLookOfTheIconLibrarysGrid)
 {
     Trigger("aFileNewIconLib");
-    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(lib->Grid().View.PreviewStyle, 1);
@@ -189,7 +189,7 @@ TEST_F(MainMenuOnLibrary, PreviewLookOfTheIconLibrarysGrid)
 
     // A cursor library offers the items and keeps its look.
     Trigger("aFileNewCursorLib");
-    auto* cursors = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+    auto* cursors = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(cursors && cursors != lib);
     Trigger("mnPreviewiOSTabBar");
     EXPECT_EQ(cursors->Grid().View.PreviewStyle, 0);

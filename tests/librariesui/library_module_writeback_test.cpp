@@ -3,8 +3,8 @@
 // two icon groups that pefile makes share their image resources; the results are read by pefile
 // and wrestool (with ImageMagick for the pixels), and every refusal leaves the file as it was and
 // the library modified.
-#include "libraries/ulib.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarygrid.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "editors/EditorHarness.h"
@@ -178,7 +178,7 @@ protected:
 
     // Dialogs answered as a user who goes on: the backup question and the delete question yes,
     // the rename question with the new name.
-    void GoOn(TfmLibBase& lib, const QString& newName = {})
+    void GoOn(TLibraryWindow& lib, const QString& newName = {})
     {
         lib.DialogRunner = [newName](QDialog& d) {
             if (auto* input = qobject_cast<QInputDialog*>(&d))
@@ -189,7 +189,7 @@ protected:
     }
 
     // The item's image at index becomes one colour of the side (the list keeps its packing).
-    static void Paint(TfmLibBase& lib, int item, int index, int side, uint32_t argb)
+    static void Paint(TLibraryWindow& lib, int item, int index, int side, uint32_t argb)
     {
         TBitmap bitmap(side, side, pf32bit);
         for (int y = 0; y < side; ++y)
@@ -229,7 +229,7 @@ TEST_F(ModuleWriteBack, SharedImagesStayWithEveryGroup)
         SCOPED_TRACE(testing::Message() << "item " << c.item << ", side " << c.side);
         const QString path = Path(QStringLiteral("case%1-%2.exe").arg(c.item).arg(c.side));
         ASSERT_TRUE(QFile::copy(module, path));
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         ASSERT_EQ(Names(*lib), QStringList({"1", "2"}));
         Paint(*lib, c.item, 1, c.side, 0xFF00FF00u);
@@ -256,7 +256,7 @@ TEST_F(ModuleWriteBack, SharedImagesOfAWideModuleRefuseThePatch)
 {
     const QString path = BuildShared(true);
     const QByteArray before = Sha(path);
-    TfmLibBase* lib = Open(path);
+    TLibraryWindow* lib = Open(path);
     ASSERT_TRUE(lib);
     Paint(*lib, 0, 1, 32, 0xFF00FF00u);
     GoOn(*lib);
@@ -276,7 +276,7 @@ TEST_F(ModuleWriteBack, RenamedIconsAreWrittenOrRefused)
         const QString path = BuildShared(wide);
         const QByteArray before = Sha(path);
         const QByteArray kept = GroupPixels(path, QStringLiteral("2"));
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         GoOn(*lib, QStringLiteral("SECOND"));
         lib->Grid().SelectOnly(1);
@@ -302,7 +302,7 @@ TEST_F(ModuleWriteBack, RenamedIconsAreWrittenOrRefused)
         EXPECT_EQ(GroupPixels(path, QStringLiteral("1")), kept);
         const QString copy = Path(QStringLiteral("renamed.exe"));
         ASSERT_TRUE(QFile::copy(path, copy));
-        TfmLibBase* back = Open(copy);
+        TLibraryWindow* back = Open(copy);
         ASSERT_TRUE(back);
         QStringList reopened = Names(*back);
         reopened.sort();
@@ -315,7 +315,7 @@ TEST_F(ModuleWriteBack, OneIconTooFewIsSaidOnce)
 {
     const QString path = Build(QStringLiteral("two.exe"), "1 ICON \"a.ico\"\n2 ICON \"a.ico\"\n", false);
     const QByteArray before = Sha(path);
-    TfmLibBase* lib = Open(path);
+    TLibraryWindow* lib = Open(path);
     ASSERT_TRUE(lib);
     GoOn(*lib);
     lib->Grid().SelectOnly(1);
@@ -343,7 +343,7 @@ TEST_F(ModuleWriteBack, WideModuleSaysItsStoredBytesLimit)
     const int id = pe[QStringLiteral("groups")].toObject()[QStringLiteral("1")].toArray().at(1).toInt();
     const int stored = pe[QStringLiteral("sizes")].toObject()[QString::number(id)].toInt();
     ASSERT_TRUE(test::ReadWholeFile(Path("big.png")).size() == stored);
-    TfmLibBase* lib = Open(path);
+    TLibraryWindow* lib = Open(path);
     ASSERT_TRUE(lib);
     Paint(*lib, 0, 1, 256, 0xFF00FF00u);
     const TIconImage& image = *lib->Items().GetIcon(0)->Images()[1];
@@ -380,7 +380,7 @@ TEST_F(ModuleWriteBack, AnIconEditedInItsEditorSavesBackInTheModulesOrder)
             ASSERT_EQ(before[QStringLiteral("sections")].toArray().last().toString(), QStringLiteral(".reloc"));
         const QByteArray kept = GroupPixels(path, QStringLiteral("1"));
         ASSERT_EQ(kept.size(), (16 * 16 + 32 * 32) * 4);
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         lib->Grid().SelectOnly(0);
         main->UpdateUIOnIdle();
@@ -445,7 +445,7 @@ TEST_F(ModuleWriteBack, WideModuleRefusalNamesTheImageThatChanged)
     const QJsonObject pe = Groups(path);
     const int id = pe[QStringLiteral("groups")].toObject()[QStringLiteral("1")].toArray().at(0).toInt();
     const int stored = pe[QStringLiteral("sizes")].toObject()[QString::number(id)].toInt();
-    TfmLibBase* lib = Open(path);
+    TLibraryWindow* lib = Open(path);
     ASSERT_TRUE(lib);
     TIconImageList& images = lib->Items().GetIcon(0)->Images();
     ASSERT_EQ(images[0]->GetWidth(), 16);

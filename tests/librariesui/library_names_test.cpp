@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconlist_testutil.h"
 #include "iconformats/module_builder.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
@@ -53,7 +53,7 @@ protected:
         icl.Write32BitFile(Path("lib.icl"));
     }
     // Icon Properties of item index, its name box given the text and OK pressed.
-    void Rename(TfmLibBase& lib, int index, const QString& name)
+    void Rename(TLibraryWindow& lib, int index, const QString& name)
     {
         lib.Grid().SelectOnly(index);
         main->UpdateUIOnIdle();
@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(shown) << index;
         lib.DialogRunner = {};
     }
-    void SaveAs(TfmLibBase& lib, const QString& name, int entry)
+    void SaveAs(TLibraryWindow& lib, const QString& name, int entry)
     {
         test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), name, entry);
         main->UpdateUIOnIdle();
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(LibraryNames, NamesInEveryScriptSurviveACollectionAndASixteenBitLibrary)
 {
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     QStringList given;
     for (const auto& n : test::ScriptNames())
@@ -112,10 +112,10 @@ TEST_F(LibraryNames, NamesInEveryScriptSurviveACollectionAndASixteenBitLibrary)
     Trigger("aFileClose");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(main->GetDocumentCount(), 0);
-    TfmLibBase* fromIcc = Open(icc);
+    TLibraryWindow* fromIcc = Open(icc);
     ASSERT_TRUE(fromIcc);
     EXPECT_EQ(Names(*fromIcc), given + QStringList{unnamed});
-    TfmLibBase* fromIcl = Open(ne);
+    TLibraryWindow* fromIcl = Open(ne);
     ASSERT_TRUE(fromIcl);
     EXPECT_EQ(Names(*fromIcl), given + QStringList{unnamed16});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
@@ -141,7 +141,7 @@ TEST_F(LibraryNames, ASixteenBitLibraryCutShortByAnEmptyNameKeepsTheNamesBeforeI
     for (const Case& c : cases) {
         const QString path = Path(QStringLiteral("cut.icl"));
         test::WriteWholeFile(path, test::MakeNeLibrary({images, {{1}, {2}, {3}}, c.names, 4}));
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib) << c.what;
         EXPECT_EQ(Names(*lib), c.shown) << c.what;
         ASSERT_EQ(lib->Items().Count(), 3) << c.what;
@@ -183,7 +183,7 @@ TEST_F(LibraryNames, ComponentResourceNamesAreReadAsTheFileStoresThem)
                                 {QStringLiteral("-c"), QStringLiteral("65001"), QStringLiteral("-O"), QStringLiteral("res"),
                                  Path("comp.rc"), QStringLiteral("-o"), Path("comp.dcr")},
                                 "binutils-mingw-w64-x86-64"));
-    TfmLibBase* lib = Open(Path("comp.dcr"));
+    TLibraryWindow* lib = Open(Path("comp.dcr"));
     ASSERT_TRUE(lib);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
     EXPECT_EQ(Names(*lib), names);

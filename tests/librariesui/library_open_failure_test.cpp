@@ -1,7 +1,7 @@
 // Files that cannot be opened as libraries are told, never shown as empty libraries: a module cut
 // short (its resources past the end of the file), text files named like libraries. A failed open
 // leaves the document tabs as they were.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
 

@@ -6,8 +6,8 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
@@ -89,7 +89,7 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
             SCOPED_TRACE(row.how);
             // The user stops once the grid shows the first items read.
             test::TStopAtFirstItems stopper(*main, row.esc);
-            TfmLibBase* lib = Open(module);
+            TLibraryWindow* lib = Open(module);
             ASSERT_TRUE(lib);
             ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
             // Nothing was read after the stop.
@@ -124,7 +124,7 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
             ExpectSameItems(saved.Icons, whole.Icons, stopper.shown);
         }
         // Not stopped, the whole module is read.
-        TfmLibBase* lib = Open(module);
+        TLibraryWindow* lib = Open(module);
         ASSERT_TRUE(lib);
         EXPECT_EQ(lib->ItemCount(), kGroups);
         EXPECT_EQ(lib->FileName, module);
@@ -147,9 +147,9 @@ TEST_F(LibraryOpenStop, CommandLineModuleReadFromTheStart)
     ASSERT_EQ(main->Opening().OpenCommandLine(), 1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
-    TfmLibBase* lib = nullptr;
+    TLibraryWindow* lib = nullptr;
     for (int i = 0; i < main->GetDocumentCount(); ++i)
-        if (auto* l = dynamic_cast<TfmLibBase*>(main->GetDocument(i)))
+        if (auto* l = dynamic_cast<TLibraryWindow*>(main->GetDocument(i)))
             lib = l;
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->ItemCount(), kGroups);

@@ -2,7 +2,7 @@
 // tools (ImageMagick, icotool) with 256-pixel PNG images, added through "Add File(s)..." and saved
 // through Save As, give module files about as large as the icon collection (or as the files
 // themselves), whose image resources are the PNG streams, and which reopen with the same images.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
@@ -83,10 +83,10 @@ protected:
         LibrarySaveTest::SetUp();
     }
     // A new library of the kind holding the files, added through "Add File(s)...".
-    TfmLibBase* NewLibraryWith(const char* newAction, TFileDialogBase* dialog, const QStringList& files)
+    TLibraryWindow* NewLibraryWith(const char* newAction, TFileDialogBase* dialog, const QStringList& files)
     {
         Trigger(newAction);
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         if (!lib)
             return nullptr;
         QString quoted;
@@ -107,7 +107,7 @@ protected:
         dialog->Runner = ChooseFile(dir_.path(), name, entry);
         Trigger("aFileSaveAs");
     }
-    void ExpectSameItems(const TfmLibBase& back, const TfmLibBase& lib, const char* what)
+    void ExpectSameItems(const TLibraryWindow& back, const TLibraryWindow& lib, const char* what)
     {
         ASSERT_EQ(Names(back), Names(lib)) << what;
         for (int i = 0; i < lib.Items().Count(); ++i) {
@@ -132,7 +132,7 @@ TEST_F(PackedSave, IconLibraryModulesAreAboutAsLargeAsTheCollection)
         files << Path(QStringLiteral("in/icon%1.ico").arg(i, 2, 10, QLatin1Char('0')));
         MakeToolIcon(Path("in"), i, false, files.last());
     }
-    TfmLibBase* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, files);
+    TLibraryWindow* lib = NewLibraryWith("aFileNewIconLib", test::MainModule()->OpenIconDialog, files);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), kIcons) << errors.join(u'\n').toStdString();
     ASSERT_TRUE(lib->Items().GetIcon(0)->Images()[3]->Packed);
@@ -150,7 +150,7 @@ TEST_F(PackedSave, IconLibraryModulesAreAboutAsLargeAsTheCollection)
                     100.0 * double(size) / double(icc));
         EXPECT_LE(size, icc + icc / 10) << name;
         EXPECT_EQ(PngResources(Path(QString::fromLatin1(name)), QStringLiteral("3"), Path("res")), kIcons) << name;
-        TfmLibBase* back = Open(Path(QString::fromLatin1(name)));
+        TLibraryWindow* back = Open(Path(QString::fromLatin1(name)));
         ASSERT_TRUE(back) << name;
         ExpectSameItems(*back, *lib, name);
     }
@@ -167,7 +167,7 @@ TEST_F(PackedSave, CursorLibraryKeepsPackedImagesAndHotSpots)
         MakeToolIcon(Path("in"), i, true, files.last());
         total += Size(files.last());
     }
-    TfmLibBase* lib = NewLibraryWith("aFileNewCursorLib", test::MainModule()->OpenCursorLibDialog, files);
+    TLibraryWindow* lib = NewLibraryWith("aFileNewCursorLib", test::MainModule()->OpenCursorLibDialog, files);
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), kCursors) << errors.join(u'\n').toStdString();
     SaveAs(test::MainModule()->sdlibc, QStringLiteral("set"), 1);
@@ -176,7 +176,7 @@ TEST_F(PackedSave, CursorLibraryKeepsPackedImagesAndHotSpots)
     std::printf("set.cl: %lld bytes, the cursor files: %lld bytes\n", (long long)size, (long long)total);
     EXPECT_LE(size, total + total / 10);
     EXPECT_EQ(PngResources(Path("set.cl"), QStringLiteral("1"), Path("res")), kCursors);
-    TfmLibBase* back = Open(Path("set.cl"));
+    TLibraryWindow* back = Open(Path("set.cl"));
     ASSERT_TRUE(back);
     ExpectSameItems(*back, *lib, "set.cl");
     EXPECT_EQ(back->Items().GetIcon(0)->Images()[3]->HotSpotX, 5);

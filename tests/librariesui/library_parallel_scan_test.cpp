@@ -2,10 +2,10 @@
 // the first one's message processing, as it does when the user starts it from another tab): each
 // unpacks into folders of its own, so both add every icon, and the archive size cap of a scan stays
 // until the last running scan ends.
-#include "libraries/ulib.h"
-#include "libraries/ulib_search.h"
-#include "libraries/model/ulib_add.h"
-#include "libraries/ulib_search_dialogs.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_search.h"
+#include "libraries/model/library_add.h"
+#include "libraries/librarywindow_search_dialogs.h"
 
 #include "widgets/aerrList.h"
 #include "foundation/asys.h"
@@ -62,10 +62,10 @@ QStringList ScanFolders()
 class ParallelScans : public test::LibraryWindowTest {
 protected:
     void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
-    TfmLibBase* Make(const QString& folder)
+    TLibraryWindow* Make(const QString& folder)
     {
         EXPECT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         lib->DialogRunner = [this, folder](QDialog& d) {
             if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
                 find->ui->edFolder->setText(folder);
@@ -96,8 +96,8 @@ TEST_F(ParallelScans, ASecondScanInsideTheFirstLosesNoIconOfEitherAndKeepsTheArc
     test::AppSettings().Search.SearchArchives = true;
     test::AppSettings().Search.ExcludeDups = true;
 
-    TfmLibBase* first = Make(folderA);
-    TfmLibBase* second = Make(folderB);
+    TLibraryWindow* first = Make(folderA);
+    TLibraryWindow* second = Make(folderB);
     int firstCountWhenSecondBegan = -1;
     QStringList foldersDuringSecond;
     QTimer starter;

@@ -213,7 +213,7 @@ TEST_F(LibraryRoundTrip, EveryModuleAndCollectionKeepsItsImagesStoredBytes)
         EXPECT_NE(std::find(before.begin(), before.end(), TStored{32, rgba}), before.end());
         EXPECT_NE(std::find(before.begin(), before.end(), TStored{32, rgb}), before.end());
 
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         ASSERT_EQ(lib->Items().Count(), 3);
         const QString stem = QFileInfo(path).completeBaseName() + QStringLiteral("-copy");

@@ -2,12 +2,12 @@
 // target reopens here with the same names and images and is read by outside tools; image lists
 // open from strips; mask sheets; the write-back question over a mingw-built module; the limit
 // and duplicate-name messages write nothing.
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulib_saving.h"
-#include "libraries/ulocalgrid.h"
-#include "libraries/ulib_save.h"
-#include "libraries/model/ulib_save_model.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarywindow_saving.h"
+#include "libraries/librarygrid.h"
+#include "libraries/librarywindow_save.h"
+#include "libraries/model/library_save_model.h"
 #include "foundation/avclcore.h"
 
 #include "canvas/umaskcolor.h"
@@ -39,7 +39,7 @@
 
 #include "ui_fmMaskColor.h"
 #include "ui_fmZipOptions.h"
-#include "libraries/ulib_savezipoptions.h"
+#include "libraries/librarywindow_savezipoptions.h"
 #include "support/ProgramSettings.h"
 
 #include <QAction>
@@ -108,7 +108,7 @@ protected:
     }
     // The dialogs a library window asks while saving: properties accepted as they stand, the mask
     // colour "Transparent", the zip options with the format and read-me given.
-    void AnswerWindowDialogs(TfmLibBase& lib, int zipFormat = 0, const QString& readme = {})
+    void AnswerWindowDialogs(TLibraryWindow& lib, int zipFormat = 0, const QString& readme = {})
     {
         lib.DialogRunner = [=, this](QDialog& d) {
             asked << d.objectName();
@@ -128,7 +128,7 @@ protected:
 
     // Icons to Folder answered: icon files into the folder, over those there; the error list's
     // text goes to *listed.
-    static void AnswerIconsToFolder(TfmLibBase& lib, const QString& folder, QString* listed = nullptr)
+    static void AnswerIconsToFolder(TLibraryWindow& lib, const QString& folder, QString* listed = nullptr)
     {
         lib.DialogRunner = [=](QDialog& d) {
             if (auto* list = d.findChild<QPlainTextEdit*>(QStringLiteral("me")); list && listed)
@@ -149,7 +149,7 @@ protected:
 
 TEST_F(LibrarySave, MaskImageIsABilevelSheetAndCancelWritesNothing)
 {
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
     ASSERT_TRUE(lib->Saving().WriteMaskImage(Path("mask.png")));
@@ -173,7 +173,7 @@ TEST_F(LibrarySave, MaskImageIsABilevelSheetAndCancelWritesNothing)
 }
 
 // The colour (0xAARRGGBB) of an item's first image at a point.
-uint32_t ItemPixel(const TfmLibBase& lib, int item, int x, int y)
+uint32_t ItemPixel(const TLibraryWindow& lib, int item, int x, int y)
 {
     TBitmap colour;
     lib.Items().GetIcon(item)->Images()[0]->Render(nullptr, &colour, ColorNone, nullptr);
@@ -184,7 +184,7 @@ uint32_t ItemPixel(const TfmLibBase& lib, int item, int x, int y)
 
 TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
 {
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     const QStringList names = Names(*lib);
     AnswerWindowDialogs(*lib, 0, QStringLiteral("read me"));
@@ -210,7 +210,7 @@ TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
     EXPECT_TRUE(IsNE(Path("n.icl"))) << FileType(Path("n.icl")).toStdString();
     // The collection and both modules reopen with the same names and images.
     for (const char* name : {"c.icc", "p32.icl", "n.icl"}) {
-        TfmLibBase* back = Open(Path(QString::fromLatin1(name)));
+        TLibraryWindow* back = Open(Path(QString::fromLatin1(name)));
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(Names(*back), names) << name;
         for (int i = 0; i < names.size(); ++i)
@@ -224,7 +224,7 @@ TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
                                     {QStringLiteral("-format"), QStringLiteral("%wx%h"), Path(QString::fromLatin1(name))},
                                     "imagemagick-6.q16", &size));
         EXPECT_EQ(size, QByteArray("48x16")) << name;
-        auto* strip = dynamic_cast<TfmLibBase*>(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, Path(QString::fromLatin1(name))));
+        auto* strip = dynamic_cast<TLibraryWindow*>(main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, Path(QString::fromLatin1(name))));
         ASSERT_TRUE(strip) << name;
         EXPECT_EQ(Names(*strip), QStringList({"0", "1", "2"})) << name;
         const bool alpha = QLatin1String(name) != QLatin1String("s.bmp");
@@ -267,10 +267,10 @@ TEST_F(LibrarySave, TypedExtensionOfAListedTypeWinsOverTheChosenType)
     const auto standardQuestion = OverwriteQuestion;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        TfmLibBase* lib = nullptr;
+        TLibraryWindow* lib = nullptr;
         if (QLatin1String(c.action) == QLatin1String("aFileSave")) {
             Trigger("aFileNewIconLib");
-            lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+            lib = dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
             ASSERT_TRUE(lib);
             lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({16, 32}, 0xFF123456));
         } else {
@@ -318,7 +318,7 @@ TEST_F(LibrarySave, TypedExtensionOfAListedTypeWinsOverTheChosenType)
 
 TEST_F(LibrarySave, ZipOfOneSixteenBitLibraryAndEscKeepTheOldZip)
 {
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib, 1);
     test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("one"), 7);
@@ -355,7 +355,7 @@ TEST_F(LibrarySave, UnnamedLibrarySavedWithTheSixteenBitEntryIsNE)
 {
     for (int entry : {3, 2}) {
         Trigger("aFileNewIconLib");
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
         ASSERT_TRUE(lib);
         lib->Items().AddIcon(QStringLiteral("ONE"), test::SolidIcon({32}, 0xFF123456));
         lib->SetModified(true);
@@ -386,7 +386,7 @@ TEST_F(LibrarySave, SaveKeepsTheFormOfTheOpenedModule)
     for (const char* name : {"ne.icl", "lib.icl"}) {
         SCOPED_TRACE(name);
         const bool sixteen = QLatin1String(name) == QLatin1String("ne.icl");
-        TfmLibBase* lib = Open(Path(QString::fromLatin1(name)));
+        TLibraryWindow* lib = Open(Path(QString::fromLatin1(name)));
         ASSERT_TRUE(lib);
         AnswerWindowDialogs(*lib);
         lib->Items().SetName(1, QStringLiteral("RENAMED"));
@@ -402,7 +402,7 @@ TEST_F(LibrarySave, SaveKeepsTheFormOfTheOpenedModule)
         // A copy reopens with the new names.
         const QString copy = Path(QStringLiteral("copy-") + QString::fromLatin1(name));
         test::WriteWholeFile(copy, test::ReadWholeFile(lib->FileName));
-        TfmLibBase* back = Open(copy);
+        TLibraryWindow* back = Open(copy);
         ASSERT_TRUE(back);
         EXPECT_EQ(Names(*back).value(1), QStringLiteral("RENAMED"));
         EXPECT_EQ(Names(*back).size(), Names(*lib).size());
@@ -423,7 +423,7 @@ TEST_F(LibrarySave, SaveOverAFileGoneOrEmptiedAsksAndKeepsTheOpenedForm)
         ne.Icons.AddIcon(QStringLiteral("THREE"), test::SolidIcon({32}, 0xFF778899));
         ne.SaveToFile16(path);
         ASSERT_TRUE(IsNE(path)) << FileType(path).toStdString();
-        TfmLibBase* lib = Open(path);
+        TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
         QStringList asked, texts;
         int answer = QMessageBox::No;
@@ -515,7 +515,7 @@ TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
 {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("direct")));
     const auto direct = [this](const char* name) { return Path(QStringLiteral("direct/") + QString::fromLatin1(name)); };
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib, 0, QStringLiteral("read me"));
     struct Target {
@@ -554,7 +554,7 @@ TEST_F(LibrarySave, EveryTargetHoldsTheBytesOfItsWriter)
     cl.Cursors.AddIcon(QStringLiteral("ARROW"), test::SolidIcon({32}, 0xFF123456));
     cl.Cursors.AddIcon(QStringLiteral("HAND"), test::SolidIcon({16, 32}, 0x80654321));
     cl.SaveToFile16(Path("cur.cl"));
-    TfmLibBase* cursors = Open(Path("cur.cl"));
+    TLibraryWindow* cursors = Open(Path("cur.cl"));
     ASSERT_TRUE(cursors && cursors->Kind() == TDocumentKind::CursorLibrary);
     const Target cursorTargets[] = {
         {"k.cl", 1, [&](const QString& f) { cursors->CursorLibrary()->SaveToFile16(f); }},
@@ -580,7 +580,7 @@ TEST_F(LibrarySave, IconsToFolderOverAnOpenFileClosesItsTab)
     ASSERT_TRUE(QDir().mkpath(out));
     const QString alpha = out + QStringLiteral("/ALPHA.ico");
     test::SolidIcon({48}, 0xFF0000FF)->SaveToFile(alpha);
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     TDocumentWindow* tab = main->Opening().OpenDocument(alpha);
     QCoreApplication::processEvents();
@@ -618,7 +618,7 @@ TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(alpha, readOnly));
     const QByteArray before = test::ReadWholeFile(alpha);
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     for (int k = 0; k < lib->Items().Count(); ++k)
         lib->Items().GetIcon(k)->Selected = true;
@@ -645,7 +645,7 @@ TEST_F(LibrarySave, IconsToFolderLeavesAFileTheUserMayNotWrite)
 
 TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
 {
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
     test::AppSettings().Search.ILHarvestLimit = 2;
@@ -672,7 +672,7 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
     const QStringList renamed = Names(*lib);
     EXPECT_EQ(renamed.filter(QStringLiteral("ALPHA")).size(), 2);
     EXPECT_EQ(QStringList(renamed).removeDuplicates(), 0);
-    TfmLibBase* back = Open(Path("dup.icl"));
+    TLibraryWindow* back = Open(Path("dup.icl"));
     ASSERT_TRUE(back);
     EXPECT_EQ(Names(*back), renamed);
 }
@@ -683,7 +683,7 @@ TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
     cl.Cursors.AddIcon(QStringLiteral("ARROW"), test::SolidIcon({32}, 0xFF123456));
     cl.Cursors.AddIcon(QStringLiteral("HAND"), test::SolidIcon({32}, 0xFF654321));
     cl.SaveToFile16(Path("cur.cl"));
-    TfmLibBase* lib = Open(Path("cur.cl"));
+    TLibraryWindow* lib = Open(Path("cur.cl"));
     ASSERT_TRUE(lib && lib->Kind() == TDocumentKind::CursorLibrary);
     for (int entry : {1, 2}) {
         test::MainModule()->sdlibc->Runner = ChooseFile(dir_.path(), QStringLiteral("copy"), entry);
@@ -692,7 +692,7 @@ TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)
     }
     EXPECT_EQ(lib->FileName, Path("copy.icc"));
     for (const char* name : {"copy.cl", "copy.icc"}) {
-        TfmLibBase* back = Open(Path(QString::fromLatin1(name)));
+        TLibraryWindow* back = Open(Path(QString::fromLatin1(name)));
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(back->Kind(), TDocumentKind::CursorLibrary) << name;
         EXPECT_EQ(Names(*back), QStringList({"ARROW", "HAND"})) << name;
@@ -724,7 +724,7 @@ TEST_F(LibrarySave, WriteBackIntoAMingwModuleAsksFirst)
                                 {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
                                  Path("m.dll")},
                                 gcc));
-    TfmLibBase* lib = Open(Path("m.dll"));
+    TLibraryWindow* lib = Open(Path("m.dll"));
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 1);
     TBitmap green(32, 32, pf32bit);
@@ -776,7 +776,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     const QString wide = WriteStrip(Path("wide.png"), 160, 16, 16);
     test::MainModule()->OpenImageDialog->Runner = ChooseFile(dir_.path(), QStringLiteral("wide.png"), 0);
     Trigger("mnFileOpenIL");
-    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
     EXPECT_EQ(Names(*lib), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_TRUE(lib->IsImageList);
@@ -802,7 +802,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
                                 "imagemagick-6.q16", &size));
     EXPECT_EQ(size, QByteArray("160x16"));
 
-    auto* tall = dynamic_cast<TfmLibBase*>(
+    auto* tall = dynamic_cast<TLibraryWindow*>(
         main->Opening().OpenImageListAs(TDocumentKind::IconLibrary, WriteStrip(Path("tall.png"), 24, 240, 24)));
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->Items().Count(), 10);
@@ -840,7 +840,7 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
         return int(QDialog::Accepted);
     };
     Trigger("aFileNewIL");
-    auto* list = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+    auto* list = dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->IsImageList);
     EXPECT_TRUE(list->Caption().startsWith(QLatin1String("New Image List"))) << list->Caption().toStdString();
@@ -850,7 +850,7 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
     Trigger("aFileNewIL");
     EXPECT_EQ(main->GetDocumentCount(), documents);
 
-    TfmLibBase* lib = Open(Path("lib.icl"));
+    TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
     lib->SetModified(true);
     lib->Export16BitRunner = ChooseFile(dir_.path(), QStringLiteral("exported"), 1);
@@ -864,7 +864,7 @@ TEST_F(LibrarySave, NewImageListAndSixteenBitExport)
 TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
 {
     Trigger("aFileNewIconLib");
-    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveOf(TDocumentKind::IconLibrary));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveOf(TDocumentKind::IconLibrary));
     ASSERT_TRUE(lib);
     test::SolidIcon({16, 32}, 0xFF808000)->SaveToFile(Path("one.ico"));
     const QString openList = test::MainModule()->OpenIconDialog->Filter;

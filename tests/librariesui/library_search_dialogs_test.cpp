@@ -1,7 +1,7 @@
 // The option dialogs of the folder and disk searches: what they show from the settings, the
 // cursor wording, Default, the file-type editor's default list, the folder check that keeps the
 // dialog open, and what OK stores.
-#include "libraries/ulib_search_dialogs.h"
+#include "libraries/librarywindow_search_dialogs.h"
 
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

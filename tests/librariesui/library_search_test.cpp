@@ -2,11 +2,11 @@
 // single folder, duplicates excluded on a second run, errors listed or not), Find on Entire
 // Computer over a mount table, Find Associated over a key store and a mingw-built DLL, and files
 // and folders dropped on the window.
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "appbase/appwindows.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulib_search.h"
-#include "libraries/ulib_search_dialogs.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarywindow_search.h"
+#include "libraries/librarywindow_search_dialogs.h"
 #include "libraries/uprogress.h"
 
 #include "widgets/aerrList.h"
@@ -69,11 +69,11 @@ protected:
         root = dir_.path() + QStringLiteral("/tree/");
     }
     void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
-    TfmLibBase* Make(TDocumentKind kind)
+    TLibraryWindow* Make(TDocumentKind kind)
     {
         EXPECT_TRUE(main->CreateDocument(kind == TDocumentKind::IconLibrary ? QStringLiteral("aFileNewIconLib")
                                                                              : QStringLiteral("aFileNewCursorLib")));
-        auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         // The Find dialog gets the folder; the error list is recorded.
         lib->DialogRunner = [this](QDialog& d) {
             asked << d.objectName();
@@ -113,7 +113,7 @@ protected:
 TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecondTime)
 {
     Fill();
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary);
     searchFolder = root;
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico;*.txt");
     test::AppSettings().Search.SearchArchives = true;
@@ -138,7 +138,7 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
 TEST_F(LibrarySearch, SingleFolderScanListsErrorsTheSilentTreeScanDoesNot)
 {
     Fill();
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary);
     searchFolder = root;
     test::AppSettings().Search.ExcludeDups = false;
     test::AppSettings().Search.IncludeSubDirs = false;
@@ -159,7 +159,7 @@ TEST_F(LibrarySearch, SingleFolderScanListsErrorsTheSilentTreeScanDoesNot)
 TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
 {
     Fill();
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary);
     const QByteArray table = "/dev/sda1 " + QFile::encodeName(RemoveBackslash(root)) + " ext4 rw 0 0\n" +
                              "/dev/sdb1 " + QFile::encodeName(root + QStringLiteral("sub")) + " xfs rw 0 0\n";
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
@@ -217,7 +217,7 @@ TEST_F(LibrarySearch, FindAssociatedTakesTheIndexedItemUnderTheExtension)
                           "[HKEY_CLASSES_ROOT\\abcfile\\DefaultIcon]\r\n@=\"%1\"\r\n\r\n"
                           "[HKEY_CLASSES_ROOT\\.zzz]\r\n@=\"zzzfile\"\r\n\r\n"
                           "[HKEY_CLASSES_ROOT\\zzzfile\\DefaultIcon]\r\n@=\"%SystemRoot%\\\\system32\\\\shell32.dll,9\"\r\n");
-    TfmLibBase* lib = Make(TDocumentKind::IconLibrary);
+    TLibraryWindow* lib = Make(TDocumentKind::IconLibrary);
     lib->Search().FindAssociatedIconsIn(store, win, system);
     ASSERT_EQ(Names(*lib), QStringList({"bmp", "txt"}));
     EXPECT_EQ(lib->Items().GetIcon(0)->Images()[0]->GetWidth(), 48) << "the item named 154";
@@ -237,7 +237,7 @@ TEST_F(LibrarySearch, DroppedFolderOnACursorLibraryIsScannedWithTheCursorMasks)
     MakeIcon(root + QStringLiteral("in/y.cur"), 48, true);
     MakeIcon(root + QStringLiteral("z.ico"), 16);
     WriteWholeFile(dir_.path() + QStringLiteral("/readme.txt"), "text");
-    TfmLibBase* lib = Make(TDocumentKind::CursorLibrary);
+    TLibraryWindow* lib = Make(TDocumentKind::CursorLibrary);
     lib->resize(400, 300);
     QCoreApplication::processEvents();
     auto drop = [&](const QString& path) {

@@ -2,11 +2,11 @@
 // outside tool lists, the Display actions change the layout, busy windows refuse a second
 // operation and closing, linked editors close first and write their edits back, and the mouse
 // and keys select and reorder items.
-#include "libraries/ulib.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulib_add_window.h"
-#include "libraries/ulib_commands.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarywindow_add_window.h"
+#include "libraries/librarywindow_commands.h"
+#include "libraries/librarygrid.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "editors/iconeditor.h"
@@ -104,16 +104,16 @@ protected:
         cl.SaveToFile16(Path("cur.cl"));
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    TfmLibBase* Open(const QString& name)
+    TLibraryWindow* Open(const QString& name)
     {
-        auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path(name)));
+        auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(Path(name)));
         QCoreApplication::processEvents();
         return lib;
     }
     void Idle() { main->UpdateUIOnIdle(); }
     QString Panel(int i) const { return main->StatusPanel(i)->text(); }
     // A click on item i, as the user selects it; the idle pass has run before and after.
-    void ClickItem(TfmLibBase& lib, int i)
+    void ClickItem(TLibraryWindow& lib, int i)
     {
         Idle();
         QTest::mouseClick(lib.Grid().viewport(), Qt::LeftButton, {}, ImagePoint(lib.Grid(), i));
@@ -121,7 +121,7 @@ protected:
         Idle();
     }
     // The viewport point of item i's image box.
-    static QPoint ImagePoint(const TLocalGrid& grid, int i)
+    static QPoint ImagePoint(const TLibraryGrid& grid, int i)
     {
         const TPoint o = grid.Geometry.CellOrigin(i);
         return grid.FromContent(QPoint(o.X + grid.Geometry.ImageRect.Left + 3, o.Y + grid.Geometry.ImageRect.Top + 3));
@@ -134,7 +134,7 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
 {
     const QStringList listed = WrestoolNames(Path("lib.icl"), 14);
     ASSERT_EQ(listed.size(), 4) << listed.join(',').toStdString();
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->Kind(), TDocumentKind::IconLibrary);
     EXPECT_EQ(lib->Caption(), QStringLiteral("lib.icl"));
@@ -157,7 +157,7 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
     // The image boxes show the items' pictures over the grid colour.
     for (int i = 0; i < lib->Items().Count(); ++i)
         lib->Items().GetIcon(i)->Selected = false;
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     grid.InvalidateGrid();
     const QImage shot = grid.viewport()->grab().toImage();
     const TRect& box = grid.Geometry.ImageRect;
@@ -174,9 +174,9 @@ TEST_F(LibraryWindow, IconLibraryShowsWhatWrestoolLists)
 // Captions are laid out once per name; a new font lays them out again.
 TEST_F(LibraryWindow, CaptionsFollowTheGridFont)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     ASSERT_TRUE(grid.View.ShowCaptions);
     const QImage before = grid.viewport()->grab().toImage();
     QFont large = grid.font();
@@ -193,9 +193,9 @@ TEST_F(LibraryWindow, CaptionsFollowTheGridFont)
 // shows, and every part repainted alone matches the whole picture there.
 TEST_F(LibraryWindow, PartialRepaintsCoverTheirWholeArea)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     grid.SelectOnly(1);
     QWidget* view = grid.viewport();
     const QColor unpainted(0xFF, 0x00, 0xFF);
@@ -234,7 +234,7 @@ TEST_F(LibraryWindow, CursorLibraryOpensInItsOwnWindow)
 {
     const QStringList listed = WrestoolNames(Path("cur.cl"), 12);
     ASSERT_EQ(listed.size(), 2) << listed.join(',').toStdString();
-    TfmLibBase* lib = Open(QStringLiteral("cur.cl"));
+    TLibraryWindow* lib = Open(QStringLiteral("cur.cl"));
     ASSERT_TRUE(lib);
     EXPECT_EQ(lib->Kind(), TDocumentKind::CursorLibrary);
     EXPECT_EQ(lib->Items().Count(), 2);
@@ -268,7 +268,7 @@ TEST_F(LibraryWindow, ModulesOpenInTheWindowOfTheirKindWithWhatTheirReadersRead)
             ASSERT_TRUE(icons.LoadFromFile(path));
         else
             ASSERT_TRUE(cursors.LoadFromFile(path));
-        TfmLibBase* lib = Open(QString::fromLatin1(row.file));
+        TLibraryWindow* lib = Open(QString::fromLatin1(row.file));
         ASSERT_TRUE(lib);
         EXPECT_EQ(lib->Kind(), row.kind);
         QStringList names;
@@ -286,9 +286,9 @@ TEST_F(LibraryWindow, ModulesOpenInTheWindowOfTheirKindWithWhatTheirReadersRead)
 
 TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     main->Action(QStringLiteral("aDisplayIcon16"))->trigger();
     Idle();
     EXPECT_EQ(grid.Geometry.ImageWidth, 16);
@@ -324,11 +324,11 @@ TEST_F(LibraryWindow, DisplayActionsChangeLayoutAndChecks)
 
 TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
 {
-    TfmLibBase* icons = Open(QStringLiteral("lib.icl"));
-    TfmLibBase* cursors = Open(QStringLiteral("cur.cl"));
+    TLibraryWindow* icons = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* cursors = Open(QStringLiteral("cur.cl"));
     ASSERT_TRUE(icons && cursors);
     struct Case {
-        TfmLibBase* lib;
+        TLibraryWindow* lib;
         QString busy, closing;
     };
     const Case cases[] = {
@@ -344,7 +344,7 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
         errors.clear();
         messages.clear();
         {
-            TfmLibBase::TLongOperation operation(*c.lib, false);
+            TLibraryWindow::TLongOperation operation(*c.lib, false);
             EXPECT_TRUE(c.lib->Operations().Busy());
             EXPECT_FALSE(c.lib->Grid().isEnabled());
             Guard([&] { c.lib->ItemCommands().DuplicateItem(); })();
@@ -353,7 +353,7 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
             EXPECT_EQ(c.lib->Items().Count(), c.lib == icons ? 4 : 2);
             EXPECT_FALSE(c.lib->CloseDocument());
             EXPECT_EQ(messages, QStringList({c.closing}));
-            EXPECT_THROW(TfmLibBase::TLongOperation(*c.lib, true), Exception);
+            EXPECT_THROW(TLibraryWindow::TLongOperation(*c.lib, true), Exception);
             EXPECT_FALSE(GridLayoutFrozen[c.lib->Info().Index]) << "a refused scan leaves the layout free";
         }
         EXPECT_FALSE(c.lib->Operations().Busy());
@@ -363,12 +363,12 @@ TEST_F(LibraryWindow, BusyWindowsRefuseASecondOperationAndClosing)
 
 TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
 {
-    TfmLibBase* first = Open(QStringLiteral("lib.icl"));
-    TfmLibBase* second = Open(QStringLiteral("cur.cl"));
+    TLibraryWindow* first = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* second = Open(QStringLiteral("cur.cl"));
     ASSERT_TRUE(first && second);
     first->ShowAndActivate();
     Guard([&] {
-        TfmLibBase::TLongOperation scan(*first, true);
+        TLibraryWindow::TLongOperation scan(*first, true);
         second->ShowAndActivate(); // the user switched tabs meanwhile
         throw Exception(QStringLiteral("broken file"));
     })();
@@ -387,7 +387,7 @@ public:
 
 TEST_F(LibraryWindow, LinkedEditorThatCancelsKeepsBothWindows)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     lib->SetModified(true);
     QStringList asked;
@@ -412,7 +412,7 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
 {
     // A new library fed lib.icl twice: its items 4 to 7 are that file's items 0 to 3.
     ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
-    auto* lib = dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
     QStringList failures;
     lib->Files().AddFileToLibrary(Path("lib.icl"), QString(), &failures, true, false, 0);
@@ -421,7 +421,7 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
     lib->Grid().Relayout();
     QCoreApplication::processEvents();
     const int index = 6;
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     grid.SelectOnly(index);
     Idle();
     main->Action(QStringLiteral("aLibEditIcon"))->trigger();
@@ -467,9 +467,9 @@ TEST_F(LibraryWindow, IconEditorPropertiesNameTheFileAnItemCameFrom)
 
 TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     const int index = lib->Items().IndexOfName(QStringLiteral("BETA"));
     TIcon* item = lib->Items().GetIcon(index);
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, ImagePoint(grid, index));
@@ -514,9 +514,9 @@ TEST_F(LibraryWindow, DoubleClickEditsOnceAndSaveWritesTheItemBack)
 
 TEST_F(LibraryWindow, MouseSelectsAndDragReorders)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     QWidget* view = grid.viewport();
     const QStringList before = Names(*lib);
     QTest::mouseClick(view, Qt::LeftButton, {}, ImagePoint(grid, 1));
@@ -617,7 +617,7 @@ TEST_F(LibraryWindow, EveryLibraryMenuCommandIsRegisteredAndIconOnlyOnesOffInACu
 
     const QStringList iconOnly = {QStringLiteral("mnLibAddAssotiated"), QStringLiteral("aLibFindInet"),
                                   QStringLiteral("alibDownload")};
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     main->Action(QStringLiteral("aFileNewCursorLib"))->trigger();
     QCoreApplication::processEvents();
@@ -634,7 +634,7 @@ TEST_F(LibraryWindow, EveryLibraryMenuCommandIsRegisteredAndIconOnlyOnesOffInACu
 
 TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     test::AppSettings().Images.ChooseInitalImageFormat = false;
     test::AppSettings().Images.NewIconW = test::AppSettings().Images.NewIconH = 24;
@@ -656,7 +656,7 @@ TEST_F(LibraryWindow, NewItemWithAndWithoutEditing)
 
 TEST_F(LibraryWindow, RenameThroughTheQuestion)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     lib->DialogRunner = [](QDialog& d) {
         auto* input = qobject_cast<QInputDialog*>(&d);
@@ -676,7 +676,7 @@ TEST_F(LibraryWindow, RenameThroughTheQuestion)
 
 TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
     main->Action(QStringLiteral("aDisplayIcon32"))->trigger();
     lib->Grid().SelectOnly(lib->Items().IndexOfName(QStringLiteral("ALPHA")));
@@ -703,7 +703,7 @@ TEST_F(LibraryWindow, SaveIconAsWritesTheImageOfTheGridsSize)
 
 TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->SaveIconDialog);
     test::AppSettings().Images.StoreSaveFileExt = false;
     const QString out = dir_.path() + QStringLiteral("/out");
@@ -740,7 +740,7 @@ TEST_F(LibraryWindow, SaveIconAsProposesANameThatStaysInTheFolder)
 
 TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     // A click on the second item shows where it comes from.
     ClickItem(*lib, 1);
@@ -765,7 +765,7 @@ TEST_F(LibraryWindow, ANewEmptyLibraryShowsItsOwnStatus)
 // Renaming the item panel 0 names, by Rename and by Icon Properties: the panel shows the new name.
 TEST_F(LibraryWindow, RenamedItemIsNamedInTheStatusBar)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     // One click: a second on the same item would be a double click, which edits it.
     ClickItem(*lib, 1);
@@ -799,7 +799,7 @@ TEST_F(LibraryWindow, RenamedItemIsNamedInTheStatusBar)
 // File > New or by its tab shows none.
 TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     ClickItem(*lib, 1);
     const QString item = Panel(0);
@@ -824,7 +824,7 @@ TEST_F(LibraryWindow, AnEditorTabShowsNoLibraryItemInTheStatusBar)
 
 TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib);
     Idle();
     struct Case {
@@ -900,7 +900,7 @@ TEST_F(LibraryWindow, LibraryCommandsCarryTheirCaptionsAndHints)
 
 TEST_F(LibraryWindow, FileDialogsWatchTheirFoldersOnlyWhileShown)
 {
-    TfmLibBase* lib = Open(QStringLiteral("lib.icl"));
+    TLibraryWindow* lib = Open(QStringLiteral("lib.icl"));
     ASSERT_TRUE(lib && test::MainModule() && test::MainModule()->OpenIconDialog);
     auto* model = test::MainModule()->OpenIconDialog->findChild<QFileSystemModel*>();
     ASSERT_TRUE(model);

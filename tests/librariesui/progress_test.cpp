@@ -1,9 +1,9 @@
 // The progress window of library scans and the scan bracket around it, offscreen with the real
 // main window; and files added to library windows through open and "Add File(s)".
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "appbase/appwindows.h"
-#include "libraries/ulib_operations.h"
-#include "libraries/ulib_add_window.h"
+#include "libraries/librarywindow_operations.h"
+#include "libraries/librarywindow_add_window.h"
 #include "libraries/uprogress.h"
 
 #include "iconformats/icon.h"
@@ -36,16 +36,16 @@ namespace {
 
 class ProgressWindow : public test::LibraryWindowTest {
 protected:
-    TfmLibBase* NewLibrary(bool cursors = false)
+    TLibraryWindow* NewLibrary(bool cursors = false)
     {
         EXPECT_TRUE(main->CreateDocument(cursors ? QStringLiteral("aFileNewCursorLib") : QStringLiteral("aFileNewIconLib")));
         QCoreApplication::processEvents();
-        return dynamic_cast<TfmLibBase*>(main->ActiveChild.data());
+        return dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     }
     QWidget* MainBar() const
     {
         for (QWidget* w : main->findChildren<QWidget*>(QStringLiteral("pnBar")))
-            if (!dynamic_cast<TfmLibBase*>(w->parentWidget()))
+            if (!dynamic_cast<TLibraryWindow*>(w->parentWidget()))
                 return w;
         return nullptr;
     }
@@ -81,7 +81,7 @@ TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)
 
 TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
 {
-    TfmLibBase* lib = NewLibrary();
+    TLibraryWindow* lib = NewLibrary();
     ASSERT_TRUE(lib);
     lib->Operations().StartScan();
     ASSERT_TRUE(main->KeptWindows().Progress);
@@ -119,7 +119,7 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
 
 TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
 {
-    TfmLibBase* lib = NewLibrary();
+    TLibraryWindow* lib = NewLibrary();
     ASSERT_TRUE(lib && MainBar());
     Guard([&] {
         lib->Operations().StartScan();
@@ -135,7 +135,7 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
     EXPECT_FALSE(lib->Operations().Busy());
     // The scope form ends its scan on the way out as well.
     Guard([&] {
-        TfmLibBase::TScan scan(*lib);
+        TLibraryWindow::TScan scan(*lib);
         EXPECT_TRUE(main->KeptWindows().Progress);
         throw Exception(QStringLiteral("again"));
     })();
@@ -146,8 +146,8 @@ TEST_F(ProgressWindow, ErrorEscapingAScanLeavesNoWindowAndBothToolbarsEnabled)
 
 TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
 {
-    TfmLibBase* first = NewLibrary();
-    TfmLibBase* second = NewLibrary(true);
+    TLibraryWindow* first = NewLibrary();
+    TLibraryWindow* second = NewLibrary(true);
     ASSERT_TRUE(first && second && first != second);
     first->Operations().StartScan();
     QPointer<TfmProgress> window = main->KeptWindows().Progress;
@@ -171,8 +171,8 @@ TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
 
 TEST_F(ProgressWindow, ClosedWindowReleasesItsHold)
 {
-    TfmLibBase* first = NewLibrary();
-    TfmLibBase* second = NewLibrary();
+    TLibraryWindow* first = NewLibrary();
+    TLibraryWindow* second = NewLibrary();
     first->Operations().StartScan();
     second->Operations().StartScan();
     delete second;
@@ -207,7 +207,7 @@ TEST_F(ProgressWindow, OpenAndAddFilesGoThroughTheAddRoutines)
 {
     WriteFixtures(dir_.path());
     // Opening a zip into a library: its entries become items named by their own names.
-    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(Path("pack.zip")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(Path("pack.zip")));
     QCoreApplication::processEvents();
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->Items().Count(), 2);

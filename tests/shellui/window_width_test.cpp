@@ -2,11 +2,11 @@
 // local toolbar wraps its buttons into rows instead of widening the window, also while a scan
 // shows its Stop button; a long library item name in the status bar does not widen it either.
 #include "appbase/model/Settings.h"
-#include "libraries/ulib.h"
+#include "libraries/librarywindow.h"
 #include "shellui/MainWindowTest.h"
 
 #include "iconformats/IconLibrary.h"
-#include "libraries/ulocalgrid.h"
+#include "libraries/librarygrid.h"
 #include "shell/Main_open.h"
 #include "support/SolidIcon.h"
 
@@ -88,10 +88,10 @@ TEST_F(LibraryBarWidth, ALongItemNameInTheStatusBarKeepsTheWindowOnTheScreen)
     main->resize(width, 500);
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
-    auto* lib = dynamic_cast<TfmLibBase*>(main->Opening().OpenDocument(path));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(path));
     ASSERT_TRUE(lib);
     QCoreApplication::processEvents();
-    TLocalGrid& grid = lib->Grid();
+    TLibraryGrid& grid = lib->Grid();
     ASSERT_EQ(grid.Items().Count(), 2);
     for (int click = 0; click < 4; ++click) {
         SCOPED_TRACE(click);

@@ -4,9 +4,9 @@
 // benchmarks can scan through the same host as the tests.
 #include "appbase/model/Settings.h"
 #include "iconformats/IconLibrary.h"
-#include "libraries/model/ulib_add.h"
-#include "libraries/model/ulib_model.h"
-#include "libraries/model/ulib_search_model.h"
+#include "libraries/model/library_add.h"
+#include "libraries/model/library_model.h"
+#include "libraries/model/library_search_model.h"
 #include "platform/TBitmap.h"
 
 #include <cstdint>

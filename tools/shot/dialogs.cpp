@@ -8,7 +8,7 @@
 
 #include "graphics/agrutil.h"
 #include "platform/TBitmapQt.h"
-#include "libraries/ulib_search_dialogs.h"
+#include "libraries/librarywindow_search_dialogs.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/mainhost.h"
@@ -28,7 +28,7 @@
 #include "dialogs/uPatternBG.h"
 #include "dialogs/ucfg.h"
 #include "dialogs/uselTrack.h"
-#include "libraries/ulib_webask.h"
+#include "libraries/librarywindow_webask.h"
 #include "iconformats/icon.h"
 #include "dialogs/impimg.h"
 #include "dialogs/uiconprops.h"
@@ -39,7 +39,7 @@
 #include "dialogs/uprintoptions.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "libraries/ulib_savezipoptions.h"
+#include "libraries/librarywindow_savezipoptions.h"
 #include <QLabel>
 
 #include <QDir>

@@ -4,7 +4,7 @@
 //   stall         reports "O" and then nothing for a minute
 //   announce-N    reports "R" with a total of N bytes, waits 1.5 s, writes the target, reports "F"
 //   run           reports "D" with a growing count every 50 ms for a minute
-#include "libraries/model/ulib_webload.h"
+#include "libraries/model/library_webload.h"
 
 #include <QFile>
 #include <QString>

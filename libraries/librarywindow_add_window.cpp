@@ -1,0 +1,389 @@
+// The library window's side of the add routines: its status bar, stop flag, progress window and
+// size question, and the batch loop of "Add File(s)..." and dropped files.
+#include "libraries/librarywindow_add_window.h"
+
+#include "appbase/model/Settings.h"
+#include "appbase/appwindows.h"
+
+#include "libraries/librarywindow.h"
+
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/modulepieces.h"
+#include "iconformats/iconimage.h"
+#include "widgets/aerrList.h"
+#include "libraries/model/library_add.h"
+#include "libraries/model/library_add_ahead.h"
+#include "platform/Heap.h"
+#include "platform/OrderedWork.h"
+#include "libraries/librarywindow_save.h"
+#include "libraries/model/library_save_model.h"
+#include "libraries/librarygrid.h"
+#include "libraries/uprogress.h"
+#include "appbase/AppException.h"
+#include "appbase/mainshared.h"
+#include "appbase/commondialogs.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/newimage.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace glint {
+
+namespace {
+
+// How often an open shows the items read so far.
+constexpr qint64 kOpenShowEveryMs = 50;
+// Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
+// handing each over alone costs a sleep and a wake of this thread and a reader.
+constexpr int kOpenGroupsPerStep = 32;
+// Heap opened at once on each reader of a module's groups (it keeps about 1 KB a group): grown a
+// page at a time, each growth would stall the other readers' page faults.
+constexpr size_t kOpenReaderHeap = 8 << 20;
+
+// Runs job on a thread of its own while this one handles its events (paints, clicks) every
+// 10 ms until the job is done, or until giveUp (asked after each round) says the user stopped
+// it; what the job raised is raised here. A job given up on runs to its end aside, its thread
+// handed over in left (joinable ones there are joined first): it must reach the caller's data
+// only through what it holds itself. The waits are short and end with the job, and never block
+// in the event loop itself, whose idle pass would take the window's state while it is still
+// busy. False when given up on.
+bool RunWhileAnswering(std::function<void()> job, const std::function<bool()>& giveUp, std::thread& left)
+{
+    struct TState {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr failure;
+    };
+    const auto state = std::make_shared<TState>();
+    std::thread worker([state, job = std::move(job)] {
+        try {
+            job();
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(state->lock);
+        state->finished = true;
+        state->done.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(state->lock);
+    while (!state->finished) {
+        hold.unlock();
+        QCoreApplication::processEvents();
+        if (giveUp()) {
+            if (left.joinable())
+                left.join();
+            left = std::move(worker);
+            return false;
+        }
+        hold.lock();
+        state->done.wait_for(hold, std::chrono::milliseconds(10), [&] { return state->finished; });
+    }
+    hold.unlock();
+    worker.join();
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    return true;
+}
+
+class TWindowAddHost : public TLibraryAddHost {
+public:
+    TWindowAddHost(TLibraryWindow& window, TLibraryGrid& grid, TIconList& items)
+        : window_(window), grid_(grid), windows_(window.KeptWindows()), shown_(items.Count())
+    {
+    }
+
+    void SetStatusText(int panel, const QString& text) override
+    {
+        window_.ShowStatus(panel, text);
+    }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    bool StopRequested() const override { return window_.StopRequested; }
+    void SetStopRequested(bool stop) override { window_.StopRequested = stop; }
+    // The Stop button already shows during every long operation that adds files; showing it
+    // outside one would leave the window busy for good.
+    void ShowStopButton() override {}
+    void ShowStartingCursor() override
+    {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(Qt::BusyCursor);
+    }
+    void ArchiveEntry(const QString& displayName) override
+    {
+        if (!Progress())
+            return;
+        ArchiveStopRequested();
+        Progress()->lbFileValue->setText(displayName);
+    }
+    bool ArchiveStopRequested() override
+    {
+        // Stop in either place ends the walk: Esc on the main window is not undone here.
+        if (Progress())
+            window_.StopRequested = window_.StopRequested || Progress()->StopFlag;
+        return window_.StopRequested;
+    }
+    void ShowAddedItems() override
+    {
+        // The view stays where the user has it; the batch's own loop follows the new items.
+        grid_.ShowAddedItems(shown_, false);
+    }
+    void ShowNotice(const QString& message) override { ShowMessage(message); }
+    bool AskSize(int& width, int& height, bool& keepAspect, int& filter) override
+    {
+        return AskNewImageSize(QString(), width, height, keepAspect, KeepNewImageSizeAnswer, filter,
+                               window_.DialogRunner);
+    }
+    void SetModified() override { window_.SetModified(true); }
+
+private:
+    // The progress window while a scan runs, else null.
+    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
+
+    TLibraryWindow& window_;
+    TLibraryGrid& grid_;
+    // The main window's; none for a library outside one.
+    TAppWindows* windows_;
+    // Items the grid shows.
+    int shown_;
+};
+
+// The routines over the window's library, whichever kind it is.
+template <typename Run>
+auto WithAdder(TLibraryWindow& window, TLibraryGrid& grid, TIconList& items, const TSearchSettings& search, Run run)
+{
+    TWindowAddHost host(window, grid, items);
+    if (window.IconLibrary()) {
+        TLibraryAdder adder(*window.IconLibrary(), window.Sources, host, search);
+        return run(adder);
+    }
+    TLibraryAdder adder(*window.CursorLibrary(), window.Sources, host, search);
+    return run(adder);
+}
+
+} // namespace
+
+TLibraryFiles::TLibraryFiles(const TLibraryPartContext& context) : TLibraryPartBase(context) {}
+
+TLibraryFiles::~TLibraryFiles()
+{
+    if (freeing_.joinable())
+        freeing_.join();
+    if (decoding_.joinable())
+        decoding_.join();
+}
+
+void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
+{
+    if (freeing_.joinable())
+        freeing_.join();
+    try {
+        freeing_ = std::thread([groups = std::move(groups), kept]() mutable {
+            groups->KeepOnlyGroups(kept);
+            groups.reset();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: groups was freed here as the lambda holding it went, every page
+        // of its block kept.
+    }
+}
+
+void TLibraryFiles::AddFileToLibrary(const QString& file, const QString& displayName, QStringList* errors, bool silent,
+                                     bool allFiles, int depth)
+{
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.AddFileToLibrary(file, displayName, errors, silent, allFiles, depth); });
+}
+
+void TLibraryFiles::AddItemWithoutDuplicates(const QString& file, const QString& displayName, int depth,
+                                             TBitmap& bitmapA, TBitmap& bitmapB, std::vector<uint32_t>& hashes,
+                                             QStringList* errors)
+{
+    WithAdder(window_, grid_, items_, settings_.Search, [&](TLibraryAdder& a) {
+        a.AddItemWithoutDuplicates(file, displayName, depth, bitmapA, bitmapB, hashes, errors);
+    });
+}
+
+void TLibraryFiles::AddFile(const QString& file, QStringList* errors, int depth, bool allFiles)
+{
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.AddFile(file, errors, depth, allFiles); });
+}
+
+void TLibraryFiles::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB)
+{
+    WithAdder(window_, grid_, items_, settings_.Search,
+              [&](TLibraryAdder& a) { a.BuildDuplicateHashes(hashes, bitmapA, bitmapB); });
+}
+
+void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
+{
+    KeepNewImageSizeAnswer = false;
+    {
+        TLibraryWindow::TLongOperation operation(window_, true);
+        int shown = items_.Count();
+        // The files are read ahead on the machine's cores; each is still added here, in order.
+        const TPrepareRules rules{false, false, window_.CursorLibrary() != nullptr};
+        TOrderedWork<TPreparedAdd> ahead(
+            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString& file = files.at(i);
+            window_.SetModified(true);
+            window_.ShowStatus(0, file);
+            QCoreApplication::processEvents();
+            {
+                std::optional<TPreparedAdd> prepared;
+                std::optional<TUsePreparedAdd> use;
+                if (ahead.Threaded()) {
+                    prepared.emplace(ahead.Take(i));
+                    use.emplace(*prepared);
+                }
+                AddFile(file, &errors, 0, false);
+            }
+            if (window_.StopRequested)
+                break;
+            grid_.ShowAddedItems(shown);
+        }
+    }
+    KeepNewImageSizeAnswer = false;
+}
+
+bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
+{
+    TIconLibrary* library = window_.IconLibrary();
+    if (!library)
+        return false;
+    // The file's headers and resource directory are read and decoded on another thread while
+    // the window shows and answers: a large module's take a tenth of a second. A file named on
+    // the command line was read so since the program started.
+    // Stop meanwhile leaves the library empty at once; the decode ends aside.
+    struct TDecode {
+        std::unique_ptr<TModuleGroups> groups;
+        std::atomic<bool> stopped{false};
+    };
+    const auto decode = std::make_shared<TDecode>();
+    const bool decoded = RunWhileAnswering(
+        [decode, file] {
+            decode->groups = TakeModuleReadAhead(file);
+            if (!decode->groups)
+                decode->groups = ReadModuleGroups(file, decode->stopped);
+        },
+        [&] {
+            if (!window_.StopRequested)
+                return false;
+            decode->stopped = true;
+            StopModuleReadAhead();
+            return true;
+        },
+        decoding_);
+    if (!decoded) {
+        library->FileName = file;
+        library->IsModule = library->Is32Bit = true;
+        return true;
+    }
+    std::unique_ptr<TModuleGroups> read = std::move(decode->groups);
+    const TModuleGroups& groups = *read;
+    const int count = groups.Count();
+    if (count == 0)
+        return false;
+    TModulePieces& pieces = groups.Pieces();
+    const QByteArray& bytes = pieces.Bytes();
+    damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    library->FileName = file;
+    library->IsModule = library->Is32Bit = true;
+    library->IconCount = count;
+    TIconList& items = items_;
+    const int before = items.Count();
+    bool scanned = false;
+    {
+        // What the raw scan below finds shares the block too.
+        const TResourceDetails::TShareData share(bytes);
+        // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
+        // leaves unread stays unread.
+        using TStep = std::vector<std::unique_ptr<TIcon>>;
+        // Set once the adding is over: a step still being read ends after its current group, so
+        // that a Stop does not wait for the readers' whole steps (on a busy core, a third of a
+        // second). Only steps nobody takes any more are cut short.
+        std::atomic<bool> over{false};
+        TOrderedWork<TStep> ahead(
+            (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
+            [&](int step) {
+                thread_local bool opened = false;
+                if (!std::exchange(opened, true))
+                    OpenThreadHeap(kOpenReaderHeap);
+                TStep read;
+                for (int i = step * kOpenGroupsPerStep;
+                     i < std::min(count, (step + 1) * kOpenGroupsPerStep) && !over.load(std::memory_order_relaxed); ++i)
+                    read.push_back(groups.Item(i));
+                return read;
+            },
+            kAddReadAheadThreads);
+        int shown = before;
+        QElapsedTimer sinceShown;
+        TStep step;
+        for (int i = 0; i < count && !window_.StopRequested; ++i) {
+            if (i % kOpenGroupsPerStep == 0)
+                step = ahead.Take(i / kOpenGroupsPerStep);
+            items.AddIcon(groups.Name(i), std::move(step[size_t(i % kOpenGroupsPerStep)]));
+            // The grid and the count a few times a second; between them the window answers.
+            if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count)
+                continue;
+            window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
+            // The view stays where the user has it, the top at first.
+            grid_.ShowAddedItems(shown, false);
+            QCoreApplication::processEvents();
+            sinceShown.start();
+        }
+        over = true;
+        // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
+        if (items.Count() == before && !window_.StopRequested) {
+            scanned = true;
+            const TIconImage::TDeferUnpacking lazy;
+            ScanRawFile(*library, pieces.Whole());
+        }
+    }
+    // The items keep sharing the block, whatever part of it they hold: its unread parts take no
+    // memory, and what was read for groups not kept (read ahead before a Stop) is given back
+    // aside. Copying the kept bytes instead would hold the window for seconds on a busy machine.
+    // Items of the raw scan share the whole file.
+    const int kept = scanned ? count : items.Count() - before;
+    if (items.Count() > before)
+        window_.Sources.RecordNewItemSources(file, items.Count());
+    FreeAside(std::move(read), kept);
+    return true;
+}
+
+void TLibraryFiles::AddFiles()
+{
+    const bool icons = window_.IconLibrary() != nullptr;
+    TCommonDialogs* module = window_.DataModule();
+    TFileDialogBase* dialog = module ? (icons ? static_cast<TFileDialogBase*>(module->OpenIconDialog)
+                                              : static_cast<TFileDialogBase*>(module->OpenCursorLibDialog))
+                                     : nullptr;
+    if (!dialog)
+        return;
+    if (!ExecuteWithFilter(*dialog, icons ? LibraryAddFilesFilter() : CursorLibraryAddFilesFilter(), true))
+        return;
+    QStringList errors;
+    AddFilesList(dialog->Files, errors);
+    if (!errors.isEmpty())
+        ShowErrorList(errors, window_.DialogRunner);
+}
+
+} // namespace glint

@@ -1,0 +1,134 @@
+// The clipboard and the drops of a library window: items copied and pasted as a library holder's
+// stream under a private format (any process can write there, so it is read by the checked
+// reader), items and images dropped on the window's tab.
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
+
+#include "foundation/RusClipbrd.h"
+#include "foundation/afilesys.h"
+#include "iconformats/icon.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/iconimage.h"
+#include "libraries/model/library_delete_model.h"
+#include "libraries/librarygrid.h"
+#include "platform/PropertyStream.h"
+#include "platform/Streams.h"
+#include "appbase/appstate.h"
+#include "appbase/model/Settings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace glint {
+
+namespace {
+
+// Ends a short command's busy state on every exit.
+struct TBusyScope {
+    explicit TBusyScope(TLibraryOperations& operations) : operations_(operations) { operations_.BeginBusy(); }
+    ~TBusyScope() { operations_.EndBusy(); }
+    TLibraryOperations& operations_;
+};
+
+} // namespace
+
+bool TLibraryWindow::CanCopy()
+{
+    return grid_->GetSelectedCount() > 0;
+}
+
+bool TLibraryWindow::CanPaste()
+{
+    try {
+        const TRusClipboard& clipboard = RusClipboard();
+        return clipboard.HasFormat(IconListClipboardFormat()) || clipboard.HasFormat(IconClipboardFormat());
+    } catch (...) {
+        return false;
+    }
+}
+
+void TLibraryWindow::Copy()
+{
+    const TBusyScope busy(*operations_);
+    // Copies: the clipboard's stream is written at once, the library keeps its own objects.
+    TIconListHolder holder;
+    for (int i = 0; i < Items().Count(); ++i) {
+        const TIcon& item = *Items().GetIcon(i);
+        if (!item.Selected)
+            continue;
+        auto copy = item.CreateNew();
+        copy->Assign(&item);
+        holder.IconList.AddIcon(Items().Name(i), std::move(copy));
+    }
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(holder);
+    // One transaction: the items and the picture reach the system clipboard together.
+    const TClipboardOpen open;
+    RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
+    const TIcon* current = grid_->GetCurrentSelectedItem();
+    // The image the cell shows: in the Windows-sizes view the box also holds the small icon, so
+    // the large icon's size is asked for.
+    const bool windowsSizes = grid_->View.ViewSize == -2;
+    const int width = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageWidth;
+    const int height = windowsSizes ? ShellIconWidth : grid_->Geometry.ImageHeight;
+    if (current && current->Images().Count() > 0)
+        if (const TIconImage* image = current->GetBestImage(width, height, grid_->View.ViewBitDepth))
+            CopyIconImageToClipboard(*image, settings_.Colors.BackOfDepth(image->GetBitsPerPixel()), false);
+}
+
+void TLibraryWindow::Paste()
+{
+    operations_->CheckNotBusy();
+    const QByteArray bytes = RusClipboard().GetFormat(IconListClipboardFormat());
+    if (bytes.isEmpty())
+        return;
+    TIconListHolder holder;
+    TSpanStream stream(bytes);
+    TReader(stream).ReadProperties(holder);
+    if (holder.IconList.Count() == 0)
+        return;
+    const TBusyScope busy(*operations_);
+    const TPastedRange range = PasteItems(Items(), Sources, holder.IconList, grid_->GetCurrentIndex());
+    grid_->Relayout();
+    grid_->SelectRange(range.First, range.Last);
+    grid_->InvalidateItems(std::min(range.First, range.Last), Items().Count() - 1);
+    SetModified(true);
+}
+
+void TLibraryWindow::Drop(const TDocumentDrag& drag)
+{
+    operations_->CheckNotBusy();
+    if (drag.Source() == TDragSource::EditorImageList) {
+        if (const std::unique_ptr<TIconImage> image = drag.Image()) {
+            // Named by the editor document's file name without folder and extension.
+            const TDocumentWindow* editor = drag.From();
+            const QString name = editor ? QFileInfo(editor->FileName).completeBaseName() : QString();
+            auto item = std::make_unique<TIcon>();
+            item->Images().Add(image->CreateCopy());
+            Items().AddIcon(name, std::move(item));
+            grid_->SelectOnly(Items().Count() - 1);
+            SetModified(true);
+            grid_->Relayout();
+            grid_->SetCurrentIndex(Items().Count() - 1);
+            UpdateStatus();
+        }
+        AlignSourceLists(Sources, Items().Count());
+        return;
+    }
+    auto* from = dynamic_cast<TLibraryWindow*>(drag.From());
+    if (!from)
+        return;
+    BeginWait();
+    struct Done {
+        ~Done() { EndWait(); }
+    } done;
+    if (AddSelectedCopies(Items(), Sources, from->Items()) > 0) {
+        SetModified(true);
+        grid_->Relayout();
+        grid_->SetCurrentIndex(Items().Count() - 1);
+        grid_->InvalidateGrid();
+    }
+    UpdateStatus();
+}
+
+} // namespace glint

@@ -1,0 +1,475 @@
+// The library window's roads to and from files that are no plain library open: Save and Save As
+// with their target tables, the write-back into modules, the strip, mask-sheet and zip writers,
+// image lists opened and made new, and the 16-bit and single-image exports.
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_save.h"
+#include "libraries/librarywindow_saving.h"
+#include "libraries/librarywindow_add_window.h"
+#include "libraries/librarywindow_commands.h"
+#include "libraries/librarywindow_export_ui.h"
+
+#include "canvas/umaskcolor.h"
+#include "widgets/aerrList.h"
+#include "foundation/alist.h"
+#include "graphics/agrutil.h"
+#include "iconformats/CursorLibrary.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/agrfile.h"
+#include "iconformats/fileformats.h"
+#include "libraries/model/aextract.h"
+#include "libraries/model/library_save_model.h"
+#include "libraries/model/library_savezip.h"
+#include "libraries/librarywindow_savezipoptions.h"
+#include "libraries/model/library_strip.h"
+#include "libraries/librarygrid.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+#include "appbase/AppException.h"
+#include "appbase/model/documentwindow_rules.h"
+#include "appbase/model/Settings.h"
+#include "dialogs/confirm.h"
+#include "appbase/commondialogs.h"
+#include "appbase/model/commondialogs_save.h"
+#include "appbase/services.h"
+#include "dialogs/expSingle.h"
+#include "appbase/model/iconapputils.h"
+#include "dialogs/icodlg.h"
+#include "dialogs/uimportil.h"
+#include "dialogs/unewIL.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace glint {
+
+TDialogRunner NewImageListRunner;
+
+namespace {
+
+const char* const kTooManyIcons = "Too many icons to save as .ICL file. You can save it as .ICC icon collection";
+const char* const kTooManyCursors = "Too many cursors to save as .CL file. You can save it as .ICC icon collection";
+const char* const kSaving = "Saving...";
+
+QString LowerExt(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+// "Saving..." and the hourglass while a writer runs; both go on every exit.
+class TSavingScope {
+public:
+    explicit TSavingScope(const TLibraryWindow& window) : window_(window)
+    {
+        window_.ShowStatus(0, QString::fromLatin1(kSaving));
+        BeginWait();
+    }
+    ~TSavingScope()
+    {
+        EndWait();
+        window_.ShowStatus(0, QString());
+    }
+    TSavingScope(const TSavingScope&) = delete;
+    TSavingScope& operator=(const TSavingScope&) = delete;
+
+private:
+    const TLibraryWindow& window_;
+};
+
+// The library Save dialog's list is made from the save types: the type the saved name takes
+// says the form.
+bool IsSixteenBitEntry(const TFileDialogBase& dialog, const QString& target)
+{
+    const TFileFormat::TSaveType* type = SaveTypeAt(slLibrary, dialog.SaveEntry(target));
+    return type && type->SixteenBit;
+}
+
+} // namespace
+
+bool ExecuteWithFilter(TFileDialogBase& dialog, const QString& filter, bool multiSelect)
+{
+    const QString oldFilter = dialog.Filter;
+    const int oldIndex = dialog.FilterIndex;
+    const bool oldMulti = dialog.MultiSelect;
+    dialog.Filter = filter;
+    dialog.FilterIndex = 1;
+    dialog.MultiSelect = multiSelect;
+    const bool chosen = dialog.Execute();
+    dialog.Filter = oldFilter;
+    dialog.FilterIndex = oldIndex;
+    dialog.MultiSelect = oldMulti;
+    return chosen;
+}
+
+// ---- strips, mask sheets and the zip export ----
+
+bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
+{
+    // The reference image is the first image of the first item: an empty library fails here.
+    if (items_.Count() == 0)
+        throw EListError(QStringLiteral("List index out of bounds (0)"));
+    const TIconImageList& images = items_.GetIcon(0)->Images();
+    if (images.Count() == 0)
+        throw EListError(QStringLiteral("List index out of bounds (0)"));
+    if (!window_.IsImageList) {
+        const TIconImage& reference = *images[0];
+        window_.ImageListInfo.Width = reference.GetWidth();
+        window_.ImageListInfo.Height = reference.GetHeight();
+        window_.ImageListInfo.BPP = uint8_t(reference.GetBitsPerPixel());
+        return EditImageListProperties(window_.ImageListInfo, settings_.Images, window_.DialogRunner, window_.DataModule());
+    }
+    if (ImageListMismatch(items_, window_.ImageListInfo, compareDepth))
+        return EditImageListProperties(window_.ImageListInfo, settings_.Images, window_.DialogRunner, window_.DataModule());
+    return true;
+}
+
+bool TLibrarySaving::WriteImageStrip(const QString& fileName)
+{
+    if (!PrepareImageListInfo(true))
+        return false;
+    NormalizeImageListInfo(window_.ImageListInfo);
+    TListLongint palette;
+    if (window_.ImageListInfo.BPP == 8)
+        ReadStripPalette(window_.ImageListInfo.PalFile, palette);
+    const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter,
+                                      settings_.Colors);
+    SaveStripPicture(*strip, fileName, true);
+    return true;
+}
+
+bool TLibrarySaving::WriteMaskImage(const QString& fileName)
+{
+    if (!PrepareImageListInfo(false))
+        return false;
+    TColor maskColor = ColorTransparent;
+    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner))
+        return false;
+    NormalizeImageListInfo(window_.ImageListInfo);
+    const auto sheet = DrawMaskSheet(items_, window_.ImageListInfo, maskColor, settings_.View.ResampleFilter);
+    SaveStripPicture(*sheet, fileName, false);
+    return true;
+}
+
+bool TLibrarySaving::SaveAsZip(const QString& fileName)
+{
+    if (!window_.IconLibrary())
+        return false;
+    bool written = false;
+    {
+        TLibraryWindow::TLongOperation operation(window_, false);
+        bool includeReadme = false;
+        QStringList lines;
+        QString format;
+        if (!AskZipOptions(includeReadme, lines, format, window_.DialogRunner))
+            return false;
+        const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
+        // No format chosen: the items go as icons.
+        if (format.isEmpty())
+            format = QStringLiteral("ico");
+        const TFileFormat* writer = FileFormatZipping(format);
+        if (writer && writer->ZipLibrary) {
+            TMemoryStream stream;
+            const QString name = QFileInfo(fileName).completeBaseName();
+            writer->ZipLibrary(*window_.IconLibrary(), name, stream);
+            const QString entry = name + QLatin1Char('.') + format;
+            written = SaveStreamAsZip(stream, entry, fileName, readme);
+        } else {
+            written = WriteItemsZip(items_, format, readme, fileName, [this](const QString& stage, int index) {
+                window_.ShowStatus(0, stage + QStringLiteral(": ") + QString::number(index + 1));
+                QCoreApplication::processEvents();
+                return !window_.StopRequested;
+            });
+        }
+    }
+    if (window_.StopRequested)
+        ShowMessage(QStringLiteral("Terminated"));
+    return written;
+}
+
+// ---- saving ----
+
+void TLibrarySaving::CheckModuleItemLimit() const
+{
+    if (items_.Count() > settings_.Search.ILHarvestLimit)
+        throw Exception(QString::fromLatin1(window_.IconLibrary() ? kTooManyIcons : kTooManyCursors));
+}
+
+bool TLibrarySaving::CheckNamesForModule()
+{
+    if (!window_.IconLibrary() || settings_.Images.AllowNonUniqueIconNames)
+        return true;
+    QString message;
+    try {
+        message = window_.IconLibrary()->CheckUniqueNames();
+    } catch (const Exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    if (message.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Warning, kProductName, message, QMessageBox::Ok | QMessageBox::Cancel, &window_);
+    box.setObjectName(QStringLiteral("DuplicateNames"));
+    if (ExecDialog(box, window_.DialogRunner) != QMessageBox::Ok)
+        return false;
+    itemCommands_.CorrectNames(false);
+    return true;
+}
+
+void TLibrarySaving::SavedAs(const QString& target)
+{
+    const QString old = window_.FileName;
+    if (target != old)
+        window_.AddToRecentFiles(old);
+    window_.FileName = target;
+    window_.SetCaption(QFileInfo(target).fileName());
+    window_.SetModified(false);
+    window_.FileWritten(target);
+}
+
+bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QString& path)
+{
+    if (!target.Format)
+        throw Exception(QStringLiteral("No library format is written as %1").arg(path));
+    if (target.Format->LibrarySaves & lsModule) {
+        CheckModuleItemLimit();
+        if (!CheckNamesForModule())
+            return false;
+    }
+    TSavingScope saving(window_);
+    const TLibrarySave save{.Ext = LowerExt(path),
+                            .Items = &items_,
+                            .Icons = window_.IconLibrary(),
+                            .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
+                            .Sources = &window_.Sources,
+                            .SixteenBit = target.SixteenBit,
+                            .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
+                            .WriteZip = [this](const QString& file) { return SaveAsZip(file); }};
+    return target.Format->WriteLibrary(save, path);
+}
+
+bool TLibrarySaving::SaveIconLibrary()
+{
+    QString target = window_.FileName;
+    bool sixteen = false;
+    if (target.isEmpty()) {
+        TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
+        if (!dialog)
+            return false;
+        if (window_.IsImageList) {
+            const QStringList kept = ImageListSaveExts();
+            if (!kept.contains(dialog->SelectedExt()))
+                dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, kept.value(0));
+        }
+        if (!dialog->Execute())
+            return false;
+        target = dialog->SaveTarget(dialog->FileName);
+        dialog->FileName = target;
+        // The entry decides here as in Save As: a 16-bit entry writes a 16-bit library.
+        sixteen = IsSixteenBitEntry(*dialog, target);
+    } else {
+        // The file keeps the form it was read in: a 16-bit module is written 16-bit again.
+        sixteen = SixteenBitFile;
+    }
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return false;
+    const QString old = window_.FileName;
+    const TLibrarySaveTarget chosen =
+        LibrarySaveTarget(LowerExt(target), false, true, !old.isEmpty() && QFileInfo::exists(old), sixteen);
+    if (chosen.WriteBack) {
+        bool yes = true;
+        if (settings_.Confirm.ConfirmUPF)
+            yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
+                                                 "file will be modified. Continue?"),
+                                  settings_.Confirm.ConfirmUPF, window_.DialogRunner);
+        if (!yes)
+            return false;
+        QString error;
+        {
+            TSavingScope saving(window_);
+            error = chosen.Format->UpdateLibrary(old, *window_.IconLibrary());
+        }
+        if (!error.isEmpty()) {
+            ShowMessage(QStringLiteral("Can not update source file. Library structure was modified. ") + error +
+                        QStringLiteral(". Use Save As... command"));
+            return false;
+        }
+        SavedAs(target);
+        return true;
+    }
+    if (!WriteLibrary(chosen, target))
+        return false;
+    SixteenBitFile = chosen.SixteenBit;
+    SavedAs(target);
+    return true;
+}
+
+void TLibrarySaving::SaveIconLibraryAs()
+{
+    TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdLib.get() : nullptr;
+    if (!dialog)
+        return;
+    const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(),
+                                             settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog->FilterIndex);
+    dialog->FileName = proposal;
+    if (!dialog->Execute())
+        return;
+    const QString target = dialog->SaveTarget(dialog->FileName);
+    // A name chosen in the save dialog, which asks itself about a file that is there: only
+    // another window's save over it is told.
+    window_.FileRead(QString(), QByteArray());
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return;
+    const QString ext = LowerExt(target);
+    const TLibrarySaveTarget chosen = LibrarySaveTarget(ext, false, false, false, IsSixteenBitEntry(*dialog, target));
+    if (!WriteLibrary(chosen, target))
+        return;
+    SixteenBitFile = chosen.SixteenBit;
+    SavedAs(target);
+}
+
+bool TLibrarySaving::SaveCursorLibrary()
+{
+    if (!window_.FileName.isEmpty() && !IsWritableCursorLibrary(window_.FileName))
+        throw Exception(QStringLiteral("Can not update source file. Use Save As... command"));
+    QString target = window_.FileName;
+    if (target.isEmpty()) {
+        TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
+        if (!dialog || !dialog->Execute())
+            return false;
+        target = dialog->SaveTarget(dialog->FileName);
+    }
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return false;
+    if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, true, false, false), target))
+        return false;
+    SavedAs(target);
+    window_.IsImageList = false;
+    return true;
+}
+
+void TLibrarySaving::SaveCursorLibraryAs()
+{
+    TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
+    if (!dialog)
+        return;
+    QString proposal = window_.IsImageList ? WithoutExtension(window_.FileName) : window_.FileName;
+    const QString oldExt = LowerExt(proposal);
+    if (!proposal.isEmpty() && !SaveTypeExts(slCursorLibrary).contains(oldExt)) {
+        if (settings_.Images.StoreSaveFileExt) {
+            proposal = WithoutExtension(proposal);
+        } else {
+            proposal = WithoutExtension(proposal) + QStringLiteral(".cl");
+            dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, QStringLiteral("cl"));
+        }
+    }
+    dialog->FileName = proposal;
+    if (!dialog->Execute())
+        return;
+    const QString target = dialog->SaveTarget(dialog->FileName);
+    window_.FileRead(QString(), QByteArray()); // as in the icon library's Save As
+    if (!window_.MayWriteFile(target, window_.DialogRunner))
+        return;
+    if (!WriteLibrary(LibrarySaveTarget(LowerExt(target), true, false, false, false), target))
+        return;
+    SavedAs(target);
+    window_.IsImageList = false;
+}
+
+// ---- exports ----
+
+void TLibraryExports::ExportAs16BitLibrary()
+{
+    TIconLibrary* iconLib = window_.IconLibrary();
+    if (!iconLib)
+        return;
+    saving_.CheckModuleItemLimit();
+    TFileDialogBase dialog(&window_, true);
+    dialog.setObjectName(QStringLiteral("sd16BitDll"));
+    dialog.Filter = SaveFilterText(slModule16);
+    dialog.CanClose = ConfirmOverwrite;
+    dialog.Runner = window_.Export16BitRunner;
+    const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter, SaveTypeExts(slModule16),
+                                             settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
+    dialog.FileName = proposal;
+    if (!dialog.Execute())
+        return;
+    const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
+    {
+        TSavingScope saving(window_);
+        iconLib->SaveToFile16(target);
+    }
+    window_.FileWritten(target);
+}
+
+void TLibraryExports::ExportSingleImage()
+{
+    const int side = grid_.GetCellImageSize();
+    // The window is the main window's: a library outside one has none.
+    if (TAppWindows* windows = window_.KeptWindows())
+        ExecuteExportSingleImage(*windows, items_, side, side, grid_.View.ViewBitDepth,
+                                 window_.DialogRunner, window_.DataModule());
+}
+
+// ---- image lists ----
+
+void TLibraryWindow::OpenImageList(const QString& path)
+{
+    SetModified(false);
+    TOpenIcoDialog* dialog = DataModule() ? DataModule()->OpenImageDialog.get() : nullptr;
+    QString file = path;
+    for (const char* suffix : {" /Import as library", " /Import as imagelist"})
+        file.replace(QString::fromLatin1(suffix), QString());
+    if (file.isEmpty()) {
+        if (!dialog)
+            return;
+        if (!ExecuteWithFilter(*dialog,
+                               OpenFilterText(olImageStrip),
+                               false))
+            return;
+        file = dialog->FileName;
+    } else if (dialog) {
+        dialog->FileName = file;
+    }
+    TBitmap strip;
+    if (!LoadLibraryStrip(file, strip)) {
+        ShowMessage(QStringLiteral("Images not found"));
+        return;
+    }
+    ImageListInfo.BPP = uint8_t(strip.BitsPerPixel());
+    int w = 0, h = 0;
+    if (!(settings_.Images.AutoImageListSizes && AutoStripCellSize(strip.Width(), strip.Height(), w, h)) &&
+        !ExecuteImportImageList(QString(), strip.Width(), strip.Height(), strip.PixelFormat(), w, h, DialogRunner))
+        return;
+    TLongOperation operation(*this, false);
+    // The strip is the source of every new item, the cell number its index, on every exit.
+    struct TRecordSources {
+        TLibraryWindow& window;
+        QString file;
+        ~TRecordSources() { window.Sources.RecordNewItemSources(file, window.Items().Count()); }
+    } record{*this, file};
+    Items().Clear();
+    Sources.ClearSources();
+    ImageListInfo.Width = w;
+    ImageListInfo.Height = h;
+    SplitStripIntoItems(strip, w, h, Items());
+    FileName = file;
+    SetCaption(QFileInfo(file).fileName());
+    ImageListInfo.Arrange = StripArrangement(strip.Width(), strip.Height(), w, h);
+    NormalizeImageListInfo(ImageListInfo);
+    IsImageList = true;
+}
+
+TDocumentWindow* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings)
+{
+    TfmNewIL form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
+    form.setWindowTitle(QStringLiteral("New Image List"));
+    if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
+        return nullptr;
+    auto* window = new TfmLib(settings);
+    window->ImageListInfo = form.Info;
+    window->IsImageList = true;
+    window->MakeUniqueCaption();
+    return window;
+}
+
+} // namespace glint

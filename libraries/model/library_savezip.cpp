@@ -1,0 +1,74 @@
+#include "libraries/model/library_savezip.h"
+
+#include "foundation/afilesys.h"
+#include "foundation/astr.h"
+#include "iconformats/IconLibrary.h"
+#include "iconformats/fileformats.h"
+#include "iconformats/aZipMemoFile.h"
+#include "platform/Exception.h"
+#include "platform/Streams.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <set>
+
+namespace glint {
+
+namespace {
+
+bool Step(const TZipExportStep& step, const char* stage, int index)
+{
+    return index % 20 != 0 || !step || step(QString::fromLatin1(stage), index);
+}
+
+} // namespace
+
+bool ZipEntryNames(const TIconList& items, QStringList& names, const TZipExportStep& step)
+{
+    names.clear();
+    std::set<QString> taken;
+    for (int i = 0; i < items.Count(); ++i) {
+        if (!Step(step, "Checking", i))
+            return false;
+        QString name = MakeSafeFileName(items.Name(i).left(255));
+        while (taken.count(name.toLower()))
+            name = IncrementName(name);
+        taken.insert(name.toLower());
+        names << name;
+    }
+    return true;
+}
+
+bool WriteItemsZip(const TIconList& items, const QString& format, const QString& readme, const QString& fileName,
+                   const TZipExportStep& step)
+{
+    QStringList names;
+    if (!ZipEntryNames(items, names, step))
+        return false;
+    const TFileFormat* writer = FileFormatZipping(format);
+    if (!writer || !writer->ZipItem)
+        throw Exception(QStringLiteral("No zip entry is written as %1").arg(format));
+    TZipMemoFile zip;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int j = 0; j < items.Count(); ++j) {
+        if (!Step(step, "Saving", j))
+            return false;
+        TMemoryStream stream;
+        writer->ZipItem(*items.GetIcon(j), stream);
+        const int entry = zip.AddEntry(names[j] + QLatin1Char('.') + format, 0);
+        zip.SetEntryData(entry, stream.Bytes());
+        zip.SetEntryDate(entry, now);
+    }
+    if (!readme.isEmpty()) {
+        const int entry = zip.AddEntry(QStringLiteral("Readme.txt"), 0);
+        zip.SetEntryData(entry, readme.toUtf8());
+        zip.SetEntryDate(entry, now);
+    }
+    if (zip.GetCount() == 0)
+        return false;
+    zip.SaveToFile(fileName);
+    return QFileInfo(fileName).isFile();
+}
+
+} // namespace glint
