@@ -3,7 +3,7 @@
 // and the kind of item) and, for each document kind that carries it, when it may run, its mark
 // and what it does. The document layers register their records beside their code at start-up;
 // the main window's own commands, and the text of those that editors and libraries share, are
-// the shell's records (TfmMain::Commands). The form places the actions in menus and bars, but for
+// the shell's records (TMainWindow::Commands). The form places the actions in menus and bars, but for
 // records that name their menu themselves.
 #include <QString>
 #include <QStringList>

@@ -30,7 +30,7 @@ class TIcon;
 class TAppWindows;
 class TIconImage;
 class TDocumentWindow;
-class TfmMain;
+class TMainWindow;
 class TCommonDialogs;
 
 // What the shell reads of an editor's canvas: the colours handed between editors, and what the

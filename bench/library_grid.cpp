@@ -62,7 +62,7 @@ struct TFixture {
     // The program's settings and services, as the program makes them.
     TGeneralSettings settings;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     TCells cells;
 
     TFixture()
@@ -96,7 +96,7 @@ struct TFixture {
         }
         path = dir.filePath(QStringLiteral("bench.icl"));
         icl.Write32BitFile(path);
-        main = std::make_unique<TfmMain>(services, settings);
+        main = std::make_unique<TMainWindow>(services, settings);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(900, 700);
         main->show();

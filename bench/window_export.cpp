@@ -77,7 +77,7 @@ int Window(const QString& timeFile, const QString& folder, const QStringList& fi
         if (m.startsWith(QStringLiteral("Processed icons:")) && clock.isValid())
             seconds = double(clock.nsecsElapsed()) / 1e9;
     });
-    TfmMain main(services, settings);
+    TMainWindow main(services, settings);
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.resize(1200, 800);
     main.show();

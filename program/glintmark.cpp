@@ -66,7 +66,7 @@ QImage Rgba(const glint::TIconImage& image)
 class TShownReporter : public QObject {
 public:
     enum class TMode { Full, First, Stop };
-    TShownReporter(glint::TfmMain* main, TMode mode)
+    TShownReporter(glint::TMainWindow* main, TMode mode)
         : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop)
     {
     }
@@ -175,7 +175,7 @@ private:
         std::_Exit(0);
     }
 
-    glint::TfmMain* main_;
+    glint::TMainWindow* main_;
     bool first_;
     bool stop_;
     bool queued_ = false;
@@ -210,7 +210,7 @@ int main(int argc, char** argv)
             break;
         }
     glint::RegisterAll(services, settings);
-    auto* main = new glint::TfmMain(services, settings);
+    auto* main = new glint::TMainWindow(services, settings);
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());

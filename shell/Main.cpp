@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-TfmMain::TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget* parent)
+TMainWindow::TMainWindow(TProgramServices& services, TGeneralSettings& settings, QWidget* parent)
     : QMainWindow(parent), services_(services), settings_(settings), ui(std::make_unique<Ui::fmMain>())
 {
     host_ = MakeMainHost(*this);
@@ -149,7 +149,7 @@ TfmMain::TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget
     dataModule_ = std::make_unique<TCommonDialogs>(this, *sharedDialogs_, settings_, &services_.Canvas);
 }
 
-TfmMain::~TfmMain()
+TMainWindow::~TMainWindow()
 {
     // Documents still open go first, each removing its tab while the window is whole.
     for (int i = GetDocumentCount() - 1; i >= 0; --i)
@@ -167,7 +167,7 @@ TfmMain::~TfmMain()
     ReleaseGlobalState();
 }
 
-void TfmMain::BuildActions()
+void TMainWindow::BuildActions()
 {
     // The form's names are unique: one walk finds every action and menu a name asks for.
     for (QMenu* menu : findChildren<QMenu*>())
@@ -225,7 +225,7 @@ void TfmMain::BuildActions()
     }
 }
 
-void TfmMain::BuildStatusBar()
+void TMainWindow::BuildStatusBar()
 {
     for (size_t i = 0; i < panels_.size(); ++i) {
         auto* label = new TStatusPanel(kStatusPanelWidths[i], i <= 1, ui->sBar);
@@ -266,7 +266,7 @@ void TfmMain::BuildStatusBar()
             Guard([pmsb] { pmsb->popup(QCursor::pos()); }));
 }
 
-bool TfmMain::eventFilter(QObject* watched, QEvent* e)
+bool TMainWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui->sBar && e->type() == QEvent::Resize)
         sBarResize();
@@ -276,7 +276,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-void TfmMain::sBarResize()
+void TMainWindow::sBarResize()
 {
     std::array<int, 7> widths{};
     for (size_t i = 0; i < panels_.size(); ++i)
@@ -287,7 +287,7 @@ void TfmMain::sBarResize()
     RequestStatusRefresh();
 }
 
-void TfmMain::CreateWindowMenuItems()
+void TMainWindow::CreateWindowMenuItems()
 {
     QAction* before = ui->aWindowAll;
     for (size_t i = 0; i < windowItems_.size(); ++i) {
@@ -304,7 +304,7 @@ void TfmMain::CreateWindowMenuItems()
     connect(ui->mnWindow, &QMenu::aboutToShow, this, Guard([this] { FillWindowMenu(); }));
 }
 
-QAction* TfmMain::Action(const QString& name) const
+QAction* TMainWindow::Action(const QString& name) const
 {
     // Only the window's own children are kept: the search looks at them before any deeper
     // object, and a later one goes after them, so a kept action is what the search would find
@@ -321,7 +321,7 @@ QAction* TfmMain::Action(const QString& name) const
     return action;
 }
 
-QMenu* TfmMain::KeptMenu(const QString& name) const
+QMenu* TMainWindow::KeptMenu(const QString& name) const
 {
     const auto kept = menusByName_.constFind(name);
     if (kept == menusByName_.cend())
@@ -333,7 +333,7 @@ QMenu* TfmMain::KeptMenu(const QString& name) const
     return nullptr;
 }
 
-QMenu* TfmMain::Menu(const QString& name) const
+QMenu* TMainWindow::Menu(const QString& name) const
 {
     if (QMenu* menu = KeptMenu(name))
         return menu;
@@ -343,7 +343,7 @@ QMenu* TfmMain::Menu(const QString& name) const
     return menu;
 }
 
-const std::function<TDocumentWindow*()>* TfmMain::NewMaker(const QString& command) const
+const std::function<TDocumentWindow*()>* TMainWindow::NewMaker(const QString& command) const
 {
     const TDocumentMakers& makers = services_.Makers;
     const std::function<TDocumentWindow*()>* inOrder[] = {&makers.NewIcon,
@@ -359,7 +359,7 @@ const std::function<TDocumentWindow*()>* TfmMain::NewMaker(const QString& comman
     return nullptr;
 }
 
-bool TfmMain::CreateDocument(const QString& command)
+bool TMainWindow::CreateDocument(const QString& command)
 {
     const std::function<TDocumentWindow*()>* maker = NewMaker(command);
     if (!maker || !*maker)
@@ -374,7 +374,7 @@ bool TfmMain::CreateDocument(const QString& command)
     return true;
 }
 
-void TfmMain::BindTabStrip()
+void TMainWindow::BindTabStrip()
 {
     // The tab strip's close button closes as File > Close does.
     connect(ui->btCloseFile, &QToolButton::clicked, this, Guard([this] {
@@ -384,7 +384,7 @@ void TfmMain::BindTabStrip()
     connect(ui->pc, &QTabBar::currentChanged, this, Guard([this] { pcChange(); }));
 }
 
-void TfmMain::RunOptions()
+void TMainWindow::RunOptions()
 {
     const bool custom = settings_.Program.CustomToolbar;
     const QString file = settings_.Program.FileCustomToolbar;
@@ -400,7 +400,7 @@ void TfmMain::RunOptions()
 
 // Document hosting -------------------------------------------------------------------------
 
-void TfmMain::AddDocumentTab(TDocumentWindow* document)
+void TMainWindow::AddDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(environment_.get());
     ui->pnClient->addWidget(document);
@@ -411,7 +411,7 @@ void TfmMain::AddDocumentTab(TDocumentWindow* document)
     ui->pc->setVisible(true);
 }
 
-void TfmMain::RemoveDocumentTab(TDocumentWindow* document)
+void TMainWindow::RemoveDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(nullptr);
     {
@@ -434,7 +434,7 @@ void TfmMain::RemoveDocumentTab(TDocumentWindow* document)
     pcChange();
 }
 
-int TfmMain::FindTabOfChild(const TDocumentWindow* document) const
+int TMainWindow::FindTabOfChild(const TDocumentWindow* document) const
 {
     if (!document)
         return -1;
@@ -447,19 +447,19 @@ int TfmMain::FindTabOfChild(const TDocumentWindow* document) const
     return -1;
 }
 
-int TfmMain::GetDocumentCount() const
+int TMainWindow::GetDocumentCount() const
 {
     return ui->pc->count();
 }
 
-TDocumentWindow* TfmMain::GetDocument(int index) const
+TDocumentWindow* TMainWindow::GetDocument(int index) const
 {
     if (index < 0 || index >= ui->pc->count())
         return nullptr;
     return ui->pc->tabData(index).value<QPointer<TDocumentWindow>>();
 }
 
-void TfmMain::UpdateTabCaption(TDocumentWindow* document)
+void TMainWindow::UpdateTabCaption(TDocumentWindow* document)
 {
     const int tab = FindTabOfChild(document);
     if (tab >= 0)
@@ -468,7 +468,7 @@ void TfmMain::UpdateTabCaption(TDocumentWindow* document)
         setWindowTitle(MainCaptionText(document->Caption(), true));
 }
 
-void TfmMain::SetActiveChild(TDocumentWindow* document)
+void TMainWindow::SetActiveChild(TDocumentWindow* document)
 {
     TLeavingColors leaving;
     if (ActiveChild && !ActiveChild->IsDying() && IsEditorKind(ActiveChild->Kind())) {
@@ -496,7 +496,7 @@ void TfmMain::SetActiveChild(TDocumentWindow* document)
     }
 }
 
-void TfmMain::pcChange()
+void TMainWindow::pcChange()
 {
     TDocumentWindow* old = ActiveChild;
     TDocumentWindow* next = GetDocument(ui->pc->currentIndex());
@@ -521,25 +521,25 @@ TDocumentWindow* Live(const QPointer<TDocumentWindow>& document)
 
 } // namespace
 
-TDocumentWindow* TfmMain::ActiveOf(TDocumentKind kind) const
+TDocumentWindow* TMainWindow::ActiveOf(TDocumentKind kind) const
 {
     TDocumentWindow* document = Live(ActiveChild);
     return document && document->Kind() == kind ? document : nullptr;
 }
 
-TDocumentWindow* TfmMain::ActiveEditor() const
+TDocumentWindow* TMainWindow::ActiveEditor() const
 {
     TDocumentWindow* document = Live(ActiveChild);
     return document && IsEditorKind(document->Kind()) ? document : nullptr;
 }
 
-TDocumentWindow* TfmMain::ActiveLibrary() const
+TDocumentWindow* TMainWindow::ActiveLibrary() const
 {
     TDocumentWindow* document = Live(ActiveChild);
     return document && IsLibraryKind(document->Kind()) ? document : nullptr;
 }
 
-void TfmMain::UpdateMenusForChild()
+void TMainWindow::UpdateMenusForChild()
 {
     TDocumentWindow* child = ActiveChild;
     setWindowTitle(MainCaptionText(child ? child->Caption() : QString(), child != nullptr));
@@ -553,7 +553,7 @@ void TfmMain::UpdateMenusForChild()
     UpdateStatusBar();
 }
 
-void TfmMain::UpdateStatusBar()
+void TMainWindow::UpdateStatusBar()
 {
     auto setText = [this](int i, const QString& text) {
         if (panels_[size_t(i)]->text() != text)
@@ -580,13 +580,13 @@ void TfmMain::UpdateStatusBar()
     }
 }
 
-TfmMain* TfmMain::RequestStatusRefresh()
+TMainWindow* TMainWindow::RequestStatusRefresh()
 {
     statusRefresh_ = true;
     return this;
 }
 
-void TfmMain::FillWindowMenu()
+void TMainWindow::FillWindowMenu()
 {
     const int count = GetDocumentCount();
     const int last = WindowMenuLastItem(count);
@@ -608,7 +608,7 @@ void TfmMain::FillWindowMenu()
     ui->aWindowAll->setEnabled(all);
 }
 
-void TfmMain::SelectPreviousTab()
+void TMainWindow::SelectPreviousTab()
 {
     const int next = CycleTab(ui->pc->currentIndex(), GetDocumentCount(), false);
     if (next < 0)
@@ -620,7 +620,7 @@ void TfmMain::SelectPreviousTab()
     pcChange();
 }
 
-void TfmMain::SelectNextTab()
+void TMainWindow::SelectNextTab()
 {
     const int next = CycleTab(ui->pc->currentIndex(), GetDocumentCount(), true);
     if (next < 0)
@@ -634,7 +634,7 @@ void TfmMain::SelectNextTab()
 
 // Idle ----------------------------------------------------------------------------------------
 
-void TfmMain::ConnectIdle()
+void TMainWindow::ConnectIdle()
 {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher)
@@ -650,7 +650,7 @@ void TfmMain::ConnectIdle()
             }));
 }
 
-void TfmMain::UpdateUIOnIdle()
+void TMainWindow::UpdateUIOnIdle()
 {
     if (keptWindows_->IconAdjusting)
         keptWindows_->IconAdjusting->IdleUpdate();

@@ -41,12 +41,12 @@ class TSharedDialogs;
 class TCommonDialogs;
 class TfmImagePrintOptions;
 
-class TfmMain;
+class TMainWindow;
 
 // The environment of the documents of the main window (Main_environment.cpp).
-std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main);
+std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TMainWindow& main);
 // The main window as host of the windows below it (mainhost.cpp).
-std::unique_ptr<TMainHost> MakeMainHost(TfmMain& main);
+std::unique_ptr<TMainHost> MakeMainHost(TMainWindow& main);
 
 // The default printer's print size (2048 without a printer); the page drawn on a printer, scaled
 // to fit its page.
@@ -59,7 +59,7 @@ void PaintPrintPage(QPrinter& printer, const TBitmap& page);
 // documents' (TCommandRegistry).
 struct TMainCommand {
     TActionDef Text;
-    std::function<void(TfmMain&, bool checked)> Run;
+    std::function<void(TMainWindow&, bool checked)> Run;
     TCommandRules Rules = {};
 };
 // The text of every command: the main window's records, then the document layers' registered.
@@ -71,14 +71,14 @@ int MainActionGlyph(const TCommandRegistry& documents, const QString& name);
 // Glyph cells of the status bar: colour, size and zoom.
 constexpr int kGlyphStatusColor = 113, kGlyphStatusSize = 112, kGlyphStatusZoom = 8;
 
-class TfmMain : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // services: what the program registered at start-up (RegisterAll); settings: the program's
     // settings, which the window reads at its first activation and writes when it closes. Both
     // outlive the window.
-    TfmMain(TProgramServices& services, TGeneralSettings& settings, QWidget* parent = nullptr);
-    ~TfmMain() override;
+    TMainWindow(TProgramServices& services, TGeneralSettings& settings, QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // The program's services the window was made with: the makers of its documents, the command
     // registry, the canvas's parts its data module hands on, the Windows icon tool.
@@ -131,7 +131,7 @@ public:
     void pcChange();
     void UpdateMenusForChild();
     void UpdateStatusBar();
-    TfmMain* RequestStatusRefresh();
+    TMainWindow* RequestStatusRefresh();
     bool StatusRefreshRequested() const { return statusRefresh_; }
     void FillWindowMenu();
     void SelectPreviousTab();

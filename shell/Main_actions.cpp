@@ -19,16 +19,16 @@ namespace glint {
 namespace {
 
 // The active document while it is not being freed.
-TDocumentWindow* Live(const TfmMain& main)
+TDocumentWindow* Live(const TMainWindow& main)
 {
     TDocumentWindow* child = main.ActiveChild;
     return child && !child->IsDying() ? child : nullptr;
 }
 
 // The active document's operation, only when its query allows it.
-std::function<void(TfmMain&, bool)> OnDocument(bool (TDocumentWindow::*query)(), void (TDocumentWindow::*run)())
+std::function<void(TMainWindow&, bool)> OnDocument(bool (TDocumentWindow::*query)(), void (TDocumentWindow::*run)())
 {
-    return [query, run](TfmMain& main, bool) {
+    return [query, run](TMainWindow& main, bool) {
         TDocumentWindow* child = Live(main);
         if (child && (!query || (child->*query)()))
             (child->*run)();
@@ -110,9 +110,9 @@ TCommandWording SaveWording(TActive active, const TCommandWording& current)
 
 } // namespace
 
-const std::vector<TMainCommand>& TfmMain::Commands()
+const std::vector<TMainCommand>& TMainWindow::Commands()
 {
-    using M = TfmMain;
+    using M = TMainWindow;
     auto create = [](const char* name) {
         return [command = QLatin1String(name)](M& m, bool) { m.CreateDocument(command); };
     };
@@ -301,7 +301,7 @@ const std::vector<TMainCommand>& TfmMain::Commands()
     return commands;
 }
 
-const std::vector<std::pair<QString, TCommandRules>>& TfmMain::MenuRules()
+const std::vector<std::pair<QString, TCommandRules>>& TMainWindow::MenuRules()
 {
     // The menus of a kind show, and are enabled, only with a document of it.
     auto ofKind = [](std::function<bool(TActive)> kind) { return TCommandRules{kind, {}, kind}; };
@@ -326,7 +326,7 @@ const std::vector<std::pair<QString, TCommandRules>>& TfmMain::MenuRules()
 std::vector<TActionDef> CommandTexts(const TCommandRegistry& documents)
 {
     std::vector<TActionDef> texts;
-    for (const TMainCommand& command : TfmMain::Commands())
+    for (const TMainCommand& command : TMainWindow::Commands())
         texts.push_back(command.Text);
     const std::vector<TActionDef>& registered = documents.Texts();
     texts.insert(texts.end(), registered.begin(), registered.end());

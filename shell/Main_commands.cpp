@@ -20,11 +20,11 @@ TDocumentWindow* LiveDocument(TDocumentWindow* child)
 
 } // namespace
 
-void TfmMain::BindCommands()
+void TMainWindow::BindCommands()
 {
     // Each action is connected once: to the main window's own record when it has a body, else to
     // the active document's entry of its name (a document registers no name the main window runs).
-    QHash<QString, std::function<void(TfmMain&, bool)>> own;
+    QHash<QString, std::function<void(TMainWindow&, bool)>> own;
     for (const TMainCommand& command : Commands())
         if (command.Run)
             own.insert(QLatin1String(command.Text.Name), command.Run);
@@ -44,7 +44,7 @@ void TfmMain::BindCommands()
     }
 }
 
-void TfmMain::RunDocumentCommand(const QString& name, bool checked)
+void TMainWindow::RunDocumentCommand(const QString& name, bool checked)
 {
     TDocumentWindow* child = LiveDocument(ActiveChild);
     if (!child)

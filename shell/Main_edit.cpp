@@ -18,7 +18,7 @@
 
 namespace glint {
 
-TShellSnapshot TfmMain::Snapshot() const
+TShellSnapshot TMainWindow::Snapshot() const
 {
     TShellSnapshot s;
     s.Document = ActiveChild && !ActiveChild->IsDying();
@@ -29,7 +29,7 @@ TShellSnapshot TfmMain::Snapshot() const
     return s;
 }
 
-TActiveDocument TfmMain::ActiveDocument() const
+TActiveDocument TMainWindow::ActiveDocument() const
 {
     TActiveDocument active;
     TDocumentWindow* child = ActiveChild;
@@ -44,7 +44,7 @@ TActiveDocument TfmMain::ActiveDocument() const
     return active;
 }
 
-std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, TRulePass pass) const
+std::vector<TCommandState> TMainWindow::RecordStates(const TActiveDocument& active, TRulePass pass) const
 {
     const bool all = pass == TRulePass::All;
     std::vector<TCommandState> states;
@@ -87,7 +87,7 @@ std::vector<TCommandState> TfmMain::RecordStates(const TActiveDocument& active, 
     return states;
 }
 
-QAction* TfmMain::CommandAction(const QString& name) const
+QAction* TMainWindow::CommandAction(const QString& name) const
 {
     // A sub-menu's name is no action's: a kept menu spares the search for an action first.
     if (!actionsByName_.contains(name))
@@ -99,7 +99,7 @@ QAction* TfmMain::CommandAction(const QString& name) const
     return menu ? menu->menuAction() : nullptr;
 }
 
-void TfmMain::UpdateEditCommands(TRulePass pass)
+void TMainWindow::UpdateEditCommands(TRulePass pass)
 {
     std::vector<TCommandState> states = RecordStates(ActiveDocument(), pass);
     if (pass == TRulePass::All) {
@@ -137,7 +137,7 @@ void TfmMain::UpdateEditCommands(TRulePass pass)
     ApplyCommandStates(states);
 }
 
-void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
+void TMainWindow::ApplyCommandStates(const std::vector<TCommandState>& states)
 {
     for (const TCommandState& state : states) {
         QAction* action = CommandAction(state.Name);
@@ -167,7 +167,7 @@ void TfmMain::ApplyCommandStates(const std::vector<TCommandState>& states)
     }
 }
 
-void TfmMain::ListInMenu(QAction* action, bool listed)
+void TMainWindow::ListInMenu(QAction* action, bool listed)
 {
     for (const auto& [menu, order] : formMenus_) {
         const qsizetype at = order.indexOf(action);
@@ -189,7 +189,7 @@ void TfmMain::ListInMenu(QAction* action, bool listed)
     }
 }
 
-void TfmMain::BindEditCommands()
+void TMainWindow::BindEditCommands()
 {
     // The Edit menu shows Apply Selection as the canvas stands when it drops down.
     connect(ui->mnEdit, &QMenu::aboutToShow, this, Guard([this] {

@@ -9,7 +9,7 @@ namespace {
 
 class TMainEnvironment : public TDocumentEnvironment {
 public:
-    explicit TMainEnvironment(TfmMain& main) : main_(main) {}
+    explicit TMainEnvironment(TMainWindow& main) : main_(main) {}
 
     void SetStatusText(int panel, const QString& text) override
     {
@@ -48,12 +48,12 @@ public:
     }
 
 private:
-    TfmMain& main_;
+    TMainWindow& main_;
 };
 
 } // namespace
 
-std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TfmMain& main)
+std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TMainWindow& main)
 {
     return std::make_unique<TMainEnvironment>(main);
 }

@@ -36,13 +36,13 @@ namespace glint {
 
 namespace {
 
-TLibraryView* ActiveLibraryView(const TfmMain& main)
+TLibraryView* ActiveLibraryView(const TMainWindow& main)
 {
     TDocumentWindow* lib = main.ActiveLibrary();
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
 }
 
-TEditorImages* ActiveEditorImages(const TfmMain& main)
+TEditorImages* ActiveEditorImages(const TMainWindow& main)
 {
     TDocumentWindow* editor = main.ActiveEditor();
     return editor && !editor->IsDying() ? editor->EditorImages() : nullptr;
@@ -139,7 +139,7 @@ void TMainOpening::OpenCursorLibraryFiles()
     ShowErrors(messages);
 }
 
-void TfmMain::PrintImage()
+void TMainWindow::PrintImage()
 {
     TDocumentWindow* document = ActiveChild;
     if (!document || document->IsDying())

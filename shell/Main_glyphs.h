@@ -10,12 +10,12 @@ class QWidget;
 
 namespace glint {
 
-class TfmMain;
+class TMainWindow;
 
 class TMainGlyphs {
 public:
     // toolbar: the panel the image buttons go into; statusBar: the bar the status glyphs sit on.
-    TMainGlyphs(TfmMain& main, QWidget& toolbar, QStatusBar& statusBar)
+    TMainGlyphs(TMainWindow& main, QWidget& toolbar, QStatusBar& statusBar)
         : main_(main), toolbar_(toolbar), statusBar_(statusBar)
     {
     }
@@ -32,7 +32,7 @@ public:
     QLabel* StatusGlyph(int index) const { return statusGlyphs_[size_t(index)]; }
 
 private:
-    TfmMain& main_;
+    TMainWindow& main_;
     QWidget& toolbar_;
     QStatusBar& statusBar_;
     std::array<QLabel*, 3> statusGlyphs_{};

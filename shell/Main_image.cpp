@@ -4,7 +4,7 @@
 
 namespace glint {
 
-void TfmMain::UpdateImageActionCaptions()
+void TMainWindow::UpdateImageActionCaptions()
 {
     ApplyCommandStates(RecordStates(ActiveDocument(), TRulePass::Wording));
 }

@@ -18,7 +18,7 @@ namespace glint {
 
 namespace {
 
-TLibraryView* ActiveLibraryView(const TfmMain& main)
+TLibraryView* ActiveLibraryView(const TMainWindow& main)
 {
     TDocumentWindow* lib = main.ActiveLibrary();
     return lib && !lib->IsDying() ? lib->LibraryView() : nullptr;
@@ -26,7 +26,7 @@ TLibraryView* ActiveLibraryView(const TfmMain& main)
 
 } // namespace
 
-void TfmMain::ShowFindDialog(int tag)
+void TMainWindow::ShowFindDialog(int tag)
 {
     if (!fd_) {
         // No parent: it stays usable while the main window is disabled. The main window is its
@@ -67,7 +67,7 @@ void TfmMain::ShowFindDialog(int tag)
     fd_->raise();
 }
 
-void TfmMain::fdFind()
+void TMainWindow::fdFind()
 {
     if (!fd_)
         return;
@@ -86,7 +86,7 @@ void TfmMain::fdFind()
                 checked("WholeWord"));
 }
 
-void TfmMain::fdClose()
+void TMainWindow::fdClose()
 {
     // Whether or not a library is still there.
     setEnabled(true);

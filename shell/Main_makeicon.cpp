@@ -14,7 +14,7 @@
 
 namespace glint {
 
-void TfmMain::aFileMakeIconExecute()
+void TMainWindow::aFileMakeIconExecute()
 {
     const auto& iconFromImage = services_.Makers.IconFromImage;
     if (!dataModule_ || !iconFromImage)

@@ -474,13 +474,13 @@ void TMainOpening::DropUrls(const QList<QUrl>& urls)
     DropFiles(paths);
 }
 
-void TfmMain::dragEnterEvent(QDragEnterEvent* event)
+void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TfmMain::dropEvent(QDropEvent* event)
+void TMainWindow::dropEvent(QDropEvent* event)
 {
     if (!event->mimeData()->hasUrls())
         return;
@@ -514,7 +514,7 @@ void TMainOpening::TabDrop(int tab, const QMimeData& data)
         into->Drop(*drag);
 }
 
-bool TfmMain::TabDragEvent(QEvent* e)
+bool TMainWindow::TabDragEvent(QEvent* e)
 {
     auto* drag = static_cast<QDropEvent*>(e);
     const QMimeData* data = drag->mimeData();
@@ -537,7 +537,7 @@ bool TfmMain::TabDragEvent(QEvent* e)
     return true;
 }
 
-void TfmMain::mnHiddenTerminateClick()
+void TMainWindow::mnHiddenTerminateClick()
 {
     if (ActiveChild)
         ActiveChild->RequestStop();
@@ -553,7 +553,7 @@ void TfmMain::mnHiddenTerminateClick()
         }
 }
 
-void TfmMain::BindOpenCommands()
+void TMainWindow::BindOpenCommands()
 {
     setAcceptDrops(true);
     ui->pc->setAcceptDrops(true);

@@ -17,7 +17,7 @@ bool TakeImageList(TDocumentWindow& window, const QString& path);
 class TMainOpening {
 public:
     // tabs: the document tabs, for showing a file that is already open.
-    TMainOpening(TfmMain& main, QTabBar& tabs) : main_(main), tabs_(tabs) {}
+    TMainOpening(TMainWindow& main, QTabBar& tabs) : main_(main), tabs_(tabs) {}
 
     // Opening documents: the window of the file (none when the user cancelled inside the
     // open); raises with the message on failure.
@@ -52,7 +52,7 @@ private:
     TDocumentDropTarget* TabDropTarget(int tab, const TDocumentDrag* drag) const;
     TDocumentWindow* ShowOpened(TDocumentWindow* window, int result, const QString& path, bool keepOnEmpty);
 
-    TfmMain& main_;
+    TMainWindow& main_;
     QTabBar& tabs_;
 };
 

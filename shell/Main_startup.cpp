@@ -75,7 +75,7 @@ private:
 
 } // namespace
 
-bool TfmMain::event(QEvent* e)
+bool TMainWindow::event(QEvent* e)
 {
     const bool result = QMainWindow::event(e);
     if (e->type() == QEvent::WindowActivate)
@@ -83,7 +83,7 @@ bool TfmMain::event(QEvent* e)
     return result;
 }
 
-void TfmMain::showEvent(QShowEvent* e)
+void TMainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     // Platforms without window activation (offscreen) still get their first activation.
@@ -93,7 +93,7 @@ void TfmMain::showEvent(QShowEvent* e)
     }
 }
 
-void TfmMain::AssignKeypadShortcuts()
+void TMainWindow::AssignKeypadShortcuts()
 {
     for (const TActionDef& def : CommandTexts())
         if (QAction* action = *def.Keypad ? Action(QLatin1String(def.Name)) : nullptr)
@@ -101,7 +101,7 @@ void TfmMain::AssignKeypadShortcuts()
     QCoreApplication::instance()->installEventFilter(new TKeypadCommands(*this));
 }
 
-void TfmMain::ExtendStatusGlyphSpacer()
+void TMainWindow::ExtendStatusGlyphSpacer()
 {
     // Clear of the status glyph that stands at the panel's left, with a gap. As wide as a toolbar
     // glyph (30 pixels) it left the 70-pixel size panel too narrow for "32x32" in this platform's
@@ -111,7 +111,7 @@ void TfmMain::ExtendStatusGlyphSpacer()
         StatusGlyphSpacer += QLatin1Char(' ');
 }
 
-void TfmMain::ApplyBarChecks()
+void TMainWindow::ApplyBarChecks()
 {
     ui->aDisplayGrid->setChecked(settings_.View.Grid);
     ui->pnBar->setVisible(ui->mnDisplayStandardToolbar->isChecked());
@@ -119,7 +119,7 @@ void TfmMain::ApplyBarChecks()
     ui->sBar->setVisible(ui->mnDisplayStatusbar->isChecked());
 }
 
-void TfmMain::FormActivate()
+void TMainWindow::FormActivate()
 {
     QString welcomeCode;
     if (!activated_) {
@@ -158,7 +158,7 @@ void TfmMain::FormActivate()
     CarryOutWelcomeCode(welcomeCode);
 }
 
-void TfmMain::CarryOutWelcomeCode(const QString& code)
+void TMainWindow::CarryOutWelcomeCode(const QString& code)
 {
     auto trigger = [this](const char* name) {
         if (QAction* action = Action(QLatin1String(name)))
@@ -185,7 +185,7 @@ void TfmMain::CarryOutWelcomeCode(const QString& code)
         trigger("aHelpContents");
 }
 
-bool TfmMain::CloseQuery()
+bool TMainWindow::CloseQuery()
 {
     for (int i = GetDocumentCount() - 1; i >= 0; --i) {
         TDocumentWindow* document = GetDocument(i);
@@ -195,7 +195,7 @@ bool TfmMain::CloseQuery()
     return true;
 }
 
-void TfmMain::closeEvent(QCloseEvent* e)
+void TMainWindow::closeEvent(QCloseEvent* e)
 {
     bool canClose = false;
     try {
@@ -211,7 +211,7 @@ void TfmMain::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
-void TfmMain::LoadSettings()
+void TMainWindow::LoadSettings()
 {
     TMemIniFile ini(GetConfigFileName());
     RecentFiles->LoadFromIni(ini);
@@ -243,7 +243,7 @@ void TfmMain::LoadSettings()
         ApplyHotkeys(ini);
 }
 
-void TfmMain::SaveSettings()
+void TMainWindow::SaveSettings()
 {
     settings_.View.StandardToolBar = ui->mnDisplayStandardToolbar->isChecked();
     settings_.View.LocalToolBar = ui->mnDisplayLocalToolBar->isChecked();
@@ -288,7 +288,7 @@ QList<QAction*> MenuItems(const QMenuBar& bar, const std::function<QList<QAction
 
 } // namespace
 
-QList<QAction*> TfmMain::HotkeyItems() const
+QList<QAction*> TMainWindow::HotkeyItems() const
 {
     return MenuItems(*ui->MainMenu, [](const QMenu* menu) { return menu->actions(); });
 }
@@ -310,7 +310,7 @@ QList<QAction*> StoredHotkeyItems(const QMenuBar& bar, const std::vector<std::pa
 
 } // namespace
 
-void TfmMain::ApplyHotkeys(const TCustomIniFile& ini)
+void TMainWindow::ApplyHotkeys(const TCustomIniFile& ini)
 {
     for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_)) {
         const int code = ini.ReadInteger(kHotkeysSection, action->objectName(), 0);
@@ -318,7 +318,7 @@ void TfmMain::ApplyHotkeys(const TCustomIniFile& ini)
     }
 }
 
-void TfmMain::SaveHotkeys(TCustomIniFile& ini) const
+void TMainWindow::SaveHotkeys(TCustomIniFile& ini) const
 {
     for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_))
         ini.WriteInteger(kHotkeysSection, action->objectName(), KeySequenceToShortCut(action->shortcut()));

@@ -13,7 +13,7 @@ namespace {
 
 class TMainWindowHost final : public TMainHost {
 public:
-    explicit TMainWindowHost(TfmMain& main) : main_(main) {}
+    explicit TMainWindowHost(TMainWindow& main) : main_(main) {}
 
     void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
     void UpdateImageActionCaptions() override { main_.UpdateImageActionCaptions(); }
@@ -62,12 +62,12 @@ public:
     TAppWindows& KeptWindows() override { return main_.KeptWindows(); }
 
 private:
-    TfmMain& main_;
+    TMainWindow& main_;
 };
 
 } // namespace
 
-std::unique_ptr<TMainHost> MakeMainHost(TfmMain& main)
+std::unique_ptr<TMainHost> MakeMainHost(TMainWindow& main)
 {
     return std::make_unique<TMainWindowHost>(main);
 }

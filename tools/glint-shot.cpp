@@ -290,7 +290,7 @@ int main(int argc, char** argv)
         return glint::shot::RunCanvasHost(gOut, canvasFile, canvasOptions);
     // As the program starts.
     glint::RegisterAll(services, settings);
-    auto* main = new glint::TfmMain(services, settings);
+    auto* main = new glint::TMainWindow(services, settings);
     main->CommandLine = files;
     main->resize(900, 640);
     WatchModal(QStringLiteral("start"));

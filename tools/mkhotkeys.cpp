@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         glint::TProgramServices services;
         glint::TGeneralSettings settings;
         glint::RegisterAll(services, settings);
-        glint::TfmMain main(services, settings);
+        glint::TMainWindow main(services, settings);
         for (const QAction* action : main.HotkeyItems())
             text += action->objectName().toLatin1() + '=' +
                     QByteArray::number(glint::KeySequenceToShortCut(action->shortcut())) + '\n';

@@ -27,7 +27,7 @@ public:
     // Not shown: as at start-up, where the files named are opened before the window shows.
     explicit MainWithEditors(QSize size = QSize(1000, 760), bool shown = true)
     {
-        main = std::make_unique<TfmMain>(home.services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(home.services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->resize(size);
         if (shown) {
@@ -89,7 +89,7 @@ public:
     }
 
     EditorsHome home;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
 
 private:
     void Pick(const char* name, bool mustBeEnabled)

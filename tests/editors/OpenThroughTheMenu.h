@@ -14,7 +14,7 @@
 namespace glint::test {
 
 // The text of the error box, empty without one.
-inline QString OpenThroughTheMenu(TfmMain& main, const QString& path)
+inline QString OpenThroughTheMenu(TMainWindow& main, const QString& path)
 {
     QString shown;
     main.DialogRunner = [&](QDialog& d) {

@@ -55,7 +55,7 @@ TEST(BlankImageRoundTrip, TgaKeepsAnAllTransparentImageTransparent)
     const QString tga = dir.filePath(QStringLiteral("blank.tga"));
     ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kBlankIcon), ico},
                                 "python3"));
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));

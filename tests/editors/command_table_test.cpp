@@ -31,7 +31,7 @@ QString Flag(bool on, char letter) { return on ? QString(QLatin1Char(letter)) : 
 
 // One line per named action, by name: caption, shortcuts, hint, then enabled, checkable,
 // checked and visible as letters.
-QStringList Rows(const TfmMain& main)
+QStringList Rows(const TMainWindow& main)
 {
     std::map<QString, const QAction*> actions;
     for (const QAction* action : main.findChildren<QAction*>())

@@ -58,7 +58,7 @@ namespace {
 // The main window with the editors as its document makers, in a fresh per-user folder.
 struct MainWindow {
     test::EditorsHome home;
-    TfmMain main{home.services, test::AppSettings()};
+    TMainWindow main{home.services, test::AppSettings()};
     MainWindow()
     {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -720,7 +720,7 @@ TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)
         ini.WriteString(QStringLiteral("Last"), QStringLiteral("Open"), last);
         ini.UpdateFile();
     }
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     test::AppSettings().Images.ChooseInitalImageFormat = false;
     QString folder, name, saveTo;

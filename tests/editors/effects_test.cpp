@@ -284,7 +284,7 @@ TEST(EditorEffects, MainWindowEffectsActionsRunInTheEditor)
     QTemporaryDir dir;
     const QString ico = MakeIcon32(QDir(dir.path()));
     {
-        TfmMain main(home.services, test::AppSettings());
+        TMainWindow main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));

@@ -348,7 +348,7 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
     MakePng(png, 32, "green");
     ASSERT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-c"), QStringLiteral("-o"), ico, png}, "icoutils"));
     {
-        TfmMain main(home.services, test::AppSettings());
+        TMainWindow main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         auto* editor = dynamic_cast<TIconEditorWindow*>(main.Opening().OpenDocument(ico));

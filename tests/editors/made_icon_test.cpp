@@ -81,7 +81,7 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         Png(dir, QStringLiteral("star16.png"), 16);
         Png(dir, QStringLiteral("star32.png"), 32);
         const QString saved = dir.filePath(QStringLiteral("saved.ico"));
-        TfmMain main(home.services, test::AppSettings());
+        TMainWindow main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = AcceptMaker;
         test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
@@ -139,7 +139,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
         icon.Images().AddBitmap(colour, nullptr, 0);
         icon.SaveToFile(opened);
     }
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     ASSERT_TRUE(main.Opening().OpenDocument(opened));
     const QString copy = second.filePath(QStringLiteral("copy.ico"));

@@ -102,7 +102,7 @@ protected:
     void Trigger(const char* name) { window->TriggerEnabled(name); }
 
     std::optional<test::MainWithEditors> window;
-    TfmMain* main = nullptr;
+    TMainWindow* main = nullptr;
     QStringList errors, messages;
 };
 

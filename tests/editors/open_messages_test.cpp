@@ -68,7 +68,7 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
         {truncated, "Unknown file format"},
         {text, nullptr},
     };
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -114,7 +114,7 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     QTemporaryDir dir;
     const QString gif = dir.filePath(QStringLiteral("dots.gif"));
     WriteBytes(gif, DotsOnAWideScreenGif());
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_EQ(test::OpenThroughTheMenu(main, gif),
               QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum of "
@@ -150,7 +150,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     const QString other = dir.filePath(QStringLiteral("other.png"));
     test::MakePng(other, 32, "green");
     const QString wrong = WrongTransparencyIcon(dir);
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main.show();
     TDocumentWindow* before = main.Opening().OpenDocument(other);

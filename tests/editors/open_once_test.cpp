@@ -193,7 +193,7 @@ void MakeOpaquePng(const QString& path, int side)
 }
 
 // Drops the file on the main window, as a file manager does.
-void DropOnWindow(TfmMain& main, const QString& path)
+void DropOnWindow(TMainWindow& main, const QString& path)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
@@ -277,7 +277,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         // Two JPEG decoders may round a few values apart.
         {pictures[4], TDocumentKind::Icon, {MagickPixels(pictures[4], 24)}, 2},
     };
-    TfmMain main(home.services, test::AppSettings());
+    TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

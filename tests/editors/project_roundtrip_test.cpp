@@ -88,7 +88,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
     const QString saved = dir.filePath(QStringLiteral("drawn.icpr"));
     std::vector<SavedLayer> before;
     {
-        TfmMain main(home.services, test::AppSettings());
+        TMainWindow main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.resize(1000, 760);
         main.show();

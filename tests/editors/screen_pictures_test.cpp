@@ -132,7 +132,7 @@ protected:
     }
 
     test::EditorsHome home;
-    std::optional<TfmMain> main;
+    std::optional<TMainWindow> main;
     QTemporaryDir dir;
 };
 

@@ -277,7 +277,7 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
     // Started again.
     m.main.reset();
     QCoreApplication::processEvents();
-    m.main = std::make_unique<TfmMain>(m.home.services, test::AppSettings());
+    m.main = std::make_unique<TMainWindow>(m.home.services, test::AppSettings());
     m.main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     m.main->resize(1100, 800);
     m.main->show();

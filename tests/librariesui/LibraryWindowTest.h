@@ -39,7 +39,7 @@ protected:
         SetExceptionHandler([this](const QString& m) { errors << m; });
         SetMessageHandler([this](const QString& m) { messages << m; });
         BeforeMainWindow();
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         if (sized_)
             main->resize(900, 700);
@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<TempHome> home_;
     // What the program registers at start, as the main window was made with.
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList errors, messages;
 };
 

@@ -20,7 +20,7 @@ namespace glint::test {
 
 class TStopAtFirstItems : public QObject {
 public:
-    TStopAtFirstItems(TfmMain& main, bool esc) : main_(main), esc_(esc) { qApp->installEventFilter(this); }
+    TStopAtFirstItems(TMainWindow& main, bool esc) : main_(main), esc_(esc) { qApp->installEventFilter(this); }
     ~TStopAtFirstItems() override { qApp->removeEventFilter(this); }
 
     // The items the grid showed when the user stopped; -1 until then.
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    TfmMain& main_;
+    TMainWindow& main_;
     bool esc_;
 };
 

@@ -37,10 +37,10 @@ inline void RegisterCommandTexts(TProgramServices& services)
 inline const TCommandRules* RulesOf(const TCommandRegistry& registry, const char* name)
 {
     const QString wanted = QLatin1String(name);
-    for (const TMainCommand& command : TfmMain::Commands())
+    for (const TMainCommand& command : TMainWindow::Commands())
         if (wanted == QLatin1String(command.Text.Name))
             return &command.Rules;
-    for (const auto& [menu, rules] : TfmMain::MenuRules())
+    for (const auto& [menu, rules] : TMainWindow::MenuRules())
         if (wanted == menu)
             return &rules;
     for (const auto& [command, rules] : registry.Rules())
@@ -59,7 +59,7 @@ protected:
         test::AppSettings() = TGeneralSettings();
         RegisterCommandTexts(services);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override
@@ -72,7 +72,7 @@ protected:
     std::unique_ptr<TempHome> home_;
     // What the main window was made with; a test may add makers and entries.
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList log, errors;
 };
 

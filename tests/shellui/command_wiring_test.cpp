@@ -22,7 +22,7 @@ struct TSignalReceivers : QObject {
 };
 
 // How many connections the action's trigger has to the main window.
-int ConnectionsToMain(QAction& action, TfmMain& main)
+int ConnectionsToMain(QAction& action, TMainWindow& main)
 {
     const int all = TSignalReceivers::Of(action, SIGNAL(triggered(bool)));
     QObject::disconnect(&action, &QAction::triggered, &main, nullptr);

@@ -123,7 +123,7 @@ protected:
                                        [](TBitmap& picture) { SetupBitmapFilled(picture, 80, 20, pf24bit, clRed); });
             }));
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -155,7 +155,7 @@ protected:
     }
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList log, errors, shown;
     std::function<int(QDialog&)> answer;
 };

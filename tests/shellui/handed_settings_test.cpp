@@ -36,7 +36,7 @@ protected:
         test::AppSettings() = TGeneralSettings();
         own = TGeneralSettings();
         errors.clear();
-        main = std::make_unique<TfmMain>(services, own);
+        main = std::make_unique<TMainWindow>(services, own);
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     TGeneralSettings own;
@@ -46,14 +46,14 @@ TEST_F(HandedSettings, TheMainWindowAndItsDialogsChangeTheSetItWasMadeWith)
 {
     struct Row {
         const char* what;
-        std::function<void(TfmMain&, TGeneralSettings& own)> run;
+        std::function<void(TMainWindow&, TGeneralSettings& own)> run;
         // The value the row changes, read from a set.
         std::function<int(const TGeneralSettings&)> value;
         int expected;
     };
     const Row rows[] = {
         {"Options, OK",
-         [](TfmMain& m, TGeneralSettings&) {
+         [](TMainWindow& m, TGeneralSettings&) {
              m.DialogRunner = [](QDialog& d) {
                  static_cast<TfmConfiguration&>(d).ui->cbShowMMI->setChecked(false);
                  return int(QDialog::Accepted);
@@ -62,12 +62,12 @@ TEST_F(HandedSettings, TheMainWindowAndItsDialogsChangeTheSetItWasMadeWith)
          },
          [](const TGeneralSettings& s) { return int(s.View.ShowMMI); }, 0},
         {"the status bar's colour format",
-         [](TfmMain& m, TGeneralSettings&) {
+         [](TMainWindow& m, TGeneralSettings&) {
              m.findChild<QAction*>(QStringLiteral("pmColorFormatHexARGB"))->trigger();
          },
          [](const TGeneralSettings& s) { return s.Images.ColorFormatType; }, 3},
         {"the welcome window's next-time switch",
-         [](TfmMain& m, TGeneralSettings&) {
+         [](TMainWindow& m, TGeneralSettings&) {
              m.WelcomeRunner = [](QDialog& d) {
                  d.findChild<QAbstractButton*>(QStringLiteral("btNextTime"))->click();
                  return int(QDialog::Rejected);
@@ -76,7 +76,7 @@ TEST_F(HandedSettings, TheMainWindowAndItsDialogsChangeTheSetItWasMadeWith)
          },
          [](const TGeneralSettings& s) { return int(s.Program.Welcome); }, 0},
         {"the settings file written at close",
-         [](TfmMain& m, TGeneralSettings& own) {
+         [](TMainWindow& m, TGeneralSettings& own) {
              m.FormActivate();
              own.Colors.Back8bpp = 0x123456;
              m.close();

@@ -75,7 +75,7 @@ protected:
         test::RegisterCommandTexts(services);
         RegisterStandIns(services.Commands, log);
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
     }
     void TearDown() override
@@ -100,7 +100,7 @@ protected:
 
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList log, errors;
 };
 

@@ -53,7 +53,7 @@ protected:
     void NewMain()
     {
         main.reset();
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [this](QDialog&) {
             ++welcomes;
             return int(QDialog::Rejected);
@@ -82,7 +82,7 @@ protected:
 
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList log;
     QStringList errors;
     int welcomes = 0;
@@ -464,7 +464,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
     {
         test::TempHome home;
         TProgramServices services;
-        TfmMain window(services, test::AppSettings());
+        TMainWindow window(services, test::AppSettings());
         for (QAction* top : window.findChild<QMenuBar*>()->actions())
             if (top->menu() && top->menu()->objectName() != QLatin1String("mnHidden"))
                 menus << top->menu()->objectName();
@@ -579,7 +579,7 @@ namespace glint {
 namespace {
 
 // The glyph each command's record names, by the command's name.
-std::map<QString, int> RecordGlyphs(const TfmMain& main)
+std::map<QString, int> RecordGlyphs(const TMainWindow& main)
 {
     std::map<QString, int> glyphs;
     for (const TActionDef& def : main.CommandTexts())

@@ -498,7 +498,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         return new test::TRecordingDocument(TDocumentKind::Icon, QStringLiteral("made"), &log);
     };
     {
-        TfmMain main(services, test::AppSettings());
+        TMainWindow main(services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = [](QDialog& d) {
             auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
@@ -549,7 +549,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     for (const bool showImages : {true, false}) {
         test::AppSettings().View.ShowMMI = showImages;
         images = -1;
-        TfmMain main(services, test::AppSettings());
+        TMainWindow main(services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         QPixmap glyph(16, 16);
         glyph.fill(Qt::red);

@@ -177,7 +177,7 @@ protected:
         for (int k = 0; k < kDocumentKindCount; ++k)
             services.Makers.Window[size_t(k)] = [this, k] { return new TOpeningDocument(TDocumentKind(k), &log); };
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
         main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
@@ -210,7 +210,7 @@ protected:
 
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList log, errors, shown;
 };
 

@@ -52,7 +52,7 @@ protected:
         ResetConfigFileName();
         test::AppSettings() = TGeneralSettings();
         SetExceptionHandler([this](const QString& m) { errors << m; });
-        main = std::make_unique<TfmMain>(services, test::AppSettings());
+        main = std::make_unique<TMainWindow>(services, test::AppSettings());
     }
     void TearDown() override
     {
@@ -74,7 +74,7 @@ protected:
 
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
-    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TMainWindow> main;
     QStringList errors;
 };
 
@@ -343,7 +343,7 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
     // The main window with the editors' and libraries' commands, as the program starts.
     main.reset();
     test::RegisterCommandTexts(services);
-    main = std::make_unique<TfmMain>(services, test::AppSettings());
+    main = std::make_unique<TMainWindow>(services, test::AppSettings());
     QStringList names, texts;
     main->DialogRunner = [&](QDialog& d) {
         TfmConfiguration& f = Form(d);

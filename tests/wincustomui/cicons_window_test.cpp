@@ -390,7 +390,7 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
     TProgramServices program;
     RegisterCustomizeWindowsIcons(program.WindowsIconTool);
     {
-        TfmMain main(program, test::AppSettings());
+        TMainWindow main(program, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
@@ -431,7 +431,7 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
     QStringList asked;
     bool stayedOpen = false, stillPending = false;
     {
-        TfmMain main(program, test::AppSettings());
+        TMainWindow main(program, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         // The user's steps; the window is closed with Cancel whatever they found.

@@ -62,7 +62,7 @@ void RunPaletteDialog(TOpenPalDialog& dialog, bool fullPreview)
 // The settings the program handed its main window.
 TGeneralSettings& ProgramSettings(QWidget* main)
 {
-    return qobject_cast<TfmMain*>(main)->GeneralSettings();
+    return qobject_cast<TMainWindow*>(main)->GeneralSettings();
 }
 
 // Panels over images of every depth, set up as the editors set them up.
@@ -73,7 +73,7 @@ void ShowPalettePanels(QWidget* main)
     window.resize(5 * 90 + 10, 420);
     std::vector<std::unique_ptr<TBitmap>> images;
     const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit};
-    auto* fm = qobject_cast<TfmMain*>(main);
+    auto* fm = qobject_cast<TMainWindow*>(main);
     for (int i = 0; i < 5; ++i) {
         images.push_back(std::make_unique<TBitmap>(16, 16, formats[i]));
         auto* panel = new TPalPanel(ProgramSettings(main).Images, &window);

@@ -244,7 +244,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              p.end();
              const QString path = folder.filePath(QStringLiteral("strip.png"));
              strip.save(path);
-             static_cast<TfmMain*>(main)->Opening().OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
+             static_cast<TMainWindow*>(main)->Opening().OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
          }},
         {QStringLiteral("OverwritePrompt"), [](QWidget*) {
              TfmOver* prompt = OverwritePrompt(Windows());
