@@ -4,8 +4,8 @@
 #include "foundation/aregistry.h"
 #include "foundation/astr.h"
 #include "foundation/asys.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_small.h"
 #include "platform/TBitmap.h"
 
 #include <QApplication>

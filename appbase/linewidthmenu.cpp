@@ -2,8 +2,8 @@
 #include "appbase/appwindows.h"
 
 #include "foundation/astr.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What several benchmarks share: an offscreen Qt application and a 32-bit picture with varied
 // colour and alpha.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"
 
 #include <QByteArray>

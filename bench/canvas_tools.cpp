@@ -8,7 +8,7 @@
 // - the previews of a 100-move drag of a smooth 3-pixel ellipse growing to 256 x 256 vs collecting
 //   the same boxes' pixels alone (goal: within 1.3x).
 #include "canvas/model/icotools.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 

@@ -3,7 +3,7 @@
 // writes the state out and, on Undo, the present state too and reads one back, so the reference
 // copies the pixels three times; goal: the step within 2x of the reference.
 #include "canvas/model/pixelcanvas.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

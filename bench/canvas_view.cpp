@@ -8,7 +8,7 @@
 // buffer; goal: within 2x.
 #include "bench/bench_app.h"
 #include "canvas/model/pixelcanvas.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"

@@ -2,7 +2,7 @@
 // one byte per pixel), the cost floor of any collector that looks at each pixel once. Compare
 // each size's time with the reference of the same size, and 512 with 256: the collectors grow
 // with the pixel count (about 4x for twice the side), as the reference does.
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops_collect.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>

@@ -3,7 +3,7 @@
 // rectangle over the same chessboard, in the same run; before timing, both thumbnails are
 // compared within a mean tolerance (the filters differ). Goal: within 2x of the reference.
 #include "bench/compare.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

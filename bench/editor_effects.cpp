@@ -5,8 +5,8 @@
 // command path within 1.5x of the bare routine.
 #include "bench/bench_app.h"
 #include "canvas/model/pixelcanvas.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_effects.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_effects.h"
 #include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"

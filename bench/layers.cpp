@@ -5,8 +5,8 @@
 // timing, the stack's picture is checked against the passes' (and QPainter's within rounding).
 // The last benchmark adds a faded and a shadowed layer, whose effects are rebuilt on every render.
 #include "bench/compare.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
 #include <QImage>
 #include <QPainter>

@@ -12,7 +12,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "libraries/model/library_export.h"
 #include "libraries/model/library_imageops.h"
 #include "platform/TBitmap.h"

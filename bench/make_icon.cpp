@@ -7,7 +7,7 @@
 // "ours/pillow" is our time over Pillow's (goal: at most 2). The finished icon with nothing chosen (every size at 32 bits and as an 8-bit copy), which Pillow has no part of,
 // is timed on its own ("finish_ms").
 #include "bench/smoke.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aIconTools.h"

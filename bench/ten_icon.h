@@ -3,8 +3,8 @@
 // image of an icon decoded into 32-bit pixels by us and by Qt's ICO reader (the reference the icon
 // benchmarks compare against), and the check that both decoded the same pixels.
 #include "bench/compare.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"

@@ -3,8 +3,8 @@
 #include "canvas/actrl.h"
 
 #include "foundation/afilesys.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"
 #include "graphics/apalutil.h"
 #include "iconformats/apalfiles.h"

@@ -2,8 +2,8 @@
 // 24-bit bitmap that the widget shows (and tests compare).
 #include "canvas/palview.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_small.h"
 #include "platform/Arith.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"

@@ -1,7 +1,7 @@
 // The colour under a point of the picker: wheel, cells, lightness, transparency and channel bars.
 #include "canvas/palview.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Arith.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "canvas/uAngleDial.h"
 #include "canvas/ueffectbase.h"
-#include "graphics/agrutil_effects.h"
+#include "graphics/bitmapops_effects.h"
 #include "graphics/aresample.h"
 #include "platform/Arith.h"
 #include "platform/IniFile.h"

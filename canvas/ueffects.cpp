@@ -1,9 +1,9 @@
 #include "canvas/ueffects.h"
 
 #include "canvas/ueffectbase.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_effects.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_effects.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/aconv.h"
 #include "platform/Arith.h"

@@ -2,7 +2,7 @@
 // The mask-colour question of the library windows: a custom colour or transparent, with the
 // editor's two colours as shortcuts. Made at its first use and kept, like the replace-colour one.
 #include "widgets/avcl.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // or a special colour code. The window is made at its first use and kept, so the last choices
 // are offered again.
 #include "widgets/avcl.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "dialogs/aselcolor16Ex.h"
 
 #include "platform/TBitmapQt.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops_small.h"
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"

@@ -1,9 +1,9 @@
 #include "dialogs/impimg.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_small.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
 #include "iconformats/aGifFramer.h"

@@ -1,8 +1,8 @@
 #include "dialogs/selgrad.h"
 
 #include "foundation/astr.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "platform/Arith.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

@@ -1,6 +1,6 @@
 #include "dialogs/uPatternBG.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/scratch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -1,7 +1,7 @@
 #include "dialogs/ucfg.h"
 
 #include "foundation/afilesys.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/IniFile.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"

@@ -1,6 +1,6 @@
 #include "dialogs/uimportil.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/sinter_ui.h"
 #include "dialogs/uselTrack.h"

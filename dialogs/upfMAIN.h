@@ -5,7 +5,7 @@
 // live in four previews. One window for the whole run: it keeps its picture and choices between
 // calls and loads a source again only for another path.
 #include "widgets/avcl.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Colors.h"
 #include "dialogs/model/upfresult.h"
 

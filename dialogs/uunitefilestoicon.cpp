@@ -1,6 +1,6 @@
 #include "dialogs/uunitefilestoicon.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/IniFile.h"

@@ -8,9 +8,9 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_maskio.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_maskio.h"
+#include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

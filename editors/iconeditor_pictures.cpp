@@ -6,8 +6,8 @@
 #include "editors/iconeditor_imagecmds.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/aconv_files.h"
 #include "iconformats/iconproject.h"

@@ -9,7 +9,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "foundation/astr.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops_small.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

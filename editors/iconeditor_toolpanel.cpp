@@ -12,7 +12,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/icotools.h"
 #include "canvas/palview.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"

@@ -11,7 +11,7 @@
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palview.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/agradutil.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

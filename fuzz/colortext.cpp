@@ -1,5 +1,5 @@
 // Colour texts typed or pasted by the user: a colour or a clean refusal.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include <QString>

@@ -1,7 +1,7 @@
 // Layered icon project files: load, render every image and every layer stack, save, and load
 // the saved stream again with the same number of images; then the same input as an animated
 // cursor project, which must come out with one rate per image.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/Exception.h"

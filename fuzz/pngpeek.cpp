@@ -1,5 +1,5 @@
 // The PNG header peek over icon image data: no read may leave the given bytes.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include <cstring>
 #include <memory>
 

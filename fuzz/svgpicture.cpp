@@ -1,5 +1,5 @@
 // SVG pictures: reading any bytes, then rendering with alpha at a small size.
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops_composite.h"
 #include "graphics/svgpicture.h"
 #include "platform/Exception.h"
 #include <QGuiApplication>

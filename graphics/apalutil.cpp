@@ -1,6 +1,6 @@
 #include "graphics/apalutil.h"
 #include "foundation/astr.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/CodePage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"

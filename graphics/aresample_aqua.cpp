@@ -3,10 +3,10 @@
 #include "graphics/aresample.h"
 
 #include "foundation/geo2d.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_masks.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
 

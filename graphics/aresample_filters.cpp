@@ -2,8 +2,8 @@
 #include "graphics/aresample.h"
 
 #include "graphics/aresample_private.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "platform/Arith.h"
 #include "platform/TCanvas.h"
 

@@ -3,8 +3,8 @@
 #include "graphics/aresample.h"
 
 #include "graphics/aresample_private.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_palette.h"
 #include "platform/ColorMatch.h"
 #include "platform/DefaultPalettes.h"
 

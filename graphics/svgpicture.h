@@ -1,6 +1,6 @@
 #pragma once
 // A vector picture read from SVG data and drawn by Qt's SVG renderer.
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops_composite.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"
 #include <cstring>

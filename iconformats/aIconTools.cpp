@@ -4,7 +4,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"

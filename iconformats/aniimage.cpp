@@ -1,6 +1,6 @@
 #include "iconformats/aniimage.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/animatedcursor.h"

@@ -3,8 +3,8 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/fileformats_sniff.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"

@@ -1,8 +1,8 @@
 // The icon and its image list: insertion, transfer, building images from bitmaps, sorting, the
 // choice of the best image and loading from resource modules.
 #include "iconformats/icon.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"

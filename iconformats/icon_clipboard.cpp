@@ -4,7 +4,7 @@
 #include "iconformats/IconLibrary.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"

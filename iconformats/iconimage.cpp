@@ -1,6 +1,6 @@
 // The icon image: its data, loading, checks, texts, comparisons and stream forms.
 #include "iconformats/iconimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngcodec.h"

@@ -1,6 +1,6 @@
 // Drawing colours as texts, and the colour notations a user may type or paste.
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 

@@ -2,9 +2,9 @@
 // AND/XOR drawing of the window system done on our own pixels, and PNG packing (the unpacking
 // is in iconimage_unpack.cpp).
 #include "foundation/atypes.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"

@@ -1,7 +1,7 @@
 // The flat tile look: a grey silhouette of the picture with a dark rim above it, as the
 // tab-bar previews show small square 32-bit images.
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_effects.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_effects.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"

@@ -5,9 +5,9 @@
 
 #include "foundation/FileMappingStream.h"
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_replace.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 
 #include "foundation/astr.h"
 #include "foundation/astream.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_effects.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_effects.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_replace.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <atomic>

@@ -1,9 +1,9 @@
 // Reading Mac icons: ICNS containers, resource forks and AppleDouble files.
 #include "iconformats/macwinicon.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_palette.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_palette.h"
+#include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "iconformats/Jpeg2000Bitmap.h"

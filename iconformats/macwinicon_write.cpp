@@ -1,7 +1,7 @@
 // Writing icons as ICNS files.
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/macwinicon_types.h"

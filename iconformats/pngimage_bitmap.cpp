@@ -1,9 +1,9 @@
 // TPNGImage and bitmaps: encoding a bitmap, decoding into one, and the colour-plus-mask form the
 // icon model works with.
 #include "foundation/alist.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"

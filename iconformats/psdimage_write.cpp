@@ -1,5 +1,5 @@
 // Writing Photoshop documents, and the layers as bitmaps.
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"

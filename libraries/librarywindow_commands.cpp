@@ -12,7 +12,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

@@ -11,7 +11,7 @@
 #include "canvas/umaskcolor.h"
 #include "widgets/aerrList.h"
 #include "foundation/alist.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/agrfile.h"

@@ -10,7 +10,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/Heap.h"
 #include "platform/PixelDigest.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

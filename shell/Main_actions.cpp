@@ -9,7 +9,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
 #include "appbase/model/sinter.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"

@@ -5,8 +5,8 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/aregistry.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_rotate.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_rotate.h"
 #include "iconformats/icon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"

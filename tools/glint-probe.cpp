@@ -37,7 +37,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/agrfile.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/macwinicon.h"

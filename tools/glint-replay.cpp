@@ -5,7 +5,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/icotools.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"

@@ -2,7 +2,7 @@
 // every square side 1 to 64, as the platform's ellipse draws them) and a few soft round brushes.
 //   mkshapes CIRCLES-FILE BRUSHES-FILE
 #include "foundation/astream.h"
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops_collect.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

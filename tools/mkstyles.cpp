@@ -2,7 +2,7 @@
 // styles. Each style holds, for the sizes 16, 24, 32, 48, 128 and 256, a shape mask and an
 // overlay for 32-bit results and the same pair for 256-colour results (hard-edged there).
 //   mkstyles STYLES-ZIP [SIZE...]    (other sizes than the six make small files, as fuzz seeds)
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"

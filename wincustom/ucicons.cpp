@@ -2,7 +2,7 @@
 #include "wincustom/ucicons.h"
 
 #include "foundation/asys.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

@@ -1,8 +1,8 @@
 #include "appbase/model/commondialogs_save.h"
 
 #include "foundation/afilesys.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"

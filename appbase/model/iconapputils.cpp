@@ -2,7 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/astream.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/agrfile.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"

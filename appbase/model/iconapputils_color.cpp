@@ -1,7 +1,7 @@
 // The colour text of the status bar.
 #include "appbase/model/iconapputils.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "platform/Arith.h"
 

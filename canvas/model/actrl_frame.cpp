@@ -2,7 +2,7 @@
 #include "canvas/model/actrl_frame.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 

@@ -2,7 +2,7 @@
 #include "canvas/model/icoreplay.h"
 
 #include "canvas/model/icotools.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Exception.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 

@@ -7,9 +7,9 @@
 // as one undo step. The window draws the cells it is handed.
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/toolmode.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
-#include "graphics/agrutil_outline.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
+#include "graphics/bitmapops_outline.h"
 
 #include <QImage>
 

@@ -3,7 +3,7 @@
 // the mouse moves, each pixel once, and writes them at the release as one undo step.
 #include "canvas/model/icotools.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 
 namespace glint {

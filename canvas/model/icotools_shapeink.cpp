@@ -3,8 +3,8 @@
 // shapes otherwise, and the 3-D frame painted straight into its target.
 #include "canvas/model/icotools.h"
 
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_shapes.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_shapes.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 

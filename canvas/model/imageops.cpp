@@ -5,11 +5,11 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_effects.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_replace.h"
-#include "graphics/agrutil_rotate.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_effects.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_replace.h"
+#include "graphics/bitmapops_rotate.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "canvas/model/palview_layout.h"
 
 #include "foundation/geo2d.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Arith.h"
 
 #include <algorithm>

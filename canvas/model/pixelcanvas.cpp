@@ -2,9 +2,9 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -3,9 +3,9 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_masks.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
 #include "appbase/model/Settings.h"

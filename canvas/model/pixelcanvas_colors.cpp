@@ -1,7 +1,7 @@
 // The two drawing colours of the canvas and their encoded forms for the tools.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 namespace glint {
 

@@ -3,7 +3,7 @@
 // and stored: as 32-bit pixels with straight alpha, or as colour plus mask bit below 32 bits.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 
 namespace glint {

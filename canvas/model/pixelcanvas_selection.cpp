@@ -7,9 +7,9 @@
 #include "canvas/model/imageops.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"

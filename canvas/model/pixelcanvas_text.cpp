@@ -3,8 +3,8 @@
 // text output straight into the selection's colour and mask.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

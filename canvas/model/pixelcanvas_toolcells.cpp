@@ -8,7 +8,7 @@
 #include "canvas/model/icotools.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas_pattern.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"

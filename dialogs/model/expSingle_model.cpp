@@ -1,7 +1,7 @@
 #include "dialogs/model/expSingle_model.h"
 
 #include "foundation/astr.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/astream.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"

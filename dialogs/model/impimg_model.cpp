@@ -1,7 +1,7 @@
 #include "dialogs/model/impimg_model.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

@@ -1,8 +1,8 @@
 #include "dialogs/model/uiconprops_model.h"
 
 #include "foundation/afilesys.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconimage.h"

@@ -1,8 +1,8 @@
 #include "dialogs/model/upfengine.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/icontransparency.h"

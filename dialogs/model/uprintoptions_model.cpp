@@ -1,7 +1,7 @@
 #include "dialogs/model/uprintoptions_model.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

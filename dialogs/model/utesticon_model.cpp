@@ -1,6 +1,6 @@
 #include "dialogs/model/utesticon_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"

@@ -1,6 +1,6 @@
 #include "dialogs/model/uunitefilestoicon_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"

@@ -2,7 +2,7 @@
 // The rules of the image commands without widgets: which rows a delete or an insert touches,
 // where a hot spot goes when the image changes size, the drawing colours valid on a 32-bit
 // image and the blank bitmap of a new image.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"
 
 #include <QString>

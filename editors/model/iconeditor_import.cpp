@@ -2,7 +2,7 @@
 #include "editors/model/iconeditor_import.h"
 
 #include "foundation/FileMappingStream.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"

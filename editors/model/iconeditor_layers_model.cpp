@@ -2,7 +2,7 @@
 #include "editors/model/iconeditor_images_model.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops_replace.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

@@ -1,7 +1,7 @@
 // Pen shapes and colour texts of the editors.
 #include "editors/model/iconeditor_pens.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 
 namespace glint {

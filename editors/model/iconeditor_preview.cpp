@@ -1,8 +1,8 @@
 // The preview pane's arithmetic and pictures; the widgets that show them live in the editor.
 #include "editors/model/iconeditor_preview.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aniimage.h"

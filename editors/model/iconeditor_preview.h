@@ -1,7 +1,7 @@
 #pragma once
 // The editors' preview pane without widgets: its size rules, the picture it shows of the edited
 // image, the frame times of animations and the frames the pane plays.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Colors.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "editors/model/uTestCursor_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"

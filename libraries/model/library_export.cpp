@@ -2,8 +2,8 @@
 #include "libraries/model/library_export.h"
 
 #include "foundation/alist.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

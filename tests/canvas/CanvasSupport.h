@@ -3,7 +3,7 @@
 // PNG, so that edits are checked against an independent reader.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
 

@@ -5,7 +5,7 @@
 // the canvas nothing to write.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"

@@ -2,7 +2,7 @@
 // half-way: the pixels, the history (steps the change took itself included) and the change count.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"

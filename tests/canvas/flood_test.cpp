@@ -3,7 +3,7 @@
 // masked regions apart; the gradient's rectangle with and without Shift; its undo step.
 #include "ToolCanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // edit is stored back into the image.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

@@ -5,7 +5,7 @@
 #include "canvas/model/imageops.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "appbase/model/Settings.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

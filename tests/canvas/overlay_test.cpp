@@ -6,8 +6,8 @@
 #include "support/CanvasEvents.h"
 #include "view_support.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
 #include "canvas/model/icotools.h"

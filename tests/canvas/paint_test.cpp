@@ -2,8 +2,8 @@
 // the locks; the pixel patterns of strokes and coverage bitmaps; masked targets; the gradient.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
 #include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 

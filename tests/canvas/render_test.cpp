@@ -4,8 +4,8 @@
 #include "view_support.h"
 
 #include "foundation/ageometry.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"

@@ -5,7 +5,7 @@
 #include "ToolCanvas.h"
 
 #include "canvas/model/imageops.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/Exception.h"
 

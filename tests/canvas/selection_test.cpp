@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icotools.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

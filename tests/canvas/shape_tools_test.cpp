@@ -3,7 +3,7 @@
 // the anti-aliased ellipse, the gradient's rectangle and the circle mask.
 #include "ToolCanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pixel pattern, the locks, and a floating selection written before the text takes the buffers.
 #include "canvas/model/pixelcanvas.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -4,7 +4,7 @@
 #include "ToolCanvas.h"
 #include "support/CanvasEvents.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "support/CanvasEvents.h"
 #include "support/CaseName.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
 

@@ -1,6 +1,6 @@
 #include "canvas/apalopd.h"
 #include "appbase/services.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/module_builder.h"
 #include "platform/Streams.h"

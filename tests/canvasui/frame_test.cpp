@@ -6,7 +6,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "host.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "support/GuiApp.h"
 
 #include <QPainter>

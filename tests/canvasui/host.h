@@ -4,7 +4,7 @@
 #include "canvas/actrl.h"
 #include "canvas/pixelcanvas_widget.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "support/GuiApp.h"
 

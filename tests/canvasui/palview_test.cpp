@@ -2,7 +2,7 @@
 #include "support/ProgramSettings.h"
 #include "appbase/model/Settings.h"
 #include "graphics/apalconst.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Exception.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

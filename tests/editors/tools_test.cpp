@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "platform/ColorMatch.h"

@@ -3,7 +3,7 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"

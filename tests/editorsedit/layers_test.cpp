@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>

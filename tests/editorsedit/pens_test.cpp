@@ -2,7 +2,7 @@
 // and the opacity rule of the colour buttons.
 #include "editors/model/iconeditor_pens.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "editors/model/iconeditor_preview.h"
 #include "editors/model/uTestCursor_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"

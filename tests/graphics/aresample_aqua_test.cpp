@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "platform/ColorMatch.h"
 #include "resample_support.h"

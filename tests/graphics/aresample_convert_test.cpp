@@ -1,5 +1,5 @@
 #include "graphics/aresample.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include "resample_support.h"

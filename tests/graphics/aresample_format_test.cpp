@@ -1,7 +1,7 @@
 // Image-only resampling to a size and pixel format: plain stretches into the placement, format
 // changes without a mask, and the order of the two steps when both change.
 #include "graphics/aresample.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "resample_support.h"
 #include "support/Row32.h"

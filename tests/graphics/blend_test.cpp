@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/asmooth.h"
 #include <QFile>
 #include <QFileInfo>

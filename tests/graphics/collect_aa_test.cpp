@@ -1,5 +1,5 @@
 // Anti-aliased stroke collectors: edge profile, width adjustment, and the stroke shapes.
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops_collect.h"
 #include "collect_support.h"
 #include "platform/Arith.h"
 #include "platform/TBitmap.h"

@@ -1,5 +1,5 @@
 // Hard-edged point collectors: line walk, spray, brushes, curve and arc.
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops_collect.h"
 #include "collect_support.h"
 #include "platform/TBitmap.h"
 #include <gtest/gtest.h>

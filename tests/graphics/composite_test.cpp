@@ -1,6 +1,6 @@
 #include "effects_util.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_composite.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_composite.h"
 #include "graphics/svgpicture.h"
 #include "platform/Exception.h"
 #include <gtest/gtest.h>

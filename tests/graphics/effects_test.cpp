@@ -1,6 +1,6 @@
 #include "effects_util.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_effects.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_effects.h"
 #include "platform/Exception.h"
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/imageenprocext.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

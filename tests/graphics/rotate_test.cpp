@@ -1,6 +1,6 @@
 #include "effects_util.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_rotate.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_rotate.h"
 #include "support/Oracle.h"
 #include <QByteArray>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Coverage images of the rectangle, rounded rectangle and ellipse tools.
-#include "graphics/agrutil_collect.h"
-#include "graphics/agrutil_shapes.h"
+#include "graphics/bitmapops_collect.h"
+#include "graphics/bitmapops_shapes.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
 #include "iconformats/aconv.h"
 #include "iconformats/iconimage.h"

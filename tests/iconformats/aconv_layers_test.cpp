@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"

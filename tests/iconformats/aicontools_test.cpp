@@ -1,5 +1,5 @@
 // Our bitmap-file reader against ImageMagick's, the 32-bit writer, and the icon picture's size.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aIconTools.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"

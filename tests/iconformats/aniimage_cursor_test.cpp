@@ -4,7 +4,7 @@
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/giftestutil.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TGraphic.h"
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // The animated cursor project: one rate per image through every change, and its flag-4 stream.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aniproject.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"

@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"

@@ -1,6 +1,6 @@
 // Drawing colours as texts and back, and the clipboard's colour test.
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "support/GuiApp.h"
 #include "support/ClipboardFixture.h"

@@ -1,5 +1,5 @@
 // Icon images and bitmaps written as GIF files, read back by gifsicle and ImageMagick.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/picturewriters.h"

@@ -8,7 +8,7 @@
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
 #include "support/OrdinaryUser.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 
 #include "platform/Endian.h"

@@ -1,6 +1,6 @@
 // The image list: best-image choice, searches, sorts, building images from bitmaps and bitmap
 // streams, transfers and the count limit.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/unitResourceDetails.h"
 #include "platform/ColorMatch.h"

@@ -1,6 +1,6 @@
 // Icons on the clipboard: copying beside a plain bitmap, and what a paste takes first.
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "platform/TCanvas.h"

@@ -1,6 +1,6 @@
 // Icon image decoding against Pillow's ICO reader, the AND/XOR drawing, and PNG pack/unpack
 // round trips.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "platform/TCanvas.h"

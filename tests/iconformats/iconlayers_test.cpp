@@ -1,7 +1,7 @@
 // Layers and layer stacks: effects, compositing, naming and the layer record.
 #include "foundation/astream.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_replace.h"
 #include "iconformats/iconproject.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"

@@ -1,5 +1,5 @@
 // The layered icon project: images with their stacks, the ICPR stream and the picture registry.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"

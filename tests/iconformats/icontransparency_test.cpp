@@ -1,7 +1,7 @@
 // Transparency check and repair, the duplicate fingerprint, the depth-table order and the blank
 // bitmap of a directory entry.
 #include "iconformats/icontransparency.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/acrc.h"

@@ -1,6 +1,6 @@
 // Project files both ways against a struct-only Python reader and writer whose images come from
 // icotool: every field we read is what the script wrote, every field we write is what it reads.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "support/Oracle.h"
 #include <QCryptographicHash>

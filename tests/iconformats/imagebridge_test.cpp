@@ -1,6 +1,6 @@
 // JPEG pictures against djpeg, and loading any picture into a 24- or 32-bit bitmap.
 #include "iconformats/imagebridge.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aIconTools.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"

@@ -4,7 +4,7 @@
 #include "support/Oracle.h"
 #include "icns_builder.h"
 
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "platform/ColorMatch.h"

@@ -3,7 +3,7 @@
 #include "iconformats/macwinicon.h"
 #include "support/Oracle.h"
 
-#include "graphics/agrutil_palette.h"
+#include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "platform/ColorMatch.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the picture-class tests: pixels as the byte strings ImageMagick's and Pillow's raw
 // outputs give, and those oracles' decodes.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

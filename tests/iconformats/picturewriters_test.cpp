@@ -1,7 +1,7 @@
 // Icon images written as pictures: the JPEG retry, PSD, XPM and XBM read back by outside tools,
 // and the flattening rules.
 #include "iconformats/picturewriters.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"

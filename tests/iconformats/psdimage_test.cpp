@@ -1,7 +1,7 @@
 // Photoshop documents: ImageMagick's and Pillow's files read by us, ours read by them, and the
 // hardening against damaged headers, rectangles and channel data.
 #include "iconformats/psdimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"

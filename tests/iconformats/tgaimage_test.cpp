@@ -1,6 +1,6 @@
 // TGA files: ImageMagick's and Pillow's read as ImageMagick reads them, and ours read by both.
 #include "iconformats/tgaimageen.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/aIconTools.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"

@@ -1,7 +1,7 @@
 // TIFF: ImageMagick's files read through libtiff as ImageMagick reads them, and our writer's
 // files checked by libtiff's tools and read by ImageMagick.
 #include "iconformats/tiffimageen.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"

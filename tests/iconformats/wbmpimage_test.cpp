@@ -1,6 +1,6 @@
 // Wireless bitmaps: netpbm's and ImageMagick's files read by us and ours read by them.
 #include "iconformats/WBMPIMAGE.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
 #include "support/Raises.h"

@@ -1,7 +1,7 @@
 // X pixmaps and bitmaps: ImageMagick's, netpbm's and Qt's readers and writers against ours, the
 // colour names, and the XBM mask and hot spot.
 #include "iconformats/xpmimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
 #include "support/Raises.h"

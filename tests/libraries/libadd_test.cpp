@@ -3,7 +3,7 @@
 #include "libraries/model/library_add.h"
 
 #include "foundation/asys.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

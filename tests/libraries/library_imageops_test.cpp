@@ -4,7 +4,7 @@
 #include "libraries/model/library_imageops.h"
 
 #include "foundation/alist.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

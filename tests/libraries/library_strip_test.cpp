@@ -3,7 +3,7 @@
 #include "libraries/model/library_strip.h"
 
 #include "foundation/alist.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"

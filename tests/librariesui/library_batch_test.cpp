@@ -4,7 +4,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

@@ -4,7 +4,7 @@
 #include "libraries/librarywindow.h"
 
 #include "canvas/apalopd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

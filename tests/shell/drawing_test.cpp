@@ -3,7 +3,7 @@
 // Golden images live in tests/data/drawing; a missing one fails the test.
 #include "appbase/model/iconapputils.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

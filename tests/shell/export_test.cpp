@@ -6,7 +6,7 @@
 #include "dialogs/model/exportnames.h"
 #include "dialogs/model/uprintoptions_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -2,7 +2,7 @@
 // from colours and corners, the large-source reduction, and an ICO written from the result.
 #include "dialogs/model/upfengine.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

@@ -1,7 +1,7 @@
 #include "appbase/model/iconorder.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

@@ -2,7 +2,7 @@
 // by mingw, an icon file, a deleted file), the preview and the proposed file name.
 #include "dialogs/model/uiconprops_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -2,7 +2,7 @@
 // styles file and the thumbnail strip.
 #include "dialogs/model/upfresult.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"

@@ -1,7 +1,7 @@
 // The import window's area: opening sizes, mouse selection, the area boxes and the outputs.
 #include "dialogs/model/impimg_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 

@@ -1,7 +1,7 @@
 // The test window's picture and its saving, without the window.
 #include "dialogs/model/utesticon_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -2,7 +2,7 @@
 // proposed name, the default source of each row, building the rows and the stored choices.
 #include "dialogs/model/uunitefilestoicon_model.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/ColorMatch.h"

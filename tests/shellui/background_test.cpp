@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/uPatternBG.h"
 #include "support/Golden.h"

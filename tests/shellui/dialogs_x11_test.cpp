@@ -2,7 +2,7 @@
 // disabled cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we copy and
 // ImageMagick reads the screen we pick from.
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops_small.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

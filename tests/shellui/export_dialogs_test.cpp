@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "appbase/appwindows.h"
 #include "iconformats/IconLibrary.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"

@@ -8,7 +8,7 @@
 
 #include "widgets/aerrList.h"
 #include "foundation/aregistry.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

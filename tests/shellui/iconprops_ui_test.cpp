@@ -2,7 +2,7 @@
 #include "dialogs/uiconprops.h"
 
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "appbase/commondialogs.h"

@@ -4,7 +4,7 @@
 
 #include "canvas/actrl.h"
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

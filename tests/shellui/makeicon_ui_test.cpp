@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "support/Oracle.h"
 #include "platform/IniFile.h"

@@ -3,7 +3,7 @@
 // pinned as golden images.
 #include "dialogs/selgrad.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/palview.h"
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Icons for tests that save through the editor and read the file back with outside tools.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

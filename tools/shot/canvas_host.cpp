@@ -2,7 +2,7 @@
 #include "tools/shot/canvas_host.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 

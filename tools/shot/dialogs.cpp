@@ -6,7 +6,7 @@
 #include "tools/shot/canvas_dialogs.h"
 #include "tools/shot/makeicon_dialogs.h"
 
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/TBitmapQt.h"
 #include "libraries/librarywindow_search_dialogs.h"
 #include "shell/Main.h"

@@ -2,7 +2,7 @@
 #include "wincustom/model/cicons_model.h"
 
 #include "foundation/afilesys.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

@@ -1,7 +1,7 @@
-#include "graphics/agrutil_replace.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_maskio.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_maskio.h"
+#include "graphics/bitmapops_masks.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Compositing of 32-bit images with straight alpha, and rendering vector pictures with alpha.
-#include "graphics/agrutil_composite.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 // Colour replacement in every format, the Stroke and Smooth effects, comparisons and raw copies.
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_replace.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include "support/Row32.h"

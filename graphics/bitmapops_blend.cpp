@@ -1,5 +1,5 @@
 // Pixel blending: straight-alpha over, its keep-alpha form, the alpha mix and two colour helpers.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "graphics/asmooth.h"
 
 #if defined(__SSE2__)

@@ -1,7 +1,7 @@
 // Masks and alpha planes: the two threshold rules, round trips on real icons, the icon drawing
 // rule on every depth, and second images of the wrong size or format left alone.
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

@@ -1,6 +1,6 @@
-#include "graphics/agrutil_collect.h"
+#include "graphics/bitmapops_collect.h"
 #include "foundation/geo2d.h"
-#include "graphics/agrutil_outline.h"
+#include "graphics/bitmapops_outline.h"
 #include "platform/Arith.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

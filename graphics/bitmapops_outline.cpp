@@ -1,4 +1,4 @@
-#include "graphics/agrutil_outline.h"
+#include "graphics/bitmapops_outline.h"
 #include "foundation/geo2d.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Drop shadow, negative, gradient fills, tone and alpha effects.
-#include "graphics/agrutil_effects.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_masks.h"
+#include "graphics/bitmapops_effects.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_masks.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"

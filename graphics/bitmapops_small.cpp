@@ -1,6 +1,6 @@
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops_small.h"
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include <QGuiApplication>

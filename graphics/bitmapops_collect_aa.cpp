@@ -1,9 +1,9 @@
 // The anti-aliased stroke collectors: each pixel near the stroke gets a coverage from its distance
 // to the stroke's centre line.
 #include "foundation/geo2d.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_collect.h"
-#include "graphics/agrutil_outline.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_collect.h"
+#include "graphics/bitmapops_outline.h"
 #include "platform/Arith.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Bitmap palettes: the walk order and sort key that fix palette order, black and white
 // completion, exact palettes and the slot reservation with its merge rule.
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_palette.h"
-#include "graphics/agrutil_replace.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_palette.h"
+#include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"

@@ -1,5 +1,5 @@
 // Colour values: byte orders, colour texts, CMYK, HSL and HSV, and the PNG header peek.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/Arith.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"

@@ -1,5 +1,5 @@
 // Flips, transposition, rotations and roll.
-#include "graphics/agrutil_rotate.h"
+#include "graphics/bitmapops_rotate.h"
 #include "platform/Arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"

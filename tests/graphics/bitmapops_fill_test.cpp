@@ -1,4 +1,4 @@
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include <gtest/gtest.h>

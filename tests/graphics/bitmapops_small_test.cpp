@@ -1,7 +1,7 @@
 // Marks, shortened text, the dot pattern brush, nearest colours, the screen and the clipboard
 // readers.
 #include "foundation/RusClipbrd.h"
-#include "graphics/agrutil_small.h"
+#include "graphics/bitmapops_small.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include "support/GuiApp.h"

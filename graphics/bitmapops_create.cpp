@@ -1,5 +1,5 @@
 // The pixel model: format tables, row and header sizes, raw pixel access and new bitmaps.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"

@@ -1,6 +1,6 @@
-#include "graphics/agrutil_masks.h"
-#include "graphics/agrutil.h"
-#include "graphics/agrutil_maskio.h"
+#include "graphics/bitmapops_masks.h"
+#include "graphics/bitmapops.h"
+#include "graphics/bitmapops_maskio.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>

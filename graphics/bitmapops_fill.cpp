@@ -1,5 +1,5 @@
 // Fills of whole bitmaps and rectangles, and the background patterns drawn behind transparency.
-#include "graphics/agrutil.h"
+#include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
