@@ -1,6 +1,6 @@
 #include "appbase/AppException.h"
 
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "appbase/actiontext.h"
 
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -4,7 +4,7 @@
 #include "platform/FontQt.h"
 #include "appbase/AppException.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "ui_fmAddText.h"
 
 #include <QFontDialog>

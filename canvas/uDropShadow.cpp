@@ -9,7 +9,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmAqua.h"
 #include "ui_fmDropShadow.h"

@@ -10,7 +10,7 @@
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmRotate.h"
 

@@ -2,7 +2,7 @@
 
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmCanvasSize.h"
 

@@ -12,7 +12,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmContrast.h"
 #include "ui_fmEffectOpacity.h"

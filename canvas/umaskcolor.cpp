@@ -5,7 +5,7 @@
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "ui_fmMaskColor.h"
 
 #include <QPointer>

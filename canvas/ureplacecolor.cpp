@@ -4,7 +4,7 @@
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "ui_fmReplaceColor.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "dialogs/about.h"
 
 #include "appbase/model/documentwindow_rules.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmAbout.h"
 

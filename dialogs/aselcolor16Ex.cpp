@@ -5,7 +5,7 @@
 #include "platform/ColorMatch.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmSelectColor16.h"
 #include "ui_fmSelectColor16Ex.h"

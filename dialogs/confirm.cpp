@@ -1,7 +1,7 @@
 #include "dialogs/confirm.h"
 
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmConfirm.h"
 

@@ -11,7 +11,7 @@
 #include "dialogs/dialogparts.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "iconformats/fileformats.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_save.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "iconformats/fileformats.h"
 
 #include <QApplication>

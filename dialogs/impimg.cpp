@@ -23,8 +23,8 @@
 #include "appbase/services.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmImportImage.h"
 

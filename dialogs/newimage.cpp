@@ -13,7 +13,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/uselTrack.h"
 

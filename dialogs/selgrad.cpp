@@ -8,8 +8,8 @@
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmSelGradient.h"
 

@@ -10,7 +10,7 @@
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -8,7 +8,7 @@
 #include "appbase/aimagebutton.h"
 #include "dialogs/aselcolor16Ex.h"
 #include "appbase/paintbox.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmSelectPatternBG.h"
 

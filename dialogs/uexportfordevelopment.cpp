@@ -8,7 +8,7 @@
 #include "dialogs/aselcolor16Ex.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uexportlibitems.h"
 #include "iconformats/fileformats.h"
 

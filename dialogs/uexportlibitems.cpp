@@ -10,8 +10,8 @@
 #include "dialogs/dialogparts.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 
 #include <QCheckBox>
 #include <QComboBox>

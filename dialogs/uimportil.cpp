@@ -2,7 +2,7 @@
 
 #include "graphics/bitmapops.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include <QApplication>

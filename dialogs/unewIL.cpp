@@ -9,7 +9,7 @@
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "dialogs/uselTrack.h"
 
 #include "foundation/astr.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmCustomSize.h"
 #include "ui_fmSelTrack.h"

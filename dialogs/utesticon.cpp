@@ -8,7 +8,7 @@
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/model/utesticon_model.h"
 #include "iconformats/fileformats.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/asys.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmWelcome.h"
 

@@ -24,7 +24,7 @@
 #include "dialogs/icodlg.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/newimage.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QApplication>
 #include <QFileInfo>

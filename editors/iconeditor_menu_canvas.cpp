@@ -13,7 +13,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "appbase/linewidthmenu.h"
 
 #include <QAction>

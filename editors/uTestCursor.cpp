@@ -1,6 +1,6 @@
 #include "editors/uTestCursor.h"
 
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmTestCursor.h"
 

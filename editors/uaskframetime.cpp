@@ -1,7 +1,7 @@
 #include "editors/uaskframetime.h"
 
 #include "editors/model/iconeditor_preview.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include "ui_fmAskFrameTime.h"

@@ -1,6 +1,6 @@
 #include "editors/unewframe.h"
 
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 
 #include "ui_fmNewFrame.h"

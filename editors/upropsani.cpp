@@ -3,7 +3,7 @@
 #include "editors/model/iconeditor_preview.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconimage.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmPropsAni.h"
 

@@ -1,6 +1,6 @@
 // Language files from outside: message lines, form sections and their value syntax, and the
 // texts they give filled with arguments.
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <cstdint>
 #include <cstdlib>

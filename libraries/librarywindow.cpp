@@ -31,7 +31,7 @@
 #include "appbase/flowlayout.h"
 #include "dialogs/icodlg.h"
 #include "appbase/model/iconapputils.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmCLib.h"
 #include "ui_fmLib.h"

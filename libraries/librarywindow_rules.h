@@ -2,7 +2,7 @@
 // The rules the library windows' records share: they read the active library's counts, never its
 // items, and word the commands after the kind of library.
 #include "appbase/documentwindow.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 namespace glint {
 

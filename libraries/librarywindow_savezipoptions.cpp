@@ -2,7 +2,7 @@
 
 #include "platform/IniFile.h"
 #include "appbase/model/Settings.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 #include "iconformats/fileformats.h"
 
 #include "ui_fmZipOptions.h"

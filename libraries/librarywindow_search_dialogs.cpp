@@ -6,8 +6,8 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/edfiletypes.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmAskDups.h"
 #include "ui_fmFindInFolders.h"

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 #include "appbase/AppException.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
 #include "ui_fmAskUrl.h"
 

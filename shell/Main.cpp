@@ -18,7 +18,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "dialogs/upfMAIN.h"
 #include "dialogs/shareddialogs.h"
 

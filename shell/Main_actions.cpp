@@ -8,7 +8,7 @@
 #include "dialogs/about.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "graphics/bitmapops.h"
 #include "dialogs/smalldialogs.h"
 

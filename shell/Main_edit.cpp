@@ -6,7 +6,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commandstate.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "dialogs/smalldialogs.h"
 
 #include "ui_fmMain.h"

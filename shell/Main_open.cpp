@@ -20,7 +20,7 @@
 #include "dialogs/icodlg.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include "ui_fmMain.h"
 

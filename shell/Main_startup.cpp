@@ -13,8 +13,8 @@
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 #include "shell/model/StatusBarLayout.h"
 #include "dialogs/welcome.h"
 

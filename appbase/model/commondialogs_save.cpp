@@ -19,7 +19,7 @@
 #include "platform/JpegImage.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QFileInfo>
 

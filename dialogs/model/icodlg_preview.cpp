@@ -18,7 +18,7 @@
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QFileInfo>
 

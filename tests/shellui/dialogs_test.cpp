@@ -1,6 +1,6 @@
 #include "dialogs/confirm.h"
-#include "appbase/model/sinter.h"
-#include "appbase/sinter_ui.h"
+#include "appbase/model/texts.h"
+#include "appbase/texts_ui.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmConfirm.h"

@@ -7,7 +7,7 @@
 #include "shell/Main_glyphs.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "platform/IniFile.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"

@@ -12,7 +12,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"

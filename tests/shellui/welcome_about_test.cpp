@@ -1,6 +1,6 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/about.h"
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 #include "dialogs/welcome.h"
 #include "support/GuiApp.h"
 

@@ -1,4 +1,4 @@
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include "foundation/astr.h"
 #include "foundation/asys.h"

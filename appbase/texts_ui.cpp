@@ -1,6 +1,6 @@
-#include "appbase/sinter_ui.h"
+#include "appbase/texts_ui.h"
 
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "appbase/model/sinter.h"
+#include "appbase/model/texts.h"
 
 #include "platform/CodePage.h"
 
