@@ -7,7 +7,7 @@
 //   plane with the same match and write (goal: within 1.2x); the undo snapshot is timed apart;
 // - the previews of a 100-move drag of a smooth 3-pixel ellipse growing to 256 x 256 vs collecting
 //   the same boxes' pixels alone (goal: within 1.3x).
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

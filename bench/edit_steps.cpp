@@ -10,7 +10,7 @@
 #include "bench/ten_icon.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

@@ -2,7 +2,7 @@
 #include "canvas/pixelcanvas_widget.h"
 
 #include "canvas/model/pixelcanvas_pattern.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "foundation/ageometry.h"
 #include "appbase/AppException.h"

@@ -11,7 +11,7 @@
 #include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/palview.h"
 #include "canvas/ureplacecolor.h"
 #include "iconformats/icon.h"

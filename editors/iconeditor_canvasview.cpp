@@ -2,7 +2,7 @@
 #include "editors/iconeditor_canvasview.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/palview.h"
 #include "platform/TBitmap.h"
 

@@ -10,7 +10,7 @@
 #include "editors/model/iconeditor_pens.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/palview.h"
 #include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"

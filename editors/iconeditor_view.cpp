@@ -5,7 +5,7 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "platform/TBitmap.h"
 #include "appbase/appstate.h"
 

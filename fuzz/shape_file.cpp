@@ -1,7 +1,7 @@
 // Circle-shape files from outside: the reader stays within the bytes, keeps whole entries only and
 // never makes a list from a damaged file; the ellipse tools' use of the records stays within them.
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include <QFile>
 #include <QTemporaryDir>

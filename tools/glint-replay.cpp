@@ -4,7 +4,7 @@
 // look at the strokes.
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"

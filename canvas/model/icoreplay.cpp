@@ -1,7 +1,7 @@
 // Tool scripts: a small line language of settings and mouse events (see the header).
 #include "canvas/model/icoreplay.h"
 
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "graphics/bitmapops.h"
 #include "platform/Exception.h"
 

@@ -3,7 +3,7 @@
 #include "canvas/model/imageops.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"

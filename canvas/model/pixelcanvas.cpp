@@ -1,6 +1,6 @@
 // The canvas model: binding to an image or a layer list, the view buffer, the module routines.
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

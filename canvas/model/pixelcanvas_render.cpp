@@ -5,7 +5,7 @@
 // colour, the pattern kept, the pattern inverted or XORed, or a colour blended over the pattern)
 // and then written row by row: a row over the same pattern as the row above is copied.
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/model/pixelcanvas_pattern.h"
 
 #include "foundation/ageometry.h"

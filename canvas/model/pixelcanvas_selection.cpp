@@ -3,7 +3,7 @@
 // erase, the switches; and the mode switch that commits it.
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/pixelcanvas_pattern.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/model/imageops.h"
 
 #include "foundation/ageometry.h"

@@ -5,7 +5,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/pixelcanvas_pattern.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"

@@ -2,7 +2,7 @@
 // routine of each operation, the effect dialogs' sample, palettes, Convert and Canvas Size.
 #include "libraries/model/library_imageops.h"
 
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "editors/model/iconeditor_images_model.h"
 #include "foundation/alist.h"
 #include "graphics/bitmapops.h"

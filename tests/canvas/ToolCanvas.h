@@ -2,7 +2,7 @@
 // A canvas with its tools bound to a fixture or a generated image, recording the cells the tools
 // show, for the tool tests.
 #include "canvas/model/icoreplay.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/CanvasSupport.h"
 #include "iconformats/iconimage.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/ColorMatch.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 

@@ -2,7 +2,7 @@
 // colour B, worked out by hand on a row of four pixels; pasting with the depth adaptation, the
 // 8-bit palette, erase, the modified state and the mode switch that commits.
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

@@ -1,7 +1,7 @@
 // The canvas view's geometry: automatic zoom and centring, the zoom that keeps the centre pixel,
 // client <-> image coordinates, the pixel grid's threshold, the status texts and PixelAt.
 #include "view_support.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "support/CanvasEvents.h"
 #include "support/CaseName.h"
 

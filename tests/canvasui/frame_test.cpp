@@ -1,7 +1,7 @@
 // The selection frames driven by mouse events offscreen: bounds and grips, drags of grips, border
 // lines and the inside, Shift squaring, Ctrl moves, what the canvas's frame hands on to the
 // canvas, and its paint table.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "canvas/actrl.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "host.h"

@@ -1,7 +1,7 @@
 // The canvas driven by mouse events offscreen in the modes that need no drawing tool: the
 // selector's rubber band (square with Shift, clipped), a Ctrl grab that copies, the colour picker
 // outside and inside the image, the hot spot, and presses on a hidden layer (refused with a message).
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "host.h"
 #include "support/CanvasEvents.h"
 

@@ -3,7 +3,7 @@
 // and only their own rectangles repainted.
 #include "host.h"
 
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 

@@ -5,7 +5,7 @@
 
 #include "canvas/model/icoreplay.h"
 #include "canvas/model/imageops.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 

@@ -6,7 +6,7 @@
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "iconformats/icon.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/iconimage.h"

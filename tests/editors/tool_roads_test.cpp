@@ -4,7 +4,7 @@
 // canvas's mouse through the main window.
 #include "MainHarness.h"
 
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/documentwindow.h"
 

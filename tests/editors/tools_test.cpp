@@ -1,7 +1,7 @@
 // The editor's tool panel in a real window: the shape pickers open on a 400 ms hold and on a
 // right-button release, their choices reach the canvas's pen, and the colour buttons show the
 // drawing colours.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 #include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/iconeditor.h"

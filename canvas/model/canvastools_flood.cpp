@@ -1,7 +1,7 @@
 // The flood fill: the region of exactly the clicked pixel's value, 4-connected, found by an
 // iterative scanline fill on a byte plane (images reach thousands of pixels a side, so no
 // recursion), then painted as a coverage bitmap.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "platform/ColorMatch.h"
 

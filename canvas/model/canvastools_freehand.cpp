@@ -1,7 +1,7 @@
 // Freehand strokes: the Pencil, the Paint Brush (a footprint, or the soft brush with coverage on
 // 32-bit images), the Airbrush and the Color Replacer / Eraser. A stroke gathers its pixels while
 // the mouse moves, each pixel once, and writes them at the release as one undo step.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"

@@ -1,6 +1,6 @@
 // The tool host: mode switch and mouse dispatch, the hover cell and the preview cells the window
 // draws; the stroke's working lists the stroke tools share.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
@@ -21,15 +21,15 @@ bool InImage(const TBitmap* image, TPoint p)
 } // namespace
 
 // The tool classes, by the files that hold them.
-std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode); // icotools_select.cpp
+std::unique_ptr<TCanvasTool> MakeSelectorTool(TCanvasTools& host, TToolMode mode); // canvastools_select.cpp
 std::unique_ptr<TCanvasTool> MakePickerTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeTextTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeHotSpotTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode); // icotools_freehand.cpp
+std::unique_ptr<TCanvasTool> MakeReplaceTool(TCanvasTools& host, TToolMode mode); // canvastools_freehand.cpp
 std::unique_ptr<TCanvasTool> MakeAirbrushTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeFreehandTool(TCanvasTools& host, TToolMode mode);
-std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode); // icotools_flood.cpp
-std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode); // icotools_shapes.cpp
+std::unique_ptr<TCanvasTool> MakeFloodTool(TCanvasTools& host, TToolMode mode); // canvastools_flood.cpp
+std::unique_ptr<TCanvasTool> MakeLineTool(TCanvasTools& host, TToolMode mode); // canvastools_shapes.cpp
 std::unique_ptr<TCanvasTool> MakeCurveTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeArcTool(TCanvasTools& host, TToolMode mode);
 std::unique_ptr<TCanvasTool> MakeRectShapeTool(TCanvasTools& host, TToolMode mode);

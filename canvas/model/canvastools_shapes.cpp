@@ -1,7 +1,7 @@
 // The shape tools: the line, curve, arc and anti-aliased ellipse are collected as strokes and
 // previewed cell by cell; the rectangle shapes (rectangles, ellipses, rounded rectangles, the 3-D
 // frame) follow a rubber band and are rendered into the coverage work bitmap, then painted.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "foundation/ageometry.h"
 

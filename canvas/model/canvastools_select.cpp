@@ -1,6 +1,6 @@
 // The tools that draw nothing: the selector's rubber band, the colour picker, the hot spot and the
 // text tool (its text comes from the Add Text window as a floating selection).
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"

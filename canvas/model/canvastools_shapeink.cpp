@@ -1,7 +1,7 @@
 // What the rectangle shapes put into the coverage work bitmap (InkMask): the coverage
 // rasterisers for smooth or wide shapes, the platform's 1-pixel shapes and the pre-made circle
 // shapes otherwise, and the 3-D frame painted straight into its target.
-#include "canvas/model/icotools.h"
+#include "canvas/model/canvastools.h"
 
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_shapes.h"
