@@ -17,7 +17,7 @@ class TfmLineWidthMenu;
 class TfmNewImage;
 class TfmOver;
 class TfmProgress;
-class TfmupfMain;
+class TIconAdjustingWindow;
 struct TGeneralSettings;
 
 class TAppWindows {
@@ -43,7 +43,7 @@ public:
     QPointer<TfmExportSingle> ExportSingle;
     QPointer<TfmOver> Over;
     QPointer<TfmProgress> Progress;
-    QPointer<TfmupfMain> IconAdjusting;
+    QPointer<TIconAdjustingWindow> IconAdjusting;
 
     TGeneralSettings& GeneralSettings() const { return settings_; }
 

@@ -13,8 +13,8 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/imagebridge.h"
 #include "platform/TBitmap.h"
-#include "dialogs/model/upfengine.h"
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_engine.h"
+#include "dialogs/model/iconadjusting_result.h"
 
 #include <QImage>
 #include <QProcess>

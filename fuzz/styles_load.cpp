@@ -4,8 +4,8 @@
 #include "iconformats/IconLibrary.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "dialogs/model/upfengine.h"
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_engine.h"
+#include "dialogs/model/iconadjusting_result.h"
 #include <QTemporaryDir>
 
 using namespace glint;

@@ -19,7 +19,7 @@
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/model/texts.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "dialogs/shareddialogs.h"
 
 #include "ui_fmMain.h"

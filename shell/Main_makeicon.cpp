@@ -7,7 +7,7 @@
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/icodlg.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "dialogs/uunitefilestoicon.h"
 
 #include <QFileInfo>

@@ -58,8 +58,8 @@
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/fileformats.h"
-#include "dialogs/model/upfengine.h"
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_engine.h"
+#include "dialogs/model/iconadjusting_result.h"
 
 #include <QCoreApplication>
 #include <QDir>

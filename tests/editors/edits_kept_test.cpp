@@ -19,7 +19,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 
@@ -409,7 +409,7 @@ TEST(EditsKept, AnEditorWithoutAnImageDrawsItsBackground)
     MainWindow w;
     bool adjusted = false;
     w.main->DialogRunner = [&](QDialog& d) {
-        auto* adjust = dynamic_cast<TfmupfMain*>(&d);
+        auto* adjust = dynamic_cast<TIconAdjustingWindow*>(&d);
         if (!adjust)
             return int(QDialog::Rejected);
         adjusted = true;

@@ -26,7 +26,7 @@
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/model/icodlg_preview.h"
 #include "dialogs/impimg.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
@@ -655,7 +655,7 @@ TEST_F(FormatRoads, MakeIconShowsThePictureInTheAdjustingWindow)
     test::MainWithEditors m;
     bool shown = false;
     m.main->DialogRunner = [&](QDialog& d) {
-        auto* adjust = dynamic_cast<TfmupfMain*>(&d);
+        auto* adjust = dynamic_cast<TIconAdjustingWindow*>(&d);
         EXPECT_TRUE(adjust);
         if (adjust) {
             shown = true;

@@ -16,7 +16,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/icodlg.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "dialogs/uunitefilestoicon.h"
 #include "support/Oracle.h"
 
@@ -55,7 +55,7 @@ int AcceptMaker(QDialog& d)
         unite->ui->btOk->click();
         return d.result();
     }
-    if (auto* adjust = dynamic_cast<TfmupfMain*>(&d)) {
+    if (auto* adjust = dynamic_cast<TIconAdjustingWindow*>(&d)) {
         adjust->RebuildBaseIcon();
         adjust->Action("aFileSave")->trigger();
         return d.result();

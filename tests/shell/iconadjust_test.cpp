@@ -1,6 +1,6 @@
 // The icon adjusting engine: placing and scaling a picture into the icon sizes, transparency
 // from colours and corners, the large-source reduction, and an ICO written from the result.
-#include "dialogs/model/upfengine.h"
+#include "dialogs/model/iconadjusting_engine.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

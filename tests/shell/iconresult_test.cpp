@@ -1,6 +1,6 @@
 // The finished icon of the adjusting tool: effects, shadow, background and styles per size, the
 // styles file and the thumbnail strip.
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_result.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
@@ -10,7 +10,7 @@
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
-#include "dialogs/model/upfengine.h"
+#include "dialogs/model/iconadjusting_engine.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "dialogs/abrowsedir.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/appwindows.h"
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 #include "dialogs/welcome.h"
 #include "support/Oracle.h"
 #include "support/X11Run.h"
@@ -105,7 +105,7 @@ TEST_F(Help, EveryRoadOpensTheHelpFileBesideTheProgram)
          [&] {
              TIcon icon;
              ExecuteIconAdjusting(main->KeptWindows(), picture, icon, [](QDialog& d) {
-                 static_cast<TfmupfMain&>(d).Action("aHelpContents")->trigger();
+                 static_cast<TIconAdjustingWindow&>(d).Action("aHelpContents")->trigger();
                  return int(QDialog::Rejected);
              });
              // The window is kept between uses: the next test starts with a fresh one.

@@ -1,10 +1,10 @@
 // The make-icon-from-image windows offscreen: the adjusting window keeping its picture and choices,
 // the size boxes a picture sets, picking a transparent colour, closing; the filter list; the
 // unite window's stored sizes and OK.
-#include "dialogs/upfMAIN.h"
-#include "dialogs/upfSELrf.h"
-#include "dialogs/model/upfresult.h"
-#include "dialogs/upfview.h"
+#include "dialogs/iconadjusting.h"
+#include "dialogs/iconadjusting_filters.h"
+#include "dialogs/model/iconadjusting_result.h"
+#include "dialogs/iconadjusting_view.h"
 #include "dialogs/uunitefilestoicon.h"
 
 #include "iconformats/icon.h"
@@ -65,7 +65,7 @@ QString Png(const QTemporaryDir& dir, const QString& name, int side)
     return path;
 }
 
-TfmupfMain& Window(QDialog& d) { return static_cast<TfmupfMain&>(d); }
+TIconAdjustingWindow& Window(QDialog& d) { return static_cast<TIconAdjustingWindow&>(d); }
 
 // The owner of the adjusting window the tests open directly, kept across uses as the main
 // window keeps its own.
@@ -556,7 +556,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
         main.Action(QStringLiteral("aEditCopy"))->setIcon(QIcon(glyph));
         bool ran = false;
         main.DialogRunner = [&](QDialog& d) {
-            auto* w = dynamic_cast<TfmupfMain*>(&d);
+            auto* w = dynamic_cast<TIconAdjustingWindow*>(&d);
             EXPECT_TRUE(w);
             if (!w)
                 return int(QDialog::Rejected);

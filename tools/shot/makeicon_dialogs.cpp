@@ -2,8 +2,8 @@
 
 #include "iconformats/icon.h"
 #include "appbase/mainhost.h"
-#include "dialogs/upfMAIN.h"
-#include "dialogs/upfSELrf.h"
+#include "dialogs/iconadjusting.h"
+#include "dialogs/iconadjusting_filters.h"
 #include "dialogs/uunitefilestoicon.h"
 
 #include <QImage>

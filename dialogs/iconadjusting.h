@@ -7,7 +7,7 @@
 #include "widgets/avcl.h"
 #include "graphics/bitmapops.h"
 #include "platform/Colors.h"
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_result.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -36,12 +36,12 @@ struct TViewSettings;
 // "Unknown file format".
 extern QString SUnknownFileFormat;
 
-class TfmupfMain : public QDialog {
+class TIconAdjustingWindow : public QDialog {
     Q_OBJECT
 public:
     // view: the program's display settings, whether menu items show their images.
-    explicit TfmupfMain(const TViewSettings& view, QWidget* parent = nullptr);
-    ~TfmupfMain() override;
+    explicit TIconAdjustingWindow(const TViewSettings& view, QWidget* parent = nullptr);
+    ~TIconAdjustingWindow() override;
     std::unique_ptr<Ui::fmupfMain> ui;
 
     // Loads the picture; false (with the error bar) for a picture that cannot be read. Readers of

@@ -1,4 +1,4 @@
-#include "dialogs/model/upfresult.h"
+#include "dialogs/model/iconadjusting_result.h"
 
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"
@@ -15,7 +15,7 @@
 #include "iconformats/icontransparency.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
-#include "dialogs/model/upfengine.h"
+#include "dialogs/model/iconadjusting_engine.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "dialogs/model/upfengine.h"
+#include "dialogs/model/iconadjusting_engine.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"

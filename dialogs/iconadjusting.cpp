@@ -1,4 +1,4 @@
-#include "dialogs/upfMAIN.h"
+#include "dialogs/iconadjusting.h"
 
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"
@@ -27,9 +27,9 @@
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "dialogs/upfSELrf.h"
-#include "dialogs/model/upfengine.h"
-#include "dialogs/upfview.h"
+#include "dialogs/iconadjusting_filters.h"
+#include "dialogs/model/iconadjusting_engine.h"
+#include "dialogs/iconadjusting_view.h"
 #include "dialogs/utesticon.h"
 #include "ui_fmupfMain.h"
 
@@ -129,7 +129,7 @@ std::unique_ptr<TBitmap> BestImageOf(const TIcon& icon)
 
 } // namespace
 
-TfmupfMain::TfmupfMain(const TViewSettings& view, QWidget* parent)
+TIconAdjustingWindow::TIconAdjustingWindow(const TViewSettings& view, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmupfMain>()), BaseIcon(std::make_unique<TIcon>()),
       RichIcon(std::make_unique<TIcon>()), PlainIcon(std::make_unique<TIcon>()),
       ThumbIcon(std::make_unique<TIcon>()), Styles(std::make_unique<TIconLibrary>()),
@@ -181,11 +181,11 @@ TfmupfMain::TfmupfMain(const TViewSettings& view, QWidget* parent)
     UpdateActions();
 }
 
-TfmupfMain::~TfmupfMain() = default;
+TIconAdjustingWindow::~TIconAdjustingWindow() = default;
 
-QAction* TfmupfMain::Action(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
+QAction* TIconAdjustingWindow::Action(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
 
-void TfmupfMain::BuildActions()
+void TIconAdjustingWindow::BuildActions()
 {
     auto make = [this](const TActionDef& def) {
         auto* action = new QAction(this);
@@ -207,7 +207,7 @@ void TfmupfMain::BuildActions()
     }
 }
 
-void TfmupfMain::ApplyMenuImages()
+void TIconAdjustingWindow::ApplyMenuImages()
 {
     // The main window's images of the commands of the same name.
     TMainHost* host = MainHost();
@@ -219,7 +219,7 @@ void TfmupfMain::ApplyMenuImages()
     }
 }
 
-void TfmupfMain::BuildMenu()
+void TIconAdjustingWindow::BuildMenu()
 {
     menu_ = new QMenuBar(this);
     ui->lyMain->setMenuBar(menu_);
@@ -256,7 +256,7 @@ void TfmupfMain::BuildMenu()
     connect(view, &QMenu::aboutToShow, this, Guard([this] { UpdateActions(); }));
 }
 
-void TfmupfMain::Bind()
+void TIconAdjustingWindow::Bind()
 {
     const auto on = [this](const char* name, auto f) { connect(Action(name), &QAction::triggered, this, Guard(f)); };
     on("aFileSave", [this] {
@@ -354,7 +354,7 @@ void TfmupfMain::Bind()
     ui->img->OnPickEnd = [this](const QPoint& p) { Guard([this, p] { EndPicking(p); })(); };
 }
 
-void TfmupfMain::showEvent(QShowEvent* event)
+void TIconAdjustingWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (firstShow_) {
@@ -364,7 +364,7 @@ void TfmupfMain::showEvent(QShowEvent* event)
     }
 }
 
-void TfmupfMain::closeEvent(QCloseEvent* event)
+void TIconAdjustingWindow::closeEvent(QCloseEvent* event)
 {
     if (picking_)
         EndPicking(QPoint(-1, -1));
@@ -373,20 +373,20 @@ void TfmupfMain::closeEvent(QCloseEvent* event)
         done(ResultCode == 's' ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TfmupfMain::keyPressEvent(QKeyEvent* event)
+void TIconAdjustingWindow::keyPressEvent(QKeyEvent* event)
 {
     ClearError();
     QDialog::keyPressEvent(event);
 }
 
-bool TfmupfMain::eventFilter(QObject* watched, QEvent* event)
+bool TIconAdjustingWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && (watched == ui->img || watched == ui->pnSrc))
         ClearError();
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfmupfMain::LoadSource(const QString& path)
+bool TIconAdjustingWindow::LoadSource(const QString& path)
 {
     TFileKind kind = fkUnknown;
     int sub = 0;
@@ -453,7 +453,7 @@ bool TfmupfMain::LoadSource(const QString& path)
     return true;
 }
 
-void TfmupfMain::SetSizeBoxes(int width)
+void TIconAdjustingWindow::SetSizeBoxes(int width)
 {
     if (width < 240)
         ui->cb256->setChecked(false);
@@ -463,7 +463,7 @@ void TfmupfMain::SetSizeBoxes(int width)
         ui->cb24->setChecked(true);
 }
 
-int TfmupfMain::TransparencyMode(TColor& color) const
+int TIconAdjustingWindow::TransparencyMode(TColor& color) const
 {
     color = clNone;
     if (ui->rbIcontrColor->isChecked()) {
@@ -475,7 +475,7 @@ int TfmupfMain::TransparencyMode(TColor& color) const
     return ui->rbIcontrLeftBottom->isChecked() ? trBottomLeft : trNone;
 }
 
-int TfmupfMain::EngineFilter() const
+int TIconAdjustingWindow::EngineFilter() const
 {
     if (!ui->cbIconszSmooth->isChecked())
         return 0;
@@ -485,7 +485,7 @@ int TfmupfMain::EngineFilter() const
     return p && (p->Width() > 48 || p->Height() >= 48) ? 5 : 4;
 }
 
-void TfmupfMain::RebuildBaseIcon()
+void TIconAdjustingWindow::RebuildBaseIcon()
 {
     if (picking_)
         return;
@@ -515,7 +515,7 @@ void TfmupfMain::RebuildBaseIcon()
     UpdateResult();
 }
 
-TAdjustEffects TfmupfMain::Effects() const
+TAdjustEffects TIconAdjustingWindow::Effects() const
 {
     TAdjustEffects e;
     e.Hue = ui->trHue->value();
@@ -536,7 +536,7 @@ TAdjustEffects TfmupfMain::Effects() const
     return e;
 }
 
-void TfmupfMain::UpdateResult()
+void TIconAdjustingWindow::UpdateResult()
 {
     glint::UpdateResult(*BaseIcon, Effects(), Styles.get(), TAdjustIcons{RichIcon.get(), PlainIcon.get(), ThumbIcon.get()});
     ThumbnailsPending = true;
@@ -545,7 +545,7 @@ void TfmupfMain::UpdateResult()
     UpdateActions();
 }
 
-void TfmupfMain::PaintPreview(int size)
+void TIconAdjustingWindow::PaintPreview(int size)
 {
     QLabel* labels[4] = {ui->pb16, ui->pb24, ui->pb32, ui->pb48};
     QLabel* label = labels[size == 16 ? 0 : size == 24 ? 1 : size == 32 ? 2 : 3];
@@ -573,7 +573,7 @@ void TfmupfMain::PaintPreview(int size)
     label->setPixmap(QPixmap::fromImage(shown));
 }
 
-void TfmupfMain::RebuildThumbnails()
+void TIconAdjustingWindow::RebuildThumbnails()
 {
     ThumbnailsPending = false;
     const QColor base = ui->lbStyles->palette().color(QPalette::Base);
@@ -583,7 +583,7 @@ void TfmupfMain::RebuildThumbnails()
         ui->lbStyles->item(k)->setIcon(QIcon(QPixmap::fromImage(strip.copy(0, k * ThumbSlot, ThumbSlot, ThumbSlot))));
 }
 
-void TfmupfMain::IdleUpdate()
+void TIconAdjustingWindow::IdleUpdate()
 {
     if (!isVisible())
         return;
@@ -593,7 +593,7 @@ void TfmupfMain::IdleUpdate()
         RebuildThumbnails();
 }
 
-void TfmupfMain::UpdateActions()
+void TIconAdjustingWindow::UpdateActions()
 {
     const bool images = PlainIcon->Images().Count() > 0;
     Action("aFileSave")->setEnabled(images);
@@ -612,7 +612,7 @@ void TfmupfMain::UpdateActions()
     Action("aEditPaste")->setEnabled(data && data->hasImage());
 }
 
-void TfmupfMain::DefaultSettings()
+void TIconAdjustingWindow::DefaultSettings()
 {
     updating_ = true;
     ui->lbStyles->setCurrentRow(0);
@@ -635,7 +635,7 @@ void TfmupfMain::DefaultSettings()
     RebuildPending = true;
 }
 
-void TfmupfMain::ShowError(const QString& text)
+void TIconAdjustingWindow::ShowError(const QString& text)
 {
     ui->lbSourceC->hide();
     ui->lbSource->hide();
@@ -644,7 +644,7 @@ void TfmupfMain::ShowError(const QString& text)
     tmErr_->start();
 }
 
-void TfmupfMain::ClearError()
+void TIconAdjustingWindow::ClearError()
 {
     if (ui->lbError->isHidden())
         return;
@@ -655,7 +655,7 @@ void TfmupfMain::ClearError()
     ui->lbSource->show();
 }
 
-void TfmupfMain::StartPicking()
+void TIconAdjustingWindow::StartPicking()
 {
     if (picking_)
         return;
@@ -673,7 +673,7 @@ void TfmupfMain::StartPicking()
     UpdateActions();
 }
 
-void TfmupfMain::PickMove(const QPoint& p)
+void TIconAdjustingWindow::PickMove(const QPoint& p)
 {
     const TBitmap* picture = ui->img->Picture();
     TransparentColor = ColorNone;
@@ -686,7 +686,7 @@ void TfmupfMain::PickMove(const QPoint& p)
     SetSwatch(ui->btIcontrColor24, TransparentColor);
 }
 
-void TfmupfMain::EndPicking(const QPoint& p)
+void TIconAdjustingWindow::EndPicking(const QPoint& p)
 {
     if (!picking_)
         return;
@@ -702,7 +702,7 @@ void TfmupfMain::EndPicking(const QPoint& p)
     UpdateActions();
 }
 
-void TfmupfMain::SelectFilter(const TDialogRunner& runner)
+void TIconAdjustingWindow::SelectFilter(const TDialogRunner& runner)
 {
     const int remembered = FilterIndex;
     const int chosen = SelectResampleFilter(
@@ -721,7 +721,7 @@ void TfmupfMain::SelectFilter(const TDialogRunner& runner)
     RebuildPending = true;
 }
 
-void TfmupfMain::ChooseColor(TColor& color, bool transparent)
+void TIconAdjustingWindow::ChooseColor(TColor& color, bool transparent)
 {
     TColor chosen = color == ColorNone ? clWhite : color;
     if (!AskColor(chosen, ColorNone))
@@ -741,13 +741,13 @@ void TfmupfMain::ChooseColor(TColor& color, bool transparent)
     UpdateResult();
 }
 
-void TfmupfMain::PaintColorButtons()
+void TIconAdjustingWindow::PaintColorButtons()
 {
     SetSwatch(ui->btColorColorize, ColorizeColor);
     SetSwatch(ui->btColorMergeBG, MergeBGColor);
 }
 
-void TfmupfMain::RotateOrFlip(const QString& how)
+void TIconAdjustingWindow::RotateOrFlip(const QString& how)
 {
     TBitmap* picture = ui->img->Picture();
     if (!picture)
@@ -764,7 +764,7 @@ void TfmupfMain::RotateOrFlip(const QString& how)
     RebuildBaseIcon();
 }
 
-void TfmupfMain::Copy()
+void TIconAdjustingWindow::Copy()
 {
     const TBitmap* picture = ui->img->Picture();
     if (!picture)
@@ -776,7 +776,7 @@ void TfmupfMain::Copy()
     QApplication::clipboard()->setImage(image);
 }
 
-void TfmupfMain::Paste()
+void TIconAdjustingWindow::Paste()
 {
     const QImage image = QApplication::clipboard()->image();
     if (image.isNull())
@@ -792,8 +792,8 @@ bool ExecuteIconAdjusting(TAppWindows& windows, const QString& path, TIcon& icon
                           const TDialogRunner& runner, const TCommonDialogs* module)
 {
     if (!windows.IconAdjusting)
-        windows.IconAdjusting = windows.Keep(new TfmupfMain(windows.GeneralSettings().View, QApplication::activeWindow()));
-    TfmupfMain& window = *windows.IconAdjusting;
+        windows.IconAdjusting = windows.Keep(new TIconAdjustingWindow(windows.GeneralSettings().View, QApplication::activeWindow()));
+    TIconAdjustingWindow& window = *windows.IconAdjusting;
     if (path != window.LastSourcePath)
         window.LoadSource(path);
     window.ResultCode = 0;

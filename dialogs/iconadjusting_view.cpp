@@ -1,4 +1,4 @@
-#include "dialogs/upfview.h"
+#include "dialogs/iconadjusting_view.h"
 
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

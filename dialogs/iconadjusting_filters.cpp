@@ -1,4 +1,4 @@
-#include "dialogs/upfSELrf.h"
+#include "dialogs/iconadjusting_filters.h"
 
 #include "appbase/AppException.h"
 #include "ui_fmSelectRF.h"
