@@ -1,6 +1,6 @@
 #include "dialogs/impimg.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_small.h"

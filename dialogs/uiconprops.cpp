@@ -1,6 +1,6 @@
 #include "dialogs/uiconprops.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

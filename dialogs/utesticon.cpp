@@ -1,6 +1,6 @@
 #include "dialogs/utesticon.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"

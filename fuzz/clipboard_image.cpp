@@ -1,5 +1,5 @@
 // Image bytes that another program put on the clipboard.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops_small.h"
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/pngimage.h"

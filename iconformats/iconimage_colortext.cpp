@@ -1,5 +1,5 @@
 // Drawing colours as texts, and the colour notations a user may type or paste.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "platform/Arith.h"

@@ -4,7 +4,7 @@
 #include "iconformats/pictureclasses.h"
 
 #include "foundation/FileMappingStream.h"
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_replace.h"

@@ -1,5 +1,5 @@
 // PNG files and PNG data on the clipboard.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/pngimage.h"
 #include "platform/TBitmap.h"
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "foundation/afilesys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

@@ -1,6 +1,6 @@
 #include "appbase/model/iconorder.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -2,7 +2,7 @@
 // vector picture where other systems have a metafile) and copy.
 #include "canvas/model/pixelcanvas.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"

@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/imageops.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "appbase/model/Settings.h"
 #include "iconformats/icon.h"

@@ -1,4 +1,4 @@
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/fileformats.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 // Marks, shortened text, the dot pattern brush, nearest colours, the screen and the clipboard
 // readers.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"

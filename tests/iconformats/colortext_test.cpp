@@ -1,5 +1,5 @@
 // Drawing colours as texts and back, and the clipboard's colour test.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
 #include "support/GuiApp.h"

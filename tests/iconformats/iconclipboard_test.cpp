@@ -1,5 +1,5 @@
 // Icons on the clipboard: copying beside a plain bitmap, and what a paste takes first.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"

@@ -1,7 +1,7 @@
 // The icon clipboard against another program on a real X server: this test program runs its
 // disabled X11 cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we
 // copy and offers what we paste.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

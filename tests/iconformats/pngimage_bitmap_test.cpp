@@ -1,5 +1,5 @@
 // TPNGImage with bitmaps, masks, files and the clipboard.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "foundation/alist.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pngtestutil.h"

@@ -11,7 +11,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
 #include "editors/iconeditor_list.h"
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

@@ -1,6 +1,6 @@
 #include "appbase/model/iconorder.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

@@ -1,7 +1,7 @@
 // The clipboard copy and the colour pick on a real X server: the parent test runs this program's
 // disabled cases again on an Xvfb server of their own with Qt's xcb platform, where xclip reads what we copy and
 // ImageMagick reads the screen we pick from.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops_small.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

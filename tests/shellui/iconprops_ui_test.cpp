@@ -1,7 +1,7 @@
 // The "Icon Properties" window: its texts, choosing an image, OK and Cancel, copying and saving.
 #include "dialogs/uiconprops.h"
 
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

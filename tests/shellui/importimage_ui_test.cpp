@@ -3,7 +3,7 @@
 #include "dialogs/impimg.h"
 
 #include "canvas/actrl.h"
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

@@ -9,7 +9,7 @@
 #include "dialogs/shareddialogs.h"
 
 #include "canvas/palview.h"
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Cases that use the program's clipboard: a GUI application, an empty clipboard at the start,
 // and no transaction left open by a failed case.
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 #include "support/GuiApp.h"
 #include <QClipboard>
 #include <QGuiApplication>

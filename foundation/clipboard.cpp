@@ -1,4 +1,4 @@
-#include "foundation/RusClipbrd.h"
+#include "foundation/clipboard.h"
 
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
