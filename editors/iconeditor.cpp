@@ -12,7 +12,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/ureplacecolor.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"

@@ -3,7 +3,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "platform/TBitmap.h"
 
 namespace glint {

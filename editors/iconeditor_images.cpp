@@ -5,7 +5,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/ucanvassize.h"
 #include "editors/iconeditor_imageview.h"
 #include "editors/iconeditor_kind.h"

@@ -10,7 +10,7 @@
 #include "editors/iconeditor_panes.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/uLayerProps.h"
 #include "foundation/astr.h"
 #include "widgets/avcl.h"

@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_sort.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"

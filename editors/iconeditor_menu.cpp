@@ -7,7 +7,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_effects.h"
 
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
 

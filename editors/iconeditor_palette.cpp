@@ -18,7 +18,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"
 
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 
 #include <QApplication>
 #include <QBoxLayout>

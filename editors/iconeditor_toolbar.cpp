@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/imageops.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"

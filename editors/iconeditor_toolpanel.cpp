@@ -11,7 +11,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"
 #include "platform/TBitmap.h"
 #include "appbase/mainhost.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/agradutil.h"
 #include "platform/ColorMatch.h"

@@ -6,7 +6,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/uDropShadow.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"

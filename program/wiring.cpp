@@ -4,7 +4,7 @@
 #include "appbase/services.h"
 #include "canvas/actrl.h"
 #include "canvas/apalopd.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

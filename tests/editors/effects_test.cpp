@@ -8,7 +8,7 @@
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/ureplacecolor.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"

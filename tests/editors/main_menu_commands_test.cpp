@@ -9,7 +9,7 @@
 
 #include "canvas/apalopd.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "graphics/apalconst.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"

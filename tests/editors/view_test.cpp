@@ -10,7 +10,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"

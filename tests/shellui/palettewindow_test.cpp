@@ -1,4 +1,4 @@
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
 #include "platform/Colors.h"

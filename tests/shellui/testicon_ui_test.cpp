@@ -8,7 +8,7 @@
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

@@ -3,7 +3,7 @@
 
 #include "canvas/addtxt.h"
 #include "canvas/apalopd.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "canvas/uDropShadow.h"
 #include "canvas/uLayerProps.h"
 #include "canvas/uRotate.h"

@@ -1,5 +1,5 @@
 // The colour under a point of the picker: wheel, cells, lightness, transparency and channel bars.
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 
 #include "graphics/bitmapops.h"
 #include "platform/Arith.h"

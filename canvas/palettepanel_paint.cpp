@@ -1,6 +1,6 @@
 // Painting of the palette panel: cells, special cells, the selection frame and the picker, into a
 // 24-bit bitmap that the widget shows (and tests compare).
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"

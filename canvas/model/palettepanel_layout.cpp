@@ -1,4 +1,4 @@
-#include "canvas/model/palview_layout.h"
+#include "canvas/model/palettepanel_layout.h"
 
 #include "foundation/geo2d.h"
 #include "graphics/bitmapops.h"

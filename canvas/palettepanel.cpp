@@ -1,4 +1,4 @@
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 
 #include "canvas/actrl.h"
 

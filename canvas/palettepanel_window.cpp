@@ -2,7 +2,7 @@
 // table.
 #include "canvas/actrl.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "graphics/apalconst.h"
 #include "appbase/services.h"
 #include "dialogs/uPalette.h"

@@ -1,4 +1,4 @@
-#include "canvas/palview.h"
+#include "canvas/palettepanel.h"
 #include "support/ProgramSettings.h"
 #include "appbase/model/Settings.h"
 #include "graphics/apalconst.h"

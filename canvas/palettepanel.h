@@ -5,7 +5,7 @@
 // call PickColorAt from their mouse handlers; it also loads, saves and replaces palettes.
 #include "canvas/actrl.h"
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/model/palview_layout.h"
+#include "canvas/model/palettepanel_layout.h"
 #include "foundation/alist.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/TBitmap.h"
