@@ -8,7 +8,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/icon.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmapQt.h"
 

@@ -12,7 +12,7 @@
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
 #include "iconformats/icon.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/iconimage.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "bench/compare.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"
 #include "libraries/model/library_export.h"

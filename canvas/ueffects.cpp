@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/imageenprocext.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "platform/Arith.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/imagebridge.h"

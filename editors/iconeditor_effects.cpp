@@ -19,7 +19,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/aresample.h"
 #include "graphics/imageenprocext.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include "dialogs/aselcolor16Ex.h"

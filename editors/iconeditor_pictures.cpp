@@ -9,7 +9,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/iconproject.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

@@ -1,5 +1,5 @@
 // PNG data URIs: any text through the line, escape and pattern rules and the Base64 decoder.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "platform/Exception.h"
 
 using namespace glint;

@@ -1,5 +1,5 @@
 // The pixel size an SVG document is drawn at: any bytes, with and without a requested size.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "platform/Exception.h"
 
 using namespace glint;

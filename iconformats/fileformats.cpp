@@ -13,7 +13,7 @@
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconresupdate.h"

@@ -30,7 +30,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/animatedcursor.h"

@@ -1,7 +1,7 @@
 #include "appbase/model/glyphlist.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/icontransparency.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 #include "editors/model/iconeditor_images_model.h"
 
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/apalfiles.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"

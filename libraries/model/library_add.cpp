@@ -10,7 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/agrfile.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/fileformats.h"

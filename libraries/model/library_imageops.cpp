@@ -15,7 +15,7 @@
 #include "graphics/imageenprocext.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

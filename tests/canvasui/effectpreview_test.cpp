@@ -8,7 +8,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"

@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 #include "ui_fmEffectOpacity.h"

@@ -35,7 +35,7 @@
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "appbase/RadioGroup.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "libraries/librarywindow_savezipoptions.h"
 #include "libraries/model/library_save_model.h"
 #include "dialogs/model/uunitefilestoicon_model.h"

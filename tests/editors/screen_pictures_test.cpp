@@ -10,7 +10,7 @@
 
 #include "foundation/aregistry.h"
 #include "iconformats/icon.h"
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/giftestutil.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"

@@ -2,7 +2,7 @@
 #include "wincustom/model/cicons_model.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "platform/IniFile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Picture files imported at a chosen size: the unfiltered and filtered dispatchers, the GIF and
 // PSD adders and the bitmap adders, with files ImageMagick writes.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

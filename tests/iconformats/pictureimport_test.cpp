@@ -1,6 +1,6 @@
 // Picture files into icon images: ImageMagick's files through the dispatcher, data URIs, SVG
 // sizing and the Inkscape bridge against the real program.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

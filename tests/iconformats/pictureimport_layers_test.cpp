@@ -1,5 +1,5 @@
 // GIF, PSD and animated-GIF imports and the resized import, with files ImageMagick writes.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"

@@ -1,8 +1,8 @@
 // Vector files (SVG, AI, PDF) exported as PNG by Inkscape, run as a separate process.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "iconformats/aconv_files_private.h"
+#include "iconformats/pictureimport_private.h"
 #include "iconformats/pngimage.h"
 #include "foundation/aregistry.h"
 #include "platform/Exception.h"

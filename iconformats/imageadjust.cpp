@@ -1,5 +1,5 @@
 // Colour and geometry adjustments of icon images.
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"

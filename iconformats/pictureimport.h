@@ -74,7 +74,7 @@ namespace glint {
 class TAniProject;
 class TGIFImage;
 
-// ---- GIF, PSD and sized imports (aconv_sized.cpp) ----
+// ---- GIF, PSD and sized imports (pictureimport_sized.cpp) ----
 // Sized imports take the requested width x height, keep aspect placing the picture centred with
 // transparent margins. Filter 0..8 as ConvertImage; 0 hands the filtered imports to their
 // unfiltered twins. A requested size beyond a bitmap's limits raises EInvalidGraphic.

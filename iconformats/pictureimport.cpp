@@ -1,6 +1,6 @@
 // Picture files into icon images and SVG drawing.
-#include "iconformats/aconv_files.h"
-#include "iconformats/aconv_files_private.h"
+#include "iconformats/pictureimport.h"
+#include "iconformats/pictureimport_private.h"
 #include "iconformats/icon.h"
 #include "foundation/astream.h"
 #include "graphics/bitmapops.h"
@@ -31,7 +31,7 @@
 
 namespace glint {
 
-namespace aconv_detail {
+namespace pictureimport_detail {
 
 bool IsLarge(int width, int height) { return width > LargePictureSide || height > LargePictureSide; }
 
@@ -112,9 +112,9 @@ bool IsSvgFile(const QString& fileName) {
     return QFileInfo(fileName).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace aconv_detail
+} // namespace pictureimport_detail
 
-using namespace aconv_detail;
+using namespace pictureimport_detail;
 
 bool PeekPngSize(const QString& fileName, int& width, int& height) {
     const QByteArray head = ReadFileHead(fileName, 33);

@@ -1,6 +1,6 @@
 // The Inkscape bridge against the real program: vector files exported as PNG, metafiles read
 // through it, a program that hangs killed at the time limit.
-#include "iconformats/aconv_files.h"
+#include "iconformats/pictureimport.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/aregistry.h"

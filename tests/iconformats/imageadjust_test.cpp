@@ -1,7 +1,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
-#include "iconformats/aconv.h"
+#include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"

@@ -9,7 +9,7 @@ class TIcon;
 class TBitmap;
 class TGraphic;
 
-namespace aconv_detail {
+namespace pictureimport_detail {
 
 bool IsLarge(int width, int height);
 QByteArray ReadWholeFile(const QString& fileName);
@@ -25,7 +25,7 @@ void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
 void AppendVectorFile(TIcon& icon, const QString& fileName);
 bool IsSvgFile(const QString& fileName);
 
-} // namespace aconv_detail
+} // namespace pictureimport_detail
 
 // A metafile as Inkscape draws it, at width x height when both are given, in 32 bits.
 void LoadMetafileToBitmap32(const QString& fileName, int width, int height, TBitmap& bitmap);

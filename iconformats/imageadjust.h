@@ -1,7 +1,7 @@
 #pragma once
 // Conversion routines shared by the editors, the library windows and the shell.
 //
-// Colour and geometry adjustments (aconv_adjust.cpp): hue, saturation and lightness, colorize,
+// Colour and geometry adjustments (imageadjust.cpp): hue, saturation and lightness, colorize,
 // rotation by any angle, colour replacement with the transparent and inverted codes, canvas
 // resizing and merging with a background colour. Each keeps the pixel format of the image it
 // changes; images below 32 bits travel with a 1-bit mask (white = transparent).

@@ -4,8 +4,8 @@
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/aconv_files.h"
-#include "iconformats/aconv_files_private.h"
+#include "iconformats/pictureimport.h"
+#include "iconformats/pictureimport_private.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
@@ -29,7 +29,7 @@
 
 namespace glint {
 
-using namespace aconv_detail;
+using namespace pictureimport_detail;
 
 namespace {
 
