@@ -3,7 +3,7 @@
 // pane beside its views. The pane shows the palette of the selected file as swatches with its
 // colour count, or another picture itself with its kind and size; a button opens it at full size.
 #include "widgets/avcl.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/TBitmap.h"
 
 #include <QFileDialog>

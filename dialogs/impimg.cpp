@@ -9,7 +9,7 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pictureimport.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"

@@ -5,7 +5,7 @@
 #include "editors/model/iconeditor_import.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/icon.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"

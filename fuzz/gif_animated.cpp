@@ -2,7 +2,7 @@
 // from the file and from the main window's one read of it.
 #include "foundation/FileMappingStream.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/Exception.h"
 #include <QFile>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The module loader stand-in (PE32 and PE32+) and the icon-group counters over the same bytes.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/peloader.h"
 
 using namespace glint;

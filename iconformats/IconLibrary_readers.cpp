@@ -2,7 +2,7 @@
 // files whose icon groups cannot be read.
 #include "foundation/FileMappingStream.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/neimage.h"
 #include "iconformats/peloader.h"
 #include "iconformats/pngimage.h"

@@ -4,7 +4,7 @@
 // 256 colours as the fall-back; the open-palette dialog's preview; swatch pictures saved as BMP,
 // PNG and GIF. The palette file formats themselves are in graphics/apalutil.h.
 #include "graphics/apalutil.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 
 namespace glint {
 

@@ -3,7 +3,7 @@
 // it makes, how it is read into a picture or an icon, and how an image is written in it. The
 // roads that open, import, add, preview or save a file ask here; only kinds a road treats in a
 // way of its own stay named on that road.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/Colors.h"
 #include "platform/TGraphic.h"
 

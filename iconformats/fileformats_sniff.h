@@ -1,6 +1,6 @@
 #pragma once
 // How each built-in format is told by its first bytes; the entries of fileformats.cpp hold them.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #include "iconformats/iconresupdate.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/peimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/unitPEFile.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/FileMappingStream.h"
 #include "iconformats/icon.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/peimage.h"
 #include "iconformats/peloader.h"
 #include "iconformats/iconimage.h"

@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/librarywindow_export_ui.h"

@@ -9,7 +9,7 @@
 
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "widgets/aerrList.h"

@@ -14,7 +14,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_save_model.h"

@@ -13,7 +13,7 @@
 #include "foundation/asys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"

@@ -9,7 +9,7 @@
 #include "foundation/afilesys.h"
 #include "widgets/amenureop.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"
 #include "platform/FileStamp.h"

@@ -36,7 +36,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/apalfiles.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/aIconTools.h"

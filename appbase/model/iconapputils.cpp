@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/astream.h"
 #include "graphics/bitmapops_composite.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

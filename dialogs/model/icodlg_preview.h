@@ -2,7 +2,7 @@
 // What the icon and cursor file dialogs show beside the file list: the label, the picture and,
 // for files of many icons, the items of the grid, fetched only when a cell is drawn. No widget
 // here: the dialogs paint what these routines compute.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/Colors.h"
 
 #include <QImage>

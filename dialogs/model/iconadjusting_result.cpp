@@ -11,7 +11,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/imageadjust.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/icontransparency.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"

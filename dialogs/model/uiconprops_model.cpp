@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/icon.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -9,7 +9,7 @@
 #include "iconformats/aIconTools.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/pictureimport.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"

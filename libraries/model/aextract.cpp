@@ -5,7 +5,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/astrrus.h"
 #include "foundation/asys.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/fileformats.h"
 #include "platform/Exception.h"

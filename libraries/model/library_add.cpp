@@ -11,7 +11,7 @@
 #include "iconformats/IconStream.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pictureimport.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/icontransparency.h"

@@ -3,7 +3,7 @@
 // adds the files before it: the file's kind, its bytes, an icon file's images and, for the add
 // that drops duplicates, the icon's key. The add itself (the library, messages, progress) stays
 // on the scan's thread and takes the read through TUsePreparedAdd.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/Streams.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // What the add routines' source files share: file helpers and the description of an archive walk.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "libraries/model/library_add.h"
 #include "platform/Streams.h"
 

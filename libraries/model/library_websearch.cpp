@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/ainternet.h"
 #include "foundation/ainternet_urllist.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"

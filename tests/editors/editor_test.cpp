@@ -8,7 +8,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
 #include "iconformats/icon.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"

@@ -1,5 +1,5 @@
 #include "iconformats/icon.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"

@@ -1,6 +1,6 @@
 // PE modules against what pefile and wrestool read from mingw-built modules, and the writer's
 // layout, in-place saving and refusals.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/peloader.h"
 #include "iconformats/unitPEFile.h"
 #include "iconformats/unitResourceGraphics.h"

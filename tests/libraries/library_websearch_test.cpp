@@ -4,7 +4,7 @@
 #include "libraries/model/library_websearch.h"
 
 #include "foundation/ainternet_urllist.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/IniFile.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"

@@ -4,7 +4,7 @@
 #include "foundation/aregistry.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"

@@ -4,7 +4,7 @@
 #include "foundation/asys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "platform/UserFolder.h"
 
 #include <QFileInfo>

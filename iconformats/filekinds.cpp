@@ -1,5 +1,5 @@
 // File kind detection and the module icon-group walks.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/neimage.h"
 #include "iconformats/peimage.h"

@@ -1,5 +1,5 @@
 // File kind detection over a corpus made by real tools where Debian has one, by hand otherwise.
-#include "iconformats/agrfile.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/peimage.h"
 #include "module_builder.h"
 #include "support/Oracle.h"
