@@ -1,8 +1,8 @@
 // PE resource modules: decoding, every item's payload getters, and encoding what was read, which
 // must decode again.
-#include "iconformats/unitExIcon.h"
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/iconpicture.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 
 using namespace glint;
 

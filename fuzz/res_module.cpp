@@ -1,5 +1,5 @@
 // The RES reader over any bytes: what it reads writes back and reads again to the same entries.
-#include "iconformats/unitResFile.h"
+#include "iconformats/resmodule.h"
 
 using namespace glint;
 

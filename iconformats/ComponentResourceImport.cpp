@@ -2,7 +2,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/unitResFile.h"
+#include "iconformats/resmodule.h"
 #include "platform/CodePage.h"
 #include "platform/Streams.h"
 #include <algorithm>

@@ -3,7 +3,7 @@
 // library windows own (TIconLibrary), and the holder that carries a list through component
 // streams (clipboard data of library items).
 #include "iconformats/icon.h"
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/Persistent.h"
 #include <QString>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "iconformats/peloader.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/unitPEFile.h"
+#include "iconformats/pemodule.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 #include <QFileInfo>

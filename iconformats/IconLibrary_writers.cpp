@@ -2,8 +2,8 @@
 // module.
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 #include "platform/CodePage.h"
 #include "platform/Endian.h"
 

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/ColorMatch.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"

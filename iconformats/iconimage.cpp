@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngcodec.h"
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"

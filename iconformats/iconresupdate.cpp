@@ -2,8 +2,8 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/peimage.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 #include "platform/Endian.h"
 #include <QFile>
 #include <QFileInfo>

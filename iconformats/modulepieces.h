@@ -5,7 +5,7 @@
 // mapped: another program shortening it meanwhile leaves zeros, not a crash.
 // TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
 // each group's images read from the file only when the group is, from any thread.
-#include "iconformats/unitPEFile.h"
+#include "iconformats/pemodule.h"
 
 #include <QByteArray>
 #include <QString>

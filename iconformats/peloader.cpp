@@ -1,7 +1,7 @@
 #include "iconformats/peloader.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/peimage.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/resourcegraphics.h"
 #include <QSet>
 
 namespace glint {

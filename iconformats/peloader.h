@@ -2,7 +2,7 @@
 // What the program asks of a module loader: a PE32 or PE32+ file opened as data, its resources
 // as read-only items (found by type and name, icon groups listed in directory order). Addresses
 // are translated through the section holding them; nothing is ever written.
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

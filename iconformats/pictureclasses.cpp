@@ -1,5 +1,5 @@
 #include "iconformats/pictureclasses.h"
-#include "iconformats/unitExIcon.h"
+#include "iconformats/iconpicture.h"
 
 namespace glint {
 

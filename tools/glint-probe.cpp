@@ -50,7 +50,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
-#include "iconformats/unitResFile.h"
+#include "iconformats/resmodule.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/Heap.h"

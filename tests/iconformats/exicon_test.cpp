@@ -1,6 +1,6 @@
 // The multi-image icon picture against icotool, and its assignment, resizing and clipboard forms.
 #include "iconformats/aIconTools.h"
-#include "iconformats/unitExIcon.h"
+#include "iconformats/iconpicture.h"
 #include "pe_fixtures.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"

@@ -2,7 +2,7 @@
 // streams, transfers and the count limit.
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/ColorMatch.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"

@@ -3,7 +3,7 @@
 #include "iconformats/IconLibrary.h"
 #include "icontestutil.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/unitPEFile.h"
+#include "iconformats/pemodule.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 // Saving edited libraries back into their files: in-place patches, rebuilds and refusals.
 #include "iconformats/iconresupdate.h"
-#include "iconformats/unitPEFile.h"
+#include "iconformats/pemodule.h"
 #include "iconlist_testutil.h"
 #include "module_builder.h"
 #include "pe_fixtures.h"

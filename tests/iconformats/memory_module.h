@@ -1,6 +1,6 @@
 #pragma once
 // A resource module held in memory: the container the icon and resource tests load from.
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include <QByteArray>
 #include <QString>
 #include <algorithm>

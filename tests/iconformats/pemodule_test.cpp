@@ -2,8 +2,8 @@
 // layout, in-place saving and refusals.
 #include "iconformats/filekinds.h"
 #include "iconformats/peloader.h"
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 #include "pe_fixtures.h"
 #include "platform/Endian.h"
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/unitResFile.h"
+#include "iconformats/resmodule.h"
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"
 #include "res_builder.h"

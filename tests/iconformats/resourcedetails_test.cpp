@@ -1,5 +1,5 @@
 // Resource containers: the class registry and factory, lookups, names, sorting and dirty flags.
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/SharedBytes.h"
 #include "tests/iconformats/memory_module.h"
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Resource payload classes: default items, group and member bookkeeping, sizes and pictures.
 #include "iconformats/aIconTools.h"
-#include "iconformats/unitExIcon.h"
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/iconpicture.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 #include "icontestutil.h"
 #include "platform/Endian.h"
 #include "platform/TCanvas.h"

@@ -5,7 +5,7 @@
 // stands, and saving refuses what it cannot write without damage (signed modules, resources that
 // outgrow a section something follows).
 #include "iconformats/peimage.h"
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include <QByteArray>
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Compiled resource files (.res, and component resource files in the same layout): a resource
 // module over a plain list of items, read and written in the 32-bit RES layout.
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include <memory>
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/resourcegraphics.h"
 #include "iconformats/aIconTools.h"
-#include "iconformats/unitExIcon.h"
+#include "iconformats/iconpicture.h"
 #include <cstring>
 #include "platform/DefaultPalettes.h"
 #include "platform/Dib.h"

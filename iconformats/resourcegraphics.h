@@ -1,7 +1,7 @@
 #pragma once
 // Resource items that understand their data: bitmaps, DIBs, icon and cursor images, and the
 // icon and cursor groups that keep their directories and member images consistent.
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include <memory>

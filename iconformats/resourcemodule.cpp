@@ -1,4 +1,4 @@
-#include "iconformats/unitResourceDetails.h"
+#include "iconformats/resourcemodule.h"
 #include "platform/SharedBytes.h"
 #include <QFile>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "iconformats/unitPEFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/pemodule.h"
+#include "iconformats/resourcegraphics.h"
 #include "foundation/FileMappingStream.h"
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"

@@ -1,4 +1,4 @@
-#include "iconformats/unitExIcon.h"
+#include "iconformats/iconpicture.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/aIconTools.h"
 #include "iconformats/pngimage.h"

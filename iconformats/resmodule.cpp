@@ -1,5 +1,5 @@
-#include "iconformats/unitResFile.h"
-#include "iconformats/unitResourceGraphics.h"
+#include "iconformats/resmodule.h"
+#include "iconformats/resourcegraphics.h"
 #include <algorithm>
 
 namespace glint {
