@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "platform/FileStamp.h"
 #include "platform/Streams.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QFileInfo>

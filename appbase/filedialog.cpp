@@ -1,7 +1,7 @@
 #include "appbase/filedialog.h"
 
 #include "foundation/afilesys.h"
-#include "foundation/avclcore.h"
+#include "foundation/windowutils_core.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/commondialogs_save.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the program's file dialogs, shared by the data module's dialogs and the dialogs
 // of every window folder.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QCompleter>
 #include <QFileDialog>

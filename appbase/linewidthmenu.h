@@ -2,7 +2,7 @@
 // The drop-down pickers under toolbar buttons and menu items, kept for the whole run and
 // reporting the choice through the caller's callback; here the line width: a track bar at half
 // steps, a text box and a preview stroke.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QPointer>

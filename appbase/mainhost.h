@@ -2,7 +2,7 @@
 // What a document window may ask of the main window it lives in. A document made on its own
 // (before the main window exists, or in a test without one) gets no host and goes without.
 #include "appbase/command.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // dialog runner; without a main window they ask nothing.
 #include "appbase/mainshared.h"
 
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "appbase/commondialogs.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/documentwindow_rules.h"

@@ -2,7 +2,7 @@
 // What the data module asks of the dialogs above this layer: its file dialogs with their picture
 // preview and the hot-spot question of cursor saves. The main window makes the answer (dialogs/
 // shareddialogs.h) and hands it to the module it makes.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Add text" question of the text tool: the text, its font and the two transparency switches.
 // Made at its first use and kept, so the last text and font are offered again.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TCanvas.h"
 
 #include <QDialog>

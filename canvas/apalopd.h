@@ -2,7 +2,7 @@
 // The open and save dialogs of palette files: Qt's own (non-native) file dialog with a preview
 // pane beside its views. The pane shows the palette of the selected file as swatches with its
 // colour count, or another picture itself with its kind and size; a button opens it at full size.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/filekinds.h"
 #include "platform/TBitmap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The layer questions: a layer's name, opacity, visibility and drop shadow (the shadow shown as an
 // angle and a distance, stored as offsets in hundredths of a pixel), and a new layer's name.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

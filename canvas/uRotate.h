@@ -1,7 +1,7 @@
 #pragma once
 // The rotation question: an angle in degrees with its dial and the smoothing switch, previewed on
 // the source as the editor will rotate it. Its choices are kept in the settings ("Effect").
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TBitmap.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The canvas size question: the new width and height, a size mode and where the old picture sits
 // on the new canvas (two placement characters, "*" meaning an exact shift).
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

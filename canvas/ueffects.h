@@ -2,7 +2,7 @@
 // The effect questions: each collects the values of one effect and previews, on a copy of the
 // caller's image, what OK will do. The caller runs the same routine with the returned values.
 #include "canvas/ueffectbase.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TBitmap.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The mask-colour question of the library windows: a custom colour or transparent, with the
 // editor's two colours as shortcuts. Made at its first use and kept, like the replace-colour one.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "graphics/bitmapops.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The replace-colour question: the old and the new colour of a replacement, each a custom colour
 // or a special colour code. The window is made at its first use and kept, so the last choices
 // are offered again.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "graphics/bitmapops.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The About window: product, version, the maker's notice and its links. The program has no web
 // site: a link whose address is empty is hidden, with its picture and copy menu.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QUrl>

@@ -2,7 +2,7 @@
 // Choosing a folder: a folder-only file dialog that starts at a given folder, is centred on the
 // main window, accepts only existing folders and can offer a Help button. Folders only: there
 // is no browsing of network computers here.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // a hexadecimal box, the caller's default and a pick from the screen), kept between uses so that
 // the custom and the last picked colours survive; and the small "Colors" window of the 16 basic
 // colours alone.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The yes-or-no question of the program, with an optional "Do not prompt in the future" box
 // whose flag the caller keeps.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The small editor of a list of file masks ("*.ico;*.cur"), such as the file types searched for
 // icons.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 #include "appbase/appwindows.h"
 
 #include "foundation/afilesys.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Export Single Image": the library's icons laid out on one picture (or several numbered ones)
 // and written as BMP, JPEG, GIF or PNG.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "dialogs/model/expSingle_model.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // "Set file associations (shell integration)": one box per file type, ticked while the type is
 // bound to the program; OK binds and unbinds as ticked.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

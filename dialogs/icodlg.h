@@ -2,7 +2,7 @@
 // The file dialogs of icons and cursors: the platform's file dialog (non-native, so that it can
 // be widened) with a preview column: a label describing the selected file, its picture, or for
 // files of many icons a grid of 32 x 32 cells, and a button that shows the picture in a window.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "appbase/filedialog.h"
 #include "dialogs/model/icodlg_preview.h"
 

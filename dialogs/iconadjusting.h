@@ -4,7 +4,7 @@
 // the chosen sizes and the effects, shadow, background and style make the finished icon, shown
 // live in four previews. One window for the whole run: it keeps its picture and choices between
 // calls and loads a source again only for another path.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "graphics/bitmapops.h"
 #include "platform/Colors.h"
 #include "dialogs/model/iconadjusting_result.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Select Resample Filter ": the list of the adjusting tool's resample filters. A click already
 // hands the entry to the caller, so that its previews follow the choice while the list is open.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Import Image" window: an area of a picture file, of the clipboard or of a screen capture,
 // optionally one frame of a multi-image source and a transparent colour, for an editor to paste.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/impimg_model.h"

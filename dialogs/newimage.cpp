@@ -2,7 +2,7 @@
 #include "appbase/appwindows.h"
 
 #include "foundation/astr.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/iconimage.h"

@@ -3,7 +3,7 @@
 // callers fill with their source and read after OK, and the "Add Image" question of the picture
 // imports with its "All" answer kept for the run.
 #include "foundation/alist.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QPointer>

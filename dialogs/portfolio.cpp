@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "iconformats/picturewriters.h"
 #include "platform/TBitmap.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "appbase/mainhost.h"

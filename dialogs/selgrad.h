@@ -2,7 +2,7 @@
 // The gradient chooser: presets as thumbnails, the curve, the two colours (and, for 32-bit
 // images, their opacities), buttons that move the centre and turn the angle, and a preview on
 // which a drag sets the angle and a click the centre.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/agradutil.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/glyphlist.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small questions: a cursor's hot spot, one line of a list, and how to paste a picture the
 // clipboard holds both as a bitmap and as a metafile.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // palette file ("Custom"), shows it in the canvas's palette panel and edits its colours. It only
 // returns a name or a path; callers turn that into colours.
 #include "foundation/alist.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The "Select Background Style" dialog: a pattern of one or two colours behind images, with a
 // preview, the caller's defaults and a one-click default solid background.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The Options dialog: every general setting on seven pages, with the program's defaults one
 // click away. OK copies the controls into the settings and writes the settings file.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 #include "appbase/model/Settings.h"
 

@@ -2,7 +2,7 @@
 // "Export Selected Icons for Developer Tools": the folder, the format and depth, the one image
 // size to write, the background colour and the overwrite choice for the library's export of
 // one picture per item.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The library export's dialogs: "Export Selected Icons" (where, which format, which images,
 // how named), "Resolution Filter" (the program-wide size and depth choice) and the overwrite
 // prompt the editors show for every file that exists already.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The "Icon Properties" window: the facts of an icon or cursor and of its source file, a
 // preview of each image, and the selected image copied or saved.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TBitmap.h"
 
 #include <QDialog>

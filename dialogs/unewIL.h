@@ -1,7 +1,7 @@
 #pragma once
 // The layout of an image list (one strip of equal-sized images) and the dialog that edits it:
 // "New Image List" for a new list, "Image List Properties" for an existing one.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "dialogs/model/unewIL_model.h"
 
 #include <QChar>

@@ -1,7 +1,7 @@
 #pragma once
 // "Image Print Options": which parts the printed picture gets, with a live preview. Its owner keeps
 // it from its first use on, so that its boxes keep the last choices.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/uprintoptions_model.h"
 

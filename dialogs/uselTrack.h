@@ -1,7 +1,7 @@
 #pragma once
 // The small number questions: one value in a range with a track bar ("Value"), and a width and
 // height ("Select Custom Icon Size", "Select Custom Grid Size").
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Test Icon Image" window: one image on four backgrounds, the middle one chosen in a colour
 // wheel, with the picture saved or copied.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/TBitmap.h"
 
 #include <QCursor>

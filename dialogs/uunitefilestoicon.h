@@ -2,7 +2,7 @@
 // "Unite Images into Icon": the images of several picture files as source entries, one row per
 // size and depth of the icon to build with its proposed source, the conversion mode, a
 // background colour and the icon's name.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "platform/Colors.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The welcome window of a start without files: seven starting actions and the switch that hides
 // the window from later starts. It only chooses; the main window carries the code out.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "appbase/aimagebutton.h"
 
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "editors/iconeditor_imageview.h"
 #include "editors/iconeditor_kind.h"
 #include "platform/Colors.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <functional>
 #include <memory>

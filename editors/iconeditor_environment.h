@@ -5,7 +5,7 @@
 // the main window's services, data module and kept windows when there is a main window.
 #include "editors/model/iconeditor_import.h"
 #include "platform/Colors.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QString>
 

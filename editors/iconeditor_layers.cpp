@@ -13,7 +13,7 @@
 #include "canvas/palettepanel.h"
 #include "canvas/uLayerProps.h"
 #include "foundation/astr.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

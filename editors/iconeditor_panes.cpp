@@ -22,7 +22,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uPatternBG.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QAction>
 #include <QEvent>

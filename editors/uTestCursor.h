@@ -2,7 +2,7 @@
 // "Test Cursor": the cursor being edited shown over a panel of ordinary controls and a picture
 // the user can draw on.
 #include "editors/model/uTestCursor_model.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QCursor>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 // "Set Frame Time": one frame's display time in jiffies, or the same time for every frame.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Insert New Frames": how many frames, before or after the current one, copies of it or blank.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Animated Cursor Properties": title and artist, and what the file holds.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

@@ -7,7 +7,7 @@
 #include "appbase/documentwindow.h"
 #include "dialogs/unewIL.h"
 
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QPointer>
 

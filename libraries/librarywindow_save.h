@@ -1,6 +1,6 @@
 #pragma once
 // The library window's open and save roads that stand apart from one window: the new image list.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Zip Archive Options": the item format of a library's zip export and its read-me text.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QStringList>

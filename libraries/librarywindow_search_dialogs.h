@@ -1,7 +1,7 @@
 #pragma once
 // The option dialogs of the folder and disk searches: Find Icons (or Find Cursors) and Find Icons
 // on All Local Disks. Each stores what the user chose in the search settings on OK.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 

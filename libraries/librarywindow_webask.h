@@ -1,7 +1,7 @@
 #pragma once
 // The "Scan Internet Address for Icons" dialog of "Download...": one address typed, or a start
 // in the program's address list.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QStringList>

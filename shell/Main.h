@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the menus and actions of every command, the tab strip over the documents,
 // the status bar, start-up and shut-down.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "appbase/documentwindow.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/documentwindow_rules.h"

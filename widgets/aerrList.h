@@ -1,6 +1,6 @@
 #pragma once
 // The modal "Errors" window listing the messages a batch operation collected.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QDialog>
 #include <QStringList>

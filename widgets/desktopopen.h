@@ -1,7 +1,7 @@
 #pragma once
 // Local files opened the way the desktop opens them, with a message when no program on the
 // system takes the file.
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 // The Customize Windows Icons window: shows the icon table's items and the shell settings, and
 // hands its commands to the model, which writes nothing before Apply.
 #include "appbase/services.h"
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "wincustom/model/cicons_model.h"
 
 #include <QDialog>

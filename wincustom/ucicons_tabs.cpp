@@ -1,7 +1,7 @@
 // The Folders and File Types tabs of the Customize Windows Icons window.
 #include "wincustom/ucicons.h"
 
-#include "foundation/avclcore.h"
+#include "foundation/windowutils_core.h"
 #include "iconformats/icon.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

@@ -1,6 +1,6 @@
 #include "appbase/model/aregfileext.h"
 
-#include "foundation/avclcore.h"
+#include "foundation/windowutils_core.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"

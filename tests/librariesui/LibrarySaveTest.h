@@ -3,7 +3,7 @@
 // overwrite a file answered yes, and file dialogs answered with a name and a type entry.
 #include "LibraryWindowTest.h"
 
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "libraries/librarywindow.h"
 #include "shell/Main_open.h"
 #include "dialogs/icodlg.h"

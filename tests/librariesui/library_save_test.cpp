@@ -8,7 +8,7 @@
 #include "libraries/librarygrid.h"
 #include "libraries/librarywindow_save.h"
 #include "libraries/model/library_save_model.h"
-#include "foundation/avclcore.h"
+#include "foundation/windowutils_core.h"
 
 #include "canvas/umaskcolor.h"
 #include "widgets/amenureop.h"

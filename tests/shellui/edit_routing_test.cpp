@@ -3,7 +3,7 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "graphics/apalconst.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

@@ -2,7 +2,7 @@
 // and that file lists each menu command of the main window with its key and hint.
 #include "MainWindowTest.h"
 
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "iconformats/icon.h"
 #include "dialogs/abrowsedir.h"
 #include "appbase/model/commandstate.h"

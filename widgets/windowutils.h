@@ -1,8 +1,8 @@
 #pragma once
 // Small window routines shared by every window: wait cursor, placing pop-ups at the mouse,
 // fitting a preview picture into a control, help, and file dialogs. The halves that need no
-// widget are in avclcore.h.
-#include "foundation/avclcore.h"
+// widget are in windowutils_core.h.
+#include "foundation/windowutils_core.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 

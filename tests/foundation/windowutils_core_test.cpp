@@ -1,4 +1,4 @@
-#include "foundation/avclcore.h"
+#include "foundation/windowutils_core.h"
 #include "support/QtPrint.h"
 
 #include <QFile>

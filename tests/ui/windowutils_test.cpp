@@ -1,4 +1,4 @@
-#include "widgets/avcl.h"
+#include "widgets/windowutils.h"
 #include "support/GuiApp.h"
 
 #include <QApplication>
@@ -180,4 +180,4 @@ TEST(ShowHelp, OpensHtmlThroughTheDesktopElseSaysThereIsNone)
 } // namespace
 } // namespace glint
 
-#include "avcl_test.moc"
+#include "windowutils_test.moc"
