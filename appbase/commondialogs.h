@@ -19,7 +19,7 @@ namespace glint {
 struct TCanvasParts;
 struct TGeneralSettings;
 class TSharedDialogs;
-// The module's dialogs with a picture preview (dialogs/icodlg.h).
+// The module's dialogs with a picture preview (dialogs/iconfiledialogs.h).
 class TOpenIcoDialog;
 class TSaveIcoDialog;
 class TOpenCurDialog;

@@ -2,7 +2,7 @@
 // next to Qt's reader asked for a scaled size plus a smooth scale, timed in the same iterations
 // ("vs Qt" is our time over Qt's; the goal is at most 2). Before timing, both previews (Qt's over
 // the pane colour) are compared within a mean tolerance.
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -12,7 +12,7 @@
 #include "libraries/model/aextract.h"
 #include "platform/Exception.h"
 #include "platform/Heap.h"
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 #include "platform/Streams.h"
 
 #include <QDirIterator>

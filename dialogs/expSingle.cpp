@@ -10,7 +10,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/texts_ui.h"
 #include "iconformats/fileformats.h"
 

@@ -7,7 +7,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "appbase/mainhost.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/expSingle_model.h"
 #include "iconformats/fileformats.h"
 

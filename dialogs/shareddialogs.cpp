@@ -2,7 +2,7 @@
 
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/smalldialogs.h"
 #include "iconformats/fileformats.h"
 

@@ -10,7 +10,7 @@
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"

@@ -5,7 +5,7 @@
 
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"

@@ -14,7 +14,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uiconprops.h"
 

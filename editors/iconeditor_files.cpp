@@ -21,7 +21,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/newimage.h"
 #include "appbase/model/texts.h"

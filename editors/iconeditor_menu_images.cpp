@@ -11,7 +11,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/utesticon.h"
 

@@ -17,7 +17,7 @@
 #include "dialogs/newimage.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uimportil.h"

@@ -2,7 +2,7 @@
 // never allocate from a lying count, and read any item in any order without failing.
 #include "iconformats/icon.h"
 #include "platform/Streams.h"
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -29,7 +29,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/flowlayout.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/texts.h"
 #include "dialogs/uselTrack.h"

@@ -24,7 +24,7 @@
 #include "appbase/AppException.h"
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/newimage.h"
 
 #include <QApplication>

@@ -24,7 +24,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconorder.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uiconprops.h"
 #include "dialogs/uselTrack.h"

@@ -17,7 +17,7 @@
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/portfolio.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uexportfordevelopment.h"

@@ -33,7 +33,7 @@
 #include "appbase/services.h"
 #include "dialogs/expSingle.h"
 #include "appbase/model/iconapputils.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/unewIL.h"
 

@@ -29,7 +29,7 @@
 #include "appbase/AppException.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 #include "dialogs/newimage.h"
 #include "dialogs/ucfg.h"
 

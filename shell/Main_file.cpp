@@ -18,7 +18,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/model/expSingle_model.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/uprintoptions.h"
 #include "iconformats/fileformats.h"
 

@@ -6,7 +6,7 @@
 #include "appbase/AppException.h"
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/uunitefilestoicon.h"
 

@@ -17,7 +17,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
 #include "appbase/model/texts.h"

@@ -17,7 +17,7 @@
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
 #include "appbase/model/Settings.h"

@@ -13,7 +13,7 @@
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/aselcolor16Ex.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "iconformats/fileformats.h"
 #include "ui_fmCIcons.h"
 

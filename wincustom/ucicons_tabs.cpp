@@ -9,7 +9,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "ui_fmCIcons.h"
 
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Registry.h"
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include <QFileInfo>
 #include <QSet>

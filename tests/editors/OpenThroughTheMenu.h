@@ -3,7 +3,7 @@
 #include "appbase/commondialogs.h"
 #include "shell/Main.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 
 #include <QAction>
 #include <QDialog>

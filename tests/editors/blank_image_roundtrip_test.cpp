@@ -13,7 +13,7 @@
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/ProgramSettings.h"
 
 #include <QAction>

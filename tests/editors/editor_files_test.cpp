@@ -19,7 +19,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

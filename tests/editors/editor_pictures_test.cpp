@@ -18,7 +18,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uimportil.h"

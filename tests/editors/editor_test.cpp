@@ -15,7 +15,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -19,7 +19,7 @@
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"

@@ -18,7 +18,7 @@
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"

@@ -2,7 +2,7 @@
 // spot, and an icon saved as .icns tells which images the format left out.
 #include "MainHarness.h"
 
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/smalldialogs.h"
 #include "iconformats/iconimage.h"
 #include "platform/Endian.h"

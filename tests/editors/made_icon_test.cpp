@@ -15,7 +15,7 @@
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/uunitefilestoicon.h"
 #include "support/Oracle.h"

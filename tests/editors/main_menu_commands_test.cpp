@@ -18,7 +18,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/PaletteColors.h"
 #include "support/ProgramSettings.h"
 

@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

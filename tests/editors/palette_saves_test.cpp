@@ -12,7 +12,7 @@
 
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"

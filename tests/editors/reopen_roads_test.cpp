@@ -14,7 +14,7 @@
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
 
 #include <QCoreApplication>

@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "shell/Main.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/ProgramSettings.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/uLayerProps.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "editors/upropsani.h"
 #include "iconformats/aniproject.h"
 #include "appbase/commondialogs.h"

@@ -6,7 +6,7 @@
 #include "widgets/windowutils.h"
 #include "libraries/librarywindow.h"
 #include "shell/Main_open.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>

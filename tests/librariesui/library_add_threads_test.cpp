@@ -9,7 +9,7 @@
 #include "platform/OrderedWork.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
 #include "LibraryWindowTest.h"
 

@@ -19,7 +19,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uexportlibitems.h"

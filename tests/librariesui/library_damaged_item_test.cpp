@@ -12,7 +12,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibrarySaveTest.h"

@@ -11,7 +11,7 @@
 #include "appbase/RadioGroup.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 

@@ -14,7 +14,7 @@
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/PaletteColors.h"
 #include "LibraryWindowTest.h"
 

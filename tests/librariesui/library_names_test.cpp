@@ -10,7 +10,7 @@
 #include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"

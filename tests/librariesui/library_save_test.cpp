@@ -26,7 +26,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/model/exportnames.h"

@@ -27,7 +27,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"

@@ -1,6 +1,6 @@
 // The icon-collection reader behind the file dialogs' grid: lazy, resuming, and safe on lying
 // counts; and the small preview helpers.
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include "foundation/astream.h"
 #include "iconformats/icon.h"

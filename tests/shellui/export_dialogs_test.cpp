@@ -11,7 +11,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/expSingle.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"

@@ -7,7 +7,7 @@
 #include "iconformats/iconimage.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 

@@ -20,7 +20,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "appbase/appwindows.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

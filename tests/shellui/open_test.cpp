@@ -15,7 +15,7 @@
 #include "appbase/model/texts.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/gridmenu.h"
 #include "platform/TBitmap.h"

@@ -4,7 +4,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "wincustom/ucicons.h"
 
 #include "ui_fmCIcons.h"

@@ -10,7 +10,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/shareddialogs.h"
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

@@ -1,4 +1,4 @@
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include "foundation/afilesys.h"
 #include "foundation/astream.h"

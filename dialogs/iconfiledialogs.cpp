@@ -1,4 +1,4 @@
-#include "dialogs/icodlg.h"
+#include "dialogs/iconfiledialogs.h"
 
 #include "foundation/afilesys.h"
 #include "iconformats/icon.h"

@@ -4,7 +4,7 @@
 // files of many icons a grid of 32 x 32 cells, and a button that shows the picture in a window.
 #include "widgets/windowutils.h"
 #include "appbase/filedialog.h"
-#include "dialogs/model/icodlg_preview.h"
+#include "dialogs/model/iconfiledialogs_preview.h"
 
 #include <QAbstractScrollArea>
 #include <QFileDialog>
