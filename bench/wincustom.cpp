@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/TBitmap.h"
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Icon locations as the key store holds them: split, unquoted, expanded and looked up; file-type
 // locations; and a folder's icon read from a desktop.ini made of the same bytes.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include <QFile>
 #include <QString>

@@ -10,7 +10,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/pictureclasses.h"
 #include "libraries/librarywindow.h"
-#include "wincustom/ucicons.h"
+#include "wincustom/customizeicons.h"
 
 namespace glint {
 

@@ -23,7 +23,7 @@
 // --folder FOLDER the icon location and images of a folder's desktop.ini. Styles files (a zip
 // holding a collection) list each style and which of its elements count per size; -o writes the
 // elements.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 #include "foundation/afilesys.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"

@@ -2,7 +2,7 @@
 // Shared by the Windows icon tool's tests: a recording services object, icons made by icotool,
 // a shell32.dll linked by mingw from them, and a fixture over a hand-written key store and a fake
 // Windows folder.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

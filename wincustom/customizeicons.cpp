@@ -1,5 +1,5 @@
 // The Customize Windows Icons window over its model.
-#include "wincustom/ucicons.h"
+#include "wincustom/customizeicons.h"
 
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"

@@ -3,7 +3,7 @@
 // hands its commands to the model, which writes nothing before Apply.
 #include "appbase/services.h"
 #include "widgets/windowutils.h"
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -45,7 +45,7 @@ public:
     void pmSaveIconAsClick();
     void btApplyClick();
 
-    // The Folders tab (ucicons_tabs.cpp). keepPending: an activation or a tab change, which
+    // The Folders tab (customizeicons_tabs.cpp). keepPending: an activation or a tab change, which
     // shows a pending choice instead of reading the folder again.
     void ShowFolderIcon(bool keepPending);
     void FillDiskList();

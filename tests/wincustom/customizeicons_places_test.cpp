@@ -1,6 +1,6 @@
 // Folder, drive-root and file-type icons of the Windows icon tool: desktop.ini and Autorun.inf read
 // back by crudini, copies checked by cmp and icotool, the key store value by value.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 #include "wincustom/fixture.h"
 
 #include "platform/CodePage.h"

@@ -5,7 +5,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "dialogs/iconfiledialogs.h"
-#include "wincustom/ucicons.h"
+#include "wincustom/customizeicons.h"
 
 #include "ui_fmCIcons.h"
 

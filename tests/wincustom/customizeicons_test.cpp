@@ -1,6 +1,6 @@
 // The Windows icon tool's logic over a real key store and a fake Windows folder whose
 // System32/shell32.dll is linked at test time from icotool icons.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 #include "wincustom/fixture.h"
 
 #include "iconformats/icon.h"

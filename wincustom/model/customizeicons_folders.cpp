@@ -1,5 +1,5 @@
 // Folder icons (desktop.ini) and drive-root icons (Autorun.inf and the DriveIcons key).
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include "foundation/aregistry.h"
 #include "iconformats/icon.h"

@@ -1,5 +1,5 @@
 // The Folders and File Types tabs of the Customize Windows Icons window.
-#include "wincustom/ucicons.h"
+#include "wincustom/customizeicons.h"
 
 #include "foundation/windowutils_core.h"
 #include "iconformats/icon.h"

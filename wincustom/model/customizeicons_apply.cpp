@@ -1,5 +1,5 @@
 // Writing the pending icon changes and shell settings into the key store, and the cache rebuild.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/imageadjust.h"

@@ -190,7 +190,7 @@ public:
     // The value named n of the shell's icon key; its file missing: shell32.dll and index n.
     TIconLocation GetShellIconLocation(int n);
 
-    // ---- folders and drive roots (cicons_folders.cpp) ----
+    // ---- folders and drive roots (customizeicons_folders.cpp) ----
     // A lettered drive's root ("C:" or "C:\\" typed); empty for any other text.
     QString DriveRootOf(const QString& folder) const;
     bool IsDriveRoot(const QString& folder) const { return !DriveRootOf(folder).isEmpty(); }
@@ -214,7 +214,7 @@ public:
     // Shows the message of an error that does not stop Apply (a failed copy onto a drive).
     std::function<void(const QString&)> ShowMessageHook;
 
-    // ---- file types (cicons_filetypes.cpp) ----
+    // ---- file types (customizeicons_filetypes.cpp) ----
     QStringList ListFileExtensions();
     // Location, class name and content type of an extension; true when the location is not empty.
     bool GetFileTypeInfo(const QString& extension, QString& location, QString& className, QString& contentType);

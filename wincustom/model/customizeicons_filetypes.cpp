@@ -1,5 +1,5 @@
 // File-type icons: the DefaultIcon of an extension's class, with a one-step backup "Undo_1".
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include "foundation/afilesys.h"
 #include "graphics/bitmapops.h"

@@ -1,5 +1,5 @@
 // The icon table, icon locations and loading the listed items from the key store.
-#include "wincustom/model/cicons_model.h"
+#include "wincustom/model/customizeicons_model.h"
 
 #include "foundation/asys.h"
 #include "iconformats/icon.h"
