@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "platform/FontQt.h"
 #include "appbase/AppException.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmAddText.h"
 

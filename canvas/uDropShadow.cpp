@@ -8,7 +8,7 @@
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmAqua.h"

@@ -4,7 +4,7 @@
 #include "canvas/ureplacecolor.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmMaskColor.h"
 

@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmReplaceColor.h"
 

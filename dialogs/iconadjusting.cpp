@@ -26,7 +26,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/iconadjusting_filters.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/iconadjusting_view.h"

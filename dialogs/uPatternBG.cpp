@@ -6,7 +6,7 @@
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"
 

@@ -12,7 +12,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/aimagebutton.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/edfiletypes.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"

@@ -5,7 +5,7 @@
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/texts_ui.h"

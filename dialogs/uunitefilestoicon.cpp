@@ -8,7 +8,7 @@
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "ui_fmUniteFilesToIcon.h"
 

@@ -22,7 +22,7 @@
 #include "iconformats/imageadjust.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 
 namespace glint {
 

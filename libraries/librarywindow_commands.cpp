@@ -20,7 +20,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconorder.h"

@@ -5,7 +5,7 @@
 #include "libraries/librarywindow_rules.h"
 #include "libraries/librarygrid.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/uselTrack.h"
 
 #include <functional>

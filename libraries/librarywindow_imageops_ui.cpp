@@ -20,7 +20,7 @@
 #include "platform/TBitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/newimage.h"
 
 #include <QCheckBox>

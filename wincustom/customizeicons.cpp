@@ -12,7 +12,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/fileformats.h"
 #include "ui_fmCIcons.h"

@@ -3,7 +3,7 @@
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"
 #include "appbase/RadioGroup.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "support/GuiApp.h"
 #include "ui_fmMaskColor.h"
 #include "ui_fmReplaceColor.h"

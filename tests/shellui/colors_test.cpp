@@ -1,5 +1,5 @@
 #include "appbase/aimagebutton.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmSelectColor16.h"

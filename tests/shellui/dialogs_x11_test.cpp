@@ -7,7 +7,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/model/iconorder.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"

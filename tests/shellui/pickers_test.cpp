@@ -1,6 +1,6 @@
 #include "appbase/aimagebutton.h"
 #include "appbase/appwindows.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
 #include "dialogs/uPatternBG.h"

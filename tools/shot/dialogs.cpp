@@ -13,7 +13,7 @@
 #include "shell/Main_open.h"
 #include "appbase/mainhost.h"
 #include "dialogs/abrowsedir.h"
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 #include "dialogs/confirm.h"
 #include "dialogs/edfiletypes.h"
 #include "dialogs/fileass.h"

@@ -1,4 +1,4 @@
-#include "dialogs/aselcolor16Ex.h"
+#include "dialogs/colorchoosers.h"
 
 #include "platform/TBitmapQt.h"
 #include "graphics/bitmapops_small.h"
