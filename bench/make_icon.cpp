@@ -10,7 +10,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/imagebridge.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/iconimage.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_rotate.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"

@@ -7,7 +7,7 @@
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"

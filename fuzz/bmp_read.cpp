@@ -1,6 +1,6 @@
 // Our bitmap-file reader: any bytes give a bitmap or "Bitmap image is not valid", never a crash,
 // hang or oversized allocation.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

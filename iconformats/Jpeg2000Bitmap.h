@@ -1,7 +1,7 @@
 #pragma once
 // The JPEG 2000 picture: a bitmap decoded from and encoded to JP2 files (and bare codestreams,
 // which files named .j2k or .jpc hold) through OpenJPEG.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include <cstdint>
 
 namespace glint {

@@ -6,7 +6,7 @@
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"

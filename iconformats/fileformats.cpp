@@ -12,7 +12,7 @@
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/ColorMatch.h"
 #include "platform/Dib.h"

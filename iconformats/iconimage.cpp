@@ -2,7 +2,7 @@
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/ColorMatch.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconimage_bits.h"

@@ -2,7 +2,7 @@
 // tab-bar previews show small square 32-bit images.
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 #include "iconformats/iconpicture.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/Dib.h"

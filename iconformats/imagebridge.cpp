@@ -1,7 +1,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pngimage.h"
 #include "platform/Streams.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/svgpicture.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/imagebridge.h"

@@ -2,7 +2,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/pictureimport_private.h"

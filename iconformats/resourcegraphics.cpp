@@ -1,5 +1,5 @@
 #include "iconformats/resourcegraphics.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/iconpicture.h"
 #include <cstring>
 #include "platform/DefaultPalettes.h"

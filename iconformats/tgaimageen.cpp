@@ -3,7 +3,7 @@
 #include "iconformats/tgaimageen.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -39,7 +39,7 @@
 #include "iconformats/filekinds.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/peloader.h"
 #include "iconformats/pictureclasses.h"

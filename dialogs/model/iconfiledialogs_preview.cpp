@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"

@@ -7,7 +7,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/aniproject.h"

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/GIFImage.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"

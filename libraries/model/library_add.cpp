@@ -9,7 +9,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/IconStream.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/animatedcursor.h"

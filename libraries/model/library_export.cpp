@@ -7,7 +7,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconimage.h"
 #include "platform/ColorMatch.h"

@@ -1,7 +1,7 @@
 #include "canvas/apalopd.h"
 #include "appbase/services.h"
 #include "graphics/bitmapops.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/module_builder.h"
 #include "platform/Streams.h"
 #include "appbase/documentwindow.h"

@@ -1,5 +1,5 @@
 // The multi-image icon picture against icotool, and its assignment, resizing and clipboard forms.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/iconpicture.h"
 #include "pe_fixtures.h"
 #include "platform/Dib.h"

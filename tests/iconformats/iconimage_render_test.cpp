@@ -2,7 +2,7 @@
 // round trips.
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "platform/TCanvas.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"

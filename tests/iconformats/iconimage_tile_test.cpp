@@ -1,5 +1,5 @@
 // The flat tile look of icon images and pictures drawn onto 24- and 32-bit bitmaps.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/Exception.h"

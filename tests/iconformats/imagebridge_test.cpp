@@ -1,7 +1,7 @@
 // JPEG pictures against djpeg, and loading any picture into a 24- or 32-bit bitmap.
 #include "iconformats/imagebridge.h"
 #include "graphics/bitmapops.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
 #include "support/Raises.h"

@@ -1,5 +1,5 @@
 // Resource payload classes: default items, group and member bookkeeping, sizes and pictures.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/iconpicture.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"

@@ -1,7 +1,7 @@
 // TGA files: ImageMagick's and Pillow's read as ImageMagick reads them, and ours read by both.
 #include "iconformats/tgaimageen.h"
 #include "graphics/bitmapops.h"
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "picturetestutil.h"
 #include "platform/Streams.h"
 #include "support/Raises.h"

@@ -1,6 +1,6 @@
 // Bitmap files read with the shared header parser, keeping what the platform reader drops: the
 // alpha of 32-bit files, 2-bit rows and bit fields of any layout.
-#include "iconformats/aIconTools.h"
+#include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
