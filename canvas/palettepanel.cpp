@@ -1,6 +1,6 @@
 #include "canvas/palettepanel.h"
 
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 
 #include "foundation/afilesys.h"
 #include "graphics/bitmapops.h"

@@ -3,7 +3,7 @@
 // transparent and inverted cells, or, for 24- and 32-bit images, a colour picker (wheel,
 // lightness, transparency and channel bars). Hosts read and write its public fields directly and
 // call PickColorAt from their mouse handlers; it also loads, saves and replaces palettes.
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/palettepanel_layout.h"
 #include "foundation/alist.h"

@@ -1,6 +1,6 @@
 // The palette panel as the palette window and the test window see it, put into the shell's maker
 // table.
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "graphics/apalconst.h"

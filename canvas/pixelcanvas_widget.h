@@ -2,7 +2,7 @@
 // The canvas as a widget: a scroll area whose viewport shows the model's back buffer, with the
 // selection frame as a child control. The model (TPixelCanvas) does the layout and the drawing;
 // the widget hands it sizes, scroll positions and mouse events and follows its notifications.
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/model/pixelcanvas.h"
 
 #include <QAbstractScrollArea>

@@ -2,7 +2,7 @@
 
 #include "appbase/model/Settings.h"
 #include "appbase/services.h"
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/apalopd.h"
 #include "canvas/palettepanel.h"
 #include "editors/iconeditor.h"

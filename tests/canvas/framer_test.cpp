@@ -1,6 +1,6 @@
 // The framer of the library grids: Save, Draw and Restore leave a bitmap as it was; so do an
 // empty Save and a Restore without a Save.
-#include "canvas/model/actrl_frame.h"
+#include "canvas/model/framecontrol_model.h"
 
 #include "platform/ColorMatch.h"
 #include "platform/TCanvas.h"

@@ -2,7 +2,7 @@
 // lines and the inside, Shift squaring, Ctrl moves, what the canvas's frame hands on to the
 // canvas, and its paint table.
 #include "canvas/model/canvastools.h"
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "host.h"
 

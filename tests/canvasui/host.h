@@ -1,7 +1,7 @@
 #pragma once
 // A window with a canvas of a 64 x 64 image and a general frame beside it, recording what the
 // canvas's mouse events hand on.
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "canvas/pixelcanvas_widget.h"
 
 #include "graphics/bitmapops.h"

@@ -2,7 +2,7 @@
 // proposed colour, the mouse, the area boxes, frames and the outputs.
 #include "dialogs/impimg.h"
 
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

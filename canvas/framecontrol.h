@@ -2,7 +2,7 @@
 // The rectangle frame control for other windows (the import-image dialog's selection derives
 // from it), and what it shares with the canvas's own frame: painting a TSpotFrame and the cursor
 // slots as Qt cursors.
-#include "canvas/model/actrl_frame.h"
+#include "canvas/model/framecontrol_model.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
 // The general frame control and the painting both frames share.
-#include "canvas/actrl.h"
+#include "canvas/framecontrol.h"
 
 #include "foundation/ageometry.h"
 #include "platform/TBitmapQt.h"

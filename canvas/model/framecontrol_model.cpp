@@ -1,5 +1,5 @@
 // The frames' behaviour (grips, hit tests, drags, paint decisions) and the framer.
-#include "canvas/model/actrl_frame.h"
+#include "canvas/model/framecontrol_model.h"
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
