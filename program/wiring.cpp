@@ -3,7 +3,7 @@
 #include "appbase/model/Settings.h"
 #include "appbase/services.h"
 #include "canvas/framecontrol.h"
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "canvas/palettepanel.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"

@@ -7,7 +7,7 @@
 #include "editors/MainHarness.h"
 #include "editors/iconeditor_panes.h"
 
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "graphics/apalconst.h"

@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/MainHarness.h"
 
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 

@@ -3,7 +3,7 @@
 // and the items a library does not offer switched off.
 #include "libraries/librarywindow.h"
 
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "graphics/bitmapops.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"

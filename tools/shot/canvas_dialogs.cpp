@@ -2,7 +2,7 @@
 #include "appbase/model/Settings.h"
 
 #include "canvas/addtxt.h"
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "canvas/palettepanel.h"
 #include "canvas/uDropShadow.h"
 #include "canvas/uLayerProps.h"

@@ -1,4 +1,4 @@
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "iconformats/fileformats.h"
 
 #include "foundation/afilesys.h"

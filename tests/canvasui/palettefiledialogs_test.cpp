@@ -1,4 +1,4 @@
-#include "canvas/apalopd.h"
+#include "canvas/palettefiledialogs.h"
 #include "appbase/services.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
