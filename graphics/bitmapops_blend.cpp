@@ -1,6 +1,6 @@
 // Pixel blending: straight-alpha over, its keep-alpha form, the alpha mix and two colour helpers.
 #include "graphics/bitmapops.h"
-#include "graphics/asmooth.h"
+#include "graphics/blendtable.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

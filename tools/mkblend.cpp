@@ -1,5 +1,5 @@
 // Writes the blend table file (data/blend.dat) from the over rule; run by the build.
-#include "graphics/asmooth.h"
+#include "graphics/blendtable.h"
 #include <cstdio>
 
 int main(int argc, char** argv) {

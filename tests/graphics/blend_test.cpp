@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "graphics/asmooth.h"
+#include "graphics/blendtable.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "graphics/asmooth.h"
+#include "graphics/blendtable.h"
 #include "platform/Arith.h"
 #include <QCoreApplication>
 #include <QFile>
