@@ -121,8 +121,8 @@ void BM_SaveVsCoreSave(benchmark::State& state)
     double tOurs = 0, tCore = 0, tQt = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        box.SubIcon()->PixelsChanged();
-        box.SubIcon()->Data();
+        box.IconImage()->PixelsChanged();
+        box.IconImage()->Data();
         std::vector<TSortKey> keys;
         for (const auto& image : project.Icon().Images())
             keys.push_back({image->GetWidth(), image->GetHeight(), image->Entry().wBitCount, image->GetBitsPerPixel()});

@@ -21,7 +21,7 @@ using namespace glint;
 
 namespace {
 
-QImage IconImage(int side) {
+QImage ThemePicture(int side) {
     QImage icon(QStringLiteral(GLINT_SOURCE_DIR "/tests/data/icons256/adwaita-package-repository-256.png"));
     if (icon.isNull()) icon = QImage(256, 256, QImage::Format_ARGB32);
     icon = icon.convertToFormat(QImage::Format_ARGB32);
@@ -72,7 +72,7 @@ constexpr int kRepeats = 20;
 void BM_Resample32(benchmark::State& state) {
     const int from = int(state.range(0)), to = int(state.range(1)), filter = int(state.range(2));
     const bool pillow = filter == 5;
-    const QImage qt = IconImage(from);
+    const QImage qt = ThemePicture(from);
     QTemporaryDir dir;
     const QString png = dir.filePath("source.png");
     qt.save(png);
@@ -143,7 +143,7 @@ BENCHMARK(BM_Resample32)
 
 void BM_Reduce(benchmark::State& state) {
     const int colors = int(state.range(0));
-    const QImage qt = IconImage(256).convertToFormat(QImage::Format_RGB888);
+    const QImage qt = ThemePicture(256).convertToFormat(QImage::Format_RGB888);
     TBitmap source;
     QImageToBitmap(qt, source);
     for (auto _ : state) {
@@ -157,7 +157,7 @@ BENCHMARK(BM_Reduce)->Arg(256)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_Quantize(benchmark::State& state) {
     const int colors = int(state.range(0)), mode = int(state.range(1));
-    const QImage qt = IconImage(256).convertToFormat(QImage::Format_RGB888);
+    const QImage qt = ThemePicture(256).convertToFormat(QImage::Format_RGB888);
     TBitmap source;
     QImageToBitmap(qt, source);
     for (auto _ : state) {
@@ -171,7 +171,7 @@ void BM_Quantize(benchmark::State& state) {
 BENCHMARK(BM_Quantize)->Args({256, 1})->Args({256, 2})->Args({16, 2})->Unit(benchmark::kMicrosecond);
 
 void BM_ConvertTo8Bit(benchmark::State& state) {
-    const QImage qt = IconImage(256);
+    const QImage qt = ThemePicture(256);
     TBitmap source;
     QImageToBitmap(qt, source);
     for (auto _ : state) {

@@ -297,7 +297,7 @@ void TIconEditorWindow::ApplyDisplaySettings()
 void TIconEditorWindow::Erase()
 {
     TPixelCanvas& box = canvas_->Box();
-    if (!box.SubIcon())
+    if (!box.IconImage())
         return;
     if (!box.Selection().FrameActive) {
         QMessageBox ask(QMessageBox::Question, QStringLiteral("Confirmation"), QStringLiteral("Clear the entire image?"),

@@ -73,7 +73,7 @@ void TEditorLayers::ExportLayer()
 
 void TEditorImageCommands::ExportPortfolioImage(TBitmap& bitmap)
 {
-    if (!box_.SubIcon())
+    if (!box_.IconImage())
         return;
     TIcon& icon = document_.CompletedIcon();
     bitmap.SetPixelFormat(pf32bit);

@@ -75,7 +75,7 @@ int TEditorLayers::ImportFileAsLayers(const QString& caption, const QString& fil
     // The layers go to the image the canvas edits, wherever its row is now.
     int row = document_.CurrentIndex();
     for (int i = 0; i < document_.Icon().Images().Count(); ++i)
-        if (document_.Icon().Images().Get(i) == box_.SubIcon())
+        if (document_.Icon().Images().Get(i) == box_.IconImage())
             row = i;
     const TImportOutcome outcome = glint::ImportFileAsLayers(project, info_.Kind, row, caption, fileName,
                                                              index, environment_.Questions(), adding);
@@ -167,9 +167,9 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
             sorted->SaveToFile(path);
         }
     } else if (info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), name, settings_.Colors);
+        SaveCursorAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), name, settings_.Colors);
     } else {
-        SaveIconAsFormat(&document_.Icon(), box_.SubIcon(), ext, WithoutFolderAndExt(path), true, name, settings_.Colors);
+        SaveIconAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), true, name, settings_.Colors);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();

@@ -114,7 +114,7 @@ void TEditorPanes::NewImage(int)
         return;
     TfmNewImage& form = *shown;
     form.cbPack->setEnabled(iconEditor);
-    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(), QStringLiteral("New Image Format"),
+    if (!RunImageDialog(form, environment_, document_, box_.IconImage(), QStringLiteral("New Image Format"),
                         false))
         return;
     TBitmap blank;
@@ -239,7 +239,7 @@ void TEditorPanes::ConvertImageFormat()
     TfmNewImage& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
-    if (!RunImageDialog(form, environment_, document_, box_.SubIcon(),
+    if (!RunImageDialog(form, environment_, document_, box_.IconImage(),
                         QStringLiteral("Convert Image Format"), true))
         return;
     TWaitCursor wait;

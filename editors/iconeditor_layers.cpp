@@ -52,7 +52,7 @@ void TEditorLayers::ShowLayers(bool on)
     TIconDocument::TBatch batch(document_);
     {
         // The hourglass while leaving reduces the colours to a palette.
-        const bool reduce = !on && box_.SubIcon() && document_.LayerViewBits() == 8;
+        const bool reduce = !on && box_.IconImage() && document_.LayerViewBits() == 8;
         struct TWait {
             bool on;
             explicit TWait(bool wait) : on(wait)

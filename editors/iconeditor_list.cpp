@@ -103,7 +103,7 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         TListRow listRow{canvas, selected ? FromQColor(option.palette.highlight().color()) : TColor(0x232323),
                          index.data(Qt::UserRole).toString(), selected};
-        const TLiveImage live{box_.SubIcon(), box_.Image(), box_.Mask(), box_.Layers()};
+        const TLiveImage live{box_.IconImage(), box_.Image(), box_.Mask(), box_.Layers()};
         if (document_.LayerView()) {
             DrawLayerListItem(index.row(), listRow, TRect{0, 0, r.width(), r.height()}, live, list_.ThumbColumnWidth,
                               list_.ListTextHeight, colors_.List, colors_.List2,
@@ -278,7 +278,7 @@ bool TIconEditorWindow::CanPrev() const
 
 TIconImage* TIconEditorWindow::CurrentImage()
 {
-    return canvas_->Box().SubIcon();
+    return canvas_->Box().IconImage();
 }
 
 void TEditorImageList::MoveImageRow(int from, int to)

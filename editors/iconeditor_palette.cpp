@@ -174,7 +174,7 @@ void TEditorPalette::RememberPanelColors()
                 return false;
         return true;
     });
-    const TIconImage* image = box_.SubIcon();
+    const TIconImage* image = box_.IconImage();
     if (!image || DepthOf(box_.CurrentImage()) <= 8 || PaletteMemoryOf(image))
         return;
     paletteMemory_.push_back({image, PalPanel->Colors});
@@ -184,7 +184,7 @@ void TEditorPalette::RefreshPalette()
 {
     TBitmap* image = box_.CurrentImage();
     const int depth = DepthOf(image);
-    const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box_.SubIcon()) : nullptr;
+    const TListLongint* kept = depth > 8 ? PaletteMemoryOf(box_.IconImage()) : nullptr;
     PalPanel->TrueColorView = depth == 24 || depth == 32;
     PalPanel->SetImage(image, kept);
     if (PalPanel->IsTrueColorView()) {
@@ -393,7 +393,7 @@ void TEditorPalette::PalPanelPaletteChanged()
         return;
     }
     for (TPaletteMemory& entry : paletteMemory_)
-        if (entry.Image == box_.SubIcon())
+        if (entry.Image == box_.IconImage())
             entry.Colors = PalPanel->Colors;
 }
 

@@ -443,7 +443,7 @@ void TEditorPanes::HotSpotChanged()
 
 void TEditorPanes::ShowHotSpot()
 {
-    const TIconImage* image = box_.SubIcon();
+    const TIconImage* image = box_.IconImage();
     if (!lbHotSpot || !image)
         return;
     lbHotSpot->setText(QString::asprintf("%d, %d", int(image->HotSpotX), int(image->HotSpotY)));
@@ -519,7 +519,7 @@ void TEditorPanes::TestCursor()
 
 // ---- The editor's operations handed on ----
 
-TIconImage* TEditorPanes::CurrentImage() { return box_.SubIcon(); }
+TIconImage* TEditorPanes::CurrentImage() { return box_.IconImage(); }
 
 void TIconEditorWindow::RefreshPreview() { Panes().RefreshPreview(); }
 

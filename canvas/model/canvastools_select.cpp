@@ -174,10 +174,10 @@ public:
 protected:
     void Clicked(TPixelCanvas& box, const TBitmap&, const TToolEvent& e) override
     {
-        if (!box.SubIcon())
+        if (!box.IconImage())
             return;
-        box.SubIcon()->HotSpotX = int16_t(e.Pixel.X);
-        box.SubIcon()->HotSpotY = int16_t(e.Pixel.Y);
+        box.IconImage()->HotSpotX = int16_t(e.Pixel.X);
+        box.IconImage()->HotSpotY = int16_t(e.Pixel.Y);
         box.SetMode(box.PreviousMode());
         box.Notify(&TCanvasObserver::CanvasHotSpotChanged);
     }

@@ -37,7 +37,7 @@ void TPixelCanvas::RemoveObserver(TCanvasObserver* observer)
 
 TLiveImage LiveImageOf(const TPixelCanvas& box)
 {
-    return TLiveImage{box.SubIcon(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
+    return TLiveImage{box.IconImage(), box.CurrentImage(), box.HasLayers() ? nullptr : box.Mask(), box.Layers()};
 }
 
 TBitmap* TPixelCanvas::CurrentImage() const
@@ -56,7 +56,7 @@ void TPixelCanvas::SetSource(TEditedSource* source)
 
 void TPixelCanvas::SetIconImage(TIconImage* subIcon)
 {
-    if (subIcon != SubIcon()) {
+    if (subIcon != IconImage()) {
         if (tools_)
             tools_->DropPress();
         source_->Bind({subIcon, Layers()});
@@ -66,7 +66,7 @@ void TPixelCanvas::SetIconImage(TIconImage* subIcon)
 
 void TPixelCanvas::ReloadIconImage()
 {
-    if (TIconImage* image = SubIcon()) {
+    if (TIconImage* image = IconImage()) {
         image->UnpackPixels();
         selection_.SelectionImage.Assign(*Image());
     }
@@ -187,7 +187,7 @@ void TPixelCanvas::SetLayers(TIconLayersList* list, TIconImage* subIcon)
     if (list) {
         if (list->Count() == 0 && subIcon)
             list->Assign(*subIcon);
-        source_->Bind({SubIcon(), list});
+        source_->Bind({IconImage(), list});
         selection_.SelectionImage.SetPixelFormat(pf32bit);
         RebuildView();
         Repaint();

@@ -110,16 +110,16 @@ public:
     // holder). What is bound now moves over to it.
     void SetSource(TEditedSource* source);
     TEditedImage Edited() const override { return source_->Edited(); }
-    TIconImage* SubIcon() const { return Edited().Image; }
+    TIconImage* IconImage() const { return Edited().Image; }
     // The bound image's pixels, which the image holds while it is edited.
     TBitmap* Image() const
     {
-        TIconImage* image = SubIcon();
+        TIconImage* image = IconImage();
         return image ? image->EditImage() : nullptr;
     }
     TBitmap* Mask() const
     {
-        TIconImage* image = SubIcon();
+        TIconImage* image = IconImage();
         return image ? image->EditMask() : nullptr;
     }
     TIconLayersList* Layers() const { return Edited().Layers; }

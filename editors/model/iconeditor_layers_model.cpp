@@ -81,7 +81,7 @@ void AssignAtDepth(const TBitmap& source32, int bits, TIconImage& image)
 
 void ConvertImageToDepth(TPixelCanvas& box, int bits)
 {
-    TIconImage* image = box.SubIcon();
+    TIconImage* image = box.IconImage();
     const TBitmap* current = box.Image();
     if (!image || !current || current->Empty())
         return;
@@ -95,7 +95,7 @@ void ConvertImageToDepth(TPixelCanvas& box, int bits)
 
 bool LeaveLayerView(TPixelCanvas& box, int bits)
 {
-    TIconImage* image = box.SubIcon();
+    TIconImage* image = box.IconImage();
     if (!image)
         return false;
     const int16_t hx = image->HotSpotX, hy = image->HotSpotY;

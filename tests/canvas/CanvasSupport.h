@@ -21,7 +21,7 @@ namespace glint {
 // switches them: what floats is written into the image left, which gives up its pixels.
 inline void ShowImage(TPixelCanvas& box, TEditHistory& history, TIconImage* image)
 {
-    history.Rebind(box.SubIcon(), image, [&] {
+    history.Rebind(box.IconImage(), image, [&] {
         box.Selection().CommitSelection();
         box.SetIconImage(image);
     });

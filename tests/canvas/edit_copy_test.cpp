@@ -137,8 +137,8 @@ TEST(EditedImage, DataReplacedMeanwhileAreKept)
     two.B().AssignTo(two.A());
     EXPECT_EQ(FirstPixel(two.A()), Green);
     // A later read of the canvas does not write the older pixels over them.
-    box.SubIcon()->PixelsChanged();
-    box.SubIcon()->Data();
+    box.IconImage()->PixelsChanged();
+    box.IconImage()->Data();
     box.ReloadIconImage();
     EXPECT_EQ(GetPixel32(*box.CurrentImage(), 0, 0), Stroke);
     EXPECT_EQ(FirstPixel(two.A()), Stroke);

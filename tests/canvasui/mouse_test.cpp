@@ -93,8 +93,8 @@ TEST(CanvasMouse, TheHotSpotToolStoresThePixelAndReturns)
     box.SetMode(tmPencil);
     box.SetMode(tmHotSpot);
     QTest::mouseClick(h.canvas->viewport(), Qt::LeftButton, {}, At(box, 5, 7));
-    EXPECT_EQ(box.SubIcon()->HotSpotX, 5);
-    EXPECT_EQ(box.SubIcon()->HotSpotY, 7);
+    EXPECT_EQ(box.IconImage()->HotSpotX, 5);
+    EXPECT_EQ(box.IconImage()->HotSpotY, 7);
     EXPECT_EQ(box.Mode(), tmPencil);
     EXPECT_EQ(events.HotSpots, 1);
 }

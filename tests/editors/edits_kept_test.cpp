@@ -248,7 +248,7 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->Icon().Images().Count(), 2);
     TPixelCanvas& box = editor->Canvas().Box();
-    const TIconImage* first = box.SubIcon();
+    const TIconImage* first = box.IconImage();
     w.TriggerEnabled("aToolCurve");
     QWidget* view = editor->Canvas().viewport();
     // The chord: a drag from (2, 2) to (20, 20); the curve now waits for its clicks.
@@ -257,14 +257,14 @@ TEST(EditsKept, ACurveWaitingForItsClicksStaysWithItsImage)
     QTest::mouseRelease(view, Qt::LeftButton, {}, test::CellCentre(box, 20, 20));
     w.Settle();
     w.TriggerEnabled("aDrawNext");
-    ASSERT_NE(box.SubIcon(), first);
+    ASSERT_NE(box.IconImage(), first);
     ASSERT_EQ(box.CurrentImage()->Width(), 24);
     for (const TPoint p : {TPoint{5, 15}, TPoint{15, 5}}) {
         QTest::mouseClick(view, Qt::LeftButton, {}, test::CellCentre(box, p.X, p.Y));
         w.Settle();
     }
     // Both images are still all white and opaque.
-    box.SubIcon()->PixelsChanged();
+    box.IconImage()->PixelsChanged();
     for (int i = 0; i < editor->Icon().Images().Count(); ++i) {
         TBitmap image;
         editor->Icon().Images()[i]->AssignTo(image);

@@ -106,7 +106,7 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
         ASSERT_TRUE(w.Enabled("aEditRedo"));
 
         way.move(w, *editor);
-        const TIconImage* image = editor->Canvas().Box().SubIcon();
+        const TIconImage* image = editor->Canvas().Box().IconImage();
         ASSERT_EQ(image->HotSpotX, 20);
         ASSERT_EQ(image->HotSpotY, 21);
         EXPECT_TRUE(editor->GetModified());

@@ -252,7 +252,7 @@ private:
                 EXPECT_EQ(image.GetHeight(), height) << "frame " << i;
             }
         }
-        EXPECT_EQ(editor_->Canvas().Box().SubIcon(), &Current());
+        EXPECT_EQ(editor_->Canvas().Box().IconImage(), &Current());
     }
 
     struct {

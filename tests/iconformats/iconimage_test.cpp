@@ -36,7 +36,7 @@ QByteArray Header(int32_t width, int32_t height, uint16_t planes, uint16_t bits)
     return d;
 }
 
-TEST(SubIcon, CheckImageRebuildsTheEntry) {
+TEST(IconImage, CheckImageRebuildsTheEntry) {
     struct Case {
         int32_t width, height;
         uint16_t planes, bits;
@@ -65,7 +65,7 @@ TEST(SubIcon, CheckImageRebuildsTheEntry) {
     }
 }
 
-TEST(SubIcon, DamagedDataRaisesInvalidImage) {
+TEST(IconImage, DamagedDataRaisesInvalidImage) {
     const QByteArray tooShort = Header(16, 32, 1, 8).left(39);
     const QByteArray wide = Header(6000, 32, 1, 8);
     const QByteArray tall = Header(16, 12000, 1, 8);
@@ -81,7 +81,7 @@ TEST(SubIcon, DamagedDataRaisesInvalidImage) {
     }
 }
 
-TEST(SubIcon, EntriesPointingOutsideTheStreamRaiseInvalidImage) {
+TEST(IconImage, EntriesPointingOutsideTheStreamRaiseInvalidImage) {
     const QByteArray image = PlainImage(4, 4, 8);
     auto directory = [&](uint32_t offset, uint32_t size) {
         QByteArray d = test::BuildIco({image}, {{4, 4}}, {8});
@@ -119,7 +119,7 @@ TEST(SubIcon, EntriesPointingOutsideTheStreamRaiseInvalidImage) {
     EXPECT_THROW(IconImageFromEntryData(little, entry), EIconImageError);
 }
 
-TEST(SubIcon, CursorEntryGivesTheHotSpot) {
+TEST(IconImage, CursorEntryGivesTheHotSpot) {
     QByteArray d = test::BuildIco({PlainImage(4, 4, 8)}, {{4, 4}}, {8});
     uint8_t* p = reinterpret_cast<uint8_t*>(d.data());
     PutU16LE(p + 2, 2);
@@ -135,7 +135,7 @@ TEST(SubIcon, CursorEntryGivesTheHotSpot) {
     EXPECT_EQ(cursor->CreateCopy()->ClassName(), QStringLiteral("TFileCursorImage"));
 }
 
-TEST(SubIcon, Descriptions) {
+TEST(IconImage, Descriptions) {
     struct Case {
         int bits;
         const char* shortText;
@@ -156,7 +156,7 @@ TEST(SubIcon, Descriptions) {
     EXPECT_EQ(packed->GetDescription(), QStringLiteral("48x48, 32 bpp, packed"));
 }
 
-TEST(SubIcon, MacMarks) {
+TEST(IconImage, MacMarks) {
     TIconImage i;
     i.SetIcns2xFlag(true);
     EXPECT_TRUE(i.GetIcnsFlag());
@@ -173,7 +173,7 @@ TEST(SubIcon, MacMarks) {
     EXPECT_EQ(i.HotSpotY, 0);
 }
 
-TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
+TEST(IconImage, IsSameImageComparesWithoutChangingEitherImage) {
     // Two 32-bit images differing only in the colour of fully transparent pixels.
     auto made = [](uint32_t hidden) {
         return THandMadeIcon{4, 4, 32, {}, [hidden](int x, int) { return x == 0 ? hidden : 0xFF102030u; },
@@ -202,7 +202,7 @@ TEST(SubIcon, IsSameImageComparesWithoutChangingEitherImage) {
     EXPECT_FALSE(none1.IsSameImage(*e));
 }
 
-TEST(SubIcon, RecordsAndComponentData) {
+TEST(IconImage, RecordsAndComponentData) {
     auto image = Image(5, 3, 24, 0x112233);
     image->HotSpotX = 1;
     image->HotSpotY = -2;
@@ -262,7 +262,7 @@ TEST(SubIcon, RecordsAndComponentData) {
     EXPECT_THROW(icon2.ReadComponentData(r2), EReadError);
 }
 
-TEST(SubIcon, MoveImageToAndAssign) {
+TEST(IconImage, MoveImageToAndAssign) {
     auto a = Image(4, 4, 8, 3);
     a->HotSpotX = 5;
     a->Packed = true;
@@ -281,7 +281,7 @@ TEST(SubIcon, MoveImageToAndAssign) {
     EXPECT_TRUE(c.Packed);
 }
 
-TEST(SubIcon, LoadDataAndOldLayout) {
+TEST(IconImage, LoadDataAndOldLayout) {
     const QByteArray image = PlainImage(4, 4, 4, 5);
     TMemoryStream withHot;
     withHot.WriteI16LE(7);
