@@ -168,7 +168,7 @@ void TModulePieces::Need(int64_t offset, int64_t count)
         ReadStep(step);
 }
 
-void TModulePieces::ReadStep(int64_t step)
+void TModulePieces::ReadStep(int64_t step, bool populate)
 {
     std::atomic<int>& state = steps_[size_t(step)];
     int seen = state.load(std::memory_order_acquire);
@@ -176,7 +176,8 @@ void TModulePieces::ReadStep(int64_t step)
         return;
     if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
         const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
-        PopulateForWrite(base_ + from, n);
+        if (populate)
+            PopulateForWrite(base_ + from, n);
         // A file shortened meanwhile leaves zeros where its bytes were.
         if (fd_ >= 0)
             TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);
@@ -218,7 +219,10 @@ TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const 
                 for (size_t i = next_++; i < pieces_.iconSteps_.size(); i = next_++) {
                     if (ending_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
                         return;
-                    pieces_.ReadStep(pieces_.iconSteps_[i]);
+                    // Read while the window is being built: a reader holding the map lock when the
+                    // machine is busy would stall every allocation of the window's thread until
+                    // it got a core again.
+                    pieces_.ReadStep(pieces_.iconSteps_[i], false);
                 }
             });
     } catch (const std::system_error&) {

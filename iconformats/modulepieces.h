@@ -74,7 +74,10 @@ public:
 
 private:
     void Prepare();
-    void ReadStep(int64_t step);
+    // populate: the step's pages are given in one call before the read (PopulateForWrite), which
+    // holds the process's map lock meanwhile; without it the read's own faults take only the
+    // block's.
+    void ReadStep(int64_t step, bool populate = true);
 
     QString path_;
     QByteArray source_; // bytes standing for the file

@@ -50,6 +50,9 @@ namespace {
 
 // How often an open shows the items read so far.
 constexpr qint64 kOpenShowEveryMs = 50;
+// How often an open handles the window's events between its showings, and while it waits for
+// its readers.
+constexpr int kOpenAnswerEveryMs = 10;
 // Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
@@ -335,20 +338,38 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             },
             kAddReadAheadThreads);
         int shown = before;
-        QElapsedTimer sinceShown;
+        QElapsedTimer sinceShown, sinceAnswered;
+        sinceAnswered.start();
         TStep step;
         for (int i = 0; i < count && !window_.StopRequested; ++i) {
-            if (i % kOpenGroupsPerStep == 0)
+            if (i % kOpenGroupsPerStep == 0) {
+                // While the readers are behind, the window answers: its first frame (window,
+                // Stop, empty grid) does not wait for their first groups, nor Stop for a step.
+                while (!ahead.WaitFor(i / kOpenGroupsPerStep, std::chrono::milliseconds(kOpenAnswerEveryMs)) &&
+                       !window_.StopRequested) {
+                    QCoreApplication::processEvents();
+                    sinceAnswered.start();
+                }
+                if (window_.StopRequested)
+                    break;
                 step = ahead.Take(i / kOpenGroupsPerStep);
+            }
             items.AddIcon(groups.Name(i), std::move(step[size_t(i % kOpenGroupsPerStep)]));
-            // The grid and the count a few times a second; between them the window answers.
-            if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count)
+            // The grid and the count a few times a second; between them the window answers every
+            // few milliseconds (its first frame, Stop): with no event waiting that costs nothing.
+            if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count) {
+                if (sinceAnswered.elapsed() >= kOpenAnswerEveryMs) {
+                    QCoreApplication::processEvents();
+                    sinceAnswered.start();
+                }
                 continue;
+            }
             window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
             // The view stays where the user has it, the top at first.
             grid_.ShowAddedItems(shown, false);
             QCoreApplication::processEvents();
             sinceShown.start();
+            sinceAnswered.start();
         }
         over = true;
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.

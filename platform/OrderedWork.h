@@ -5,6 +5,7 @@
 // progress, writing) itself, so that what the user sees comes in the same order as on one thread.
 // Only a few steps per worker are done ahead, so memory stays bounded whatever the batch's size.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -104,6 +105,20 @@ public:
     // Whether steps run on worker threads; otherwise Take does each on the calling thread.
     bool Threaded() const { return !workers_.empty() || pool_; }
     int Count() const { return count_; }
+
+    // Waits at most wait for step i to be done (asking for it as Take does): whether Take(i)
+    // returns without waiting. Always true when the steps run on the calling thread.
+    bool WaitFor(int i, std::chrono::milliseconds wait)
+    {
+        if (!Threaded())
+            return true;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (taken_ < i + 1) {
+            taken_ = i + 1;
+            more_.notify_all();
+        }
+        return done_.wait_for(hold, wait, [&] { return slots_[size_t(i)].finished; });
+    }
 
     // Step i's result, waiting for it; steps are taken once each, in order.
     Result Take(int i)

@@ -113,5 +113,35 @@ TEST(OrderedWork, KeptWorkersEndABatchLeftEarly)
         EXPECT_EQ(next.Take(i), -i);
 }
 
+TEST(OrderedWork, WaitForAsksForTheStepAndSaysWhetherItIsDone)
+{
+    // One step ahead per worker: step 5 lies beyond the workers' reach until it is asked for.
+    const TBatchThreads threads(2);
+    std::mutex hold;
+    std::unique_lock<std::mutex> blocked(hold);
+    TOrderedWork<int> work(
+        20,
+        [&](int i) {
+            if (i == 7) {
+                // Ends once the test lets go of hold.
+                const std::lock_guard<std::mutex> wait(hold);
+            }
+            return i * 5;
+        },
+        0, 1);
+    ASSERT_TRUE(work.Threaded());
+    // The ceilings only end a hang.
+    EXPECT_TRUE(work.WaitFor(5, std::chrono::seconds(60)));
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_EQ(work.Take(i), i * 5);
+    // A step that cannot end is not done however often it is waited for.
+    EXPECT_FALSE(work.WaitFor(7, std::chrono::milliseconds(20)));
+    EXPECT_FALSE(work.WaitFor(7, std::chrono::milliseconds(20)));
+    blocked.unlock();
+    EXPECT_TRUE(work.WaitFor(7, std::chrono::seconds(60)));
+    for (int i = 6; i < 20; ++i)
+        EXPECT_EQ(work.Take(i), i * 5);
+}
+
 } // namespace
 } // namespace glint
