@@ -379,6 +379,16 @@ TEST(EditorLayers, SwitchedThroughTheMainWindowActionWithItsCaptions)
     }
 }
 
+// Edit > Paste of a red 16 x 16 square, left afloat; the clipboard is emptied again.
+void PasteRedSquare(test::MainWithEditors& w)
+{
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QApplication::clipboard()->setImage(red);
+    w.TriggerEnabled("aEditPaste");
+    QApplication::clipboard()->clear();
+}
+
 // A paste still afloat when the view switches either way is written into what was shown before
 // the switch (the image, or its layer): it shows after it, and undo has no step of it.
 TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
@@ -393,11 +403,7 @@ TEST(EditorLayers, TheSwitchWritesAFloatingPasteInBeforeIt)
             ASSERT_TRUE(editor->LayerView());
         }
         TPixelCanvas& box = editor->Canvas().Box();
-        QImage red(16, 16, QImage::Format_ARGB32);
-        red.fill(Qt::red);
-        QApplication::clipboard()->setImage(red);
-        w.TriggerEnabled("aEditPaste");
-        QApplication::clipboard()->clear();
+        PasteRedSquare(w);
         ASSERT_TRUE(box.Selection().FrameActive);
         ASSERT_NE(ReadColor(*box.CurrentImage(), 3, 3) & 0xFFFFFF, TColor(0x0000FF));
         w.TriggerEnabled("aViewLayers");
@@ -427,11 +433,7 @@ TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
     ASSERT_EQ(box.CurrentLayer(), 0);
     TBitmap below;
     below.Assign(box.Layers()->GetLayer(1)->Bitmap());
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QApplication::clipboard()->setImage(red);
-    w.TriggerEnabled("aEditPaste");
-    QApplication::clipboard()->clear();
+    PasteRedSquare(w);
     ASSERT_TRUE(box.Selection().FrameActive);
     const QRect r = editor->ImageList().visualItemRect(editor->ImageList().item(1));
     QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, r.center());
