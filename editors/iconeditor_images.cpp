@@ -34,12 +34,6 @@ namespace {
 
 constexpr int kAlphaThreshold = 80;
 
-// The hourglass for the length of a command.
-struct TWaitCursor {
-    TWaitCursor() { BeginWait(); }
-    ~TWaitCursor() { EndWait(); }
-};
-
 TIconImageList& Images(TIconDocument& document) { return document.Icon().Images(); }
 
 // The main window's New Image window; an editor outside one has none.

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 namespace glint {
 
@@ -52,20 +53,9 @@ void TEditorLayers::ShowLayers(bool on)
     TIconDocument::TBatch batch(document_);
     {
         // The hourglass while leaving reduces the colours to a palette.
-        const bool reduce = !on && box_.IconImage() && document_.LayerViewBits() == 8;
-        struct TWait {
-            bool on;
-            explicit TWait(bool wait) : on(wait)
-            {
-                if (on)
-                    BeginWait();
-            }
-            ~TWait()
-            {
-                if (on)
-                    EndWait();
-            }
-        } wait(reduce);
+        std::optional<TWaitCursor> wait;
+        if (!on && box_.IconImage() && document_.LayerViewBits() == 8)
+            wait.emplace();
         document_.SetLayerView(on);
     }
     if (on != document_.LayerView())

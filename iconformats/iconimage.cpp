@@ -473,13 +473,7 @@ int TIconImage::GetHeight() const {
 }
 
 bool TIconImage::DataHoldSize(int width, int height) const {
-    if (!HasData()) return false;
-    const uint8_t* data = BytesOf(data_);
-    if (RawIsPNG())
-        return int(std::min<uint32_t>(GetPngWidth(data, data_.size()), INT32_MAX)) == width &&
-               int(std::min<uint32_t>(GetPngHeight(data, data_.size()), INT32_MAX)) == height;
-    return (data_.size() >= 8 ? GetI32LE(data + 4) : 0) == width &&
-           (data_.size() >= 12 ? GetI32LE(data + 8) / 2 : 0) == height;
+    return HasData() && GetWidth() == width && GetHeight() == height;
 }
 
 int TIconImage::GetBitsPerPixel() const {
@@ -488,15 +482,15 @@ int TIconImage::GetBitsPerPixel() const {
     if (depth_ != 0) return depth_;
     if (deferred_) {
         // Kinds whose depth the header does not tell are decoded once for it, and stay as read.
-        if (depth_ == 0 && deferredDepth_ == 0) deferredDepth_ = UnpackedPngDepth();
-        if (depth_ == 0) depth_ = deferredDepth_;
+        if (deferredDepth_ == 0) deferredDepth_ = UnpackedPngDepth();
+        depth_ = deferredDepth_;
         return depth_;
     }
     if (IsPNG()) {
-        if (depth_ == 0) depth_ = UnpackedPngDepth();
+        depth_ = UnpackedPngDepth();
         return depth_;
     }
-    if (depth_ == 0) depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
+    depth_ = int(std::min<uint32_t>(uint32_t(HeaderWord(12)) * uint32_t(HeaderWord(14)), INT32_MAX));
     return depth_;
 }
 

@@ -24,6 +24,13 @@ int ExecDialog(QDialog& dialog, const TDialogRunner& runner);
 // many BeginWait calls came before.
 void BeginWait();
 void EndWait();
+// The hourglass for as long as it lives, however the work it covers ends.
+struct TWaitCursor {
+    TWaitCursor() { BeginWait(); }
+    ~TWaitCursor() { EndWait(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 
 // The outer size a window will be shown at. One never shown yet is laid out first, since
 // it would otherwise be placed by the size it has before its layout ran.
