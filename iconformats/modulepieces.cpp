@@ -48,20 +48,17 @@ void ZeroUntouched(char* p, int64_t n)
     // of a 5,000-group open (2.0 s against 0.4 s on 4 KB pages).
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// Gives the whole pages of p..p+n memory in one call before a read fills them: the read's own
-// faults, one a page, cost more than the copy (a 240 MB module read into fresh memory in
-// 0.7-1.4 s instead of 1.4-2.5 s on a loaded machine). Only the pages about to be read: the
-// unread ones still take no memory. A kernel without it leaves the faults to the read.
-void PopulateForWrite(char* p, int64_t n)
+// Writes a zero into each page of p..p+n (the step's own bytes, which the read then fills) so
+// that its pages are there before the read. A page the read's copy meets missing is faulted in
+// by the kernel under the process's map lock, as a populate call (MADV_POPULATE_WRITE) takes it
+// too; on a busy machine a reader preempted there stalled the other readers and every
+// allocation of the window's thread. A fault taken here, in the program, needs only the block's
+// own lock (Linux 6.4 on). The pages of the parts never read still take no memory.
+void TouchForWrite(char* p, int64_t n)
 {
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    const auto page = intptr_t(sysconf(_SC_PAGESIZE));
+    for (intptr_t at = intptr_t(p) & ~(page - 1); at < intptr_t(p) + n; at += page)
+        *reinterpret_cast<volatile char*>(std::max(at, intptr_t(p))) = 0;
 }
 
 } // namespace
@@ -168,7 +165,7 @@ void TModulePieces::Need(int64_t offset, int64_t count)
         ReadStep(step);
 }
 
-void TModulePieces::ReadStep(int64_t step, bool populate)
+void TModulePieces::ReadStep(int64_t step)
 {
     std::atomic<int>& state = steps_[size_t(step)];
     int seen = state.load(std::memory_order_acquire);
@@ -176,8 +173,7 @@ void TModulePieces::ReadStep(int64_t step, bool populate)
         return;
     if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
         const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
-        if (populate)
-            PopulateForWrite(base_ + from, n);
+        TouchForWrite(base_ + from, n);
         // A file shortened meanwhile leaves zeros where its bytes were.
         if (fd_ >= 0)
             TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);
@@ -219,10 +215,7 @@ TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const 
                 for (size_t i = next_++; i < pieces_.iconSteps_.size(); i = next_++) {
                     if (ending_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
                         return;
-                    // Read while the window is being built: a reader holding the map lock when the
-                    // machine is busy would stall every allocation of the window's thread until
-                    // it got a core again.
-                    pieces_.ReadStep(pieces_.iconSteps_[i], false);
+                    pieces_.ReadStep(pieces_.iconSteps_[i]);
                 }
             });
     } catch (const std::system_error&) {

@@ -74,10 +74,8 @@ public:
 
 private:
     void Prepare();
-    // populate: the step's pages are given in one call before the read (PopulateForWrite), which
-    // holds the process's map lock meanwhile; without it the read's own faults take only the
-    // block's.
-    void ReadStep(int64_t step, bool populate = true);
+    // Reads the step once, whichever thread asks first; the others wait for it.
+    void ReadStep(int64_t step);
 
     QString path_;
     QByteArray source_; // bytes standing for the file

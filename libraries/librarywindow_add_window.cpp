@@ -56,6 +56,8 @@ constexpr int kOpenAnswerEveryMs = 10;
 // Groups a reader of an open takes at a time: a group is read in tens of microseconds, and
 // handing each over alone costs a sleep and a wake of this thread and a reader.
 constexpr int kOpenGroupsPerStep = 32;
+// Steps a reader of an open may be ahead of the adding (each about 32 KB of objects).
+constexpr int kOpenStepsAhead = 16;
 // Heap opened at once on each reader of a module's groups (it keeps about 1 KB a group): grown a
 // page at a time, each growth would stall the other readers' page faults.
 constexpr size_t kOpenReaderHeap = 8 << 20;
@@ -317,8 +319,10 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     {
         // What the raw scan below finds shares the block too.
         const TResourceDetails::TShareData share(bytes);
-        // Two steps ahead per reader: a step is enough to outrun this thread, and what a Stop
-        // leaves unread stays unread.
+        // Up to kOpenStepsAhead steps ahead per reader: on a busy machine a reader preempted
+        // in the step this thread waits for held the others back at a shallower depth. A Stop
+        // starts no further step, and the objects read ahead are small (the bytes stay in the
+        // block).
         using TStep = std::vector<std::unique_ptr<TIcon>>;
         // Set once the adding is over: a step still being read ends after its current group, so
         // that a Stop does not wait for the readers' whole steps (on a busy core, a third of a
@@ -336,7 +340,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                     read.push_back(groups.Item(i));
                 return read;
             },
-            kAddReadAheadThreads);
+            kAddReadAheadThreads, kOpenStepsAhead);
         int shown = before;
         QElapsedTimer sinceShown, sinceAnswered;
         sinceAnswered.start();

@@ -13,8 +13,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +91,17 @@ QString LargeModule(QTemporaryDir& dir, qint64& gapStart, qint64& gapEnd, const 
     return path;
 }
 
+// The whole pages of p..p+n that are present.
+int ResidentPages(const char* p, qint64 n)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
+    std::vector<unsigned char> in((to - from) / page);
+    if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0)
+        return -1;
+    return int(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
 TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
 {
     for (const char* fixture : {"m32.dll", "m64.dll"}) {
@@ -100,9 +116,13 @@ TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
         ASSERT_GT(groups.Count(), 0);
         for (int i = 0; i < groups.Count(); ++i)
             groups.Item(i);
-        // The tail no reader looked at is still zeros, not the file's bytes.
+        // The tail no reader looked at takes no memory and is still zeros, not the file's bytes.
         const QByteArray& bytes = pieces->Bytes();
         const qint64 middle = (gapStart + gapEnd) / 2;
+        // (A 32-bit module's decode reads its data past the sections too, which maps the
+        // system's one zero page there: present, though it takes no memory.)
+        if (pieces->Is64())
+            EXPECT_EQ(ResidentPages(bytes.constData() + middle - (1 << 20), 2 << 20), 0);
         EXPECT_EQ(bytes.mid(middle, 4096), QByteArray(4096, '\0'));
         // Asked for, it is there.
         EXPECT_EQ(pieces->Whole().mid(middle, 4096), QByteArray(4096, char(0x5A)));
