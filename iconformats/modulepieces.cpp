@@ -304,6 +304,19 @@ TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(st
 
 TModuleGroups::~TModuleGroups() = default;
 
+void TModuleGroups::ReadAhead(int threads)
+{
+    EndReadAhead();
+    endReading_ = false;
+    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, endReading_);
+}
+
+void TModuleGroups::EndReadAhead()
+{
+    endReading_ = true;
+    reading_.reset();
+}
+
 void TModuleGroups::ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const
 {
     // Each entry ends with the number of its image.
@@ -402,8 +415,17 @@ std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::
         prepared(*pieces);
     // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
     // unread until the directory is decoded.
-    const TModulePieces::TReadAhead icons(*pieces, std::min(kIconReaders, BatchThreads() - 1), stop);
-    return std::make_unique<TModuleGroups>(pieces);
+    const int readers = std::min(kIconReaders, BatchThreads() - 1);
+    std::unique_ptr<TModuleGroups> groups;
+    {
+        const TModulePieces::TReadAhead icons(*pieces, readers, stop);
+        groups = std::make_unique<TModuleGroups>(pieces);
+    }
+    // Then beside the groups' readers: more of the machine reads the bytes, in file order. A
+    // Stop meanwhile drops these groups, and the reading with them.
+    if (!stop.load(std::memory_order_relaxed))
+        groups->ReadAhead(readers);
+    return groups;
 }
 
 void StartModuleReadAhead(const QString& path)
