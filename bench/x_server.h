@@ -1,7 +1,8 @@
 #pragma once
 // An X server with a window manager for the rows that time what a user sees: Xvfb on a display
 // it picks itself (-displayfd, so that benchmarks run side by side never race for a number) with
-// openbox on it, both ended with the object. A DISPLAY already given is used as it is.
+// openbox on it (xmessage and xprop of x11-utils see it ready), both ended with the object. A
+// DISPLAY already given is used as it is.
 #include <QByteArray>
 #include <QString>
 
@@ -54,6 +55,18 @@ public:
         // Windows mapped before the manager runs are not managed: wait until it holds the screen.
         for (int i = 0; i < 100 && !ManagerRuns(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // It holds it before it manages windows: a program's window mapped in between was left
+        // unframed and never painted. Once a window mapped for the purpose is listed as its
+        // client, it manages them; the list is empty again before the rows start.
+        const pid_t probe = Start({"xmessage", "-name", "glint-probe", "probe"}, -1);
+        for (int i = 0; i < 200 && probe > 0 && !ManagerListsAClient(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (probe > 0) {
+            ::kill(probe, SIGTERM);
+            ::waitpid(probe, nullptr, 0);
+        }
+        for (int i = 0; i < 200 && ManagerListsAClient(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~TXServer()
     {
@@ -99,6 +112,14 @@ private:
     {
         const std::string command = "xprop -display " + display_.toStdString() +
                                     " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Whether the manager lists a window as its client.
+    bool ManagerListsAClient() const
+    {
+        const std::string command = "xprop -display " + display_.toStdString() +
+                                    " -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x'";
         return std::system(command.c_str()) == 0;
     }
 
