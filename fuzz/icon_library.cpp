@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TModulePieces::TReadAhead icons(*pieces, 1, stop);
         read = std::make_unique<TModuleGroups>(pieces);
     }
+    // And beside the groups' readers, as an open reads them.
+    read->ReadAhead(1);
     const TModuleGroups& groups = *read;
     std::vector<std::unique_ptr<TIcon>> items;
     {
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const int kept = groups.Count() / 2;
-    groups.KeepOnlyGroups(kept);
+    read->KeepOnlyGroups(kept);
     read.reset();
     items.resize(size_t(kept));
     for (const auto& item : items)

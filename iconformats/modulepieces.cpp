@@ -306,15 +306,10 @@ TModuleGroups::~TModuleGroups() = default;
 
 void TModuleGroups::ReadAhead(int threads)
 {
-    EndReadAhead();
-    endReading_ = false;
-    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, endReading_);
-}
-
-void TModuleGroups::EndReadAhead()
-{
     endReading_ = true;
     reading_.reset();
+    endReading_ = false;
+    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, endReading_);
 }
 
 void TModuleGroups::ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const
@@ -332,8 +327,11 @@ QString TModuleGroups::Name(int index) const
     return groups_.at(size_t(index))->ResourceName();
 }
 
-void TModuleGroups::KeepOnlyGroups(int kept) const
+void TModuleGroups::KeepOnlyGroups(int kept)
 {
+    // No reader may fill a page after it is given back.
+    endReading_ = true;
+    reading_.reset();
     const QByteArray& block = pieces_->Bytes();
     std::vector<std::pair<int64_t, int64_t>> spans;
     const auto keep = [&](const QByteArray& part) {

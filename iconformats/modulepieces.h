@@ -111,12 +111,12 @@ public:
     TModulePieces& Pieces() const { return *pieces_; }
     // Gives the pages of the block that the first kept groups' directories and images do not lie
     // on back to the system (GiveBackPages): what was read ahead for groups a Stop left out, the
-    // headers and resource directory. Nothing may read those bytes afterwards.
-    void KeepOnlyGroups(int kept) const;
-    // Reads the steps of the icons' bytes ahead on threads more, in file order, while the groups
-    // are read, until EndReadAhead (or this object's end). KeepOnlyGroups comes after the end.
+    // headers and resource directory. Nothing may read those bytes afterwards. Ends ReadAhead
+    // first.
+    void KeepOnlyGroups(int kept);
+    // Reads the steps of the icons' bytes ahead on threads of its own, in file order, while the
+    // groups are read, until KeepOnlyGroups or this object's end.
     void ReadAhead(int threads);
-    void EndReadAhead();
 
 private:
     // each for the image resources of a group's directory (read), in its order.
@@ -133,8 +133,8 @@ private:
 
 // A module's groups as the library window opens them, the directory decoded on the calling thread
 // (its heap opened for the directory's objects first) while up to 4 more threads (a core left for
-// this one) read the icons' bytes ahead until stop is set; the groups go on reading them ahead so
-// (TModuleGroups::ReadAhead). Raises like TModulePieces.
+// this one) read the icons' bytes ahead until stop is set; then the groups returned go on reading
+// them so (TModuleGroups::ReadAhead). Raises like TModulePieces.
 // prepared is given the pieces once the headers and directory are read, before the decode.
 std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
                                                 const std::function<void(const TModulePieces&)>& prepared = {});

@@ -376,7 +376,6 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             sinceAnswered.start();
         }
         over = true;
-        read->EndReadAhead();
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
         if (items.Count() == before && !window_.StopRequested) {
             scanned = true;

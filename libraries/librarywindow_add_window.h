@@ -44,9 +44,9 @@ public:
 
 private:
     // Frees a module's decoded directory (tens of thousands of small objects for a large one) on
-    // a thread of its own, so that the grid shows without waiting for it, after giving back what
-    // was read of the groups from kept on (TModuleGroups::KeepOnlyGroups); the one before is
-    // waited for first.
+    // a thread of its own, so that the grid shows without waiting for it, after ending its reading
+    // ahead and giving back what was read of the groups from kept on
+    // (TModuleGroups::KeepOnlyGroups); the one before is waited for first.
     void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept);
 
     std::thread freeing_;
