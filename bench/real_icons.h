@@ -9,6 +9,7 @@
 #include "bench/smoke.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/icontransparency.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 
@@ -93,7 +94,9 @@ inline void Picture(TBitmap& b, int side, int seed)
     }
 }
 
-// The bitmap image of the depth with an AND mask from the picture's alpha, written by our writer.
+// The bitmap image of the depth with an AND mask from the picture's alpha, black where the mask
+// shows the screen (as icon writers leave it: other colours there the editor offers to repair,
+// asking at open), written by our writer.
 inline void AddBitmapImage(TIcon& icon, int bits, int side, int seed)
 {
     TBitmap picture;
@@ -108,8 +111,12 @@ inline void AddBitmapImage(TIcon& icon, int bits, int side, int seed)
         uint8_t* m = mask.ScanLine(y);
         const uint8_t* p = picture.ScanLine(y);
         std::fill(m, m + (side + 7) / 8, 0);
+        uint8_t* q = picture.ScanLine(y);
         for (int x = 0; x < side; ++x)
-            if (p[4 * x + 3] < 128) m[x / 8] |= uint8_t(0x80 >> (x % 8));
+            if (p[4 * x + 3] < 128) {
+                m[x / 8] |= uint8_t(0x80 >> (x % 8));
+                q[4 * x] = q[4 * x + 1] = q[4 * x + 2] = 0;
+            }
     }
     TBitmap colour;
     colour.Assign(picture);
@@ -194,6 +201,12 @@ inline const TRealIconMix& RealIconMix()
                         return t;
                     }
                     icon.Images().Add(std::move(image));
+                }
+                // Opened in the editor, an icon the editor would offer to repair stops at the
+                // question: the rows timing an open would wait for it.
+                if (!HasValidTransparency(icon)) {
+                    t.error = QStringLiteral("mix-%1-%2 has masked pixels the editor would repair").arg(l).arg(p);
+                    return t;
                 }
                 TMemoryStream out;
                 icon.SaveToStream(out);
