@@ -306,10 +306,7 @@ TModuleGroups::~TModuleGroups() = default;
 
 void TModuleGroups::ReadAhead(int threads)
 {
-    endReading_ = true;
-    reading_.reset();
-    endReading_ = false;
-    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, endReading_);
+    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, noStop_);
 }
 
 void TModuleGroups::ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const
@@ -330,7 +327,6 @@ QString TModuleGroups::Name(int index) const
 void TModuleGroups::KeepOnlyGroups(int kept)
 {
     // No reader may fill a page after it is given back.
-    endReading_ = true;
     reading_.reset();
     const QByteArray& block = pieces_->Bytes();
     std::vector<std::pair<int64_t, int64_t>> spans;

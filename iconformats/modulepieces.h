@@ -126,7 +126,8 @@ private:
     std::unique_ptr<TResourceModule> module_;
     std::unique_ptr<TResourceModule::TLookupIndex> lookup_;
     std::vector<const TResourceDetails*> groups_;
-    std::atomic<bool> endReading_{false};
+    // The reading ahead ends as its object goes, never through its stop flag.
+    const std::atomic<bool> noStop_{false};
     // Last: ended first.
     std::unique_ptr<TModulePieces::TReadAhead> reading_;
 };
