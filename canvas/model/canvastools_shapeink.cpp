@@ -136,7 +136,9 @@ void TRectShapeTool::DrawShape(const TRect& rect, const TRect& clip, TBitmap& ta
     const bool deep = host_.Deep(), smooth = deep && box.ToolSettings().AntiAlias;
     const double width = box.ToolSettings().LineWidth;
     const TRect area{0, 0, w, h};
-    TCanvas canvas(ink);
+    // The ink's own surface: the coverage rasterisers fill and draw thin hard shapes with its pen
+    // and brush.
+    TCanvas& canvas = ink.Canvas();
     canvas.Pen.Color = clWhite;
     canvas.Brush.Color = clWhite;
     canvas.Brush.Style = (mode == tmFilledRectangle || mode == tmFilledEllipse || mode == tmFilledRoundRect) ? bsSolid : bsClear;
