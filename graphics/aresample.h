@@ -36,7 +36,8 @@ void ResampleBitmap32(const TBitmap& source, TBitmap& target, int filter);
 void ResampleBitmap32Direct(const TBitmap& source, TBitmap& target, int filter);
 // Every 32-bit pixel of exactly 0x00FFFFFF becomes 0.
 void ClearTransparentWhite(TBitmap& image);
-// Draws the source scaled to rect into the target and its mask.
+// Draws the source scaled to rect into the target and its mask. A 32-bit source on a target of
+// another format is split at the threshold (alpha below it transparent, as ConvertImage splits).
 void ScaleImageIntoRect(const TBitmap& source, const TBitmap* sourceMask, TBitmap& target, TBitmap* targetMask,
                         const TRect& rect, int paletteMode, int threshold, int filter);
 

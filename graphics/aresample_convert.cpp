@@ -375,7 +375,20 @@ void ScaleImageIntoRect(const TBitmap& source, const TBitmap* sourceMask, TBitma
         else
             PlainDraw(image, target, rect.Left, rect.Top);
     };
+    // A target without alpha takes a 32-bit picture split at the threshold, whatever the size:
+    // the mask from alpha, black under it (white where the pixel is 0x00FFFFFF).
+    const auto placeSplit = [&](const TBitmap& image32) {
+        TBitmap colour, mask;
+        SplitBitmap32ToImageMask(image32, colour, &mask, true, threshold);
+        PlainDraw(colour, target, rect.Left, rect.Top);
+        if (targetMask) PlainDraw(mask, *targetMask, rect.Left, rect.Top);
+    };
+    const bool split = source.PixelFormat() == pf32bit && target.PixelFormat() != pf32bit;
     if (source.Width() == rw && source.Height() == rh) {
+        if (split) {
+            placeSplit(source);
+            return;
+        }
         place(source);
         if (targetMask && sourceMask) PlainDraw(*sourceMask, *targetMask, rect.Left, rect.Top);
         return;
@@ -392,6 +405,10 @@ void ScaleImageIntoRect(const TBitmap& source, const TBitmap* sourceMask, TBitma
     ImageMaskToBitmap32(source, sourceMask, joined);
     TBitmap stretched(rw, rh, pf32bit);
     PlainStretch(joined, stretched);
+    if (split) {
+        placeSplit(stretched);
+        return;
+    }
     if (target.PixelFormat() == pf32bit) target.Canvas().Draw(rect.Left, rect.Top, stretched);
     else PlainDraw(stretched, target, rect.Left, rect.Top);
     if (targetMask) {

@@ -228,6 +228,32 @@ TEST(ScaleImageIntoRect, FilteredAndPlain) {
     }
 }
 
+// A 32-bit picture whose mask says opaque where its alpha is low goes into an image without
+// alpha as a split at the threshold, at its own size as when stretched or filtered.
+TEST(ScaleImageIntoRect, FaintPixelsAreTransparentAtEverySize) {
+    const uint32_t pixels[] = {0xFFFF0000, 0x50FF0000, 0x4FFF0000, 0x28FFFFFF, 0x01FF0000, 0x00FFFFFF};
+    TBitmap source(6, 1, pf32bit), opaque;
+    for (int x = 0; x < 6; ++x) SetPx32(source, x, 0, pixels[x]);
+    MakeMonoBitmap(&opaque);
+    opaque.SetSize(6, 1);
+    FillBitmap(opaque, clBlack);
+    for (TPixelFormat format : {pf24bit, pf8bit, pf4bit})
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << PixelFormatBits(format) << " bits, scale " << scale);
+            TBitmap target(12, 2, format), mask;
+            MakeMonoBitmap(&mask);
+            mask.SetSize(12, 2);
+            FillBitmap(mask, clBlack);
+            ScaleImageIntoRect(source, &opaque, target, &mask, TRect{0, 0, 6 * scale, scale}, 1, 80, 0);
+            for (int x = 0; x < 6; ++x) {
+                const int tx = x * scale + scale / 2, ty = scale / 2;
+                const bool transparent = (pixels[x] >> 24) < 80;
+                EXPECT_EQ(MaskWhite(mask, tx, ty), transparent) << x;
+                if (transparent) EXPECT_EQ(ReadColor(target, tx, ty) & 0xFFFFFF, pixels[x] == 0x00FFFFFF ? 0xFFFFFFu : 0u) << x;
+            }
+        }
+}
+
 TEST(DrawToBuffer, FilteredDrawing) {
     auto icon = LoadIcon(IconNames[0]);
     ASSERT_EQ(icon->Width(), 256);
