@@ -59,14 +59,12 @@ void CopyArea(const TBitmap& source, const TRect& area, TBitmap& target)
         }
 }
 
+// Nearest pixels picked as the commit's plain stretch picks them: the copy of a resized selection
+// is what the frame shows and the image gets.
 void StretchCopy(const TBitmap& source, TBitmap& target, int w, int h)
 {
     PrepareLike(source, target, w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int sx = int(int64_t(x) * source.Width() / w), sy = int(int64_t(y) * source.Height() / h);
-            PutStored(target.ScanLine(y), x, source.PixelFormat(), GetStored(source.ScanLine(sy), sx, source.PixelFormat()));
-        }
+    target.Canvas().StretchDraw(TRect{0, 0, w, h}, source);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The floating selection and the clipboard as the user meets them through the main window's
 // Edit commands: a pasted picture's faint pixels are transparent on every road into an image
-// without alpha.
+// without alpha, and the copy of a resized selection holds what the image gets.
 #include "editors/MainHarness.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -106,6 +106,54 @@ TEST_F(SelectionClipboard, FaintPixelsOfAPastedPictureAreTransparentOnEveryRoad)
                     EXPECT_EQ(ReadColor(image, at.X + x, at.Y + y) & 0xFFFFFF, inverted ? 0xFFFFFFu : 0u);
             }
     }
+}
+
+// Each pixel of its own colour, opaque.
+uint32_t Distinct(int x, int y) { return 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 7) << 8 | 0x40u; }
+
+// A selection made smaller by its frame's corner grip and copied with Edit > Copy: the clipboard
+// holds the pixels that Apply Selection then writes into the image.
+TEST_F(SelectionClipboard, TheCopyOfAResizedSelectionIsWhatTheImageGets)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("distinct.ico"));
+    {
+        TBitmap picture(32, 32, pf32bit);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                SetPixel32(picture, x, y, Distinct(x, y));
+        TIcon icon;
+        icon.Images().AddBitmap(picture, nullptr);
+        icon.SaveToFile(path);
+    }
+    TIconEditorWindow* editor = window->Open(path, 8);
+    ASSERT_TRUE(editor);
+    TPixelCanvas& box = editor->Canvas().Box();
+    ASSERT_EQ(box.Selection().SelectionFilter, 0);
+    window->TriggerEnabled("aEditSelectAll");
+    ASSERT_TRUE(box.Selection().FrameActive);
+    // The bottom-right grip dragged up and left by 11 and 6 cells.
+    TibInternalHotSpot& frame = editor->Canvas().Frame();
+    const QPoint grip(frame.Spot().Width - 2, frame.Spot().Height - 2);
+    const QPoint to = grip - QPoint(11 * 8, 6 * 8);
+    QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+    QTest::mouseEvent(QTest::MouseMove, &frame, Qt::NoButton, {}, to);
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, to);
+    window->Settle();
+    const TRect dest = box.Selection().DestRect;
+    ASSERT_EQ(dest, (TRect{0, 0, 21, 26}));
+    window->TriggerEnabled("aEditCopy");
+    TBitmap copied, copiedMask;
+    ASSERT_TRUE(PasteImageAndMask(nullptr, &copied, &copiedMask, ColorNone));
+    ASSERT_EQ(copied.Width(), 21);
+    ASSERT_EQ(copied.Height(), 26);
+    ASSERT_EQ(copied.PixelFormat(), pf32bit);
+    window->TriggerEnabled("mnApplyselection");
+    const TBitmap& image = *box.CurrentImage();
+    for (int y = 0; y < 26; ++y)
+        for (int x = 0; x < 21; ++x)
+            ASSERT_EQ(GetPixel32(copied, x, y), GetPixel32(image, x, y)) << x << "," << y;
 }
 
 } // namespace
