@@ -5,6 +5,8 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
+#include "widgets/ownedwindows.h"
+
 #include "ui_fmProgress.h"
 
 #include <algorithm>
@@ -160,6 +162,7 @@ TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over)
     if (!windows.Progress) {
         windows.Progress = windows.Keep(new TfmProgress);
         windows.Progress->setObjectName(QStringLiteral("fmProgress"));
+        StandInFrontOfOwner(*windows.Progress);
         if (over && over->isVisible()) {
             windows.Progress->move(over->geometry().center() - windows.Progress->rect().center());
             // Owned by the window it is centred on, whichever window is active when it shows.

@@ -17,6 +17,8 @@ namespace {
 
 // Set on a window whose owner this unit chose, so that it is chosen again at each showing.
 const char* const OwnerChosenProperty = "glintOwnerChosen";
+// Set on a window that stands in front of its owner while the program works (a scan's progress).
+const char* const InFrontProperty = "glintInFront";
 // The client area a window was placed at, until it has shown there (on its window system window).
 const char* const PlaceProperty = "glintPlace";
 
@@ -95,11 +97,36 @@ private:
         return Usable(main_.data(), w);
     }
 
+    // A visible window other than w that stands in front of its owner.
+    static QWidget* InFront(const QWidget& w)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &w && top->property(InFrontProperty).toBool() && top->isVisible() && top->windowHandle())
+                return top;
+        return nullptr;
+    }
+
     void ChooseOwner(QWidget& w) const
     {
         QWindow* handle = w.windowHandle();
-        // A window made with a parent has it as owner already.
-        if (w.parentWidget() || (handle->transientParent() && !w.property(OwnerChosenProperty).toBool()))
+        // A question asked while a window stands in front of its owner comes above that window:
+        // owned by its owner like it, the window manager may leave it beneath, where nobody sees
+        // the window that holds the program.
+        if (w.windowModality() != Qt::NonModal)
+            if (QWidget* front = InFront(w); front && !OwnsOrIs(handle, front->windowHandle())) {
+                handle->setTransientParent(front->windowHandle());
+                w.setProperty(OwnerChosenProperty, true);
+                return;
+            }
+        // A window made with a parent has it as owner (again, after a showing above such a window).
+        if (w.parentWidget()) {
+            if (w.property(OwnerChosenProperty).toBool()) {
+                handle->setTransientParent(w.parentWidget()->window()->windowHandle());
+                w.setProperty(OwnerChosenProperty, false);
+            }
+            return;
+        }
+        if (handle->transientParent() && !w.property(OwnerChosenProperty).toBool())
             return;
         QWidget* owner = Owner(w);
         QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
@@ -269,6 +296,11 @@ private:
 void KeepWindowsWithOwner(QWidget& main)
 {
     QCoreApplication::instance()->installEventFilter(new TOwnedWindows(main));
+}
+
+void StandInFrontOfOwner(QWidget& window)
+{
+    window.setProperty(InFrontProperty, true);
 }
 
 } // namespace glint

@@ -16,4 +16,9 @@ namespace glint {
 // fits its text then).
 void KeepWindowsWithOwner(QWidget& main);
 
+// Marks a non-modal window that stands in front of its owner while the program works (a scan's
+// progress window, raised now and then): a modal dialog shown while it shows takes it as owner,
+// so that the question comes above it and is never hidden beneath.
+void StandInFrontOfOwner(QWidget& window);
+
 } // namespace glint

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_start import close_window, fail, fresh_home, need, on_xvfb, openbox, start, wait_window  # noqa: E402
@@ -72,7 +73,9 @@ def busy_question(program):
         p.kill()
         fail(f"the scan of {FILES} files ended before Pause was ticked")
 
-    # The main window's close button while the scan runs: the library refuses.
+    # The main window's close button while the scan runs (a click on the main window makes it
+    # the active one, and the refusal's owner): the library refuses.
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=60)
     before = set(program_windows())
     close_window(main)
     box = wait_for("the refusal after the main window's close request", new_window(before))
@@ -105,10 +108,20 @@ def busy_question(program):
         p.kill()
         fail("; ".join(problems))
 
-    # The scan filled the library: closing asks whether to save it; No.
+    # The scan filled the library: closing asks whether to save it; No. A request sent while the
+    # program was still ending the scan may be lost: it is repeated until the question shows.
     before = set(program_windows())
-    close_window(main)
-    question = wait_for("the save question at the end", new_window(before))
+    question, end = None, time.time() + 120
+    while not question and time.time() < end:
+        close_window(main)
+        for _ in range(10):
+            question = new_window(before)()
+            if question:
+                break
+            time.sleep(0.3)
+    if not question:
+        p.kill()
+        fail("no save question when the main window closed after the scan")
     settled_rect(question)
     subprocess.run(["xdotool", "key", "n"], timeout=60)
     try:
