@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A question a busy library window asks comes above the scan's progress window, under a window
-manager (openbox on Xvfb): Library > Find in Folder over a folder of icons, Pause ticked, then the
-main window's close button. The refusal "Process in progress. Press Esc to Stop" is stacked above
-the progress window "Extracting Icons..." and has the keyboard; Esc closes it, and then the
-progress window's Stop ends the scan. Before, the progress window stayed on top of every window
+manager (openbox on Xvfb): Library > Find in Folder over a folder of icons, Pause ticked, then
+Find in Folder again (the busy library refuses) and the main window's close button. Each refusal
+("Process in progress. Press Esc to Stop" for the close) is stacked above the progress window
+"Extracting Icons..." and has the keyboard; Esc closes the last, and then the progress window's
+Stop ends the scan. Before, the progress window stayed on top of every window
 and hid the modal refusal, so that neither Stop nor the scan moved.
 Usage: xvfb_busy_question.py GLINTMARK"""
 import os
@@ -73,22 +74,43 @@ def busy_question(program):
         p.kill()
         fail(f"the scan of {FILES} files ended before Pause was ticked")
 
-    # The main window's close button while the scan runs (a click on the main window makes it
-    # the active one, and the refusal's owner): the library refuses.
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=60)
-    before = set(program_windows())
-    close_window(main)
-    box = wait_for("the refusal after the main window's close request", new_window(before))
-    settled_rect(box)
-    order = stacking()
-    focus = active()
-    owner = transient_for(progress)
     problems = []
-    if not (box in order and progress in order and order.index(box) > order.index(progress)):
-        problems.append(f"the refusal {hex(box)} is under the progress window {hex(progress)} "
-                        f"(stacking {[hex(v) for v in order]})")
-    if focus != box:
-        problems.append(f"the active window is {focus and hex(focus)}, not the refusal {hex(box)}")
+
+    def asked(what, ask):
+        """The question ask() brings up while the scan waits: above the progress window, with the
+        keyboard."""
+        before = set(program_windows())
+        ask()
+        # A window the window manager manages: the menu that opened on the way is none.
+        def fresh():
+            managed = stacking()
+            return next((wid for wid in program_windows() if wid not in before and wid in managed), None)
+        box = wait_for(f"the question after {what}", fresh)
+        settled_rect(box)
+        order, focus = stacking(), active()
+        if not (box in order and progress in order and order.index(box) > order.index(progress)):
+            problems.append(f"after {what} the question {hex(box)} is under the progress window {hex(progress)} "
+                            f"(stacking {[hex(v) for v in order]})")
+        if focus != box:
+            problems.append(f"after {what} the active window is {focus and hex(focus)}, not the question {hex(box)}")
+        return box
+
+    # Library > Find in Folder again: the library is busy and says so.
+    def search_again():
+        key(main, "alt+l")
+        subprocess.run(["xdotool", "key", "f"], timeout=60)
+    refusal = asked("a second Find in Folder", search_again)
+    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    if not wait_gone(refusal):
+        problems.append("Return did not close the busy library's refusal")
+
+    # The main window's close button (a click on the main window makes it the active one, and
+    # the refusal's owner): the library refuses to close.
+    def close_main():
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=60)
+        close_window(main)
+    box = asked("the main window's close request", close_main)
+    owner = transient_for(progress)
     if owner != main:
         problems.append(f"the progress window's WM_TRANSIENT_FOR is {owner and hex(owner)}, not the main window")
     state = subprocess.run(["xprop", "-id", hex(progress), "_NET_WM_STATE"], capture_output=True, text=True).stdout
