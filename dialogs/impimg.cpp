@@ -123,7 +123,8 @@ TfmImportImage::TfmImportImage(QWidget* parent, const TCanvasParts* canvas)
     : QDialog(parent), ui(std::make_unique<Ui::fmImportImage>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+    // A dialog, so that the window system keeps it with its owner; sizeable with a maximise box.
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     ApplyLanguageToForm(this);
     prefix_ = ui->lbPosition->text();

@@ -50,7 +50,8 @@ TfmTestIcon::TfmTestIcon(QWidget* parent, const TCanvasParts* canvas)
     : QDialog(parent), ui(std::make_unique<Ui::fmTestIcon>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+    // A dialog, so that the window system keeps it with its owner; sizeable with a maximise box.
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     ApplyLanguageToForm(this);
     connect(ui->btOK, &QPushButton::clicked, this, &QDialog::reject);

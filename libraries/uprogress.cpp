@@ -5,6 +5,8 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
+#include "widgets/ownedwindows.h"
+
 #include "ui_fmProgress.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace glint {
 
@@ -56,7 +59,9 @@ TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent), ui(std::make_unique
     tm->setObjectName(QStringLiteral("tm"));
     tm->setInterval(1000);
     TickCount = MonotonicMilliseconds;
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // In front of its owner only: a stay-on-top window would hide the questions the program asks
+    // meanwhile (their modal loop holds the scan), and other programs' windows too.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(543, 83);
     setModal(false);
     connect(btStop, &QPushButton::clicked, this, [this] { btStopClick(); });
@@ -157,8 +162,15 @@ TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over)
     if (!windows.Progress) {
         windows.Progress = windows.Keep(new TfmProgress);
         windows.Progress->setObjectName(QStringLiteral("fmProgress"));
-        if (over && over->isVisible())
+        StandInFrontOfOwner(*windows.Progress);
+        if (over && over->isVisible()) {
             windows.Progress->move(over->geometry().center() - windows.Progress->rect().center());
+            // Owned by the window it is centred on, whichever window is active when it shows.
+            if (QWindow* owner = over->window()->windowHandle()) {
+                windows.Progress->winId();
+                windows.Progress->windowHandle()->setTransientParent(owner);
+            }
+        }
     }
     return *windows.Progress;
 }

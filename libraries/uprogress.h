@@ -1,6 +1,7 @@
 #pragma once
-// The progress window of the library scans: one shared, non-modal window on top of the program
-// that shows where a scan is and holds the flags the scans read (stop, skip, double skip, pause).
+// The progress window of the library scans: one shared, non-modal window in front of its owner
+// (the main window) that shows where a scan is and holds the flags the scans read (stop, skip,
+// double skip, pause).
 // It exists while at least one scan of any library window runs.
 #include <QDialog>
 #include <QPointer>

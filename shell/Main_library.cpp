@@ -30,11 +30,12 @@ void TMainWindow::ShowFindDialog(int tag)
 {
     if (!fd_) {
         // No parent: it stays usable while the main window is disabled. The main window is its
-        // owner all the same (KeepWindowsWithOwner), so a window manager keeps it above.
+        // owner all the same (KeepWindowsWithOwner), so a window manager keeps it above; modal,
+        // so that a click on the main window leaves the keyboard with it.
         fd_ = std::make_unique<QDialog>();
         fd_->setObjectName(QStringLiteral("fd"));
         fd_->setWindowTitle(QStringLiteral("Find"));
-        fd_->setModal(false);
+        fd_->setWindowModality(Qt::ApplicationModal);
         auto* row = new QHBoxLayout(fd_.get());
         auto* label = new QLabel(QStringLiteral("Fi&nd what:"), fd_.get());
         auto* text = new QLineEdit(fd_.get());

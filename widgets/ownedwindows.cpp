@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace glint {
 
@@ -16,6 +17,8 @@ namespace {
 
 // Set on a window whose owner this unit chose, so that it is chosen again at each showing.
 const char* const OwnerChosenProperty = "glintOwnerChosen";
+// Set on a window that stands in front of its owner while the program works (a scan's progress).
+const char* const InFrontProperty = "glintInFront";
 // The client area a window was placed at, until it has shown there (on its window system window).
 const char* const PlaceProperty = "glintPlace";
 
@@ -55,14 +58,24 @@ public:
     {
         if (e->type() == QEvent::Expose && watched->isWindowType())
             CheckPlace(*static_cast<QWindow*>(watched));
-        if (e->type() != QEvent::Show || !watched->isWidgetType())
+        if (e->type() == QEvent::Move && !awaiting_.empty() && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            OwnerMoved(*static_cast<QWidget*>(watched));
+        if (e->type() != QEvent::Show)
+            return false;
+        // The owner is chosen as the widget shows, before its modality takes effect; the place
+        // once the window system window shows, just before it is mapped: the widget's own show
+        // handling may size it first (a message box fits its text then, a window lays itself out).
+        if (watched->isWindowType()) {
+            if (QWidget* w = WidgetOf(*static_cast<QWindow*>(watched)); w && IsPlacedKind(*w))
+                Place(*w);
+            return false;
+        }
+        if (!watched->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(watched);
-        if (!w->isWindow() || !IsPlacedKind(*w) || !w->windowHandle())
-            return false;
-        if (IsOwnedKind(*w))
+        if (w->isWindow() && IsOwnedKind(*w) && w->windowHandle())
             ChooseOwner(*w);
-        Place(*w);
         return false;
     }
 
@@ -84,11 +97,36 @@ private:
         return Usable(main_.data(), w);
     }
 
+    // A visible window other than w that stands in front of its owner.
+    static QWidget* InFront(const QWidget& w)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &w && top->property(InFrontProperty).toBool() && top->isVisible() && top->windowHandle())
+                return top;
+        return nullptr;
+    }
+
     void ChooseOwner(QWidget& w) const
     {
         QWindow* handle = w.windowHandle();
-        // A window made with a parent has it as owner already.
-        if (w.parentWidget() || (handle->transientParent() && !w.property(OwnerChosenProperty).toBool()))
+        // A question asked while a window stands in front of its owner comes above that window:
+        // owned by its owner like it, the window manager may leave it beneath, where nobody sees
+        // the window that holds the program.
+        if (w.windowModality() != Qt::NonModal)
+            if (QWidget* front = InFront(w); front && !OwnsOrIs(handle, front->windowHandle())) {
+                handle->setTransientParent(front->windowHandle());
+                w.setProperty(OwnerChosenProperty, true);
+                return;
+            }
+        // A window made with a parent has it as owner (again, after a showing above such a window).
+        if (w.parentWidget()) {
+            if (w.property(OwnerChosenProperty).toBool()) {
+                handle->setTransientParent(w.parentWidget()->window()->windowHandle());
+                w.setProperty(OwnerChosenProperty, false);
+            }
+            return;
+        }
+        if (handle->transientParent() && !w.property(OwnerChosenProperty).toBool())
             return;
         QWidget* owner = Owner(w);
         QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
@@ -120,6 +158,14 @@ private:
         return {10, 40, 10, 10};
     }
 
+    static QWidget* WidgetOf(const QWindow& window)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == &window)
+                return w;
+        return nullptr;
+    }
+
     // Once the window manager has framed the window, a window that came elsewhere than placed
     // is put where it was meant to be, by its client area.
     static void CheckPlace(QWindow& window)
@@ -127,19 +173,28 @@ private:
         const QVariant place = window.property(PlaceProperty);
         if (!place.isValid() || !window.isExposed())
             return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == &window && !FrameMargins(*w).isNull()) {
-                window.setProperty(PlaceProperty, QVariant());
-                const QRect client = place.toRect();
-                if (w->geometry().topLeft() != client.topLeft()) {
-                    const bool moved = w->testAttribute(Qt::WA_Moved);
-                    w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
-                    w->setAttribute(Qt::WA_Moved, moved);
-                }
-            }
+        QWidget* w = WidgetOf(window);
+        if (!w || FrameMargins(*w).isNull())
+            return;
+        window.setProperty(PlaceProperty, QVariant());
+        const QRect client = place.toRect();
+        if (w->geometry().topLeft() != client.topLeft()) {
+            const bool moved = w->testAttribute(Qt::WA_Moved);
+            w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
+            w->setAttribute(Qt::WA_Moved, moved);
+        }
     }
 
-    void Place(QWidget& w) const
+    // The window a dialog is centred over: its parent's window, else the window it belongs to.
+    static QWidget* CentreOwner(const QWidget& w)
+    {
+        if (w.parentWidget())
+            return w.parentWidget()->window();
+        const QWindow* owner = w.windowHandle() ? w.windowHandle()->transientParent() : nullptr;
+        return owner ? WidgetOf(*owner) : nullptr;
+    }
+
+    void Place(QWidget& w)
     {
         if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return;
@@ -148,7 +203,7 @@ private:
             return;
         const QRect area = screen->availableGeometry();
         const QMargins frame = FrameAllowance(w);
-        const QSize room = area.size().shrunkBy(frame).expandedTo(w.minimumSize());
+        const QSize room = area.size().shrunkBy(frame);
         QRect client = w.geometry();
         // A dialog the toolkit has just centred (it leaves no explicit place behind) is centred
         // by its client area over its owner's, the same at every showing: the toolkit's own
@@ -160,19 +215,29 @@ private:
         const bool tooLarge = onScreen && (client.width() > room.width() || client.height() > room.height());
         if (!centred && !tooLarge)
             return;
-        if (tooLarge)
+        if (tooLarge) {
+            // Contents that need more than the screen give way: the layout squeezes its largest
+            // parts instead of pushing the buttons below the screen's edge.
+            if (w.minimumWidth() > room.width() || w.minimumHeight() > room.height())
+                w.setMinimumSize(w.minimumSize().boundedTo(room));
             client.setSize(client.size().boundedTo(room));
-        if (centred) {
-            const QWidget* over = w.parentWidget() ? w.parentWidget()->window() : nullptr;
-            if (!over)
-                if (QWindow* owner = w.windowHandle()->transientParent())
-                    for (QWidget* top : QApplication::topLevelWidgets())
-                        if (top->windowHandle() == owner)
-                            over = top;
-            const QRect around = over && over->isVisible() ? over->geometry() : area;
-            client.moveCenter(around.center());
         }
-        // Frame and all inside the area, as far as it goes.
+        QWidget* over = centred ? CentreOwner(w) : nullptr;
+        if (over && !over->isVisible())
+            over = nullptr;
+        if (centred)
+            client.moveCenter((over ? over->geometry() : area).center());
+        SetPlace(w, client, area, frame, centred);
+        // An owner shown so lately that the window manager has not placed it yet (no frame seen)
+        // is still to move: the dialog follows it there (the first start's Welcome window comes
+        // before the main window has its place).
+        if (over && FrameMargins(*over).isNull() && QGuiApplication::platformName() == QLatin1String("xcb"))
+            awaiting_.push_back(&w);
+    }
+
+    // Client area client, frame and all inside the area as far as it goes.
+    static void SetPlace(QWidget& w, QRect client, const QRect& area, const QMargins& frame, bool centred)
+    {
         const QRect inner = area.marginsRemoved(frame);
         client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
         client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
@@ -190,6 +255,40 @@ private:
         if (sameSize)
             w.setAttribute(Qt::WA_Resized, resized);
     }
+
+    // The owner got its place: the dialogs centred over it before are centred again, until the
+    // window manager has framed it.
+    void OwnerMoved(QWidget& owner)
+    {
+        // Moving a dialog sends its own move event here.
+        if (following_)
+            return;
+        following_ = true;
+        for (auto it = awaiting_.begin(); it != awaiting_.end();) {
+            QWidget* w = it->data();
+            if (!w || !w->isVisible() || !w->windowHandle()) {
+                it = awaiting_.erase(it);
+                continue;
+            }
+            if (CentreOwner(*w) == &owner) {
+                const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+                QRect client = w->geometry();
+                client.moveCenter(owner.geometry().center());
+                if (screen)
+                    SetPlace(*w, client, screen->availableGeometry(), FrameAllowance(*w), true);
+                if (!FrameMargins(owner).isNull()) {
+                    it = awaiting_.erase(it);
+                    continue;
+                }
+            }
+            ++it;
+        }
+        following_ = false;
+    }
+
+    // Dialogs centred over an owner the window manager had not placed yet.
+    std::vector<QPointer<QWidget>> awaiting_;
+    bool following_ = false;
 };
 
 } // namespace
@@ -197,6 +296,11 @@ private:
 void KeepWindowsWithOwner(QWidget& main)
 {
     QCoreApplication::instance()->installEventFilter(new TOwnedWindows(main));
+}
+
+void StandInFrontOfOwner(QWidget& window)
+{
+    window.setProperty(InFrontProperty, true);
 }
 
 } // namespace glint

@@ -11,7 +11,14 @@ namespace glint {
 //   keeps it above that window instead of letting a click on a disabled main window hide it;
 // - a dialog the toolkit centres is centred by its client area over its owner's, so that it
 //   opens at the same place each time whether or not the window manager's frame is known yet;
-// - a window larger than its screen's available area, frame included, is made to fit.
+// - a window larger than its screen's available area, frame included, is made to fit;
+// both at the size the window shows at, after its own show handling sized it (a message box
+// fits its text then).
 void KeepWindowsWithOwner(QWidget& main);
+
+// Marks a non-modal window that stands in front of its owner while the program works (a scan's
+// progress window, raised now and then): a modal dialog shown while it shows takes it as owner,
+// so that the question comes above it and is never hidden beneath.
+void StandInFrontOfOwner(QWidget& window);
 
 } // namespace glint

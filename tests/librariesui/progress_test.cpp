@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,10 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     ASSERT_TRUE(main->KeptWindows().Progress);
     TfmProgress& p = *main->KeptWindows().Progress;
     EXPECT_TRUE(p.isVisible());
-    EXPECT_TRUE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+    // In front of the main window only: on top of every window it hid the questions asked meanwhile.
+    EXPECT_FALSE(p.windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(p.windowHandle());
+    EXPECT_EQ(p.windowHandle()->transientParent(), main->windowHandle());
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Extracting Icons..."));
     EXPECT_FALSE(p.btSkip->isVisible());
     EXPECT_TRUE(p.cbPause->isVisible());

@@ -28,3 +28,7 @@ set_tests_properties(shell_start_libraries PROPERTIES LABELS shellui)
 add_test(NAME shell_xvfb_owned_windows
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_owned_windows.py $<TARGET_FILE:glintmark>)
 set_tests_properties(shell_xvfb_owned_windows PROPERTIES LABELS shellui TIMEOUT 900)
+# A question a busy library asks comes above the scan's progress window.
+add_test(NAME shell_xvfb_busy_question
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_busy_question.py $<TARGET_FILE:glintmark>)
+set_tests_properties(shell_xvfb_busy_question PROPERTIES LABELS shellui TIMEOUT 900)

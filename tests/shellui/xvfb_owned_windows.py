@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
 """The program under a window manager (openbox on Xvfb, 1600 x 1000), driven by keys and clicks:
 - a library's Find (Alt+F7), made while the main window is disabled, names the main window as its
-  owner (WM_TRANSIENT_FOR) and stays above it when the user clicks the main window;
+  owner (WM_TRANSIENT_FOR), is modal, and stays above it with the keyboard when the user clicks
+  the main window;
+- Capture Image's Import Image window (Ctrl+Q) and Test Image (Ctrl+T) name the main window as
+  their owner;
 - the Open dialog (Ctrl+O) comes back at the same place at its second opening;
-- with QT_SCALE_FACTOR=2 the main window, frame and all, fits the screen.
+- a message box whose text wraps (the settings file is a folder) is centred on the main window;
+- the Welcome window of a first start (no settings file) is centred on the main window;
+- with QT_SCALE_FACTOR=2 the main window and the New Image window of New Icon (Ctrl+N), frames
+  and all, fit the screen, the window no smaller than its contents.
 Usage: xvfb_owned_windows.py GLINTMARK"""
 import os
 import re
@@ -14,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_start import (close_or_fail, fail, fresh_home, need, on_xvfb, openbox, start,  # noqa: E402
                         stop, wait_window)
+import tempfile  # noqa: E402
 
 SCREEN = (1600, 1000)
 CONFIG = "[Cfg]\nWelcome=0\nCreateAtStartup=0\n"
@@ -56,6 +63,38 @@ def stacking():
     return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", text)]
 
 
+def net_state(wid):
+    return run("xprop", "-id", hex(wid), "_NET_WM_STATE")
+
+
+def min_size(wid):
+    """The smallest size the program lets the window have (WM_NORMAL_HINTS), or None."""
+    m = re.search(r"minimum size: (\d+) by (\d+)", run("xprop", "-id", hex(wid), "WM_NORMAL_HINTS"))
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def window_manager_caught_up():
+    """Returns once openbox has handled every event sent before: it answers a change of the
+    number of desktops on the root window in the order it reads its events."""
+    m = re.search(r"= (\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
+    count = int(m.group(1)) if m else 1
+    wanted = count + 1 if count < 4 else count - 1
+    subprocess.run(["xdotool", "set_num_desktops", str(wanted)], capture_output=True, timeout=60)
+    wait_for("openbox to handle a change of desktops",
+             lambda: f"= {wanted}" in run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
+
+
+def centre(rect):
+    x, y, w, h = rect
+    return (x + w / 2, y + h / 2)
+
+
+def off_centre(rect, over):
+    """How far the window's client area is from being centred on over's, in pixels."""
+    (ax, ay), (bx, by) = centre(rect), centre(over)
+    return max(abs(ax - bx), abs(ay - by))
+
+
 def active():
     m = re.search(r"window id # (0x[0-9a-f]+)", run("xprop", "-root", "_NET_ACTIVE_WINDOW"))
     return int(m.group(1), 16) if m else None
@@ -85,6 +124,16 @@ def new_window(before, title=None):
                 return wid
         return None
     return check
+
+
+def wait_gone(wid, seconds=90):
+    """Whether the window is gone (or unmapped) within the ceiling."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if wid not in program_windows() or "IsViewable" not in run("xwininfo", "-id", hex(wid)):
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def settled_rect(wid):
@@ -126,12 +175,32 @@ def dialogs(program):
                  if not (fx - 10 <= px <= fx + fw + 10 and fy - 40 <= py <= fy + fh + 10)), None)
     if spot is None:
         fail("no spot of the main window outside the Find window")
+    find_modal = "_NET_WM_STATE_MODAL" in net_state(find)
     subprocess.run(["xdotool", "mousemove", "--sync", str(spot[0]), str(spot[1]), "click", "1"], timeout=60)
-    # The window manager has handled the click once it made the main window the active one.
-    wait_for("the main window to become active after the click", lambda: active() == main)
+    window_manager_caught_up()
     order = stacking()
     find_above = main in order and find in order and order.index(find) > order.index(main)
+    after_click = active()
     close_or_fail(p, "Find", find, "the Find window")
+
+    # A new icon (through the New Image window), then Capture Image and Test Image.
+    owners = {}
+    before = set(program_windows())
+    key(main, "ctrl+n")
+    new_image = wait_for("a New Image window after Ctrl+N", new_window(before))
+    settled_rect(new_image)
+    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    wait_gone(new_image)
+    for keys, what in (("ctrl+q", "Import Image"), ("ctrl+t", "Test Image")):
+        before = set(program_windows())
+        key(main, keys)
+        window = wait_for(f"the {what} window after {keys}", new_window(before))
+        settled_rect(window)
+        owners[what] = transient_for(window)
+        subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+        if not wait_gone(window):
+            p.kill()
+            fail(f"Esc did not close the {what} window")
 
     # The Open dialog twice: the same place both times.
     places = []
@@ -147,12 +216,84 @@ def dialogs(program):
     problems = []
     if owner != main:
         problems.append(f"the Find window's WM_TRANSIENT_FOR is {owner and hex(owner)}, not the main window {hex(main)}")
+    if not find_modal:
+        problems.append("the Find window is not modal (_NET_WM_STATE_MODAL)")
     if not find_above:
         problems.append(f"a click on the main window put it over the Find window (stacking {[hex(v) for v in order]})")
+    if after_click != find:
+        problems.append(f"a click on the main window took the keyboard from the Find window to {after_click and hex(after_click)}")
+    for what, owned_by in owners.items():
+        if owned_by != main:
+            problems.append(f"the {what} window's WM_TRANSIENT_FOR is {owned_by and hex(owned_by)}, not the main window")
     if places[0] != places[1]:
         problems.append(f"the Open dialog opened at {places[0]}, then at {places[1]}")
     if problems:
         fail("; ".join(problems))
+
+
+def message_box(program):
+    # A settings file that is a folder: the program says so at start, in a message that wraps.
+    home = tempfile.mkdtemp()
+    folder = os.path.join(home, "Brightvale", "Glintmark", "config.ini")
+    os.makedirs(folder)
+    p = start(program, home)
+    # The message has the program's name for its caption too: the main window is the one that
+    # belongs to no other.
+    windows = wait_for("the main window and the message about the settings file",
+                       lambda: [wid for wid, name in program_windows().items() if name == "Glintmark"][1:] and
+                       [wid for wid, name in program_windows().items() if name == "Glintmark"])
+    main = next((wid for wid in windows if transient_for(wid) is None), None)
+    box = next((wid for wid in windows if wid != main), None)
+    if not main or not box:
+        p.kill()
+        fail(f"no main window and message told apart among {[hex(w) for w in windows]}")
+    rect = settled_rect(box)
+    over = settled_rect(main)
+    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    wait_gone(box)
+    # Default settings: the Welcome window follows, and holds the close request back.
+    window, _ = wait_window("Welcome to Glintmark")
+    if window:
+        close_or_fail(p, "Welcome to Glintmark", window, "the Welcome window")
+    # The settings are written at the end: to a file this time.
+    os.rmdir(folder)
+    stop(p, main)
+    if rect[2] < 300 or off_centre(rect, over) > 1:
+        fail(f"the message box's client area {rect} is not centred on the main window's {over}")
+
+
+def welcome(program):
+    # A first start: no settings file at all.
+    p = start(program, tempfile.mkdtemp())
+    main, _ = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window appeared at the first start")
+    window, _ = wait_window("Welcome to Glintmark")
+    if not window:
+        p.kill()
+        fail("no Welcome window at the first start")
+    rect = settled_rect(window)
+    over = settled_rect(main)
+    close_or_fail(p, "Welcome to Glintmark", window, "the Welcome window")
+    stop(p, main)
+    if off_centre(rect, over) > 1:
+        fail(f"the Welcome window's client area {rect} is not centred on the main window's {over}")
+
+
+def fits(wid):
+    """What is wrong with the window's fit on the screen: frame past the screen, or the window
+    smaller than the least its contents need."""
+    x, y, w, h = settled_rect(wid)
+    left, right, top, bottom = frame_extents(wid)
+    frame = (x - left, y - top, x + w + right, y + h + bottom)
+    problems = []
+    if frame[0] < 0 or frame[1] < 0 or frame[2] > SCREEN[0] or frame[3] > SCREEN[1]:
+        problems.append(f"its frame spans {frame}, past the {SCREEN[0]} x {SCREEN[1]} screen")
+    least = min_size(wid)
+    if least and (least[0] > w or least[1] > h):
+        problems.append(f"its contents need {least}, more than its {w} x {h}")
+    return problems
 
 
 def scaled(program):
@@ -162,17 +303,25 @@ def scaled(program):
     if not main:
         p.kill()
         fail("no main window appeared at scale 2")
-    x, y, w, h = settled_rect(main)
-    left, right, top, bottom = frame_extents(main)
+    problems = [f"the main window: {text}" for text in fits(main)]
+    # New Icon's first showing of the New Image window.
+    before = set(program_windows())
+    key(main, "ctrl+n")
+    window = wait_for("a New Image window after Ctrl+N", new_window(before))
+    problems += [f"the New Image window: {text}" for text in fits(window)]
+    subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+    wait_gone(window)
     stop(p, main)
-    frame = (x - left, y - top, x + w + right, y + h + bottom)
-    if frame[0] < 0 or frame[1] < 0 or frame[2] > SCREEN[0] or frame[3] > SCREEN[1]:
-        fail(f"at scale 2 the main window's frame spans {frame}, past the {SCREEN[0]} x {SCREEN[1]} screen")
+    del os.environ["QT_SCALE_FACTOR"]
+    if problems:
+        fail("at scale 2 " + "; ".join(problems))
 
 
 def inner(program):
     with openbox():
         dialogs(program)
+        message_box(program)
+        welcome(program)
         scaled(program)
 
 

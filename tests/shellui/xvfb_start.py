@@ -79,12 +79,12 @@ def fresh_home(config):
     return home
 
 
-def start(program, home):
+def start(program, home, *args):
     env = dict(os.environ, XDG_CONFIG_HOME=home, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("QT_QPA_PLATFORM_PLUGIN_PATH", None)
     # What the program says (a sanitizer's report among it) is shown when it ends badly.
     log = tempfile.TemporaryFile(dir=home)
-    process = subprocess.Popen([program, "-platform", "xcb"], env=env,
+    process = subprocess.Popen([program, "-platform", "xcb", *args], env=env,
                                stdout=subprocess.DEVNULL, stderr=log)
     process.log = log
     return process
