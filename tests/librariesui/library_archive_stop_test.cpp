@@ -21,6 +21,8 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace glint {
@@ -284,6 +286,52 @@ TEST_F(LibraryArchiveStop, StoppedOpenSavedWithReturnsLeavesTheArchiveWhole)
         lib->CloseDocument();
         QCoreApplication::processEvents();
     }
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+// The program started on a zip of many icons and sent SIGTERM while it still unpacks: it ends,
+// and none of its temporary folders stays behind.
+TEST(ProgramTerminated, SigtermWhileAnArchiveOpensLeavesNoTemporaryFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("many.zip"));
+    MakeIconZip(zip, false);
+    const QString home = dir.filePath(QStringLiteral("home")), temp = dir.filePath(QStringLiteral("tmp"));
+    for (const QString& sub : {QString(), QStringLiteral("/config"), QStringLiteral("/data"), QStringLiteral("/cache")})
+        ASSERT_TRUE(QDir().mkpath(home + sub));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program says when its grid first shows items while the archive is still read.
+    env.insert(QStringLiteral("GLINT_REPORT_SHOWN"), QStringLiteral("stop"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(GLINT_BINARY_DIR "/glintmark"), {zip});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    QByteArray said;
+    while (!said.contains("shown library reading") && program.state() == QProcess::Running &&
+           program.waitForReadyRead(120000))
+        said += program.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("shown library reading")) << said.toStdString();
+    // Unpacked entries are there while it reads.
+    EXPECT_FALSE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + 15);
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace
