@@ -180,21 +180,6 @@ bool TDocumentWindow::RunCloseQuery()
     return CloseAllowed;
 }
 
-namespace {
-
-// Two names of one file: the same text, or the same file once links and dots are resolved.
-bool SameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (a == b)
-        return true;
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-} // namespace
-
 bool TDocumentWindow::MayWriteFile(const QString& path, const std::function<int(QDialog&)>& runner)
 {
     QString question, name = QStringLiteral("FileChangedQuestion");

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QAction;
+class QMenu;
 class QLabel;
 class QWidget;
 
@@ -51,6 +52,9 @@ public:
     // The menu bar's top items, and the items the hot-key walk covers.
     virtual QList<QAction*> MenuBarActions() = 0;
     virtual QList<QAction*> HotkeyItems() = 0;
+    // A menu's items as the form orders them, also those the menu leaves out while no document
+    // of their kind is active (the zoom commands without an editor).
+    virtual QList<QAction*> DesignedMenuItems(const QMenu* menu) = 0;
     // Whether a key given to the command could run it: not for the commands this platform lacks
     // nor for those the menus keep hidden (a hidden action takes no key).
     virtual bool CommandTakesKey(const QString& name) = 0;

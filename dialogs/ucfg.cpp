@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,6 +168,7 @@ TfmConfiguration::TfmConfiguration(TGeneralSettings& settings, QWidget* parent)
     connect(ui->btResetHotkey, &QPushButton::clicked, this, Guard([this] { ResetClick(); }));
     HotkeysDefFile = GetAppDir() + QStringLiteral("data/hotkeys.def");
     ui->lbHotKey->installEventFilter(this);
+    ui->hk->installEventFilter(this);
     connect(ui->btDefault, &QPushButton::clicked, this, Guard([this] { DefaultClick(); }));
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -175,7 +177,8 @@ TfmConfiguration::TfmConfiguration(TGeneralSettings& settings, QWidget* parent)
 TfmConfiguration::~TfmConfiguration() = default;
 
 void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus,
-                                       const std::function<bool(const QString&)>& takesKey)
+                                       const std::function<bool(const QString&)>& takesKey,
+                                       const std::function<QList<QAction*>(const QMenu*)>& itemsOf)
 {
     ui->tvMenu->clear();
     HotkeyItems.clear();
@@ -199,7 +202,7 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus,
             HotkeyGivenAt << 0;
             ShowNodeText(int(HotkeyItems.size()) - 1);
             if (QMenu* menu = action->menu())
-                walk(menu->actions(), node);
+                walk(itemsOf ? itemsOf(menu) : menu->actions(), node);
         }
     };
     walk(topMenus, nullptr);
@@ -329,6 +332,16 @@ bool TfmConfiguration::eventFilter(QObject* watched, QEvent* event)
         Guard([this] { ExportHotkeys(); })();
         return true;
     }
+    // Backspace and Del alone empty the field, as in a hot-key field: they are no key it takes
+    // (the list below it offers them), and the way to take a command's key away.
+    if (watched == ui->hk && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ui->hk->clear();
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -450,8 +463,9 @@ bool ShowOptions(TGeneralSettings& settings, int page, const TDialogRunner& runn
     TMainHost* host = MainHost();
     form.SaveWinSize = host ? host->SaveWinSizeOn() : true;
     if (host)
-        form.BuildHotkeyTree(host->MenuBarActions(),
-                             [host](const QString& name) { return host->CommandTakesKey(name); });
+        form.BuildHotkeyTree(
+            host->MenuBarActions(), [host](const QString& name) { return host->CommandTakesKey(name); },
+            [host](const QMenu* menu) { return host->DesignedMenuItems(menu); });
     form.LoadControls(settings);
     form.ui->PageControl->setCurrentIndex(page);
     if (ExecDialog(form, runner) != QDialog::Accepted)

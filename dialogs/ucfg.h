@@ -52,9 +52,10 @@ public:
     QString HotkeysDefFile;
 
     // The menus' items with their keys; an item the filter refuses (by name) is left out with
-    // everything below it.
+    // everything below it. itemsOf gives a submenu's items (default: those it shows now).
     void BuildHotkeyTree(const QList<QAction*>& topMenus,
-                         const std::function<bool(const QString&)>& takesKey = {});
+                         const std::function<bool(const QString&)>& takesKey = {},
+                         const std::function<QList<QAction*>(const QMenu*)>& itemsOf = {});
     int CurrentHotkey() const;
     // The node's caption, two blanks and its pending shortcut.
     void ShowNodeText(int index);

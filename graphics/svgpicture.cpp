@@ -161,6 +161,9 @@ QByteArray SvgForRenderer(const QByteArray& data) {
             const auto own = g->values.find(n);
             if (own == g->values.end() || own->second != out) written[n] = out;
         }
+        // The renderer reads the units from the gradient's own tag only: inherited ones are
+        // written out too, or user-space values would be taken as fractions of the box.
+        if (g->units.isEmpty() && !units.isEmpty()) written[QStringLiteral("gradientUnits")] = units;
         if (written.empty()) continue;
         const qsizetype start = text.lastIndexOf(u'<', g->tagEnd - 1);
         if (start < 0 || !QStringView(text).mid(start + 1).startsWith(g->tagName)) continue;

@@ -53,13 +53,11 @@ TFrameList GifFrames(const TGIFImage& gif) {
     return frames;
 }
 
+// The reader's error names the cause (a screen past the cap, damaged data): it reaches the
+// caller, which would otherwise take the file for no picture at all.
 TFrameList GifFrames(const QString& fileName) {
     TGIFImage gif;
-    try {
-        gif.LoadFromFile(fileName);
-    } catch (const Exception&) {
-        return {};
-    }
+    gif.LoadFromFile(fileName);
     return GifFrames(gif);
 }
 

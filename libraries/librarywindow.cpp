@@ -564,6 +564,7 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     // write the part back over the whole (a module, or an archive whose unpacking Stop ended).
     const TFileFormat* format = FileFormatOfKind(kind);
     if (stopped && (readInPieces || (format && format->Archive))) {
+        saving_->PartOf = fileName;
         SetModified(true);
         grid_->Relayout();
         return;

@@ -27,6 +27,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
+#include "appbase/model/texts.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
@@ -51,6 +52,7 @@ namespace {
 const char* const kTooManyIcons = "Too many icons to save as .ICL file. You can save it as .ICC icon collection";
 const char* const kTooManyCursors = "Too many cursors to save as .CL file. You can save it as .ICC icon collection";
 const char* const kSaving = "Saving...";
+constexpr int kMsgFileExists = 56;
 
 QString LowerExt(const QString& path)
 {
@@ -247,6 +249,32 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
     return target.Format->WriteLibrary(save, path);
 }
 
+bool TLibrarySaving::RunSaveDialog(TFileDialogBase& dialog)
+{
+    if (PartOf.isEmpty())
+        return dialog.Execute();
+    // Return pressed through the dialogs must not write the part over the whole.
+    if (SameFile(dialog.SaveTarget(dialog.FileName), PartOf))
+        dialog.FileName.clear();
+    const auto standard = dialog.CanClose;
+    dialog.CanClose = [this, standard](TFileDialogBase& d) {
+        const QString target = d.SaveTarget(d.selectedFiles().value(0));
+        if (!SameFile(target, PartOf) || !QFileInfo::exists(target))
+            return !standard || standard(d);
+        QMessageBox box(QMessageBox::Warning, MsgText(msgWarning), FormatText(MsgText(kMsgFileExists), {target}),
+                        QMessageBox::Yes | QMessageBox::No, &d);
+        box.setObjectName(QStringLiteral("PartOfFileOverwrite"));
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    struct TRestore {
+        TFileDialogBase& dialog;
+        std::function<bool(TFileDialogBase&)> standard;
+        ~TRestore() { dialog.CanClose = standard; }
+    } restore{dialog, standard};
+    return dialog.Execute();
+}
+
 bool TLibrarySaving::SaveIconLibrary()
 {
     QString target = window_.FileName;
@@ -260,7 +288,7 @@ bool TLibrarySaving::SaveIconLibrary()
             if (!kept.contains(dialog->SelectedExt()))
                 dialog->FilterIndex = FilterEntryOfExt(dialog->Filter, kept.value(0));
         }
-        if (!dialog->Execute())
+        if (!RunSaveDialog(*dialog))
             return false;
         target = dialog->SaveTarget(dialog->FileName);
         dialog->FileName = target;
@@ -311,7 +339,7 @@ void TLibrarySaving::SaveIconLibraryAs()
     const QString proposal = ProposeSaveName(window_.FileName, dialog->Filter, LibrarySaveAsKeeps(),
                                              settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog->FilterIndex);
     dialog->FileName = proposal;
-    if (!dialog->Execute())
+    if (!RunSaveDialog(*dialog))
         return;
     const QString target = dialog->SaveTarget(dialog->FileName);
     // A name chosen in the save dialog, which asks itself about a file that is there: only
@@ -334,7 +362,7 @@ bool TLibrarySaving::SaveCursorLibrary()
     QString target = window_.FileName;
     if (target.isEmpty()) {
         TFileDialogBase* dialog = window_.DataModule() ? window_.DataModule()->sdlibc.get() : nullptr;
-        if (!dialog || !dialog->Execute())
+        if (!dialog || !RunSaveDialog(*dialog))
             return false;
         target = dialog->SaveTarget(dialog->FileName);
     }
@@ -363,7 +391,7 @@ void TLibrarySaving::SaveCursorLibraryAs()
         }
     }
     dialog->FileName = proposal;
-    if (!dialog->Execute())
+    if (!RunSaveDialog(*dialog))
         return;
     const QString target = dialog->SaveTarget(dialog->FileName);
     window_.FileRead(QString(), QByteArray()); // as in the icon library's Save As

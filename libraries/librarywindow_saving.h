@@ -7,6 +7,7 @@
 
 namespace glint {
 
+class TFileDialogBase;
 class TLibraryItemCommands;
 class TLibraryWindow;
 struct TLibrarySaveTarget;
@@ -44,8 +45,14 @@ public:
     // The document's file holds a 16-bit module: so it was opened, or so it was last written
     // here. Save writes that form again, whatever has become of the file on disk meanwhile.
     bool SixteenBitFile = false;
+    // The file a stopped read took part of: a save dialog never proposes it, and the question
+    // whether to replace it has No first.
+    QString PartOf;
 
 private:
+    // Runs a library save dialog; false on Cancel.
+    bool RunSaveDialog(TFileDialogBase& dialog);
+
     TLibraryItemCommands& itemCommands_;
 };
 

@@ -19,16 +19,23 @@
 #include "appbase/gridmenu.h"
 #include "appbase/model/Settings.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QToolButton>
 #include <QWindow>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +190,38 @@ private:
     QElapsedTimer escape_;
 };
 
+// SIGTERM ends the program as leaving it does, without questions: the long operations of every
+// document stop, the event loops end, and the windows and temporary folders go. Killed at once,
+// the program would leave its temporary folders behind. A second SIGTERM kills at once.
+int termPipe[2] = {-1, -1};
+constexpr int kTerminatedExit = 128 + SIGTERM;
+
+void OnTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(termPipe[1], &byte, 1);
+}
+
+void EndOnTerminateSignal(glint::TMainWindow* main)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, main);
+    QObject::connect(notifier, &QSocketNotifier::activated, main, [main, notifier] {
+        notifier->setEnabled(false);
+        for (int i = 0; i < main->GetDocumentCount(); ++i)
+            main->GetDocument(i)->RequestStop();
+        QCoreApplication::exit(kTerminatedExit);
+        // Once more from the main loop, should the signal come before that loop runs.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(kTerminatedExit); }, Qt::QueuedConnection);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,12 +253,23 @@ int main(int argc, char** argv)
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());
+    QPointer<TShownReporter> reporter;
     if (qEnvironmentVariableIsSet("GLINT_REPORT_SHOWN")) {
         const QByteArray mode = qgetenv("GLINT_REPORT_SHOWN");
-        app.installEventFilter(new TShownReporter(main, mode == "first"  ? TShownReporter::TMode::First
-                                                        : mode == "stop" ? TShownReporter::TMode::Stop
-                                                                         : TShownReporter::TMode::Full));
+        reporter = new TShownReporter(main, mode == "first"  ? TShownReporter::TMode::First
+                                            : mode == "stop" ? TShownReporter::TMode::Stop
+                                                             : TShownReporter::TMode::Full);
+        app.installEventFilter(reporter);
     }
+    EndOnTerminateSignal(main);
+    const QPointer<glint::TMainWindow> kept(main);
     main->show();
-    return app.exec();
+    const int code = app.exec();
+    // Left by SIGTERM rather than closed: the main window goes before the application, and the
+    // reporter, which watches its events, before it.
+    if (code == kTerminatedExit) {
+        delete reporter.data();
+        delete kept.data();
+    }
+    return code;
 }

@@ -59,14 +59,20 @@ const char* const kColorFormats[][2] = {
     {"pmColorFormatDecimalHSL", "Decimal HSL Value"},
 };
 
-// A status bar panel: its size is the bar's to give, never its text's, so a long text (a library
-// item's name) cannot widen the window. In the panels of free texts a text longer than the panel
-// ends in an ellipsis; the narrow value panels show what fits (an ellipsis would leave "2..." of
-// a zoom of "24:1").
+// A status bar panel. The panels of free texts take the size the bar gives them, never their
+// text's, so a long text (a library item's name) cannot widen the window: a text longer than the
+// panel ends in an ellipsis. The narrow value panels widen to their value when it does not fit
+// (a cut "4000 of 400" would tell a wrong number; an ellipsis would leave "2..." of a zoom of
+// "24:1").
 class TStatusPanel : public QLabel {
 public:
     TStatusPanel(int width, bool elide, QWidget* parent) : QLabel(parent), width_(width), elide_(elide) {}
-    QSize sizeHint() const override { return {width_, std::max(QLabel::sizeHint().height(), GlyphHeight())}; }
+    QSize sizeHint() const override
+    {
+        const QSize text = QLabel::sizeHint();
+        const int width = elide_ || this->text().isEmpty() ? width_ : std::max(width_, text.width());
+        return {width, std::max(text.height(), GlyphHeight())};
+    }
     QSize minimumSizeHint() const override { return {0, std::max(QLabel::minimumSizeHint().height(), GlyphHeight())}; }
 
 protected:
@@ -232,7 +238,12 @@ void TMainWindow::BuildStatusBar()
         label->setObjectName(QStringLiteral("sBarPanel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        label->setFixedWidth(kStatusPanelWidths[i]);
+        if (i <= 1) {
+            label->setFixedWidth(kStatusPanelWidths[i]);
+        } else {
+            label->setMinimumWidth(kStatusPanelWidths[i]);
+            label->setSizePolicy(QSizePolicy::Fixed, label->sizePolicy().verticalPolicy());
+        }
         panels_[i] = label;
         if (i == 0) {
             // The hint panel never sets the window's minimum width.

@@ -151,6 +151,8 @@ public:
     void SaveHotkeys(TCustomIniFile& ini) const;
     // The menu items the hot-key walk covers: named items with a command, hidden ones too.
     QList<QAction*> HotkeyItems() const;
+    // A menu's items as the form orders them, those it leaves out now included.
+    QList<QAction*> DesignedMenuItems(const QMenu* menu) const;
 
     // The glyph lists every toolbar, menu and image button draws from: toolbar glyphs, their
     // disabled and hot renderings, and the menu glyphs (also the status glyphs).

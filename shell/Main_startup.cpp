@@ -293,26 +293,28 @@ QList<QAction*> TMainWindow::HotkeyItems() const
     return MenuItems(*ui->MainMenu, [](const QMenu* menu) { return menu->actions(); });
 }
 
+QList<QAction*> TMainWindow::DesignedMenuItems(const QMenu* menu) const
+{
+    for (const auto& [m, order] : formMenus_)
+        if (m == menu)
+            return order;
+    return menu->actions();
+}
+
 namespace {
 
-// The items whose keys the settings keep: the menus' items as designed, also those the menus
-// leave out while no document of their kind is active (the zoom commands without an editor), so
-// that the user's keys hold whatever is open when the program starts or ends.
-QList<QAction*> StoredHotkeyItems(const QMenuBar& bar, const std::vector<std::pair<QMenu*, QList<QAction*>>>& designed)
+// The items whose keys the settings keep: the menus' items as designed, so that the user's keys
+// hold whatever is open when the program starts or ends.
+QList<QAction*> StoredHotkeyItems(const TMainWindow& main, const QMenuBar& bar)
 {
-    return MenuItems(bar, [&designed](const QMenu* menu) {
-        for (const auto& [m, order] : designed)
-            if (m == menu)
-                return order;
-        return menu->actions();
-    });
+    return MenuItems(bar, [&main](const QMenu* menu) { return main.DesignedMenuItems(menu); });
 }
 
 } // namespace
 
 void TMainWindow::ApplyHotkeys(const TCustomIniFile& ini)
 {
-    for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_)) {
+    for (QAction* action : StoredHotkeyItems(*this, *ui->MainMenu)) {
         const int code = ini.ReadInteger(kHotkeysSection, action->objectName(), 0);
         action->setShortcut(ShortCutToKeySequence(uint16_t(code)));
     }
@@ -320,7 +322,7 @@ void TMainWindow::ApplyHotkeys(const TCustomIniFile& ini)
 
 void TMainWindow::SaveHotkeys(TCustomIniFile& ini) const
 {
-    for (QAction* action : StoredHotkeyItems(*ui->MainMenu, formMenus_))
+    for (QAction* action : StoredHotkeyItems(*this, *ui->MainMenu))
         ini.WriteInteger(kHotkeysSection, action->objectName(), KeySequenceToShortCut(action->shortcut()));
 }
 

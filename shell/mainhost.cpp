@@ -36,6 +36,7 @@ public:
     QWidget* Window() override { return &main_; }
     QList<QAction*> MenuBarActions() override { return main_.menuBar()->actions(); }
     QList<QAction*> HotkeyItems() override { return main_.HotkeyItems(); }
+    QList<QAction*> DesignedMenuItems(const QMenu* menu) override { return main_.DesignedMenuItems(menu); }
     bool IsActiveCanvas(const TCanvasView* view) override { return main_.ActiveBox == view; }
     bool CommandTakesKey(const QString& name) override
     {

@@ -2,9 +2,21 @@
 
 #include "foundation/astr.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace glint {
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
 
 QString ShortenCaption(const QString& text)
 {

@@ -12,6 +12,9 @@ namespace glint {
 inline constexpr int kMaxCaption = 40;
 inline const QString kProductName = QStringLiteral("Glintmark");
 
+// Two names of one file: the same text, or the same file once links and dots are resolved.
+bool SameFile(const QString& a, const QString& b);
+
 // Longer than 40 characters: the first 19, "...", the last 20.
 QString ShortenCaption(const QString& text);
 // A tab shows "&" literally: every "&" doubled.

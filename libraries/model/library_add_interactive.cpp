@@ -133,8 +133,12 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
         }
     } catch (const Exception& e) {
         QString message = e.Message();
-        if (!message.contains(file))
+        if (!message.contains(file)) {
+            // A reader's sentence gives up its full stop to the file named after it.
+            if (message.endsWith(u'.') && !message.endsWith(QLatin1String("..")))
+                message.chop(1);
             message += QStringLiteral(", file: ") + file;
+        }
         if (!errors)
             throw Exception(message);
         errors->append(message);

@@ -123,6 +123,68 @@ TEST(OpenMessages, AGifRefusedWhileComposingSaysWhy)
     EXPECT_EQ(main.GetDocumentCount(), 0);
 }
 
+// A GIF on a logical screen of width x height with frames of side x side at its corner.
+QByteArray FramesOnAScreenGif(int width, int height, int side, int frames)
+{
+    auto u16 = [](QByteArray& b, int v) { b += char(v & 0xFF), b += char(v >> 8); };
+    QByteArray b = "GIF89a";
+    u16(b, width), u16(b, height);
+    b += char(0x80), b += char(0), b += char(0);
+    b += QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (int frame = 0; frame < frames; ++frame) {
+        b += char(0x2C);
+        u16(b, 0), u16(b, 0), u16(b, side), u16(b, side);
+        b += char(0);
+        // Minimum code size 2; codes of 3 bits: a clear before every pixel keeps them that wide.
+        QByteArray codes;
+        int bits = 0, used = 0;
+        auto put = [&](int code) {
+            bits |= code << used;
+            used += 3;
+            while (used >= 8) {
+                codes += char(bits & 0xFF);
+                bits >>= 8;
+                used -= 8;
+            }
+        };
+        for (int i = 0; i < side * side; ++i)
+            put(4), put(1);
+        put(5);
+        if (used > 0)
+            codes += char(bits & 0xFF);
+        b += char(2);
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const QByteArray block = codes.mid(at, 255);
+            b += char(block.size());
+            b += block;
+        }
+        b += char(0);
+    }
+    b += char(0x3B);
+    return b;
+}
+
+// A GIF, still or animated, whose logical screen passes the reader's cap says so with its size, as
+// the composed cap does, instead of "Unknown file format".
+TEST(OpenMessages, AGifOnAHugeScreenNamesItsSize)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    TMainWindow main(home.services, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    const struct {
+        int width, height, side, frames;
+    } cases[] = {{6000, 6000, 1, 1}, {6000, 6000, 1, 2}, {30000, 30000, 18, 1}, {30000, 30000, 18, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " frames " << c.frames);
+        const QString gif = dir.filePath(QStringLiteral("screen%1-%2.gif").arg(c.width).arg(c.frames));
+        WriteBytes(gif, FramesOnAScreenGif(c.width, c.height, c.side, c.frames));
+        EXPECT_EQ(test::OpenThroughTheMenu(main, gif),
+                  QStringLiteral("GIF image of %1 x %2 pixels is too large: ").arg(c.width).arg(c.height) + gif);
+        EXPECT_EQ(main.GetDocumentCount(), 0);
+    }
+}
+
 // A 24-bit icon whose masked pixels hold another colour than black or white: opening it asks
 // whether to repair its transparency.
 QString WrongTransparencyIcon(const QTemporaryDir& dir)

@@ -275,6 +275,14 @@ TEST_F(OwnSvgDrawing, GradientsAreDrawnAsRsvgDrawsThem)
                                "</radialGradient><radialGradient id=\"g\" xlink:href=\"#base\" cy=\"70%\"/>"},
         {"linear-user-space.svg", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"10%\" x2=\"90%\">" +
                                       stops + "</linearGradient>"},
+        // User space inherited through the reference, one step or two.
+        {"inherited-user-space.svg", "<linearGradient id=\"base\" gradientUnits=\"userSpaceOnUse\">" + stops +
+                                         "</linearGradient><linearGradient id=\"g\" xlink:href=\"#base\" x1=\"6\" "
+                                         "y1=\"4\" x2=\"34\" y2=\"20\"/>"},
+        {"inherited-user-space-radial.svg",
+         "<radialGradient id=\"top\" gradientUnits=\"userSpaceOnUse\">" + stops +
+             "</radialGradient><radialGradient id=\"base\" xlink:href=\"#top\" cx=\"14\"/>"
+             "<radialGradient id=\"g\" xlink:href=\"#base\" cy=\"18\" r=\"12\"/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -34,12 +34,13 @@ protected:
     void SetUp() override
     {
         LibraryWindowTest::SetUp();
+        standardQuestion_ = OverwriteQuestion;
         OverwriteQuestion = [](const QString&) { return true; };
     }
     void TearDown() override
     {
         LibraryWindowTest::TearDown();
-        OverwriteQuestion = {};
+        OverwriteQuestion = standardQuestion_;
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
     // Opened as File > Open opens it.
@@ -56,6 +57,8 @@ protected:
     }
 
     QTemporaryDir dir_;
+    // The program's own question, asked as a box.
+    std::function<bool(const QString&)> standardQuestion_;
 };
 
 } // namespace glint::test

@@ -8,3 +8,5 @@ add_dependencies(${target} glint-shot)
 # The internet search tests start the real downloader.
 add_dependencies(${target} glint-loader)
 target_compile_definitions(${target} PRIVATE GLINT_LOADER="$<TARGET_FILE:glint-loader>")
+# A test starts the program itself and ends it with SIGTERM.
+add_dependencies(${target} glintmark)

@@ -166,5 +166,53 @@ TEST_F(AddManyFiles, SameItemsQuestionsAndErrorListAsOneThread)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+using AddFilesMessages = test::LibraryWindowTest;
+
+// A PNG whose header claims more pixels than the reader takes, added with "Add File(s)...": the
+// error list reads the reader's sentence and the file as one message, without a doubled stop.
+TEST_F(AddFilesMessages, AReadersSentenceAndTheFileReadAsOneMessage)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import struct, sys, zlib\n"
+                                                "def chunk(kind, data):\n"
+                                                "    return struct.pack('>I', len(data)) + kind + data + "
+                                                "struct.pack('>I', zlib.crc32(kind + data))\n"
+                                                "ihdr = struct.pack('>IIBBBBB', 30000, 30000, 8, 2, 0, 0, 0)\n"
+                                                "idat = zlib.compress(b'\\0' * (1 + 3 * 30000))\n"
+                                                "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                                                "chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b''))\n"),
+                                 png},
+                                "python3"));
+    ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
+    ASSERT_TRUE(lib);
+    QStringList shown;
+    lib->DialogRunner = [&](QDialog& d) {
+        if (auto* me = d.findChild<QPlainTextEdit*>(QStringLiteral("me"))) {
+            shown << me->toPlainText();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Accepted);
+    };
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir.path());
+        fd.selectFile(QFileInfo(png).fileName());
+        d.accept();
+        return fd.result();
+    };
+    main->Action(QStringLiteral("aFileImportFiles"))->trigger();
+    test::MainModule()->OpenIconDialog->Runner = {};
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("30000 x 30000"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(" pixels, file: ") + png)) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral(".,"))) << shown[0].toStdString();
+    EXPECT_EQ(lib->ItemCount(), 0);
+}
+
 } // namespace
 } // namespace glint

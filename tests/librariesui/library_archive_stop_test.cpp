@@ -16,9 +16,14 @@
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
 
 namespace glint {
 namespace {
@@ -104,6 +109,67 @@ void ExpectEntryItems(const TIconList& items, int count)
     }
 }
 
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The user at the dialogs a command opens: first the name typed into the file dialog's name box
+// (none: the proposal stays), then Return a number of times, each to the focused control of the
+// dialog on top, then Esc until no dialog is left.
+class TUserAtDialogs {
+public:
+    TUserAtDialogs(QString typed, int returns) : typed_(std::move(typed)), returns_(returns) { Next(); }
+
+    // What the file dialog's name box held when it first came up.
+    QString proposed;
+    bool sawFileDialog = false;
+
+private:
+    void Next()
+    {
+        QTimer::singleShot(0, [this] { Step(); });
+    }
+    void Step()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || ++steps_ > 20)
+            return;
+        QWidget* focus = modal->focusWidget() ? modal->focusWidget() : modal;
+        if (auto* files = qobject_cast<QFileDialog*>(modal); files && !sawFileDialog) {
+            sawFileDialog = true;
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_TRUE(name);
+            if (name) {
+                proposed = name->text();
+                if (!typed_.isEmpty()) {
+                    name->setFocus();
+                    name->selectAll();
+                    QTest::keyClicks(name, typed_);
+                }
+                focus = name;
+            }
+        }
+        // The next step waits in the loop of whatever this key opens.
+        Next();
+        if (returns_ > 0) {
+            --returns_;
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else {
+            QTest::keyClick(focus, Qt::Key_Escape);
+        }
+    }
+
+    QString typed_;
+    int returns_;
+    int steps_ = 0;
+};
+
 class LibraryArchiveStop : public test::LibrarySaveTest {
 protected:
     // File > Open with the dialog answered with the file; the library window it opened.
@@ -173,6 +239,99 @@ TEST_F(LibraryArchiveStop, NotStoppedTheOpenAddsTheWholeListInItsOrder)
     EXPECT_EQ(UnpackedFiles(), 0);
     WaitForFolderRemovals();
     EXPECT_EQ(EntriesLeft(), 0);
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+// A library that holds part of an archive, Esc having stopped its open: Ctrl+S and Return, as
+// often as a hurried user presses it, leave the archive as it was. The save dialog does not
+// propose it, and typed by hand the question whether to replace it has No first.
+TEST_F(LibraryArchiveStop, StoppedOpenSavedWithReturnsLeavesTheArchiveWhole)
+{
+    const QString zip = Path(QStringLiteral("many.zip"));
+    MakeIconZip(zip, false);
+    const QByteArray whole = FileHash(zip);
+    ASSERT_FALSE(whole.isEmpty());
+    OverwriteQuestion = standardQuestion_;
+    const struct {
+        const char* typed;
+        int returns;
+    } rows[] = {{"", 4}, {"many.zip", 4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        // The main window takes the keys again once the last dialog has gone.
+        QApplication::setActiveWindow(main.get());
+        TLibraryWindow* lib = nullptr;
+        {
+            test::TStopAtFirstItems stopper(*main, true);
+            lib = OpenByMenu(zip);
+        }
+        ASSERT_TRUE(lib);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        ASSERT_LT(lib->ItemCount(), kEntries);
+        QWidget* focus = QApplication::focusWidget();
+        TUserAtDialogs user(QString::fromLatin1(row.typed), row.returns);
+        QTest::keyClick(focus ? focus : main.get(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(user.sawFileDialog);
+        EXPECT_NE(QFileInfo(user.proposed).fileName(), QStringLiteral("many.zip"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(FileHash(zip), whole);
+        EXPECT_TRUE(lib->GetModified());
+        lib->SetModified(false);
+        lib->CloseDocument();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+// The program started on a zip of many icons and sent SIGTERM while it still unpacks: it ends,
+// and none of its temporary folders stays behind.
+TEST(ProgramTerminated, SigtermWhileAnArchiveOpensLeavesNoTemporaryFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString zip = dir.filePath(QStringLiteral("many.zip"));
+    MakeIconZip(zip, false);
+    const QString home = dir.filePath(QStringLiteral("home")), temp = dir.filePath(QStringLiteral("tmp"));
+    for (const QString& sub : {QString(), QStringLiteral("/config"), QStringLiteral("/data"), QStringLiteral("/cache")})
+        ASSERT_TRUE(QDir().mkpath(home + sub));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program says when its grid first shows items while the archive is still read.
+    env.insert(QStringLiteral("GLINT_REPORT_SHOWN"), QStringLiteral("stop"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(GLINT_BINARY_DIR "/glintmark"), {zip});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    QByteArray said;
+    while (!said.contains("shown library reading") && program.state() == QProcess::Running &&
+           program.waitForReadyRead(120000))
+        said += program.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("shown library reading")) << said.toStdString();
+    // Unpacked entries are there while it reads.
+    EXPECT_FALSE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + 15);
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace

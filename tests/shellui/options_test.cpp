@@ -374,6 +374,47 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u',').toStdString();
 }
 
+// With no editor open the Hotkeys page still lists the zoom commands (the View menu leaves them
+// out then), and Backspace in the key field takes a command's key away instead of becoming its key.
+TEST_F(OptionsDialog, HotkeysListTheZoomCommandsAndBackspaceTakesAKeyAway)
+{
+    main.reset();
+    test::RegisterCommandTexts(services);
+    main = std::make_unique<TMainWindow>(services, test::AppSettings());
+    main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main->show();
+    ASSERT_EQ(main->GetDocumentCount(), 0);
+    ASSERT_EQ(main->Action(QStringLiteral("aFileOpen"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    QStringList names;
+    QKeySequence before, after;
+    main->DialogRunner = [&](QDialog& d) {
+        TfmConfiguration& f = Form(d);
+        for (const QAction* a : f.HotkeyItems)
+            names << (a->menu() ? a->menu()->objectName() : a->objectName());
+        f.ui->PageControl->setCurrentWidget(f.ui->tsHotkeys);
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
+        Select(f, "aFileOpen");
+        f.ui->hk->setFocus();
+        before = f.ui->hk->keySequence();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == f.ui->hk || f.ui->hk->isAncestorOf(focus));
+        QTest::keyClick(focus ? focus : f.ui->hk, Qt::Key_Backspace);
+        after = f.ui->hk->keySequence();
+        f.ui->btSetHotkey->click();
+        f.ui->btOk->click();
+        return d.result();
+    };
+    main->Action(QStringLiteral("mnOptions"))->trigger();
+    for (const char* name : {"aDisplayZoomIn", "aDisplayZoomOut", "aDisplayAutoZoom"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(before, QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_TRUE(after.isEmpty()) << after.toString().toStdString();
+    EXPECT_TRUE(main->Action(QStringLiteral("aFileOpen"))->shortcut().isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u',').toStdString();
+}
+
 // What the user sees on the export and import pages: each background colour box in its colour,
 // and the long list of file types to search starting at its first type.
 TEST_F(OptionsDialog, ExportColourBoxesShowTheirColoursAndTheTypeListStartsAtItsBeginning)

@@ -114,5 +114,40 @@ TEST_F(LibraryBarWidth, ALongItemNameInTheStatusBarKeepsTheWindowOnTheScreen)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// The last of 4000 library items selected: the status bar shows "4000 of 4000" whole, its panel
+// widening to the value rather than cutting a digit off.
+TEST_F(LibraryBarWidth, TheItemCountPanelShowsItsValueWhole)
+{
+    RegisterLibraries(services.Makers, services.Commands, test::AppSettings());
+    QTemporaryDir dir;
+    TIconLibrary icl;
+    for (int i = 0; i < 4000; ++i)
+        icl.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16}, 0xFF808080u));
+    const QString path = dir.filePath(QStringLiteral("many.icl"));
+    ASSERT_TRUE(icl.Write32BitFile(path));
+    main->resize(900, 500);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->Opening().OpenDocument(path));
+    ASSERT_TRUE(lib);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lib->ItemCount(), 4000);
+    // The last item selected, as an add leaves it.
+    lib->SelectLastItem();
+    QCoreApplication::processEvents();
+    QLabel* panel = main->StatusPanel(2);
+    ASSERT_EQ(panel->text(), QStringLiteral("4000 of 4000"));
+    // What a label of the panel's frame and font needs to show the text.
+    QLabel whole(panel->text());
+    whole.setFont(panel->font());
+    whole.setFrameShape(panel->frameShape());
+    whole.setFrameShadow(panel->frameShadow());
+    EXPECT_GE(panel->width(), whole.sizeHint().width());
+    const QPoint left = panel->mapTo(main.get(), QPoint(0, 0));
+    EXPECT_LE(left.x() + panel->width(), main->width());
+    EXPECT_EQ(main->width(), 900);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
 } // namespace glint
