@@ -530,13 +530,13 @@ void TIconUndoList::RestoreState(TMemoryStream& stream)
 
 QByteArray TIconUndoList::SaveSide(bool presentKept)
 {
-    // The state after a step on the floating selection holds that selection too.
-    const bool keep = std::exchange(floatingNext_, false) || (presentKept && !floatingLeft_.isEmpty());
+    // Every state holds the selection afloat over it: the user saw it with the image. The present
+    // kept for a redo floats only the selection it was recorded with; the undo wrote any other in.
     if (!presentKept && !floatingLeft_.isNull())
         floatingLeft_.clear();
     if (!floatingRestored_.isNull())
         floatingRestored_.clear();
-    return keep ? view_.FloatingState() : QByteArray();
+    return writingIn_ ? writeInSide_ : view_.FloatingState();
 }
 
 void TIconUndoList::RestoreSide(const QByteArray& side)
@@ -563,6 +563,31 @@ bool TIconUndoList::FloatingRecorded() const
     if (Position() < Count())
         return Side(Position()) == now || floatingRestored_ == now;
     return floatingLeft_ == now;
+}
+
+void TIconUndoList::WriteInMoved(const std::function<void()>& writeIn)
+{
+    // The selection the present state was recorded with, before it moved; none when it was
+    // lifted or pasted since.
+    writeInSide_ = Position() < Count() ? floatingRestored_ : floatingLeft_;
+    writingIn_ = true;
+    const auto done = [this] {
+        writingIn_ = false;
+        writeInSide_.clear();
+    };
+    try {
+        writeIn();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+void TIconUndoList::ForgetFloating()
+{
+    floatingLeft_.clear();
+    floatingRestored_.clear();
 }
 
 void TIconUndoList::RevertLast()
@@ -705,13 +730,14 @@ TEditHistory::TEditHistory(TEditView& view, THistoryKeeper* keeper)
 void TEditHistory::SetAside(const TIconImage& image)
 {
     list_.MakeWhole();
-    list_.FloatingLeft({});
+    list_.ForgetFloating();
     list_.MoveTo(keeper_.KeptHistory(image));
 }
 
 void TEditHistory::TakeUp(const TIconImage& image)
 {
     list_.TakeFrom(keeper_.KeptHistory(image));
+    list_.ForgetFloating();
     keeper_.ForgetHistory(image);
 }
 
@@ -749,8 +775,6 @@ TEditHistory::~TEditHistory()
 void TEditHistory::PushUndo(const TEditStep& step)
 {
     view_.Edited().CheckEditable(step.Kind);
-    if (step.OnFloating)
-        list_.KeepFloatingNext();
     list_.Push(step.Caption);
 }
 
@@ -758,7 +782,7 @@ void TEditHistory::Undo()
 {
     if (list_.CanUndo()) {
         if (!list_.FloatingRecorded())
-            view_.BeforeRestore();
+            list_.WriteInMoved([this] { view_.BeforeRestore(); });
         list_.Undo();
         // The bands are measured against the pixels the view is about to read afresh.
         if (view_.RereadsImage())
@@ -773,7 +797,7 @@ void TEditHistory::Redo()
 {
     if (list_.CanRedo()) {
         if (!list_.FloatingRecorded())
-            view_.BeforeRestore();
+            list_.WriteInMoved([this] { view_.BeforeRestore(); });
         list_.Redo();
         // The bands are measured against the pixels the view is about to read afresh.
         if (view_.RereadsImage())
@@ -826,6 +850,8 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
         while (steps-- > 0 && list_.Count() > 0)
             list_.RevertLast();
         view_.Restored();
+        // The selection floats as it did before the step, or none does.
+        view_.AfterRestore();
         throw;
     }
 #ifndef NDEBUG
@@ -839,8 +865,7 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
     if (imageChanged)
         view_.StepDone();
     // As the views left it: the canvas gives an 8-bit selection the image's palette when it follows.
-    if (step.OnFloating)
-        list_.FloatingLeft(view_.FloatingState());
+    list_.FloatingLeft(view_.FloatingState());
 }
 
 } // namespace glint

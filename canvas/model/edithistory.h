@@ -49,8 +49,6 @@ struct TEditStep {
     TEditStep(TStepKind kind);
     QString Caption;
     TStepKind Kind = TStepKind::Change;
-    // The step works on the floating selection: its undo brings the selection back as it was.
-    bool OnFloating = false;
 };
 
 // "Layer is hidden. Make it visible to modify."
@@ -131,8 +129,8 @@ public:
     // A change not yet a step (a selection moved, not committed) that the document counts.
     virtual bool ChangePending() const = 0;
     virtual void PendingSaved() = 0;
-    // The floating selection as it stands (empty: none floats), kept with the steps made on it,
-    // and put back by an undo or redo to such a step.
+    // The floating selection as it stands (empty: none floats), kept beside each snapshot taken
+    // while it floats, and put back by an undo or redo to such a snapshot.
     virtual QByteArray FloatingState() const { return {}; }
     virtual void PutFloatingState(const QByteArray& state) { (void)state; }
 
@@ -165,7 +163,8 @@ private:
 };
 
 // The snapshot history: a snapshot holds Image and Mask as bitmap files, or the layer list and
-// the current layer, as the edited image holds them when it is taken.
+// the current layer, as the edited image holds them when it is taken, and beside them the
+// floating selection then afloat (SaveSide).
 //
 // A step that changes only some pixels of Image and Mask, or of one layer (no size, depth or
 // palette), keeps just the bytes of the rows that hold them: as they were before it, and once it is done as it left them,
@@ -184,9 +183,7 @@ public:
     // Every band becomes a whole snapshot, measured from the present bitmaps.
     void MakeWhole();
     bool HoldsRows() const;
-    // The next snapshot keeps the floating selection beside the image.
-    void KeepFloatingNext() { floatingNext_ = true; }
-    // The newest step left this floating selection (empty: it was no step on one).
+    // The newest step left this floating selection (empty: none floats after it).
     void FloatingLeft(QByteArray state) { floatingLeft_ = std::move(state); }
     // The floating selection is the one the present state was recorded with: an undo or redo
     // puts it back rather than writing it into the image first.
@@ -194,6 +191,12 @@ public:
     // The view followed an undo or redo (an 8-bit selection takes the image's palette): the
     // selection put back is recorded as the view holds it now.
     void FloatingFollowed();
+    // Runs writeIn, which writes into the image a floating selection moved since the present
+    // state was recorded (before an undo or redo): its step keeps beside it the selection as
+    // recorded, before the move, so that its undo takes back the move and no more.
+    void WriteInMoved(const std::function<void()>& writeIn);
+    // The selections recorded belong to the image edited before: another one is bound.
+    void ForgetFloating();
 
 protected:
     // A band straight into the snapshot; a whole state through SaveState.
@@ -210,9 +213,11 @@ private:
     TEditView& view_;
     bool limited_ = false;
     TRect area_{0, 0, -1, -1};
-    bool floatingNext_ = false;
     QByteArray floatingLeft_;
     QByteArray floatingRestored_;
+    // Set while WriteInMoved runs: the side of the step it takes.
+    bool writingIn_ = false;
+    QByteArray writeInSide_;
 };
 
 // Where each image's history waits while another one is edited (the document), found by

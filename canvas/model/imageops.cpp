@@ -20,9 +20,7 @@ void TPixelCanvas::Operate(const QString& name, const std::function<void(TBitmap
     // A floating selection the operation works on comes back with the step's undo, as the views
     // leave it after the step: the step ends with ImageChanged. Without an image there is nothing
     // to follow.
-    TEditStep step(name);
-    step.OnFloating = mode_ == tmSelector && selection_.FrameActive;
-    Road().Edit(step, [&] {
+    Road().Edit(name, [&] {
         if (mode_ != tmSelector)
             SetMode(tmSelector);
         const bool selection = selection_.FrameActive;

@@ -1,7 +1,7 @@
 // Each image's undo history through the main window: deleting another image keeps the shown
 // image's steps, an animation's canvas size is never undone on one frame (and the file written
-// after stays whole), and an effect on a floating selection is undone in one step with the
-// selection back as it was. Files made and read back by icotool, Pillow and struct.
+// after stays whole), an effect on a floating selection is undone in one step with the
+// selection back as it was, and the undo of its write-in or of its move brings it back afloat. Files made and read back by icotool, Pillow and struct.
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -258,6 +258,129 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
         EXPECT_EQ(FloatingOf(*editor), before);
         EXPECT_EQ(ImagePixels(*editor), image);
     }
+}
+
+// What the user sees of the edited image: its pixels and the selection afloat over them, if any.
+struct Seen {
+    std::vector<uint32_t> image;
+    bool floating = false;
+    Floating selection{};
+    bool operator==(const Seen& o) const
+    {
+        return image == o.image && floating == o.floating && (!floating || selection == o.selection);
+    }
+};
+
+Seen SeenOf(TIconEditorWindow& editor)
+{
+    const Floating f = FloatingOf(editor);
+    return {ImagePixels(editor), f.active, f.active ? f : Floating{}};
+}
+
+// A press and release with the selector's left button on image pixel (x, y).
+void ClickPixel(MainWindow& w, TIconEditorWindow& editor, int x, int y)
+{
+    QTest::mouseClick(editor.Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(editor.Canvas().Box(), x, y));
+    w.Settle();
+}
+
+// A 32-bit orange icon opened, a selection dragged on it and made grey by Effects > Grayscale,
+// with what the user saw at each of these.
+struct GreySelection {
+    QTemporaryDir dir;
+    MainWindow w;
+    TIconEditorWindow* editor = nullptr;
+    Seen original, dragged, grey;
+    GreySelection()
+    {
+        editor = w.Open(SquaresIcon(dir, {{32, "orange"}}), 8);
+        if (!editor)
+            return;
+        original = SeenOf(*editor);
+        test::Drag(w, *editor, "aToolSelector", 4, 4, 12, 10);
+        dragged = SeenOf(*editor);
+        EXPECT_TRUE(dragged.floating);
+        w.TriggerEnabled("mnEffectsGrayscale");
+        grey = SeenOf(*editor);
+        EXPECT_TRUE(grey.floating);
+        EXPECT_NE(grey.selection.pixels, dragged.selection.pixels);
+        EXPECT_EQ(grey.image, original.image) << "the effect changes the selection only";
+    }
+};
+
+// A selection dragged on a 32-bit icon, made grey, and written in by a click outside its frame:
+// each Ctrl+Z goes back one state the user saw, each Ctrl+Y forward one, the grey selection afloat
+// among them. Dragging a selection is no step: the undo past the effect comes to the selection
+// as dragged, and the next one drops its frame.
+TEST(ImageHistories, UndoAndRedoOfAWrittenInSelectionComeToEachStateSeen)
+{
+    GreySelection t;
+    ASSERT_TRUE(t.editor);
+    MainWindow& w = t.w;
+    TIconEditorWindow* editor = t.editor;
+    const Seen &original = t.original, &dragged = t.dragged, &grey = t.grey;
+    ClickPixel(w, *editor, 25, 25);
+    const Seen written = SeenOf(*editor);
+    ASSERT_FALSE(written.floating);
+    ASSERT_NE(written.image, original.image);
+    const TColor g = CanvasPixel(*editor, 6, 6);
+    ASSERT_TRUE((g & 0xFF) == ((g >> 8) & 0xFF) && (g & 0xFF) == ((g >> 16) & 0xFF)) << "grey written in";
+    ASSERT_EQ(CanvasPixel(*editor, 25, 25), original.image[25 * 32 + 25] & 0xFFFFFF) << "the click draws nothing";
+
+    struct Press {
+        Qt::Key key;
+        const Seen* then;
+        const char* what;
+    };
+    const Press presses[] = {
+        {Qt::Key_Z, &grey, "the write-in undone: the grey selection afloat"},
+        {Qt::Key_Z, &dragged, "the effect undone: the selection as dragged"},
+        {Qt::Key_Z, &original, "the frame dropped"},
+        {Qt::Key_Y, &grey, "the effect redone"},
+        {Qt::Key_Y, &written, "the write-in redone"},
+        {Qt::Key_Z, &grey, "undone again"},
+        {Qt::Key_Z, &dragged, "the effect undone again"},
+        {Qt::Key_Y, &grey, "the effect redone again"},
+        {Qt::Key_Y, &written, "at the newest state again"},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        const char* action = p.key == Qt::Key_Z ? "aEditUndo" : "aEditRedo";
+        ASSERT_TRUE(w.Enabled(action));
+        Key(w, *editor, p.key);
+        const Seen now = SeenOf(*editor);
+        EXPECT_EQ(now.floating, p.then->floating);
+        EXPECT_TRUE(now == *p.then);
+    }
+    EXPECT_FALSE(w.Enabled("aEditRedo"));
+}
+
+// A selection moved after its effect, then Ctrl+Z: the move is taken back, the grey selection
+// afloat where it stood; Ctrl+Y writes it in where it was moved to.
+TEST(ImageHistories, UndoOfAMovedSelectionTakesBackTheMove)
+{
+    GreySelection t;
+    ASSERT_TRUE(t.editor);
+    MainWindow& w = t.w;
+    TIconEditorWindow* editor = t.editor;
+    const Seen &original = t.original, &dragged = t.dragged, &grey = t.grey;
+    Key(w, *editor, Qt::Key_Right);
+    Key(w, *editor, Qt::Key_Right);
+    const Seen moved = SeenOf(*editor);
+    ASSERT_TRUE(moved.floating);
+    ASSERT_EQ(moved.selection.dest.Left, grey.selection.dest.Left + 2);
+
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_TRUE(SeenOf(*editor) == grey) << "the move taken back";
+    Key(w, *editor, Qt::Key_Y);
+    const Seen written = SeenOf(*editor);
+    EXPECT_FALSE(written.floating);
+    EXPECT_EQ(CanvasPixel(*editor, 13, 6), CanvasPixel(*editor, 6, 6)) << "written in where it was moved to";
+    EXPECT_NE(written.image, original.image);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_TRUE(SeenOf(*editor) == grey);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_TRUE(SeenOf(*editor) == dragged) << "the effect undone";
 }
 
 } // namespace

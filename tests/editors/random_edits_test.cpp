@@ -1,8 +1,9 @@
 // A seeded run of a few hundred of the user's edits through the main window (pencil strokes,
-// image switches, deletes, inserts, canvas sizes, effects on floating selections, undos and
-// redos) against a model of each image's history: after every step each image holds what its
-// own history says, Undo and Redo are offered exactly when the image has a step to go to, and an
-// animation's frames share one size.
+// image switches, deletes, inserts, canvas sizes, effects on floating selections written in by a
+// click outside the frame or a change of tool, undos and redos) against a model of each image's
+// history: after every step each image holds what its own history says, the selection afloat
+// included (each undo and redo comes to a state the user saw), Undo and Redo are offered exactly
+// when the image has a step to go to, and an animation's frames share one size.
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -21,10 +22,12 @@
 
 #include <QDialog>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,10 +37,26 @@ namespace {
 
 using MainWindow = test::MainWithEditors;
 
-// An image as the file would hold it: size, colours and mask.
+// A bitmap's colours, with the mask's bit on top where there is one.
+std::vector<uint32_t> ColoursOf(const TBitmap& colour, const TBitmap* mask)
+{
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < colour.Height(); ++y)
+        for (int x = 0; x < colour.Width(); ++x)
+            pixels.push_back(ReadColor(colour, x, y) ^ (mask && mask->Width() > x && mask->Height() > y
+                                                             ? (ReadColor(*mask, x, y) & 1) << 31
+                                                             : 0));
+    return pixels;
+}
+
+// An image as the file would hold it (size, colours and mask), and the selection floating over it
+// while it is edited: where it stands and its pixels.
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    bool floating = false;
+    TRect dest{0, 0, 0, 0};
+    std::vector<uint32_t> selection;
     bool operator==(const Picture&) const = default;
 };
 
@@ -45,23 +64,41 @@ Picture PictureOf(const TIconImage& image)
 {
     TBitmap colour, mask;
     image.Render(nullptr, &colour, ColorNone, &mask);
-    Picture p{colour.Width(), colour.Height(), {}};
-    for (int y = 0; y < colour.Height(); ++y)
-        for (int x = 0; x < colour.Width(); ++x)
-            p.pixels.push_back(ReadColor(colour, x, y) ^ (mask.Width() > x && mask.Height() > y
-                                                              ? (ReadColor(mask, x, y) & 1) << 31
-                                                              : 0));
-    return p;
+    return {colour.Width(), colour.Height(), ColoursOf(colour, &mask), false, {0, 0, 0, 0}, {}};
 }
 
-// One image's history as the user made it: the states it went through and where it stands.
+// One image's history as the user made it: the states its steps recorded, where it stands among
+// them, and the state shown when a selection was lifted or dropped since (no step).
 struct History {
     std::vector<Picture> states;
     int at = 0;
+    std::optional<Picture> present;
+    // No undo since the newest step: the first undo records the present for the redo.
+    bool newest = false;
+
+    const Picture& Now() const { return present ? *present : states[size_t(at)]; }
+    // A step records the present and leaves now.
     void Step(const Picture& now)
     {
+        const Picture before = Now();
         states.resize(size_t(at) + 1);
+        states[size_t(at)] = before;
         states.push_back(now);
+        ++at;
+        present.reset();
+        newest = true;
+    }
+    void Shown(const Picture& now) { present = now; }
+    void Undone()
+    {
+        if (std::exchange(newest, false) && present)
+            states[size_t(at)] = *present;
+        present.reset();
+        --at;
+    }
+    void Redone()
+    {
+        present.reset();
         ++at;
     }
 };
@@ -98,8 +135,20 @@ private:
     TIconImage& Current() { return *editor_->Icon().Images().Get(editor_->CurrentIndex()); }
     int Count() { return editor_->Icon().Images().Count(); }
     int Random(int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng_); }
-    void Fresh(const TIconImage& image) { model_[image.Serial()] = History{{PictureOf(image)}, 0}; }
-    void Stepped() { model_[Current().Serial()].Step(PictureOf(Current())); }
+    void Fresh(const TIconImage& image) { model_[image.Serial()] = History{{PictureOf(image)}, 0, {}, false}; }
+    // The edited image as the user sees it, the selection afloat included.
+    Picture Shown()
+    {
+        Picture p = PictureOf(Current());
+        const TFloatingSelection& s = editor_->Canvas().Box().Selection();
+        if (s.FrameActive) {
+            p.floating = true;
+            p.dest = s.DestRect;
+            p.selection = ColoursOf(s.SelectionImage, &s.SelectionMask);
+        }
+        return p;
+    }
+    void Stepped() { model_[Current().Serial()].Step(Shown()); }
 
     int Answer(QDialog& d)
     {
@@ -115,16 +164,32 @@ private:
         return int(QDialog::Accepted);
     }
 
-    // A floating selection is written in before any other action, as a step when it moved.
-    void SettleSelection()
+    // A floating selection is written in before any other action, as a step when it moved: by a
+    // click outside its frame while the selector is the tool, or by a change of tool.
+    std::string SettleSelection()
     {
         const TFloatingSelection& s = editor_->Canvas().Box().Selection();
         if (!s.FrameActive)
-            return;
+            return "";
         const bool moved = !(s.DestRect == s.SourceRect);
-        w_.Trigger("aToolPencil");
+        TPixelCanvas& box = editor_->Canvas().Box();
+        const TPoint corner = box.Viewport().ImageToClient(box.Image()->Width(), box.Image()->Height());
+        const QPoint outside(corner.X + 2 * box.Viewport().Scale, corner.Y + 2 * box.Viewport().Scale);
+        std::string how;
+        if (box.Mode() == tmSelector && Random(0, 1) == 1 && editor_->Canvas().viewport()->rect().contains(outside)) {
+            QTest::mouseClick(editor_->Canvas().viewport(), Qt::LeftButton, {}, outside);
+            w_.Settle();
+            how = "clicked outside";
+        } else {
+            w_.Trigger("aToolPencil");
+            how = "tool changed";
+        }
+        EXPECT_FALSE(s.FrameActive) << how;
         if (moved)
             Stepped();
+        else
+            model_[Current().Serial()].Shown(Shown());
+        return (moved ? "selection written in, " : "selection dropped, ") + how + ", then ";
     }
 
     std::string Act()
@@ -134,7 +199,12 @@ private:
             return Undo();
         if (pick < 30)
             return Redo();
-        SettleSelection();
+        const std::string settled = SettleSelection();
+        return settled + Change(pick);
+    }
+
+    std::string Change(int pick)
+    {
         const TBitmap& shown = *editor_->Canvas().Box().Image();
         const int w = shown.Width(), h = shown.Height();
         if (pick < 52) {
@@ -190,6 +260,8 @@ private:
             return "no selection on a small image";
         const int x0 = Random(0, w / 2), y0 = Random(0, h / 2);
         test::Drag(w_, *editor_, "aToolSelector", x0, y0, Random(x0 + 2, w - 1), Random(y0 + 2, h - 1));
+        // Lifting is no step: the effect's undo comes back to it.
+        model_[Current().Serial()].Shown(Shown());
         // Invert Opacity is for 32-bit images only; the animation's frames are of fewer bits.
         const char* effects[] = {"mnEffectsGrayscale", animation_ ? "mnEffectsHueSaturation" : "mnEffectsInvertOpacity",
                                  "mnEffectsNegative"};
@@ -216,9 +288,14 @@ private:
         if (!offered)
             return "undo not offered";
         test::Key(w_, *editor_, Qt::Key_Z);
-        if (step)
-            --h.at;
-        return step ? "undo" : "undo of a floating selection";
+        if (step) {
+            h.Undone();
+            return "undo";
+        }
+        // The frame is dropped, no step taken.
+        h.Shown(Shown());
+        EXPECT_FALSE(h.Now().floating);
+        return "undo of a floating selection";
     }
 
     std::string Redo()
@@ -229,7 +306,7 @@ private:
         if (!offered)
             return "redo not offered";
         test::Key(w_, *editor_, Qt::Key_Y);
-        ++h.at;
+        h.Redone();
         return "redo";
     }
 
@@ -242,10 +319,11 @@ private:
             const TIconImage& image = *editor_->Icon().Images().Get(i);
             const auto found = model_.find(image.Serial());
             ASSERT_NE(found, model_.end()) << "image " << i;
-            const Picture now = PictureOf(image);
-            const Picture& want = found->second.states[size_t(found->second.at)];
+            const Picture now = &image == &Current() ? Shown() : PictureOf(image);
+            const Picture& want = found->second.Now();
             EXPECT_EQ(now.width, want.width) << "image " << i;
             EXPECT_EQ(now.height, want.height) << "image " << i;
+            EXPECT_EQ(now.floating, want.floating) << "image " << i << ": a selection afloat";
             EXPECT_TRUE(now == want) << "image " << i << " holds other pixels than its history says";
             if (animation_) {
                 EXPECT_EQ(image.GetWidth(), width) << "frame " << i;
