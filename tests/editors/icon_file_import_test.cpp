@@ -3,6 +3,7 @@
 // files (Unite Images into Icon), a library's adds and files dropped on the main window. Each gives
 // the pixels File > Open reads, and no error box.
 #include "support/ProgramSettings.h"
+#include "LibraryAddRoads.h"
 #include "MainHarness.h"
 
 #include "appbase/AppException.h"
@@ -225,26 +226,16 @@ void ExpectOneItemPerFile(const TIconList& items)
 // frames each an item), the one that leaves out duplicates.
 TEST_F(IconFileImport, LibraryAddsTakeEveryIconFile)
 {
-    const std::pair<const char*, std::function<void(TLibraryAdder&, const QString&, QStringList&)>> roads[] = {
-        {"Add File(s)", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFile(f, &e, 0, false); }},
-        {"scan", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFileToLibrary(f, {}, &e, false, false, 0); }},
-        {"without duplicates",
-         [](TLibraryAdder& a, const QString& f, QStringList& e) {
-             TBitmap x, y;
-             std::vector<uint32_t> keys;
-             a.AddItemWithoutDuplicates(f, {}, 0, x, y, keys, &e);
-         }},
-    };
     test::EditorsHome home;
-    for (const auto& [road, add] : roads) {
+    for (const test::TAddRoad& road : test::kAddRoads) {
         for (const char* file : kIconFiles) {
-            SCOPED_TRACE(std::string(road) + ", " + file);
+            SCOPED_TRACE(std::string(road.name) + ", " + file);
             TIconLibrary library;
             TItemSources sources;
             test::TSilentAddHost host;
             TLibraryAdder adder(library, sources, host, test::AppSettings().Search);
             QStringList addErrors;
-            add(adder, IconFile(file), addErrors);
+            road.add(adder, IconFile(file), addErrors);
             EXPECT_TRUE(addErrors.isEmpty()) << addErrors.join(u'\n').toStdString();
             ASSERT_GT(library.GetCount(), 0);
             ExpectSameImage(*library.GetIcon(0)->Images()[0], *Opened(IconFile(file))->Images()[0]);
