@@ -3,6 +3,7 @@
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
+#include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_small.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
@@ -261,7 +262,11 @@ void TfmImportImage::ShowFrame(int i)
             hasMask_ = false;
         } else {
             Icon->Images().Get(i)->Render(nullptr, &Picture, ColorNone, &Mask);
-            hasMask_ = Picture.PixelFormat() != pf32bit;
+            // A 32-bit image's transparency goes along as a mask too: an output without alpha
+            // (the canvas's selection often has none) keeps it so.
+            if (Picture.PixelFormat() == pf32bit)
+                MakeMaskFromAlpha(Picture, Mask, kThreshold);
+            hasMask_ = !Mask.Empty();
         }
         ui->cbTransparent->setChecked(false);
         ui->cbTransparent->setEnabled(false);

@@ -108,6 +108,21 @@ void AppendVectorFile(TIcon& icon, const QString& fileName) {
     icon.Images().AddBitmap(image, nullptr);
 }
 
+bool AddIconFileImages(TIcon& icon, const QString& fileName) {
+    // Told by the head as File > Open tells them: the icon and animation entries with readers.
+    TFileKind kind = fkUnknown;
+    int sub = 0;
+    DetectFileKind(fileName, kind, sub);
+    const TFileFormat* format = FileFormatOfKind(kind);
+    const bool iconFile = format && format->ReadIcon &&
+                          (format->Role == TFileRole::IconFile || format->Role == TFileRole::Animation);
+    if (!iconFile) return false;
+    TIcon read;
+    format->ReadIcon(fileName, read, 0);
+    icon.Images().TakeAllFrom(read);
+    return true;
+}
+
 bool IsSvgFile(const QString& fileName) {
     return QFileInfo(fileName).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
 }
@@ -212,6 +227,8 @@ void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString
 } // namespace
 
 void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+    // Icon files whatever their name, and whatever their images' sizes, as File > Open reads them.
+    if (AddIconFileImages(icon, fileName)) return;
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (const TFileFormat* format = FileFormatOfExtension(ext); format && format->ImportByName) {
         format->ImportByName(fileName, icon, allowLarge, width, height);

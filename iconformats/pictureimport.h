@@ -17,9 +17,9 @@ constexpr int LargePictureSide = 256;
 constexpr int PictureAlphaThreshold = 80;
 constexpr int DataUriAlphaThreshold = 96;
 
-// Appends the images of a picture file, chosen by its extension. width and height receive the
-// picture's size when the format reports one (not for icns, rsrc, b64 and vector files). A large
-// picture that is not allowed adds nothing and is no error. Errors of the readers propagate.
+// Appends the images of a picture file by its extension; an icon, cursor or ANI file told by its
+// head gives all its images. width and height get the picture's size where the format gives one
+// (not icon files, icns, rsrc, b64, vectors). A large picture refused adds nothing; errors propagate.
 void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
 
 // The readers the import by name takes for formats of their own (the entries' ImportByName):
@@ -123,7 +123,7 @@ void AppendIcnsSized(TIcon& icon, const QString& fileName, int width, int height
 void AppendMetafileSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
                          int threshold, int filter);
 // The picture stretched into its placement, transparency as drawn on black and on white. wbmp and
-// xpm keep their pixel format; xbm, data URIs, Mac icons and vector files are added at their own size.
+// xpm keep their pixel format; xbm, data URIs, icon and Mac icon files and vectors keep their own size.
 void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
 // The picture resampled with the filter into its placement on a transparent width x height image,
 // split at the threshold into image and mask.

@@ -24,6 +24,9 @@ void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
 // drawing's error; an AI or PDF file gives nothing.
 void AppendVectorFile(TIcon& icon, const QString& fileName);
 bool IsSvgFile(const QString& fileName);
+// An icon, cursor or animated cursor, told by its head whatever its name, read by the program's
+// own reader: all its images appended at their own size. False for any other file.
+bool AddIconFileImages(TIcon& icon, const QString& fileName);
 
 } // namespace pictureimport_detail
 

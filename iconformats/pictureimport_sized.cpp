@@ -520,6 +520,7 @@ void AddXpmImageResized(TIcon& icon, const QString& fileName, int width, int hei
 
 void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
     CheckRequestedSize(width, height);
+    if (AddIconFileImages(icon, fileName)) return;
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (const TFileFormat* format = SizedImport(ext)) {
         format->ImportByNameResized(fileName, icon, width, height, keepAspect, PictureAlphaThreshold, 0);
@@ -542,6 +543,7 @@ void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width,
                                 int threshold, int filter) {
     if (filter == 0) return LoadImageFileToIconSized(icon, fileName, width, height, keepAspect);
     CheckRequestedSize(width, height);
+    if (AddIconFileImages(icon, fileName)) return;
     filter = std::clamp(filter, 1, 8);
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (const TFileFormat* format = SizedImport(ext))

@@ -9,6 +9,7 @@
 // its size or at the size the user asks for.
 #include "appbase/model/Settings.h"
 #include "support/ProgramSettings.h"
+#include "LibraryAddRoads.h"
 #include "MainHarness.h"
 
 #include "editors/model/iconeditor_import.h"
@@ -385,22 +386,8 @@ TEST_F(FormatRoads, AddFilesPutsThePictureInALibrary)
     ExpectPicture(library.GetIcon(0)->Images().Get(0));
 }
 
-// Each add of files to a library: the one scans and archive entries take, the one that leaves
-// out duplicates, and Add File(s).
-struct TAddRoad {
-    const char* name;
-    std::function<void(TLibraryAdder&, const QString&, QStringList&)> add;
-};
-const TAddRoad kAddRoads[] = {
-    {"scan", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFileToLibrary(f, {}, &e, false, false, 0); }},
-    {"without duplicates",
-     [](TLibraryAdder& a, const QString& f, QStringList& e) {
-         TBitmap x, y;
-         std::vector<uint32_t> keys;
-         a.AddItemWithoutDuplicates(f, {}, 0, x, y, keys, &e);
-     }},
-    {"Add File(s)", [](TLibraryAdder& a, const QString& f, QStringList& e) { a.AddFile(f, &e, 0, false); }},
-};
+using test::kAddRoads;
+using test::TAddRoad;
 
 TEST_F(FormatRoads, EveryLibraryAddTakesThePicture)
 {
