@@ -505,7 +505,7 @@ bool WriteLibraryModule(const TLibrarySave& save, const QString& path)
     if (save.Cursors)
         save.Cursors->SaveToFile16(path);
     else if (save.SixteenBit)
-        save.Icons->SaveToFile16(path);
+        save.Icons->SaveToFile16(path, save.AllowNonUniqueNames);
     else
         save.Icons->Write32BitFile(path);
     return true;

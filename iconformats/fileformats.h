@@ -49,6 +49,7 @@ struct TLibrarySave {
     TCursorLibrary* Cursors = nullptr;        // the cursor library saved
     const TLibrarySources* Sources = nullptr; // the files the items came from
     bool SixteenBit = false;                  // a module in its 16-bit form
+    bool AllowNonUniqueNames = false;         // the setting AllowNonUniqueIconNames
     // The window's writers of the targets that ask the user and show their progress (an image
     // strip's layout, a zip's options); false when cancelled and nothing was written.
     std::function<bool(const QString& path)> WriteImageStrip{};
