@@ -35,7 +35,7 @@ TImageSaveDialog ModuleImageSaveDialog(TCommonDialogs* module)
     d.Save = [module](TIconImage& image, const QString& resourceName, const QString& fileName) {
         QString written = fileName;
         SaveIconAsFormat(nullptr, &image, module->SaveIconDialog->SelectedExt(), resourceName, true, written,
-                         module->GeneralSettings().Colors);
+                         module->GeneralSettings().Colors, module->GeneralSettings().Images.xpmchartype);
         return written;
     };
     return d;

@@ -44,7 +44,8 @@ void TEditorImageCommands::ExportImage()
         return;
     const QString base = WithoutExt(window_.Caption());
     // No icon: every entry writes the current image alone; a cursor's image keeps its hot spot.
-    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name, settings_.Colors);
+    SaveIconAsFormat(nullptr, image, ext, base, info_.Kind == TDocumentKind::Icon, name, settings_.Colors,
+                     settings_.Images.xpmchartype);
     if (name.isEmpty())
         return;
     environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);
@@ -63,7 +64,8 @@ void TEditorLayers::ExportLayer()
         return;
     TIcon single;
     single.Images().AddBitmap(layers.GetLayer(box_.CurrentLayer())->Bitmap(), nullptr, 0);
-    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, settings_.Colors);
+    SaveIconAsFormat(&single, single.Images()[0], ext, WithoutExt(window_.Caption()), true, name, settings_.Colors,
+                     settings_.Images.xpmchartype);
     if (name.isEmpty())
         return;
     environment_.DataModule()->SaveIconDialog->FileName = WithoutExt(name);

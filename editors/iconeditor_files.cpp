@@ -167,9 +167,11 @@ bool TEditorFiles::WriteFile(const QString& path, const QString& ext)
             sorted->SaveToFile(path);
         }
     } else if (info_.Kind == TDocumentKind::Cursor) {
-        SaveCursorAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), name, settings_.Colors);
+        SaveCursorAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), name, settings_.Colors,
+                           settings_.Images.xpmchartype);
     } else {
-        SaveIconAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), true, name, settings_.Colors);
+        SaveIconAsFormat(&document_.Icon(), box_.IconImage(), ext, WithoutFolderAndExt(path), true, name, settings_.Colors,
+                         settings_.Images.xpmchartype);
     }
     // The routines clear the name when a hot-spot question was cancelled.
     return !name.isEmpty();

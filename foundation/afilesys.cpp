@@ -464,6 +464,19 @@ void ListSubfolders(QStringList& list, const QString& folder)
             list.append(base + sub + u'/');
 }
 
+bool SameFilePath(const QString& a, const QString& b)
+{
+    const QString x = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
+    const QString y = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    if (x == y)
+        return true;
+    if (x.compare(y, Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat sx, sy;
+    return ::stat(Native(x).constData(), &sx) == 0 && ::stat(Native(y).constData(), &sy) == 0 &&
+           sx.st_dev == sy.st_dev && sx.st_ino == sy.st_ino;
+}
+
 bool FirstVisitOfFolder(QSet<QPair<quint64, quint64>>& seen, const QString& path)
 {
     struct stat st;

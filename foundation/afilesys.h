@@ -45,6 +45,10 @@ void CheckDirNameFree(const QString& path);
 QString FindExistingFolder(const QString& path);
 void ListSubfolders(QStringList& list, const QString& folder);
 void ListFolderTree(QStringList& list, const QString& folder);
+// Whether two paths name one file as the file system keeps names: made absolute, they are equal,
+// or they differ in letter case alone and both name one existing file (a file system that folds
+// case). Names differing in case are two files on a case-sensitive file system.
+bool SameFilePath(const QString& a, const QString& b);
 // Records the folder's identity (device, inode); false when it was seen before or cannot be read,
 // so that a folder reached twice (bind mounts) is walked once.
 bool FirstVisitOfFolder(QSet<QPair<quint64, quint64>>& seen, const QString& path);

@@ -8,8 +8,6 @@
 
 namespace glint {
 
-bool AllowNonUniqueIconNames = false;
-
 // ---- TIconList ----------------------------------------------------------------------------
 
 int TIconList::IndexOfName(const QString& name) const {
@@ -217,14 +215,14 @@ TIconLibrary::~TIconLibrary() {
     while (Icons.Count() > 0) Icons.Delete(Icons.Count() - 1);
 }
 
-QString TIconLibrary::CheckUniqueNames() const {
+QString TIconLibrary::CheckUniqueNames(bool allowNonUniqueNames) const {
     QHash<QString, int> counts;
     for (int i = 0; i < Icons.Count(); ++i) ++counts[Icons.Name(i)];
     for (int i = 0; i < Icons.Count(); ++i) {
         if (counts[Icons.Name(i)] < 2) continue;
         const QString message =
             QStringLiteral("Please correct icon names. Non-unique icon name \"%1\" found.").arg(Icons.Name(i));
-        if (!AllowNonUniqueIconNames) throw Exception(message);
+        if (!allowNonUniqueNames) throw Exception(message);
         return message;
     }
     return {};

@@ -15,9 +15,6 @@ class TFiler;
 
 GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
 
-// Program-wide: whether a library may hold two icons of one name (a setting of the shell).
-extern bool AllowNonUniqueIconNames;
-
 class TIconList {
 public:
     struct Entry {
@@ -80,13 +77,14 @@ public:
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
     // ---- writing library files (IconLibrary_writers.cpp) ----
-    // The 16-bit form (NE): names checked, at most 32767 icons and 32767 images. Files are
-    // replaced only once complete.
-    void SaveToFile16(const QString& path);
+    // The 16-bit form (NE): names checked unless allowNonUniqueNames (the setting
+    // AllowNonUniqueIconNames), at most 32767 icons and 32767 images. Files are replaced only
+    // once complete.
+    void SaveToFile16(const QString& path, bool allowNonUniqueNames = false);
     // The same bytes without the name check; baseName as in T16BitWriter.
     void SaveToStream16(TStream& stream, const QString& baseName = {});
-    // The 32-bit form (a resource-only PE image); duplicate names are refused even when
-    // AllowNonUniqueIconNames is set (the module would keep only one of them).
+    // The 32-bit form (a resource-only PE image); duplicate names are refused even where the
+    // settings allow them (the module would keep only one of them).
     bool Write32BitFile(const QString& path);
     void SaveToFile32(const QString& path) { Write32BitFile(path); }
     QByteArray Encode32() const;
@@ -104,8 +102,8 @@ public:
     int GetCount() const { return Icons.Count(); }
     // The message naming the first duplicate name in list order, empty when names are unique
     // (names differing only in case are not duplicates). Raises it as well unless
-    // AllowNonUniqueIconNames is set.
-    QString CheckUniqueNames() const;
+    // allowNonUniqueNames (the setting AllowNonUniqueIconNames).
+    QString CheckUniqueNames(bool allowNonUniqueNames) const;
 
     QString FileName;
     bool IsModule = false;

@@ -157,8 +157,8 @@ QByteArray T16BitWriter::Bytes() const {
 
 void T16BitWriter::Write(const QString& path) const { SaveBytesToFile(path, Bytes()); }
 
-void TIconLibrary::SaveToFile16(const QString& path) {
-    CheckUniqueNames();
+void TIconLibrary::SaveToFile16(const QString& path, bool allowNonUniqueNames) {
+    CheckUniqueNames(allowNonUniqueNames);
     T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path);
 }
 
@@ -168,7 +168,7 @@ void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
 
 QByteArray TIconLibrary::Encode32() const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
-    const QString duplicate = CheckUniqueNames();
+    const QString duplicate = CheckUniqueNames(true);
     if (!duplicate.isEmpty()) throw Exception(duplicate);
     TPEResourceModule module;
     module.InitEmptyImage(QStringLiteral(".rsrc"));

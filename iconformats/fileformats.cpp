@@ -258,63 +258,63 @@ void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
     target.SetPixelFormat(pf24bit);
 }
 
-void WriteBmp(const TIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteBmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
     // 32-bit images keep their alpha; the others are drawn over the background.
     TBitmap bitmap;
     if (image.GetBitsPerPixel() == 32)
         image.Render(nullptr, &bitmap, 0, nullptr);
     else
-        RenderIconImageOnColor(image, bitmap, background);
+        RenderIconImageOnColor(image, bitmap, how.Background);
     bitmap.SaveToFile(path);
 }
 
-void WriteJpeg(const TIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteJpeg(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
     TJPEGImage picture;
-    FlattenTo24(image, picture.Bitmap(), background);
+    FlattenTo24(image, picture.Bitmap(), how.Background);
     SaveGraphicAsJpeg(picture, 100, path);
 }
 
-void WritePng(const TIcon&, const TIconImage& image, TColor, const QString& path)
+void WritePng(const TIcon&, const TIconImage& image, const TImageWrite&, const QString& path)
 {
     SaveIconImageAsPng(image, path);
 }
 
-void WriteProject(const TIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteProject(const TIcon& work, const TIconImage&, const TImageWrite&, const QString& path)
 {
     TIconProject project;
     project.Assign(work);
     project.SaveToFile(path);
 }
 
-void WriteGif(const TIcon&, const TIconImage& image, TColor, const QString& path)
+void WriteGif(const TIcon&, const TIconImage& image, const TImageWrite&, const QString& path)
 {
     TGIFImage gif;
     IconImageToGif(image, kWriteAlphaThreshold, gif);
     gif.SaveToFile(path);
 }
 
-void WritePsd(const TIcon& work, const TIconImage&, TColor, const QString& path) { SaveIconAsPsd(work, path); }
+void WritePsd(const TIcon& work, const TIconImage&, const TImageWrite&, const QString& path) { SaveIconAsPsd(work, path); }
 
-void WriteWbmp(const TIcon&, const TIconImage& image, TColor background, const QString& path)
+void WriteWbmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
     TBitmap bitmap;
-    FlattenTo24(image, bitmap, background);
+    FlattenTo24(image, bitmap, how.Background);
     SaveBitmapAsWbmp(bitmap, path);
 }
 
-void WriteXpm(const TIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteXpm(const TIcon& work, const TIconImage&, const TImageWrite& how, const QString& path)
 {
-    SaveIconAsXpm(work, LargestImageIndex(work), kWriteAlphaThreshold, path);
+    SaveIconAsXpm(work, LargestImageIndex(work), kWriteAlphaThreshold, how.XpmCharType, path);
 }
 
-void WriteIcns(const TIcon& work, const TIconImage&, TColor, const QString& path)
+void WriteIcns(const TIcon& work, const TIconImage&, const TImageWrite&, const QString& path)
 {
     ExportIcnsFile(const_cast<TIcon&>(work), path);
 }
 
-void WriteTga(const TIcon&, const TIconImage& image, TColor, const QString& path) { SaveImageAsTga(image, path); }
+void WriteTga(const TIcon&, const TIconImage& image, const TImageWrite&, const QString& path) { SaveImageAsTga(image, path); }
 
 // ---- whole pictures ----
 
@@ -428,7 +428,7 @@ QByteArray EncodePng(const TIconImage& image) { return IconImagePngBytes(image);
 
 void ExportXpm(const TItemExport& e, int index, const QString& path)
 {
-    SaveIconAsXpm(*e.Work, index, kExportAlphaThreshold, path);
+    SaveIconAsXpm(*e.Work, index, kExportAlphaThreshold, e.XpmCharType, path);
 }
 
 // A cursor library's cursors keep the hot spot of their first image.
@@ -505,7 +505,7 @@ bool WriteLibraryModule(const TLibrarySave& save, const QString& path)
     if (save.Cursors)
         save.Cursors->SaveToFile16(path);
     else if (save.SixteenBit)
-        save.Icons->SaveToFile16(path);
+        save.Icons->SaveToFile16(path, save.AllowNonUniqueNames);
     else
         save.Icons->Write32BitFile(path);
     return true;

@@ -4,6 +4,7 @@
 // roads that open, import, add, preview or save a file ask here; only kinds a road treats in a
 // way of its own stay named on that road.
 #include "iconformats/filekinds.h"
+#include "iconformats/picturewriters.h"
 #include "platform/Colors.h"
 #include "platform/TGraphic.h"
 
@@ -30,6 +31,14 @@ constexpr int kSniffHead = 24;
 // Reads n bytes at off; what lies past the end reads as zero. Returns the bytes really read.
 int64_t ReadHeadAt(TStream& s, int64_t off, uint8_t* buf, int64_t n);
 
+// What the user's settings decide in an image written as a picture file.
+struct TImageWrite {
+    // What transparent pixels become where the format keeps no transparency.
+    TColor Background = 0xFFFFFF;
+    // The declaration type of XPM arrays (the setting xpmchartype).
+    QString XpmCharType = QLatin1String(kXpmDefaultCharType);
+};
+
 // A save of an icon or cursor document in a format that writes the whole document (icon and
 // cursor files, resource scripts, X bitmaps).
 struct TDocumentSave {
@@ -49,6 +58,7 @@ struct TLibrarySave {
     TCursorLibrary* Cursors = nullptr;        // the cursor library saved
     const TLibrarySources* Sources = nullptr; // the files the items came from
     bool SixteenBit = false;                  // a module in its 16-bit form
+    bool AllowNonUniqueNames = false;         // the setting AllowNonUniqueIconNames
     // The window's writers of the targets that ask the user and show their progress (an image
     // strip's layout, a zip's options); false when cancelled and nothing was written.
     std::function<bool(const QString& path)> WriteImageStrip{};
@@ -87,6 +97,8 @@ struct TItemExport {
     std::function<void(TIcon& icon)> SortImages{};
     // What an image of the depth is drawn over where the format keeps no transparency.
     std::function<TColor(int bits)> Background{};
+    // The declaration type of XPM arrays (the setting xpmchartype).
+    QString XpmCharType = QLatin1String(kXpmDefaultCharType);
     // Lines the run lists for the user (images a format left out).
     QStringList* Notes = nullptr;
 };
@@ -206,9 +218,9 @@ struct TFileFormat {
 
     // The palette panes show the file's colours as swatches.
     bool PaletteSwatches = false;
-    // The chosen image (or the whole work icon, for formats keeping every image) written to path;
-    // background is what transparent pixels become where the format has no transparency.
-    std::function<void(const TIcon& work, const TIconImage& image, TColor background, const QString& path)>
+    // The chosen image (or the whole work icon, for formats keeping every image) written to path
+    // as the settings in how decide.
+    std::function<void(const TIcon& work, const TIconImage& image, const TImageWrite& how, const QString& path)>
         WriteImage{};
     // Formats writing the whole document by its kind: false when a hot-spot question was
     // cancelled and nothing was written.

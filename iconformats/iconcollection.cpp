@@ -1,6 +1,7 @@
 // Reading and writing icon collections. One bounded item reader serves every entry point: counts
 // are checked against the bytes left, a record cut short ends the file with its error.
 #include "iconformats/iconcollection.h"
+#include "foundation/afilesys.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "iconformats/icon.h"
@@ -143,31 +144,30 @@ int32_t SourceEntry(const std::vector<int32_t>& list, int i) { return i < int(li
 int TSourceFileList::IndexOf(const QString& file) const {
     QString key;
     for (; indexed_ < list_.size(); ++indexed_) {
-        if (CaseFoldKey(list_[indexed_], key)) {
-            if (!index_.contains(key))
-                index_.insert(key, int(indexed_));
-        } else
+        if (CaseFoldKey(list_[indexed_], key))
+            index_[key].push_back(int(indexed_));
+        else
             unindexed_.push_back(int(indexed_));
     }
-    int found = -1;
+    // Only names equal with letter case ignored can name the same file.
+    std::vector<int> candidates;
     if (CaseFoldKey(file, key)) {
-        const auto it = index_.constFind(key);
-        if (it != index_.cend())
-            found = *it;
-    } else {
+        if (const auto it = index_.constFind(key); it != index_.cend())
+            candidates = *it;
         // A name with surrogates may still equal a keyed one.
+        for (const int i : unindexed_)
+            if (list_[i].compare(file, Qt::CaseInsensitive) == 0)
+                candidates.push_back(i);
+        std::sort(candidates.begin(), candidates.end());
+    } else {
         for (int i = 0; i < list_.size(); ++i)
             if (list_[i].compare(file, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
+                candidates.push_back(i);
     }
-    for (const int i : unindexed_) {
-        if (found >= 0 && i > found)
-            break;
-        if (list_[i].compare(file, Qt::CaseInsensitive) == 0)
+    for (const int i : candidates)
+        if (list_[i] == file || SameFilePath(list_[i], file))
             return i;
-    }
-    return found;
+    return -1;
 }
 
 void TLibrarySources::Clear() {

@@ -14,9 +14,10 @@ class TIconLibrary;
 class TIconList;
 class TStream;
 
-// The source file names of a library with a lookup that ignores letter case the way
-// QString::compare does. Scans add thousands of sources one by one, so the lookup keeps an index
-// that appends extend; every other change drops it.
+// The source file names of a library with a lookup that compares names as the file system keeps
+// them (SameFilePath). Scans add thousands of sources one by one, so the lookup keeps an index of
+// the names with letter case folded as QString::compare folds it, which appends extend; every
+// other change drops it.
 class TSourceFileList {
 public:
     TSourceFileList() = default;
@@ -45,7 +46,7 @@ public:
         list_.clear();
         ResetIndex();
     }
-    // The first entry equal to file with letter case ignored; -1 when none is.
+    // The first entry naming file (SameFilePath); -1 when none does.
     int IndexOf(const QString& file) const;
     friend bool operator==(const TSourceFileList& a, const TSourceFileList& b) { return a.list_ == b.list_; }
     friend bool operator==(const TSourceFileList& a, const QStringList& b) { return a.list_ == b; }
@@ -58,9 +59,9 @@ private:
         indexed_ = 0;
     }
     QStringList list_;
-    // Case-folded name -> first entry, over the first indexed_ entries; names with surrogates
-    // are compared one by one (unindexed_).
-    mutable QHash<QString, int> index_;
+    // Case-folded name -> its entries in list order, over the first indexed_ entries; names with
+    // surrogates are compared one by one (unindexed_).
+    mutable QHash<QString, std::vector<int>> index_;
     mutable std::vector<int> unindexed_;
     mutable qsizetype indexed_ = 0;
 };

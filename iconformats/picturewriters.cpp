@@ -204,13 +204,14 @@ void SaveIconAsPsd(const TIcon& icon, const QString& fileName) {
     psd.SaveToFile(fileName);
 }
 
-void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& fileName) {
+void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& charType, const QString& fileName) {
     const TIconImage* image = ChosenImage(icon, index);
     if (!image) NoImage();
     TBitmap colour, mask;
     image->Render(nullptr, &colour, 0, &mask);
     TXPMImage xpm;
     xpm.ImageName = QFileInfo(fileName).completeBaseName();
+    xpm.CharType = charType;
     xpm.SetBitmapAndMask(colour, &mask, threshold);
     xpm.SaveToFile(fileName);
 }

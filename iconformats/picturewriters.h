@@ -39,8 +39,11 @@ void SaveIconImageAsPng(const TIconImage& image, const QString& fileName, int de
 QByteArray IconImagePngBytes(const TIconImage& image, int depth = 0);
 // The best image for 255 x 255 over white as the composite, every image a layer at 0, 0.
 void SaveIconAsPsd(const TIcon& icon, const QString& fileName);
-// index -1 takes the best image for 255 x 255; the picture is named after the file.
-void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& fileName);
+// The declaration type XPM arrays get in front of " char * " unless the settings choose another.
+inline constexpr const char* kXpmDefaultCharType = "static const unsigned";
+// index -1 takes the best image for 255 x 255; the picture is named after the file, its array
+// declared with charType in front of " char * ".
+void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& charType, const QString& fileName);
 // hotSpot: x in the low 16 bits, y in the high 16, both signed; x below 0 writes none.
 void SaveIconAsXbm(const TIcon& icon, int index, int32_t hotSpot, const QString& fileName);
 

@@ -20,8 +20,6 @@
 
 namespace glint {
 
-QString xpmchartype = QStringLiteral("static const unsigned");
-
 namespace {
 
 [[noreturn]] void XpmError(int n) { throw EXPMError(QStringLiteral("Invalid XPM image data, err. %1").arg(n)); }
@@ -326,7 +324,7 @@ void TXPMImage::SaveToStream(TStream& stream) {
         return k;
     };
     QHash<uint32_t, QByteArray> keyOf;
-    QByteArray text = "/* XPM */ \n" + xpmchartype.toLatin1() + " char * " + ImageName.toLatin1() + "_xpm[] = {\n";
+    QByteArray text = "/* XPM */ \n" + CharType.toLatin1() + " char * " + ImageName.toLatin1() + "_xpm[] = {\n";
     text += QStringLiteral("\"%1 %2 %3 %4\",\n").arg(image.Width()).arg(image.Height()).arg(count).arg(cpp).toLatin1();
     const QByteArray transparent = key(0);
     text += '"' + transparent + "\tc None\",\n";

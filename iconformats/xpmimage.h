@@ -2,6 +2,7 @@
 // The X Window text pictures: colour pixmaps with transparency (XPM, also the "P7 332"
 // thumbnails) and 1-bit bitmaps with a ".mask" companion file and a hot spot (XBM).
 // Registered for "XPM" and "XBM".
+#include "iconformats/picturewriters.h"
 #include "platform/Exception.h"
 #include "platform/TBitmapGraphic.h"
 #include <memory>
@@ -13,9 +14,6 @@ class TIconImage;
 
 // "Invalid XPM image data, err. N", "#END_OF_COMMENTS: not found", "Zero file".
 GLINT_DECLARE_EXCEPTION(EXPMError, Exception);
-
-// The declaration type the XPM writer puts before " char * ".
-extern QString xpmchartype;
 
 // A 32-bit picture with straight alpha.
 class TXPMImage : public TBitmapGraphic {
@@ -37,6 +35,8 @@ public:
 
     // The C identifier the writer uses; the writer keeps its converted form.
     QString ImageName;
+    // The declaration type in front of " char * ", as the user's settings choose it.
+    QString CharType = QLatin1String(kXpmDefaultCharType);
 };
 
 // A 1-bit picture (0 black, 1 white) with an optional mask (white transparent) and hot spot.

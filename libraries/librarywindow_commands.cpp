@@ -297,9 +297,11 @@ void TLibraryExports::SaveItemAs()
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
     if (window_.Kind() == TDocumentKind::CursorLibrary)
-        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, settings_.Colors);
+        SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, settings_.Colors,
+                           settings_.Images.xpmchartype);
     else
-        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName, settings_.Colors);
+        SaveIconAsFormat(item, image, dialog.SelectedExt(), items.Name(index), true, fileName, settings_.Colors,
+                         settings_.Images.xpmchartype);
     if (fileName.isEmpty())
         return;
     dialog.FileName = QFileInfo(fileName).path() + QLatin1Char('/') + QFileInfo(fileName).completeBaseName();

@@ -73,6 +73,7 @@ void TLibraryExports::ExportIcons()
     TExportSettings s;
     s.SortImages = settings_.Images.SortSubIcons;
     s.Colors = settings_.Colors;
+    s.XpmCharType = settings_.Images.xpmchartype;
     if (!ExecuteExportLibItems(s.Format, s.Folder, s.Overwrite, s.FilterMode, s.UseResolution, s.ApplyToOneImage,
                                s.AppendDepth, window_.DialogRunner))
         return;

@@ -203,7 +203,7 @@ bool TLibrarySaving::CheckNamesForModule()
         return true;
     QString message;
     try {
-        message = window_.IconLibrary()->CheckUniqueNames();
+        message = window_.IconLibrary()->CheckUniqueNames(false);
     } catch (const Exception& e) {
         message = QString::fromUtf8(e.what());
     }
@@ -244,6 +244,7 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
                             .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
                             .Sources = &window_.Sources,
                             .SixteenBit = target.SixteenBit,
+                            .AllowNonUniqueNames = settings_.Images.AllowNonUniqueIconNames,
                             .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
                             .WriteZip = [this](const QString& file) { return SaveAsZip(file); }};
     return target.Format->WriteLibrary(save, path);
@@ -424,7 +425,7 @@ void TLibraryExports::ExportAs16BitLibrary()
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
     {
         TSavingScope saving(window_);
-        iconLib->SaveToFile16(target);
+        iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames);
     }
     window_.FileWritten(target);
 }

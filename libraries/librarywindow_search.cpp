@@ -206,7 +206,9 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
 void TLibrarySearch::ScanFolder()
 {
     operations_.CheckNotBusy();
-    CheckFolderDialogStyle(settings_, window_.DialogRunner);
+    // Cancel on the Options prompt ends the search.
+    if (!CheckFolderDialogStyle(settings_, window_.DialogRunner))
+        return;
     const bool cursors = window_.Kind() == TDocumentKind::CursorLibrary;
     if (!(cursors ? AskFindCursors(settings_, window_.DialogRunner) : AskFindIcons(settings_, window_.DialogRunner)))
         return;

@@ -21,6 +21,7 @@
 #include "appbase/model/texts.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/shareddialogs.h"
+#include "graphics/aresample.h"
 
 #include "ui_fmMain.h"
 
@@ -401,6 +402,7 @@ void TMainWindow::RunOptions()
     const QString file = settings_.Program.FileCustomToolbar;
     if (!ShowOptions(settings_, 0, DialogRunner))
         return;
+    glint::ResampleFilter = uint8_t(std::clamp(settings_.View.ResampleFilter, 0, 8));
     if (custom != settings_.Program.CustomToolbar || file != settings_.Program.FileCustomToolbar)
         glyphs_->LoadToolbarImages(true);
     for (int i = 0; i < GetDocumentCount(); ++i)

@@ -48,12 +48,6 @@ constexpr int kMsgUnknownFileFormat = 12;
     throw Exception(MsgText(message) + QStringLiteral(": ") + path);
 }
 
-// The same file under "./a.ico" and "/home/u/a.ico" is one document.
-QString CleanAbsolute(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 // Which save dialog a kind's document starts from.
 void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
 {
@@ -154,11 +148,11 @@ TDocumentWindow* TMainOpening::ShowIfOpen(const QString& path)
             throw Exception(QStringLiteral("The file name is not valid UTF-8, so the file cannot be opened; rename it: ") + path);
         Raise(kMsgFileNotFound, path);
     }
-    const QString wanted = CleanAbsolute(path);
+    // The same file under "./a.ico" and "/home/u/a.ico" is one document.
     for (int i = 0; i < main_.GetDocumentCount(); ++i) {
         TDocumentWindow* document = main_.GetDocument(i);
         if (document && !document->IsDying() && !document->FileName.isEmpty() && !document->FileNameProposed &&
-            CleanAbsolute(document->FileName) == wanted) {
+            SameFilePath(document->FileName, path)) {
             {
                 const QSignalBlocker block(tabs_);
                 tabs_.setCurrentIndex(i);

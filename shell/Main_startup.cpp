@@ -15,6 +15,7 @@
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
+#include "graphics/aresample.h"
 #include "shell/model/StatusBarLayout.h"
 #include "dialogs/welcome.h"
 
@@ -30,6 +31,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace glint {
 
@@ -216,6 +219,8 @@ void TMainWindow::LoadSettings()
     TMemIniFile ini(GetConfigFileName());
     RecentFiles->LoadFromIni(ini);
     ReadGeneralSettings(ini, settings_);
+    // The previews and lists draw resized images with the display filter the settings choose.
+    glint::ResampleFilter = uint8_t(std::clamp(settings_.View.ResampleFilter, 0, 8));
     ui->mnDisplayStandardToolbar->setChecked(settings_.View.StandardToolBar);
     ui->mnDisplayLocalToolBar->setChecked(settings_.View.LocalToolBar);
     ui->mnDisplayStatusbar->setChecked(settings_.View.StatusBar);

@@ -27,10 +27,18 @@ bool HasSuffix(const QString& entry)
     return entry.indexOf(ImportMark) > 0;
 }
 
-int IndexOfText(const QStringList& list, const QString& text)
+// Entries name one file as the file system keeps names (Case.ico and case.ico are two files where
+// it tells case apart), with the same import suffix.
+bool SameEntry(const QString& a, const QString& b)
 {
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
+    const QString pathA = WithoutSuffix(a), pathB = WithoutSuffix(b);
+    return a.mid(pathA.size()) == b.mid(pathB.size()) && SameFilePath(pathA, pathB);
+}
+
+int IndexOfEntry(const QStringList& list, const QString& entry, qsizetype end)
+{
+    for (qsizetype i = 0; i < end; ++i)
+        if (SameEntry(list[i], entry))
             return int(i);
     return -1;
 }
@@ -62,7 +70,7 @@ void TReopenFileHolder::AddFile(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const int found = IndexOfText(fPaths, path);
+    const int found = IndexOfEntry(fPaths, path, fPaths.size());
     if (found < 0) {
         fPaths.insert(0, path);
         fAttached.insert(0, nullptr);
@@ -101,7 +109,7 @@ void TReopenFileHolder::LoadFromIni(const TCustomIniFile& ini)
         fAttached << nullptr;
     }
     for (qsizetype i = fPaths.size() - 1; i >= 1; --i) {
-        if (IndexOfText(fPaths.mid(0, i), fPaths[i]) >= 0) {
+        if (IndexOfEntry(fPaths, fPaths[i], i) >= 0) {
             fPaths.removeAt(i);
             fAttached.removeAt(i);
         }

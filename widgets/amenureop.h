@@ -1,6 +1,7 @@
 #pragma once
 // The recent-files list at the end of the File menu: at most ten entries, newest first, kept in
-// the "Shell" section of the settings file as "Reopen1" .. "Reopen10".
+// the "Shell" section of the settings file as "Reopen1" .. "Reopen10". An entry is listed once:
+// paths are compared as the file system keeps names (SameFilePath).
 #include <QList>
 #include <QObject>
 #include <QPointer>

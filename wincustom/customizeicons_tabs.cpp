@@ -255,10 +255,10 @@ void TfmCIcons::btSaveFileTypeIconClick() {
     if (!dialog->Execute()) return;
     const QString ext = GetFilterExtAt(dialog->Filter, dialog->FilterIndex).toLower();
     QString name = SaveTargetName(dialog->FileName, ext);
-    // The program's backgrounds come with its data module; alone the window draws on the defaults.
-    const TColorSettings backgrounds = Module ? Module->GeneralSettings().Colors : TColorSettings();
+    // The program's settings come with its data module; alone the window writes as by default.
+    const TGeneralSettings settings = Module ? Module->GeneralSettings() : TGeneralSettings();
     SaveIconAsFormat(icon.get(), icon->GetBestImage(48, 48, 24), ext, QFileInfo(name).completeBaseName(), false, name,
-                     backgrounds);
+                     settings.Colors, settings.Images.xpmchartype);
 }
 
 } // namespace glint

@@ -3,6 +3,7 @@
 #include "foundation/aregistry.h"
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
+#include "iconformats/picturewriters.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/UserFolder.h"
@@ -19,7 +20,7 @@ const QString kHotkeys = QStringLiteral("Hotkeys");
 
 QString gConfigFileName;
 
-const QString kXpmDefault = QStringLiteral("static const unsigned");
+const QString kXpmDefault = QLatin1String(kXpmDefaultCharType);
 
 } // namespace
 

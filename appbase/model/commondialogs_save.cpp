@@ -93,12 +93,13 @@ void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
 
 // The formats icons and cursors share; false when no format writes the extension.
 bool SaveCommon(const QString& ext, const TIcon& work, const TIconImage& image, const QString& fileName,
-                const TColorSettings& backgrounds)
+                const TColorSettings& backgrounds, const QString& xpmCharType)
 {
     const TFileFormat* format = FileFormatWriting(ext);
     if (!format)
         return false;
-    format->WriteImage(work, image, BackgroundOf(image, backgrounds), fileName);
+    format->WriteImage(work, image, {.Background = BackgroundOf(image, backgrounds), .XpmCharType = xpmCharType},
+                       fileName);
     if (format->LeftOut && SaveNotice) {
         const QStringList lines = format->LeftOut(work);
         if (!lines.isEmpty())
@@ -138,13 +139,13 @@ QString SaveTargetName(const QString& fileName, const QString& ext)
 
 void SaveIconAsFormat(const TIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
-                      const TColorSettings& backgrounds)
+                      const TColorSettings& backgrounds, const QString& xpmCharType)
 {
     TWorkIcon work(icon, image, false);
     const TIconImage& chosen = ChosenImage(icon, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
-    if (SaveCommon(e, *work, chosen, fileName, backgrounds))
+    if (SaveCommon(e, *work, chosen, fileName, backgrounds, xpmCharType))
         return;
     SaveDocument(*work, {.Ext = e, .AskHotSpot = askHotSpot, .ResourceName = resourceName,
                          .AskHotSpotQuestion = AskHotSpotQuestion},
@@ -152,13 +153,14 @@ void SaveIconAsFormat(const TIcon* icon, const TIconImage* image, const QString&
 }
 
 void SaveCursorAsFormat(const TIcon* cursor, const TIconImage* image, const QString& ext,
-                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds)
+                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds,
+                        const QString& xpmCharType)
 {
     TWorkIcon work(cursor, image, true);
     const TIconImage& chosen = ChosenImage(cursor, image);
     const QString e = ext.toLower();
     fileName = SaveTargetName(fileName, e);
-    if (SaveCommon(e, *work, chosen, fileName, backgrounds))
+    if (SaveCommon(e, *work, chosen, fileName, backgrounds, xpmCharType))
         return;
     // Cursors ask for the hot spot of an X bitmap always.
     SaveDocument(*work, {.Ext = e, .Cursor = true, .AskHotSpot = true, .ResourceName = resourceName,

@@ -33,14 +33,16 @@ QString SaveTargetName(const QString& fileName, const QString& ext);
 // Icon or image may be null (not both); image defaults to the icon's first image. The caller's
 // image is never freed. fileName gets the extension; it becomes empty when the user cancelled
 // the hot-spot question. An extension without a writer raises. Images written without
-// transparency are drawn on the background colours' colour of their depth.
+// transparency are drawn on the background colours' colour of their depth; XPM arrays are
+// declared with xpmCharType (the setting xpmchartype).
 void SaveIconAsFormat(const TIcon* icon, const TIconImage* image, const QString& ext,
                       const QString& resourceName, bool askHotSpot, QString& fileName,
-                      const TColorSettings& backgrounds);
+                      const TColorSettings& backgrounds, const QString& xpmCharType);
 // The same for cursor documents: "ico" and "cur" write a cursor file, "rc" a cursor script,
 // "xbm" always asks for the hot spot.
 void SaveCursorAsFormat(const TIcon* cursor, const TIconImage* image, const QString& ext,
-                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds);
+                        const QString& resourceName, QString& fileName, const TColorSettings& backgrounds,
+                        const QString& xpmCharType);
 // "ani", "gif", and image strips "bmp", "png", "tga"; "icpr" is written by the animation editor
 // itself and writes nothing here.
 void SaveAnimationAsFormat(const TAniProject& project, const QString& ext, QString& fileName,

@@ -70,6 +70,7 @@ private:
         if (!cursor_ && s_.SortImages)
             e.SortImages = [](TIcon& icon) { SortIconImagesByDepth(icon); };
         e.Background = [colors = &s_.Colors](int bits) { return colors->BackOfDepth(bits); };
+        e.XpmCharType = s_.XpmCharType;
         e.Notes = &run_.Errors;
         return e;
     }

@@ -3,6 +3,7 @@
 // thirteen formats, the developer image sets of one size and depth, and the portfolio picture.
 // The windows ask the questions, show the progress and the summary.
 #include "appbase/model/Settings.h"
+#include "iconformats/picturewriters.h"
 #include "platform/Colors.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ struct TExportSettings {
     // the backgrounds images are drawn on where a format keeps no transparency.
     bool SortImages = true;
     TColorSettings Colors;
+    // The declaration type of XPM arrays (the setting xpmchartype).
+    QString XpmCharType = QLatin1String(kXpmDefaultCharType);
 };
 
 struct TExportHooks {

@@ -151,7 +151,7 @@ QByteArray EncodeImage(const TIconImage& image)
     return Encode(b);
 }
 
-void WriteTestPixels(const TIcon&, const TIconImage& image, TColor, const QString& path)
+void WriteTestPixels(const TIcon&, const TIconImage& image, const TImageWrite&, const QString& path)
 {
     test::WriteWholeFile(path, EncodeImage(image));
 }
@@ -215,7 +215,7 @@ protected:
                             {olLibraryAdd, 5, 12, "*." + kExt}};
         format.ExportTypes = {{14, kExt, kExportItem}};
         format.ExportImage = [](const TItemExport& e, int index, const QString& path) {
-            WriteTestPixels(*e.Work, *e.Work->Images()[index], 0, path);
+            WriteTestPixels(*e.Work, *e.Work->Images()[index], {}, path);
         };
         // Export for Developer Tools' list and writers, the zip archive's items.
         format.DevExportTypes = {{8, kDevItem, true}};
@@ -567,13 +567,15 @@ TEST_F(FormatRoads, SaveAsWritesTheFormat)
     TIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString fileName = dir_.filePath("saved");
-    SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName, test::AppSettings().Colors);
+    SaveIconAsFormat(&icon, nullptr, kExt.toUpper(), QString(), false, fileName, test::AppSettings().Colors,
+                     test::AppSettings().Images.xpmchartype);
     EXPECT_EQ(fileName, dir_.filePath("saved.glmk"));
     EXPECT_EQ(test::ReadWholeFile(fileName), Encode(picture_));
     // Unregistered, the extension is refused as any unknown one.
     UnregisterFileFormat(kName);
     QString again = dir_.filePath("again");
-    EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again, test::AppSettings().Colors), Exception);
+    EXPECT_THROW(SaveIconAsFormat(&icon, nullptr, kExt, QString(), false, again, test::AppSettings().Colors,
+                     test::AppSettings().Images.xpmchartype), Exception);
 }
 
 // Ctrl+S of an icon of two images whose file is of the format shows the Save dialog instead of
@@ -628,8 +630,10 @@ TEST_F(FormatRoads, DocumentWriterIsToldTheKindOfDocument)
     TIcon icon;
     icon.Images().AddBitmap(picture_, nullptr, 0);
     QString iconFile = dir_.filePath("icon"), cursorFile = dir_.filePath("cursor");
-    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile, test::AppSettings().Colors);
-    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile, test::AppSettings().Colors);
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("GDOC"), QStringLiteral("R1"), false, iconFile, test::AppSettings().Colors,
+                     test::AppSettings().Images.xpmchartype);
+    SaveCursorAsFormat(&icon, nullptr, QStringLiteral("gdoc"), QStringLiteral("R2"), cursorFile, test::AppSettings().Colors,
+                     test::AppSettings().Images.xpmchartype);
     UnregisterFileFormat(name);
     EXPECT_EQ(calls, (QStringList{"gdoc cursor=0 ask=0 R1", "gdoc cursor=1 ask=1 R2"}));
     EXPECT_EQ(test::ReadWholeFile(iconFile), QByteArray("1"));

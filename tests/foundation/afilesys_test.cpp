@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include "support/CurrentFolder.h"
 #include "support/QtPrint.h"
 #include <gtest/gtest.h>
 
@@ -311,6 +312,38 @@ TEST(DeleteFolderRoot, RootIsRefusedWithoutAHomeFolder)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "DeleteFolder(\"/\") was not refused";
     EXPECT_TRUE(QFileInfo::exists(jail.filePath("keep.txt")));
     EXPECT_TRUE(QFileInfo::exists(jail.filePath("sub/keep.ico")));
+}
+
+// Names are compared as the file system keeps them: made absolute; names differing in case alone
+// are one file only where both name it (a hard link stands in for a file system folding case).
+TEST(Files, SameFilePathComparesAsTheFileSystemKeepsNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const test::KeepCurrentFolder keep;
+    QDir::setCurrent(dir.path());
+    MakeFile(dir.filePath("Case.ico"), 1);
+    MakeFile(dir.filePath("case.ico"), 2);
+    MakeFile(dir.filePath("Fold.ico"), 3);
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("Fold.ico")).constData(),
+                     QFile::encodeName(dir.filePath("fold.ico")).constData()), 0);
+    const struct {
+        QString a, b;
+        bool same;
+    } rows[] = {
+        {dir.filePath("Case.ico"), dir.filePath("Case.ico"), true},
+        {"./Case.ico", dir.filePath("Case.ico"), true},
+        {dir.filePath("sub/../Case.ico"), "Case.ico", true},
+        {dir.filePath("Case.ico"), dir.filePath("case.ico"), false},
+        {dir.filePath("Fold.ico"), dir.filePath("fold.ico"), true},
+        {dir.filePath("Case.ico"), dir.filePath("CASE.ico"), false}, // one of them missing
+        {dir.filePath("Gone.ico"), dir.filePath("gone.ico"), false},
+        {dir.filePath("Case.ico"), dir.filePath("Case.icon"), false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(SameFilePath(row.a, row.b), row.same) << row.a.toStdString() << " | " << row.b.toStdString();
+        EXPECT_EQ(SameFilePath(row.b, row.a), row.same) << row.b.toStdString() << " | " << row.a.toStdString();
+    }
 }
 
 TEST(Files, MakeUniqueFileNameTakesTheNameAtOnce)

@@ -58,7 +58,7 @@ TEST(FileFormats, WrittenImagesAreReadBackAndDetected)
             ASSERT_NE(reader, Readers().end()) << "no reader to check the written file with";
             const QString path = dir.filePath("out." + ext);
             ASSERT_EQ(FileFormatWriting(ext.toUpper()), &format);
-            format.WriteImage(*icon, *icon->Images().Get(0), clWhite, path);
+            format.WriteImage(*icon, *icon->Images().Get(0), {.Background = clWhite}, path);
             written.insert(ext);
 
             if (format.Kind != fkUnknown) {

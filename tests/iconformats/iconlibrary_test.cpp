@@ -107,14 +107,12 @@ TEST(IconLibrary, CheckUniqueNamesFindsExactDuplicatesOnly) {
         for (const QString& n : c.names) library.Icons.AddIcon(n, std::make_unique<TIcon>());
         const QString message = c.duplicate.isEmpty()
             ? QString() : QStringLiteral("Please correct icon names. Non-unique icon name \"%1\" found.").arg(c.duplicate);
-        AllowNonUniqueIconNames = true;
-        EXPECT_EQ(library.CheckUniqueNames(), message);
-        AllowNonUniqueIconNames = false;
+        EXPECT_EQ(library.CheckUniqueNames(true), message);
         if (message.isEmpty()) {
-            EXPECT_EQ(library.CheckUniqueNames(), QString());
+            EXPECT_EQ(library.CheckUniqueNames(false), QString());
         } else {
             try {
-                library.CheckUniqueNames();
+                library.CheckUniqueNames(false);
                 ADD_FAILURE() << "no exception";
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), message);

@@ -117,10 +117,9 @@ TEST(IconLibraryWriters, CountsAndDuplicatesAreRefused) {
     twins.Icons.AddIcon("same", IconOf({{16, 4, 1}}));
     twins.Icons.AddIcon("same", IconOf({{32, 4, 2}}));
     QTemporaryDir dir;
-    AllowNonUniqueIconNames = true;
     // Allowed, an ICL keeps both icons. A 32-bit module's resource directory holds each name once,
     // so there the second icon would vanish: refused whatever the setting.
-    EXPECT_NO_THROW(twins.SaveToFile16(dir.path() + "/twins.icl"));
+    EXPECT_NO_THROW(twins.SaveToFile16(dir.path() + "/twins.icl", true));
     TIconLibrary back;
     ASSERT_TRUE(back.LoadFromFile(dir.path() + "/twins.icl"));
     EXPECT_EQ(NamesOf(back.Icons), QStringList({"same", "same"}));
@@ -129,8 +128,7 @@ TEST(IconLibraryWriters, CountsAndDuplicatesAreRefused) {
     EXPECT_TRUE(back.GetIcon(1)->IsSameAs(*twins.GetIcon(1)));
     EXPECT_THROW(twins.Write32BitFile(dir.path() + "/twins.dll"), Exception);
     EXPECT_FALSE(QFile::exists(dir.path() + "/twins.dll"));
-    AllowNonUniqueIconNames = false;
-    EXPECT_THROW(twins.SaveToFile16(dir.path() + "/again.icl"), Exception);
+    EXPECT_THROW(twins.SaveToFile16(dir.path() + "/again.icl", false), Exception);
     EXPECT_THROW(twins.Write32BitFile(dir.path() + "/again.dll"), Exception);
     EXPECT_FALSE(QFile::exists(dir.path() + "/again.dll"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/again.icl"));

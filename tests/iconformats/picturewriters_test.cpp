@@ -135,7 +135,7 @@ TEST(PictureWriters, XpmAndXbmOfOneImage) {
     TIcon icon;
     MakeIcon(icon);
     const QString xpm = dir.filePath("My Icon.xpm");
-    SaveIconAsXpm(icon, 0, 80, xpm);
+    SaveIconAsXpm(icon, 0, 80, kXpmDefaultCharType, xpm);
     QImage qt(xpm);
     ASSERT_FALSE(qt.isNull());
     EXPECT_EQ(qAlpha(qt.pixel(0, 0)), 0);

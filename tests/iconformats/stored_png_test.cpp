@@ -185,7 +185,7 @@ TEST_F(StoredPng, EveryWriterKeepsUntouchedBytesWhereTheyCanGoAsTheyAreAndChange
          [](TIcon& icon, const QString& path, const QByteArray&) {
              const TFileFormat* png = FileFormatWriting("png");
              ASSERT_NE(png, nullptr);
-             png->WriteImage(icon, *icon.Images()[0], 0xFFFFFF, path);
+             png->WriteImage(icon, *icon.Images()[0], {}, path);
          }},
         {"png of its depth", true,
          [](TIcon& icon, const QString& path, const QByteArray& source) {

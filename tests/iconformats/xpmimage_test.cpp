@@ -89,10 +89,8 @@ TEST(XpmWriter, QtImageMagickAndNetpbmReadOurFiles) {
     EXPECT_EQ(Rgba(again.Bitmap()).toHex(), expected.toHex());
 
     // netpbm refuses every declaration type but "static".
-    const QString saved = xpmchartype;
-    xpmchartype = "static";
+    xpm.CharType = "static";
     xpm.SaveToFile(file);
-    xpmchartype = saved;
     QByteArray ppm;
     ASSERT_TRUE(test::RunOracle("xpmtoppm", {file}, "netpbm", &ppm));
     const QString ppmFile = dir.filePath("back.ppm");

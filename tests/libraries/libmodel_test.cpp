@@ -4,13 +4,19 @@
 #include "libraries/model/library_model.h"
 #include "libraries/model/librarygrid_model.h"
 
+#include "foundation/afilesys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/TBitmap.h"
 #include "support/IconListItems.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace glint {
 namespace {
@@ -47,7 +53,7 @@ void Select(TIconList& list, std::initializer_list<int> indexes)
 }
 
 // The source lookup keeps an index; whatever changed the list, it answers as a plain search with
-// QString::compare ignoring case would (letters folding into ASCII, surrogates, repeated names).
+// SameFilePath would (letters folding into ASCII, surrogates, repeated names).
 TEST(ItemSources, LookupAnswersAsAPlainSearch)
 {
     const QString kelvin = QString(QChar(0x212A));
@@ -55,7 +61,7 @@ TEST(ItemSources, LookupAnswersAsAPlainSearch)
     TItemSources s;
     const auto plain = [&s](const QString& file) {
         for (int i = 0; i < s.SourceFiles.size(); ++i)
-            if (s.SourceFiles[i].compare(file, Qt::CaseInsensitive) == 0)
+            if (SameFilePath(s.SourceFiles[i], file))
                 return i;
         return -1;
     };
@@ -71,8 +77,8 @@ TEST(ItemSources, LookupAnswersAsAPlainSearch)
     s.SourceFiles.append(deseretLower);
     s.SourceFiles.append("/A/ONE.ico"); // a repeat: the first entry answers
     check("appended");
-    s.RecordNewItemSources("/K.ico", 2); // equal to the Kelvin entry
-    EXPECT_EQ(s.SourceFiles.size(), 4);
+    s.RecordNewItemSources("/K.ico", 2); // no file: names differing in case are two
+    EXPECT_EQ(s.SourceFiles.size(), 5);
     s.SourceFiles = QStringList{"/b/TWO.dll", "/k.ico", deseret};
     check("assigned");
     s.SourceFiles += QStringList{"/a/ONE.ico", "/c/" + QString(QChar(0x1E9E))};
@@ -83,11 +89,32 @@ TEST(ItemSources, LookupAnswersAsAPlainSearch)
     check("refilled");
 }
 
+// Case.ico and case.ico are two sources where the file system tells case apart; two names of one
+// file (a hard link stands in for a file system folding case) are one.
+TEST(ItemSources, FilesDifferingInCaseAreTwoSources)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"Case.ico", "case.ico", "Fold.ico"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("Fold.ico")).constData(),
+                     QFile::encodeName(dir.filePath("fold.ico")).constData()), 0);
+    TItemSources s;
+    s.RecordNewItemSources(dir.filePath("Case.ico"), 1);
+    s.RecordNewItemSources(dir.filePath("case.ico"), 2);
+    s.RecordNewItemSources(dir.filePath("Fold.ico"), 3);
+    s.RecordNewItemSources(dir.filePath("fold.ico"), 4);
+    EXPECT_EQ(s.SourceFiles, QStringList({dir.filePath("Case.ico"), dir.filePath("case.ico"), dir.filePath("Fold.ico")}));
+    EXPECT_EQ(s.SourceOfItem, (std::vector<int>{0, 1, 2, 2}));
+}
+
 TEST(ItemSources, OperationsKeepPairsAligned)
 {
     TItemSources s;
     s.RecordNewItemSources(QStringLiteral("/a/One.ico"), 2);
-    s.RecordNewItemSources(QStringLiteral("/a/ONE.ICO"), 3); // same file, case ignored
+    s.RecordNewItemSources(QStringLiteral("/a/One.ico"), 3); // the same file again
     s.RecordNewItemSources(QStringLiteral("/b/two.dll"), 5);
     EXPECT_EQ(s.SourceFiles, QStringList({"/a/One.ico", "/b/two.dll"}));
     EXPECT_EQ(s.SourceOfItem, (std::vector<int>{0, 0, 0, 1, 1}));

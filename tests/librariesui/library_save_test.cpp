@@ -29,6 +29,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/uexportlibitems.h"
+#include "dialogs/ucfg.h"
 #include "dialogs/model/exportnames.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -37,6 +38,7 @@
 #include "support/OrdinaryUser.h"
 #include "LibrarySaveTest.h"
 
+#include "ui_fmConfiguration.h"
 #include "ui_fmMaskColor.h"
 #include "ui_fmZipOptions.h"
 #include "libraries/librarywindow_savezipoptions.h"
@@ -675,6 +677,45 @@ TEST_F(LibrarySave, LimitAndDuplicateNamesWriteNothing)
     TLibraryWindow* back = Open(Path("dup.icl"));
     ASSERT_TRUE(back);
     EXPECT_EQ(Names(*back), renamed);
+}
+
+// "Allow non-unique icon names in ICL files" ticked in View > Options: Save As a 16-bit library and
+// the 16-bit export write the twins as they are, without the question.
+TEST_F(LibrarySave, AllowedDuplicateNamesAreWrittenAsTheyAre)
+{
+    TLibraryWindow* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    AnswerWindowDialogs(*lib);
+    main->DialogRunner = [](QDialog& d) {
+        auto* f = dynamic_cast<TfmConfiguration*>(&d);
+        if (!f)
+            return int(QDialog::Rejected);
+        f->ui->cbAllowNonUniqueIconNames->setChecked(true);
+        f->ui->btOk->click();
+        return d.result();
+    };
+    Trigger("mnOptions");
+    main->DialogRunner = {};
+    ASSERT_TRUE(test::AppSettings().Images.AllowNonUniqueIconNames);
+    lib->Items().SetName(1, QStringLiteral("ALPHA"));
+    const QStringList names = Names(*lib);
+    ASSERT_EQ(names.filter(QStringLiteral("ALPHA")).size(), 2);
+
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("twins"), 3);
+    Trigger("aFileSaveAs");
+    lib->Export16BitRunner = ChooseFile(dir_.path(), QStringLiteral("exported"), 1);
+    Trigger("mnExport16bitdll");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("DuplicateNames")));
+    for (const char* file : {"twins.icl", "exported.dll"}) {
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(Path(QLatin1String(file)))) << file;
+        EXPECT_TRUE(IsNE(Path(QLatin1String(file)))) << file;
+        QStringList read;
+        for (int i = 0; i < back.GetCount(); ++i)
+            read << back.Icons.Name(i);
+        EXPECT_EQ(read, names) << file;
+    }
 }
 
 TEST_F(LibrarySave, CursorLibrarySavesAsClAndRefusesAModule)

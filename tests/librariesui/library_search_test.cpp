@@ -23,7 +23,11 @@
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
 
+#include "dialogs/ucfg.h"
+#include "appbase/RadioGroup.h"
+
 #include "ui_fmAskDups.h"
+#include "ui_fmConfiguration.h"
 #include "ui_fmFindInFolders.h"
 #include "support/ProgramSettings.h"
 
@@ -132,6 +136,47 @@ TEST_F(LibrarySearch, FindInFolderWalksTheTreeOnceAndExcludesDuplicatesTheSecond
     listed.clear();
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
     EXPECT_EQ(lib->Items().Count(), 3) << "a second scan with duplicates excluded adds nothing";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// With no folder dialog chosen yet, Find in Folder first shows Options on its Dialogs page:
+// Cancel there ends the search before the Find Icons dialog; OK with a choice goes on to it.
+TEST_F(LibrarySearch, FindInFolderEndsWhenTheFolderDialogQuestionIsCancelled)
+{
+    for (const TDocumentKind kind : {TDocumentKind::IconLibrary, TDocumentKind::CursorLibrary}) {
+        SCOPED_TRACE(int(kind));
+        TLibraryWindow* lib = Make(kind);
+        int optionsPage = -1;
+        bool confirm = false;
+        lib->DialogRunner = [&](QDialog& d) {
+            if (auto* options = qobject_cast<TfmConfiguration*>(&d)) {
+                asked << QStringLiteral("Options");
+                optionsPage = options->ui->PageControl->currentIndex();
+                options->ui->rgSourceFolder->SetItemIndex(0);
+                (confirm ? options->ui->btOk : options->ui->btCancel)->click();
+                return d.result();
+            }
+            asked << d.objectName();
+            return int(QDialog::Rejected);
+        };
+        for (const bool ok : {false, true}) {
+            asked.clear();
+            confirm = ok;
+            test::AppSettings().Program.OpenFolderDialogStyle = 0;
+            main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+            EXPECT_EQ(optionsPage, 2);
+            if (ok) {
+                ASSERT_EQ(asked.size(), 2) << asked.join(u',').toStdString();
+                EXPECT_EQ(asked[1], QStringLiteral("fmFindInFolders"));
+                EXPECT_EQ(test::AppSettings().Program.OpenFolderDialogStyle, 1);
+            } else {
+                EXPECT_EQ(asked, QStringList({QStringLiteral("Options")}));
+                EXPECT_EQ(test::AppSettings().Program.OpenFolderDialogStyle, 0);
+            }
+            EXPECT_EQ(lib->Items().Count(), 0);
+            EXPECT_FALSE(lib->Operations().Busy());
+        }
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

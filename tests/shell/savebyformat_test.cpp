@@ -4,6 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/picturewriters.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
@@ -115,9 +116,9 @@ TEST_F(SaveByFormat, PictureRowsReadBackByImageMagick)
             SCOPED_TRACE(std::string(row.ext) + (cursor ? " cursor" : " icon"));
             QString name = Path(QStringLiteral("out%1").arg(cursor));
             if (cursor)
-                SaveCursorAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), name, backgrounds);
+                SaveCursorAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), name, backgrounds, kXpmDefaultCharType);
             else
-                SaveIconAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), false, name, backgrounds);
+                SaveIconAsFormat(icon.get(), nullptr, QLatin1String(row.ext), QStringLiteral("R"), false, name, backgrounds, kXpmDefaultCharType);
             EXPECT_EQ(name, Path(QStringLiteral("out%1.").arg(cursor)) + QLatin1String(row.ext));
             EXPECT_TRUE(QRegularExpression(QLatin1String(row.expected)).match(Identify(name)).hasMatch())
                 << Identify(name).toStdString();
@@ -132,7 +133,7 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
     const QRegularExpression icon16(QStringLiteral("--index=2 --width=16 --height=16 --bit-depth=4"));
 
     QString ico = Path(QStringLiteral("a"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ico"), {}, false, ico, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ico"), {}, false, ico, backgrounds, kXpmDefaultCharType);
     EXPECT_TRUE(icon32.match(IcoList(ico)).hasMatch()) << IcoList(ico).toStdString();
     EXPECT_TRUE(icon16.match(IcoList(ico)).hasMatch());
 
@@ -144,7 +145,7 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
         return true;
     };
     QString cur = Path(QStringLiteral("b"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cur, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cur, backgrounds, kXpmDefaultCharType);
     EXPECT_EQ(offered, 4u << 16 | 3u);
     const QString listed = IcoList(cur);
     EXPECT_EQ(listed.count(QStringLiteral("--cursor")), 2) << listed.toStdString();
@@ -153,14 +154,14 @@ TEST_F(SaveByFormat, IconAndCursorFilesReadBackByIcotool)
     // Cancel writes nothing and empties the name.
     AskHotSpotQuestion = [](uint32_t&) { return false; };
     QString cancelled = Path(QStringLiteral("c"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cancelled, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, cancelled, backgrounds, kXpmDefaultCharType);
     EXPECT_TRUE(cancelled.isEmpty());
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("c.cur"))));
 
     // A cursor document chosen with the icon entry is still a cursor file, hot spots kept.
     const auto cursor = TwoImageIcon(true);
     QString asIco = Path(QStringLiteral("d"));
-    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("ico"), {}, asIco, backgrounds);
+    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("ico"), {}, asIco, backgrounds, kXpmDefaultCharType);
     EXPECT_TRUE(asIco.endsWith(QLatin1String("d.ico")));
     EXPECT_TRUE(IcoList(asIco).contains(QStringLiteral("--cursor --index=1 --width=32 --height=32 --bit-depth=32 "
                                                         "--palette-size=0 --hotspot-x=3 --hotspot-y=4")))
@@ -171,14 +172,14 @@ TEST_F(SaveByFormat, XbmCarriesTheHotSpot)
 {
     const auto icon = TwoImageIcon(false);
     QString name = Path(QStringLiteral("h"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, false, name, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, false, name, backgrounds, kXpmDefaultCharType);
     const QString text = QString::fromLatin1(test::ReadWholeFile(name));
     EXPECT_TRUE(text.contains(QStringLiteral("_x_hot 3")) && text.contains(QStringLiteral("_y_hot 4")))
         << text.left(200).toStdString();
     // Cursor documents always ask.
     AskHotSpotQuestion = [](uint32_t& hs) { return hs = 9u << 16 | 8u, true; };
     QString asked = Path(QStringLiteral("i"));
-    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, asked, backgrounds);
+    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("xbm"), {}, asked, backgrounds, kXpmDefaultCharType);
     const QString askedText = QString::fromLatin1(test::ReadWholeFile(asked));
     EXPECT_TRUE(askedText.contains(QStringLiteral("_x_hot 8")) && askedText.contains(QStringLiteral("_y_hot 9")));
 }
@@ -202,16 +203,16 @@ TEST_F(SaveByFormat, MacMarksAreNeverACursorsHotSpot)
         return true;
     };
     QString asked = Path(QStringLiteral("asked"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, asked, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, true, asked, backgrounds, kXpmDefaultCharType);
     EXPECT_EQ(offered, 0u);
     EXPECT_EQ(IcoList(asked).count(zero), 2) << IcoList(asked).toStdString();
 
     AskHotSpotQuestion = {};
     QString unasked = Path(QStringLiteral("unasked"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, false, unasked, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("cur"), {}, false, unasked, backgrounds, kXpmDefaultCharType);
     EXPECT_EQ(IcoList(unasked).count(zero), 2) << IcoList(unasked).toStdString();
     QString held = Path(QStringLiteral("held"));
-    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("cur"), {}, held, backgrounds);
+    SaveCursorAsFormat(cursor.get(), nullptr, QStringLiteral("cur"), {}, held, backgrounds, kXpmDefaultCharType);
     EXPECT_EQ(IcoList(held).count(zero), 2) << IcoList(held).toStdString();
     // The icon keeps its marks for a later Mac icon save.
     EXPECT_TRUE(icon->Images().Get(0)->GetIcns2xFlag());
@@ -226,9 +227,9 @@ TEST_F(SaveByFormat, MacIconNamesTheImagesLeftOut)
     QStringList notices;
     SaveNotice = [&](const QString& text) { notices << text; };
     QString name = Path(QStringLiteral("m"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds, kXpmDefaultCharType);
     QString again = Path(QStringLiteral("n"));
-    SaveIconAsFormat(TwoImageIcon(false).get(), nullptr, QStringLiteral("icns"), {}, false, again, backgrounds);
+    SaveIconAsFormat(TwoImageIcon(false).get(), nullptr, QStringLiteral("icns"), {}, false, again, backgrounds, kXpmDefaultCharType);
     SaveNotice = {};
     EXPECT_EQ(notices, QStringList{QStringLiteral("These images were left out of m.icns:\n20x24, 32 bpp: Mac icon images are square")});
     EXPECT_TRUE(QFile::exists(name));
@@ -238,7 +239,7 @@ TEST_F(SaveByFormat, MacIconListedByIcns2png)
 {
     const auto icon = TwoImageIcon(false);
     QString name = Path(QStringLiteral("m"));
-    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds);
+    SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("icns"), {}, false, name, backgrounds, kXpmDefaultCharType);
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("icns2png"), {QStringLiteral("-l"), name}, "icnsutils", &out));
     EXPECT_TRUE(out.contains("32x32")) << out.constData();
@@ -251,9 +252,9 @@ TEST_F(SaveByFormat, ResourceScriptHoldsTheIcon)
         const auto icon = TwoImageIcon(cursor);
         QString rc = Path(QStringLiteral("s%1").arg(cursor));
         if (cursor)
-            SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), rc, backgrounds);
+            SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), rc, backgrounds, kXpmDefaultCharType);
         else
-            SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), false, rc, backgrounds);
+            SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("rc"), QStringLiteral("MYRES"), false, rc, backgrounds, kXpmDefaultCharType);
         const QString decoded = Path(QStringLiteral("decoded%1.ico").arg(cursor));
         const QByteArray script =
             "import re,sys\n"
@@ -281,7 +282,7 @@ TEST_F(SaveByFormat, NamesFollowTheChosenEntry)
     } rows[] = {{"plain", "plain.ico"}, {"CAPS.ICO", "CAPS.ICO"}, {"pic.png", "pic.png.ico"}};
     for (const Row& row : rows) {
         QString name = Path(QLatin1String(row.typed));
-        SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ICO"), {}, false, name, backgrounds);
+        SaveIconAsFormat(icon.get(), nullptr, QStringLiteral("ICO"), {}, false, name, backgrounds, kXpmDefaultCharType);
         EXPECT_EQ(name, Path(QLatin1String(row.written)));
         EXPECT_TRUE(QFile::exists(name));
     }
@@ -295,7 +296,7 @@ TEST_F(SaveByFormat, FourBitBitmapTakesItsBackground)
     backgrounds.Back8bpp = 0x00FF00;
     auto image = Image4(16);
     QString name = Path(QStringLiteral("bg"));
-    SaveIconAsFormat(nullptr, image.get(), QStringLiteral("bmp"), {}, false, name, backgrounds);
+    SaveIconAsFormat(nullptr, image.get(), QStringLiteral("bmp"), {}, false, name, backgrounds, kXpmDefaultCharType);
     QByteArray out;
     ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
                                 {name, QStringLiteral("-format"), QStringLiteral("%[pixel:p{0,0}] %[pixel:p{0,1}]"),
@@ -314,11 +315,11 @@ TEST_F(SaveByFormat, UnknownEntryRaisesInsteadOfClaimingSuccess)
 {
     const auto icon = TwoImageIcon(true);
     QString name = Path(QStringLiteral("u"));
-    EXPECT_THROW(SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("pcx"), {}, name, backgrounds), std::exception);
+    EXPECT_THROW(SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("pcx"), {}, name, backgrounds, kXpmDefaultCharType), std::exception);
     EXPECT_FALSE(QFile::exists(name));
     // Cursor documents write Targa as icons do.
     QString tga = Path(QStringLiteral("t"));
-    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("tga"), {}, tga, backgrounds);
+    SaveCursorAsFormat(icon.get(), nullptr, QStringLiteral("tga"), {}, tga, backgrounds, kXpmDefaultCharType);
     EXPECT_TRUE(Identify(tga).startsWith(QLatin1String("TGA 32 32")));
 }
 

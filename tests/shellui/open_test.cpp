@@ -630,7 +630,8 @@ TEST_F(Opening, CursorSaveAsksTheHotSpotDialog)
         return int(QDialog::Rejected);
     };
     QString name = P("asked");
-    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name, test::AppSettings().Colors);
+    SaveIconAsFormat(&icon, nullptr, QStringLiteral("cur"), {}, true, name, test::AppSettings().Colors,
+                     test::AppSettings().Images.xpmchartype);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(name.isEmpty());
 }

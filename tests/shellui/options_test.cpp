@@ -9,6 +9,12 @@
 #include "appbase/aimagebutton.h"
 #include "dialogs/confirm.h"
 #include "dialogs/ucfg.h"
+#include "graphics/aresample.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "platform/ColorMatch.h"
+#include "platform/TBitmap.h"
+#include "appbase/model/iconapputils.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -31,6 +37,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QMenu>
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -333,6 +340,53 @@ TEST_F(OptionsDialog, OptionsCommandHandsTheSettingsOn)
     main->DialogRunner = [](QDialog&) { return int(QDialog::Rejected); };
     main->Action(QStringLiteral("mnOptions"))->trigger();
     EXPECT_TRUE(log.isEmpty());
+}
+
+// The screen resample filter chosen in Options is what the library grid draws enlarged images
+// with, and so is the one read from config.ini when the program starts: "None" stretches plainly.
+TEST_F(OptionsDialog, ResampleFilterReachesWhatDrawsResizedImages)
+{
+    struct KeepFilter {
+        uint8_t saved = ResampleFilter;
+        ~KeepFilter() { ResampleFilter = saved; }
+    } const keep;
+    // Two colours side by side, drawn at four times their size: how many colours show.
+    TIcon icon;
+    TBitmap two(2, 1, pf24bit);
+    WriteColor(two, 0, 0, 0x0000FF);
+    WriteColor(two, 1, 0, 0xFF0000);
+    icon.Images().AddBitmap(two, nullptr);
+    const auto colours = [&] {
+        TBitmap t(8, 4, pf24bit);
+        DrawIconImageOnColor(t, 0, 0, 8, 4, *icon.Images()[0], clWhite);
+        QSet<TColor> seen;
+        for (int x = 0; x < 8; ++x)
+            seen.insert(ReadColor(t, x, 2));
+        return seen.size();
+    };
+    const auto choose = [&](int filter) {
+        main->DialogRunner = [filter](QDialog& d) {
+            Form(d).ui->cbResample->setCurrentIndex(filter);
+            return int(QDialog::Accepted);
+        };
+        main->Action(QStringLiteral("mnOptions"))->trigger();
+    };
+    choose(0);
+    EXPECT_EQ(colours(), 2);
+    choose(5);
+    EXPECT_GT(colours(), 2);
+    choose(0);
+
+    // Started again with "None" in the settings file, after drawing filtered meanwhile.
+    main.reset();
+    ResampleFilter = 6;
+    test::AppSettings() = TGeneralSettings();
+    main = std::make_unique<TMainWindow>(services, test::AppSettings());
+    main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main->FormActivate();
+    EXPECT_EQ(test::AppSettings().View.ResampleFilter, 0);
+    EXPECT_EQ(colours(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 // The Hotkeys page lists the commands of the menus as this platform shows them: a command it

@@ -5,7 +5,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"ReaddSwapsWithFirst", "abcd", Letters("c"), Letters("cbad")},
         AddCase{"ReaddFirstKeepsOrder", "abcd", Letters("a"), Letters("abcd")},
         AddCase{"ReaddLastOfFullList", "abcdefghij", Letters("j"), Letters("jbcdefghia")},
-        AddCase{"CaseOnlyDifferenceSwapsAndKeepsSpelling", "abcd", {QStringLiteral("/DATA/C.ICO")},
-                Letters("cbad")},
+        // Two files where the file system tells case apart.
+        AddCase{"CaseOnlyDifferenceIsAnotherFile", "abcd", {QStringLiteral("/data/C.ico")},
+                QStringList{QStringLiteral("/data/C.ico")} + Letters("abcd")},
+        AddCase{"SameFileThroughAnotherPathSwaps", "abcd", {QStringLiteral("/data/x/../c.ico")}, Letters("cbad")},
         AddCase{"EmptyPathIgnored", "ab", {QString()}, Letters("ab")}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -179,8 +184,10 @@ TEST_F(ReopenIni, LoadDropsMissingFilesKeepsSuffixesAndDuplicates)
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen3"), QString());
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen4"), a);
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen5"), imported);
-        // Kept unchecked for its suffix, then dropped as a case-blind duplicate of Reopen5.
+        // Kept unchecked for its suffix: a file of another name than Reopen5's where case counts.
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen6"), missing.toUpper() + QStringLiteral(" /Import as icon"));
+        // Dropped as a repeat of Reopen5.
+        ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen9"), imported);
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen7"), b);
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen8"), b);
         ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen11"), Existing("c.ico"));
@@ -190,7 +197,34 @@ TEST_F(ReopenIni, LoadDropsMissingFilesKeepsSuffixesAndDuplicates)
     TReopenFileHolder holder;
     holder.AddFile(QStringLiteral("/old/entry.ico"));
     holder.LoadFromIni(ini);
-    EXPECT_EQ(holder.Paths(), QStringList({a, imported, b}));
+    EXPECT_EQ(holder.Paths(), QStringList({a, imported, missing.toUpper() + QStringLiteral(" /Import as icon"), b}));
+}
+
+// Names differing in case alone: two files here, both listed and kept; where both name one file
+// (a hard link stands in for a file system folding case) it is listed once, in its first spelling.
+TEST_F(ReopenIni, NamesDifferingInCaseAreOneEntryOnlyWhenTheyNameOneFile)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString lower = Existing("r05.ico"), upper = Existing("R05.ico");
+    const QString fold = Existing("Fold.ico"), folded = dir.filePath(QStringLiteral("fold.ico"));
+    ASSERT_EQ(::link(QFile::encodeName(fold).constData(), QFile::encodeName(folded).constData()), 0);
+    {
+        TIniFile ini(IniPath());
+        ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen1"), lower);
+        ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen2"), upper);
+        ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen3"), fold);
+        ini.WriteString(QStringLiteral("Shell"), QStringLiteral("Reopen4"), folded);
+    }
+    TReopenFileHolder holder;
+    holder.LoadFromIni(TIniFile(IniPath()));
+    EXPECT_EQ(holder.Paths(), QStringList({lower, upper, fold}));
+
+    holder.AddFile(folded); // the same file: moves to the top in the spelling listed
+    EXPECT_EQ(holder.Paths(), QStringList({fold, upper, lower}));
+    holder.AddFile(upper);
+    EXPECT_EQ(holder.Paths(), QStringList({upper, fold, lower}));
+    holder.AddFile(dir.filePath(QStringLiteral("R05.ICO"))); // no such file: another entry
+    EXPECT_EQ(holder.Paths().size(), 4);
 }
 
 TEST_F(ReopenIni, SaveRemovesStaleKeys)
