@@ -9,10 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
-export CCACHE_BASEDIR="$ROOT"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/glintmark-ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+source scripts/ccache-env.sh
 BUILD="${GLINT_TSAN_BUILD_DIR:-$ROOT/build/tsan}"
 JOBS="${GLINT_JOBS:-$(nproc)}"
 
