@@ -7,12 +7,7 @@ ROOT=$(pwd)
 
 scripts/install-deps.sh
 
-export CCACHE_BASEDIR="$ROOT"
-# Debug info would otherwise tie each cached object to the folder it was built in, so that a
-# second clone or worktree on the same machine could never reuse it.
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/glintmark-ccache}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+source scripts/ccache-env.sh
 BUILD="${GLINT_BUILD_DIR:-$ROOT/build/asan}"
 JOBS="${GLINT_JOBS:-$(nproc)}"
 

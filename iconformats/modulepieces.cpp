@@ -272,8 +272,10 @@ TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(st
 {
     if (!pieces_->InPieces())
         return;
-    // The resources share the block instead of copying it.
-    const TResourceDetails::TShareData share(pieces_->Bytes());
+    // The resources share the block instead of copying it; what tells an item's class is read
+    // before the decode looks at it.
+    const TResourceDetails::TShareData share(pieces_->Bytes(),
+                                             [this](int64_t offset, int64_t count) { pieces_->Need(offset, count); });
     if (pieces_->Is64()) {
         // As the whole read of a 64-bit module: through the loader stand-in, each group's name
         // once, the first group of that name.

@@ -68,9 +68,11 @@ void TPEModule::Decode(const uint8_t* data, size_t size) {
     trailing_.clear();
     if (!h.sections.empty()) {
         const size_t first = h.sections.front().rawPointer;
-        if (first > tableEnd && first <= size) headerGap_ = Slice(data, tableEnd, first - tableEnd);
+        // Shared like the sections, not copied: bytes looked at only when the image is written
+        // (of a file read in pieces, never read).
+        if (first > tableEnd && first <= size) headerGap_ = SharedBytes(owned, int64_t(tableEnd), int64_t(first - tableEnd));
         const uint64_t end = uint64_t(h.sections.back().rawPointer) + h.sections.back().rawSize;
-        if (end < size) trailing_ = Slice(data, size_t(end), size - size_t(end));
+        if (end < size) trailing_ = SharedBytes(owned, int64_t(end), int64_t(size - size_t(end)));
     }
     for (size_t i = 0; i < h.sections.size(); ++i) {
         const TPESectionHeader& s = h.sections[i];

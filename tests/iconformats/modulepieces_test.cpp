@@ -305,6 +305,81 @@ TEST(ModulePieces, ReadAheadFromTheStartIsTakenByItsFileOnly)
     EXPECT_FALSE(TakeModuleReadAhead(other));
 }
 
+// A module of many icon groups as windres and mingw's gcc build it (32- or 64-bit), from three
+// icotool icons of 16, 32 and 48 pixels in turn.
+QString ManyGroupsModule(QTemporaryDir& dir, int groups, int bits)
+{
+    const QString d = dir.path() + u'/';
+    const int sides[] = {16, 32, 48};
+    for (int side : sides) {
+        const QString png = d + QStringLiteral("p%1.png").arg(side);
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                    {QStringLiteral("-seed"), QString::number(side), QStringLiteral("-size"),
+                                     QStringLiteral("%1x%1").arg(side), QStringLiteral("plasma:fractal"), QStringLiteral("PNG32:") + png},
+                                    "imagemagick-6.q16"));
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("icotool"),
+                                    {QStringLiteral("-c"), QStringLiteral("-o"), d + QStringLiteral("i%1.ico").arg(side), png},
+                                    "icoutils"));
+    }
+    // Then resources of other kinds, whose items the decode makes too: a manifest and a bitmap
+    // file as raw data (the kinds whose class the data tells), and version information.
+    EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:red"),
+                                 QStringLiteral("BMP3:") + d + QStringLiteral("raw.bmp")},
+                                "imagemagick-6.q16"));
+    test::WriteWholeFile(d + QStringLiteral("many.manifest"),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\"/>\n");
+    QByteArray rc;
+    for (int g = 1; g <= groups; ++g)
+        rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(g).arg(sides[g % 3]).toLatin1();
+    rc += "1 24 \"many.manifest\"\n7 RCDATA \"raw.bmp\"\n1 VERSIONINFO\nBEGIN\nEND\n";
+    test::WriteWholeFile(d + QStringLiteral("many.rc"), rc);
+    test::WriteWholeFile(d + QStringLiteral("many.c"), "int unused(void) { return 0; }\n");
+    const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
+    const char* package = bits == 64 ? "gcc-mingw-w64-x86-64-win32" : "gcc-mingw-w64-i686-win32";
+    const QString dll = d + QStringLiteral("many%1.dll").arg(bits);
+    EXPECT_TRUE(test::RunOracle(tools + QStringLiteral("windres"),
+                                {QStringLiteral("-I"), d, d + QStringLiteral("many.rc"), QStringLiteral("-O"), QStringLiteral("coff"),
+                                 QStringLiteral("-o"), d + QStringLiteral("many.o")},
+                                package));
+    EXPECT_TRUE(test::RunOracle(tools + QStringLiteral("gcc"),
+                                {QStringLiteral("-shared"), d + QStringLiteral("many.c"), d + QStringLiteral("many.o"),
+                                 QStringLiteral("-o"), dll},
+                                package));
+    return dll;
+}
+
+// A module named on the command line, read ahead while the window is built and its groups then
+// read on several threads as the library window reads them, gives what reading the whole file
+// gives, however its threads meet: each part of the file is read once, before anyone looks at it.
+TEST(ModulePieces, ModuleReadAheadFromTheStartGivesTheWholeFilesGroups)
+{
+    for (int bits : {64, 32}) {
+        SCOPED_TRACE(bits);
+        QTemporaryDir dir;
+        const QString path = ManyGroupsModule(dir, 1500, bits);
+        TIconLibrary whole;
+        ASSERT_TRUE(whole.LoadFromFile(path));
+        ASSERT_EQ(whole.GetCount(), 1500);
+        for (int open = 0; open < 3; ++open) {
+            SCOPED_TRACE(open);
+            StartModuleReadAhead(path);
+            ASSERT_EQ(ModuleReadAheadIconGroups(path), std::optional<int>(1500));
+            const std::unique_ptr<TModuleGroups> groups = TakeModuleReadAhead(path);
+            ASSERT_TRUE(groups);
+            std::vector<std::unique_ptr<TIcon>> items;
+            {
+                TOrderedWork<std::unique_ptr<TIcon>> ahead(
+                    groups->Count(), [&](int i) { return groups->Item(i); }, 4);
+                for (int i = 0; i < groups->Count(); ++i)
+                    items.push_back(ahead.Take(i));
+            }
+            ExpectSameItems(*groups, items, whole);
+        }
+    }
+}
+
 // PNG images of the kinds whose depth their pixels decide (palette with partial alpha, grey,
 // keyed colour), one of them damaged inside its image data, in one group of a module built by
 // windres; Pillow writes the PNGs.
