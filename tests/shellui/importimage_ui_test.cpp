@@ -14,6 +14,7 @@
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "support/GuiApp.h"
+#include "support/Oracle.h"
 
 #include "ui_fmImportImage.h"
 #include "support/ProgramSettings.h"
@@ -164,6 +165,72 @@ TEST(ImportImageWindow, AlphaAndFrames)
     g.ui->cbFrame->setCurrentIndex(2);
     EXPECT_EQ(g.Picture.Width(), 48);
     EXPECT_EQ(g.ui->lbFrame->text(), QStringLiteral("Frame 3 of 3"));
+}
+
+// Transparency mode picks the transparent colour: it is offered exactly where that colour can be
+// used, with the colour controls. A GIF of one frame names its frame and brings its own mask.
+TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TBitmap b(8, 8, pf32bit);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            SetPixel32(b, x, y, uint32_t(x * 30) << 24 | 0x00336699u);
+    const QString bmp32 = dir.filePath(QStringLiteral("alpha.bmp"));
+    b.SaveToFile(bmp32);
+    const QString png = dir.filePath(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:none"),
+                                 QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                                 QStringLiteral("rectangle 2,2 5,5"), QStringLiteral("PNG32:") + png},
+                                "imagemagick-6.q16"));
+    const QString gif = dir.filePath(QStringLiteral("one.gif"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("5x3"), QStringLiteral("xc:red"),
+                                 QStringLiteral("GIF:") + gif},
+                                "imagemagick-6.q16"));
+    const struct {
+        const char* name;
+        QString file;
+        bool picks;
+        QStringList frames;
+    } cases[] = {
+        {"24-bit bitmap", Bmp(dir, 16), true, {}},
+        {"32-bit bitmap", bmp32, false, {}},
+        {"PNG with alpha", png, false, {}},
+        {"GIF of one frame", gif, false, {QStringLiteral("5x3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmImportImage f;
+        ASSERT_TRUE(f.LoadSource(c.file));
+        EXPECT_EQ(f.ui->btTrans->isEnabled(), c.picks);
+        EXPECT_EQ(f.ui->cbTransparent->isEnabled(), c.picks);
+        EXPECT_EQ(f.ui->shColor->isEnabled(), c.picks);
+        QStringList frames;
+        for (int i = 0; i < f.ui->cbFrame->count(); ++i)
+            frames << f.ui->cbFrame->itemText(i);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_TRUE(f.ui->btOk->isEnabled());
+    }
+    // The GIF's frame is taken whole, with a mask.
+    TfmImportImage f;
+    ASSERT_TRUE(f.LoadSource(gif));
+    EXPECT_EQ(f.Kind, TfmImportImage::kindGif1);
+    TBitmap colour(1, 1, pf24bit), mask;
+    f.SelectAll();
+    EXPECT_TRUE(f.Collect(colour, mask));
+    EXPECT_EQ(colour.Width(), 5);
+    EXPECT_EQ(ReadColor(colour, 4, 2) & 0xFFFFFF, TColor(clRed));
+    // A damaged GIF has no frame to take: nothing listed, OK off.
+    const QString broken = dir.filePath(QStringLiteral("broken.gif"));
+    test::WriteWholeFile(broken, "GIF89a\x05\x00");
+    TfmImportImage g;
+    ASSERT_TRUE(g.LoadSource(broken));
+    EXPECT_EQ(g.ui->cbFrame->count(), 0);
+    EXPECT_FALSE(g.ui->btOk->isEnabled());
+    EXPECT_FALSE(g.ui->btTrans->isEnabled());
 }
 
 TEST(ImportImageWindow, ClipboardVectorAndScreen)
