@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace glint {
@@ -44,15 +46,33 @@ protected:
         editor = m.New("aFileNewIcon");
         ASSERT_TRUE(editor);
     }
-    // File > Import > Image... on the file; answer runs the Import Image window and every dialog
-    // it opens.
-    void Import(const QString& file, const TDialogRunner& answer)
+    // File > Import > Image... on the file. In the Import Image window steps run, then the whole
+    // picture is taken unstretched with OK; the colour dialog, when it opens, is noted and
+    // answered with lime.
+    void Import(const QString& file, const std::function<void(TfmImportImage&)>& steps)
     {
         test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
             static_cast<QFileDialog&>(d).selectFile(file);
             return int(QDialog::Accepted);
         };
-        editor->DialogRunner = answer;
+        editor->DialogRunner = [&](QDialog& d) {
+            if (auto* colours = qobject_cast<QColorDialog*>(&d)) {
+                offered << FromQColor(colours->currentColor());
+                colours->setCurrentColor(QColor(0, 255, 0));
+                return int(QDialog::Accepted);
+            }
+            auto* f = qobject_cast<TfmImportImage*>(&d);
+            if (!f) {
+                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            ++importShown;
+            steps(*f);
+            f->ui->cbStretch->setChecked(false);
+            f->ui->btSelectAll->click();
+            f->ui->btOk->click();
+            return f->result();
+        };
         m.TriggerEnabled("mnImportImage");
         test::MainModule()->OpenImageDialog->Runner = {};
         editor->DialogRunner = {};
@@ -77,6 +97,8 @@ protected:
     test::MainWithEditors m;
     TIconEditorWindow* editor = nullptr;
     QTemporaryDir dir;
+    int importShown = 0;
+    QList<TColor> offered; // the colours the colour dialog opened with
 };
 
 // A press on the swatch opens the colour dialog on the swatch's colour, as the Color button does;
@@ -89,39 +111,21 @@ TEST_F(ImportWindow, APressOnTheSwatchOpensTheColourDialog)
                               QStringLiteral("-fill"), QStringLiteral("lime"), QStringLiteral("-draw"),
                               QStringLiteral("rectangle 4,0 7,7"), QStringLiteral("-type"),
                               QStringLiteral("TrueColor"), QStringLiteral("BMP3:")});
-    QList<TColor> offered;
-    int importShown = 0;
-    TDialogRunner answer = [&](QDialog& d) {
-        if (auto* colours = qobject_cast<QColorDialog*>(&d)) {
-            offered << FromQColor(colours->currentColor());
-            colours->setCurrentColor(QColor(0, 255, 0));
-            return int(QDialog::Accepted);
-        }
-        auto* f = qobject_cast<TfmImportImage*>(&d);
-        if (!f) {
-            ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
-            return int(QDialog::Rejected);
-        }
-        ++importShown;
-        f->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
-        EXPECT_TRUE(f->ui->shColor->isEnabled());
-        const TColor proposed = f->TransparentColor; // the bottom-left pixel: red
+    Import(bmp, [&](TfmImportImage& f) {
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        EXPECT_TRUE(f.ui->shColor->isEnabled());
+        const TColor proposed = f.TransparentColor; // the bottom-left pixel: red
         EXPECT_EQ(proposed, TColor(clRed));
         // The press reaches the swatch as the window system delivers it.
-        const QPoint swatch = f->ui->shColor->mapTo(f, f->ui->shColor->rect().center());
-        QTest::mousePress(f->windowHandle(), Qt::LeftButton, {}, swatch);
-        QTest::mouseRelease(f->windowHandle(), Qt::LeftButton, {}, swatch);
+        const QPoint swatch = f.ui->shColor->mapTo(&f, f.ui->shColor->rect().center());
+        QTest::mousePress(f.windowHandle(), Qt::LeftButton, {}, swatch);
+        QTest::mouseRelease(f.windowHandle(), Qt::LeftButton, {}, swatch);
         EXPECT_EQ(offered, QList<TColor>{proposed}) << "the swatch did not open the colour dialog";
-        EXPECT_EQ(f->TransparentColor, TColor(0x00FF00));
-        EXPECT_EQ(f->ui->edG->value(), 255);
-        f->ui->cbTransparent->setChecked(true);
-        f->ui->cbStretch->setChecked(false);
-        f->ui->btSelectAll->click();
-        f->ui->btOk->click();
-        return f->result();
-    };
-    Import(bmp, answer);
+        EXPECT_EQ(f.TransparentColor, TColor(0x00FF00));
+        EXPECT_EQ(f.ui->edG->value(), 255);
+        f.ui->cbTransparent->setChecked(true);
+    });
     ASSERT_EQ(importShown, 1);
     EXPECT_FALSE(Clear(1, 1));
     EXPECT_EQ(Shown(1, 1), TColor(clRed));
@@ -139,27 +143,16 @@ TEST_F(ImportWindow, AOneFrameGifShowsItsFrameWithTheTransparencyPickerOff)
                               QStringLiteral("-fill"), QStringLiteral("blue"), QStringLiteral("-draw"),
                               QStringLiteral("rectangle 0,0 1,3"), QStringLiteral("-transparent"),
                               QStringLiteral("blue"), QStringLiteral("GIF:")});
-    int importShown = 0;
-    Import(gif, [&](QDialog& d) {
-        auto* f = qobject_cast<TfmImportImage*>(&d);
-        if (!f) {
-            ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
-            return int(QDialog::Rejected);
-        }
-        ++importShown;
-        EXPECT_EQ(f->ui->cbFrame->count(), 1);
-        EXPECT_EQ(f->ui->cbFrame->currentText(), QStringLiteral("6x4"));
-        EXPECT_FALSE(f->ui->cbFrame->isEnabled()) << "there is no other frame to choose";
-        EXPECT_EQ(f->ui->lbFrame->text(), QStringLiteral("Frame 1 of 1"));
-        EXPECT_FALSE(f->ui->btTrans->isEnabled()) << "its picks could not be used";
-        EXPECT_TRUE(f->ui->btSelection->isChecked());
-        EXPECT_FALSE(f->ui->cbTransparent->isEnabled());
-        EXPECT_FALSE(f->ui->shColor->isEnabled());
-        EXPECT_TRUE(f->ui->btOk->isEnabled());
-        f->ui->cbStretch->setChecked(false);
-        f->ui->btSelectAll->click();
-        f->ui->btOk->click();
-        return f->result();
+    Import(gif, [&](TfmImportImage& f) {
+        EXPECT_EQ(f.ui->cbFrame->count(), 1);
+        EXPECT_EQ(f.ui->cbFrame->currentText(), QStringLiteral("6x4"));
+        EXPECT_FALSE(f.ui->cbFrame->isEnabled()) << "there is no other frame to choose";
+        EXPECT_EQ(f.ui->lbFrame->text(), QStringLiteral("Frame 1 of 1"));
+        EXPECT_FALSE(f.ui->btTrans->isEnabled()) << "its picks could not be used";
+        EXPECT_TRUE(f.ui->btSelection->isChecked());
+        EXPECT_FALSE(f.ui->cbTransparent->isEnabled());
+        EXPECT_FALSE(f.ui->shColor->isEnabled());
+        EXPECT_TRUE(f.ui->btOk->isEnabled());
     });
     ASSERT_EQ(importShown, 1);
     for (int y = 0; y < 4; ++y)

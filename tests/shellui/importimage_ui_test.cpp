@@ -40,6 +40,18 @@ QString Bmp(const QTemporaryDir& dir, int side)
     return path;
 }
 
+// A 40 x 40 32-bit BMP whose pixel (x, y) has alpha x * 6 over one colour.
+QString AlphaBmp(const QTemporaryDir& dir)
+{
+    TBitmap b(40, 40, pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            SetPixel32(b, x, y, uint32_t(x * 6) << 24 | 0x00336699u);
+    const QString path = dir.filePath(QStringLiteral("a.bmp"));
+    b.SaveToFile(path);
+    return path;
+}
+
 TRect AreaOf(const TfmImportImage& f) { return f.Area.Area; }
 
 TEST(ImportImageWindow, OpeningABitmap)
@@ -133,14 +145,8 @@ TEST(ImportImageWindow, AlphaAndFrames)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     // A 32-bit BMP with alpha: no transparent colour; the output keeps the chosen area's alpha.
-    TBitmap b(40, 40, pf32bit);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            SetPixel32(b, x, y, uint32_t(x * 6) << 24 | 0x00336699u);
-    const QString bmp32 = dir.filePath(QStringLiteral("a.bmp"));
-    b.SaveToFile(bmp32);
     TfmImportImage f;
-    ASSERT_TRUE(f.LoadSource(bmp32));
+    ASSERT_TRUE(f.LoadSource(AlphaBmp(dir)));
     EXPECT_FALSE(f.ui->cbTransparent->isEnabled());
     f.Area.SetBoxes(5, 7, 10, 10);
     TBitmap out(1, 1, pf32bit), mask;
@@ -173,12 +179,6 @@ TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TBitmap b(8, 8, pf32bit);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            SetPixel32(b, x, y, uint32_t(x * 30) << 24 | 0x00336699u);
-    const QString bmp32 = dir.filePath(QStringLiteral("alpha.bmp"));
-    b.SaveToFile(bmp32);
     const QString png = dir.filePath(QStringLiteral("alpha.png"));
     ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
                                 {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:none"),
@@ -197,7 +197,7 @@ TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
         QStringList frames;
     } cases[] = {
         {"24-bit bitmap", Bmp(dir, 16), true, {}},
-        {"32-bit bitmap", bmp32, false, {}},
+        {"32-bit bitmap", AlphaBmp(dir), false, {}},
         {"PNG with alpha", png, false, {}},
         {"GIF of one frame", gif, false, {QStringLiteral("5x3")}},
     };
