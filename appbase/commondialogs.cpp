@@ -111,7 +111,7 @@ const TCanvasParts& TCommonDialogs::Canvas() const
     return canvas_ ? *canvas_ : none;
 }
 
-bool TCommonDialogs::PickColor(TColor& color)
+bool TCommonDialogs::PickColor(TColor& color, const TDialogRunner& runner)
 {
     if (!cd_) {
         cd_ = new QColorDialog(qobject_cast<QWidget*>(parent()));
@@ -119,7 +119,7 @@ bool TCommonDialogs::PickColor(TColor& color)
         cd_->setOption(QColorDialog::DontUseNativeDialog, true);
     }
     cd_->setCurrentColor(ToQColor(color));
-    if (cd_->exec() != QDialog::Accepted)
+    if (ExecDialog(*cd_, runner) != QDialog::Accepted)
         return false;
     const QColor q = cd_->currentColor();
     color = FromQColor(q);

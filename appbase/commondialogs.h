@@ -100,8 +100,8 @@ public:
 
     // Answers the hot-spot question of cursor saves (tests).
     TDialogRunner HotSpotRunner;
-    // The shared colour dialog, started at color; false on Cancel.
-    bool PickColor(TColor& color);
+    // The shared colour dialog, started at color (run by runner when given); false on Cancel.
+    bool PickColor(TColor& color, const TDialogRunner& runner = {});
     // The open dialogs' current files go back into the settings' "Last" keys.
     void SaveSettings(TGeneralSettings& settings) const;
 

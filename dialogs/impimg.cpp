@@ -143,23 +143,12 @@ TfmImportImage::TfmImportImage(QWidget* parent, const TCanvasParts* canvas)
     connect(ui->btSelection, &QToolButton::clicked, this, Guard([this] { SetTransparencyMode(false); }));
     connect(ui->btTrans, &QToolButton::clicked, this, Guard([this] { SetTransparencyMode(true); }));
     connect(ui->btSelectAll, &QPushButton::clicked, this, Guard([this] { SelectAll(); }));
-    connect(ui->btColor, &QPushButton::clicked, this, Guard([this] {
-                TColor c = TransparentColor;
-                bool ok = false;
-                if (PickColor) {
-                    ok = PickColor(c);
-                } else {
-                    const QColor q = QColorDialog::getColor(ToQColor(c), this);
-                    ok = q.isValid();
-                    c = FromQColor(q);
-                }
-                if (ok)
-                    SetTransparentColor(c);
-            }));
+    connect(ui->btColor, &QPushButton::clicked, this, Guard([this] { ChooseTransparentColor(); }));
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     ui->Image->installEventFilter(this);
     ui->sb->viewport()->installEventFilter(this);
+    ui->shColor->installEventFilter(this);
     ui->Image->setMouseTracking(true);
     ui->sb->viewport()->setMouseTracking(true);
     SetTransparencyMode(false);
@@ -169,6 +158,7 @@ TfmImportImage::~TfmImportImage()
 {
     // The frame goes while the controls it reports to are still there.
     ui->Image->removeEventFilter(this);
+    ui->shColor->removeEventFilter(this);
     Spot.reset();
 }
 
@@ -185,13 +175,11 @@ bool TfmImportImage::LoadSource(const QString& source)
     Mask.SetSize(0, 0);
     hasMask_ = false;
     Kind = kindBitmap;
-    bool transOff = false;
     QString name = source;
     auto toIcon = [&](const std::function<void(TIcon&)>& load) {
         Icon = std::make_unique<TIcon>();
         load(*Icon);
         Kind = kindIcon;
-        transOff = true;
     };
     if (source.isEmpty()) {
         CaptureScreen(Picture);
@@ -208,14 +196,30 @@ bool TfmImportImage::LoadSource(const QString& source)
         DetectFileKind(source, kind, sub);
         const TFileFormat* format = FileFormatOfKind(kind);
         int w = 0, h = 0;
-        if (kind == fkGif && IsAnimatedGif(source)) {
+        // The GIF reader's errors are not shown: a damaged GIF gives nothing to take.
+        auto animatedGif = [&] {
+            try {
+                return IsAnimatedGif(source);
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        if (kind == fkGif && animatedGif()) {
             toIcon([&](TIcon& i) { AddAnimatedGifFrames(source, i); });
+        } else if (kind == fkGif) {
+            // Its one frame with the GIF's own transparency as the mask.
+            Kind = kindGif1;
+            try {
+                LoadGifToBitmap(source, Picture, &Mask);
+            } catch (const std::exception&) {
+                Picture.SetSize(0, 0);
+            }
+            hasMask_ = !Picture.Empty();
         } else if (kind == fkPsd) {
             toIcon([&](TIcon& i) { AddPsdImage(i, source, false, w, h); });
             if (Icon->Images().Count() == 0) {
                 Icon.reset();
                 Kind = kindBitmap;
-                transOff = false;
                 LoadPlatformPicture(source, Picture);
             }
         } else if (!format || kind == fkJpeg || kind == fkBmp || kind == fkProject || format->IconList) {
@@ -226,12 +230,10 @@ bool TfmImportImage::LoadSource(const QString& source)
             toIcon([&](TIcon& i) { format->ReadIcon(source, i, 0x7FFFFFFF); });
         } else if (format->ReadPicture) {
             hasMask_ = format->ReadPicture(source, kThreshold, true, Picture, Mask);
-            transOff = hasMask_;
         } else {
             LoadPlatformPicture(source, Picture);
         }
     }
-    ui->btTrans->setEnabled(!transOff);
     ui->lbFile->setText(MsgText(kMsgFile) + QStringLiteral(": ") + name);
     autoColor_ = false;
     {
@@ -240,7 +242,10 @@ bool TfmImportImage::LoadSource(const QString& source)
         if (Icon)
             for (const auto& image : Icon->Images())
                 ui->cbFrame->addItem(image->GetDescription());
-        ui->cbFrame->setEnabled(ui->cbFrame->count() > 0);
+        if (Kind == kindGif1 && !Picture.Empty())
+            ui->cbFrame->addItem(QStringLiteral("%1x%2").arg(Picture.Width()).arg(Picture.Height()));
+        // A one-frame GIF names its frame; there is no other to choose.
+        ui->cbFrame->setEnabled(ui->cbFrame->count() > 0 && Kind != kindGif1);
         if (ui->cbFrame->count() > 0)
             ui->cbFrame->setCurrentIndex(0);
     }
@@ -268,12 +273,16 @@ void TfmImportImage::ShowFrame(int i)
                 MakeMaskFromAlpha(Picture, Mask, kThreshold);
             hasMask_ = !Mask.Empty();
         }
-        ui->cbTransparent->setChecked(false);
+    } else if (Kind == kindGif1) {
+        ui->btOk->setEnabled(!Picture.Empty());
+    }
+    ui->cbTransparent->setChecked(false);
+    if (Kind == kindBitmap) {
+        ui->cbTransparent->setEnabled(Picture.PixelFormat() != pf32bit && !hasMask_);
+    } else {
+        // Icons and GIFs bring their own transparency.
         ui->cbTransparent->setEnabled(false);
         TransparentColor = back;
-    } else {
-        ui->cbTransparent->setChecked(false);
-        ui->cbTransparent->setEnabled(Picture.PixelFormat() != pf32bit && !hasMask_);
     }
     shown.SetPixelFormat(pf24bit);
     shown.SetSize(Picture.Width(), Picture.Height());
@@ -287,6 +296,10 @@ void TfmImportImage::ShowFrame(int i)
     const bool colourControls = ui->cbTransparent->isEnabled();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->btColor, ui->shColor, ui->edR, ui->edG, ui->edB})
         w->setEnabled(colourControls);
+    // Transparency mode picks the transparent colour: without one to use it has nothing to do.
+    ui->btTrans->setEnabled(colourControls);
+    if (!colourControls && ui->btTrans->isChecked())
+        SetTransparencyMode(false);
     ui->Image->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));
     ui->Image->resize(shown.Width(), shown.Height());
     ui->sbContents->resize(std::max(shown.Width(), 1), std::max(shown.Height(), 1));
@@ -304,8 +317,8 @@ void TfmImportImage::ShowFrame(int i)
     } else {
         SetTransparentColor(TransparentColor);
     }
-    if (Icon && i >= 0)
-        ui->lbFrame->setText(FormatText(MsgText(kMsgFrameOf), {i + 1, int(Icon->Images().Count())}));
+    if (i >= 0 && ui->cbFrame->count() > 0)
+        ui->lbFrame->setText(FormatText(MsgText(kMsgFrameOf), {i + 1, int(ui->cbFrame->count())}));
     updating_ = false;
     UpdateSpot();
     UpdateBoxes();
@@ -323,6 +336,22 @@ void TfmImportImage::SetTransparentColor(TColor color)
     ui->edG->setValue(int(TransparentColor >> 8 & 0xFF));
     ui->edB->setValue(int(TransparentColor >> 16 & 0xFF));
     updating_ = was;
+}
+
+void TfmImportImage::ChooseTransparentColor()
+{
+    TColor c = TransparentColor;
+    bool ok = false;
+    if (PickColor) {
+        ok = PickColor(c);
+    } else {
+        QColorDialog dialog(ToQColor(c), this);
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+        ok = ExecDialog(dialog, ColorRunner) == QDialog::Accepted;
+        c = FromQColor(dialog.currentColor());
+    }
+    if (ok)
+        SetTransparentColor(c);
 }
 
 void TfmImportImage::ColorBoxesChanged()
@@ -449,6 +478,10 @@ bool TfmImportImage::eventFilter(QObject* watched, QEvent* event)
             return true; // the scroll box must not take it for a move outside the picture
         } else if (watched == ui->sb->viewport() && event->type() == QEvent::MouseMove) {
             ui->lbPosition->setText(prefix_);
+        } else if (watched == ui->shColor && type == QEvent::MouseButtonPress && ui->shColor->isEnabled()) {
+            // The swatch is a second way to the colour dialog.
+            ChooseTransparentColor();
+            return true;
         }
     } catch (...) {
         HandleCurrentException();
@@ -493,7 +526,8 @@ bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int d
 {
     TfmImportImage form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     if (module)
-        form.PickColor = [module](TColor& color) { return module->PickColor(color); };
+        form.PickColor = [module, runner](TColor& color) { return module->PickColor(color, runner); };
+    form.ColorRunner = runner;
     if (background != ColorNone) {
         form.Background = background;
         QPalette p = form.ui->sb->palette();

@@ -50,6 +50,8 @@ public:
     bool LoadSource(const QString& source);
     void ShowFrame(int i);
     void SetTransparentColor(TColor color);
+    // The colour dialog on the swatch's colour (the Color button, a press on the swatch).
+    void ChooseTransparentColor();
     void SetTransparencyMode(bool on);
     // Picture pixels from a position over the image control.
     void MouseDown(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -67,8 +69,10 @@ public:
     TColor Background = clBtnFace;
     std::unique_ptr<TImportSpot> Spot;
     std::unique_ptr<Ui::fmImportImage> ui;
-    // The colour dialog of the opener's data module; without it the platform's colour dialog runs.
+    // The colour dialog of the opener's data module; without it the platform's colour dialog runs,
+    // through ColorRunner when set.
     std::function<bool(TColor& color)> PickColor;
+    TDialogRunner ColorRunner;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -108,6 +108,21 @@ QImage HotPicture(const QString& pictureFile, int side)
     return fill.size() == QSize(side, side) ? fill : QImage();
 }
 
+// The strip with alpha, its key colour clear as the normal and grey glyphs show it: a strip
+// without alpha is opaque everywhere once converted, its magenta background included.
+QImage KeyedStrip(const QImage& strip)
+{
+    QImage out = strip.convertToFormat(QImage::Format_ARGB32);
+    const int width = out.width(), height = out.height();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            if (row[x] == kStripKey)
+                row[x] = 0;
+    }
+    return out;
+}
+
 // Every cell of strip (ARGB32, square cells as tall as it) filled with fill, the alphas multiplied.
 void AddHotStrip(const QImage& strip, const QImage& fill, TGlyphList& list, TColor background)
 {
@@ -226,7 +241,7 @@ void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor backgro
 
 void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
 {
-    const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
+    const QImage strip = KeyedStrip(given);
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
     const QImage fill = HotPicture(pictureFile, strip.height());
@@ -250,7 +265,7 @@ void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor backgroun
 
 void DeferHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
 {
-    const QImage strip = given.convertToFormat(QImage::Format_ARGB32);
+    const QImage strip = KeyedStrip(given);
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
     const QImage fill = HotPicture(pictureFile, strip.height());

@@ -43,8 +43,9 @@ QImage MakeGrayGlyphs(const QImage& strip);
 // colour. True when list holds at least one glyph; never raises.
 bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disabled, TColor background);
 // The hot glyphs: every cell filled with the 32-bit image of the cell's size out of the icon file
-// (normally "data/blue-bg-64.ico"), its alpha multiplied by the glyph's. A missing or empty strip,
-// or an icon without an image of the cell size, leaves the list empty.
+// (normally "data/blue-bg-64.ico"), its alpha multiplied by the glyph's; the key colour counts as
+// clear, also in a strip without alpha. A missing or empty strip, or an icon without an image of
+// the cell size, leaves the list empty.
 void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor background,
                        const QString& pictureFile);
 // The same from a strip read once by ReadGlyphStrip, for a strip that gives both lists.

@@ -133,15 +133,19 @@ TEST(GlyphStrips, MissingOrBrokenStripsGiveEmptyLists)
     EXPECT_EQ(hot.Count(), 0); // no picture of the cell size
 }
 
+// The hot cells are the picture in the glyph's shape, the same for a strip with alpha and for a
+// 24-bit strip on magenta: the key colour stays clear, it is not filled with the picture.
 TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
 {
     QTemporaryDir dir;
-    const QString strip = dir.filePath(QStringLiteral("strip.png"));
-    QImage s(8, 4, QImage::Format_ARGB32);
-    s.fill(0);
-    s.setPixel(1, 1, qRgba(255, 0, 0, 255));
-    s.setPixel(6, 2, qRgba(0, 255, 0, 255));
-    ASSERT_TRUE(s.save(strip));
+    QImage alpha(8, 4, QImage::Format_ARGB32);
+    alpha.fill(0);
+    alpha.setPixel(1, 1, qRgba(255, 0, 0, 255));
+    alpha.setPixel(6, 2, qRgba(0, 255, 0, 255));
+    QImage keyed = alpha.convertToFormat(QImage::Format_RGB888);
+    keyed.fill(QColor(255, 0, 255));
+    keyed.setPixelColor(1, 1, QColor(255, 0, 0));
+    keyed.setPixelColor(6, 2, QColor(0, 255, 0));
     // A 4 x 4 32-bit picture of pure blue.
     TBitmap blue(4, 4, pf32bit);
     for (int y = 0; y < 4; ++y)
@@ -153,14 +157,21 @@ TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
     icon.Images().AddBitmap(blue, nullptr);
     const QString ico = dir.filePath(QStringLiteral("blue.ico"));
     icon.SaveToFile(ico);
-    TGlyphList hot;
-    LoadHotImageStrip(strip, hot, 0x232323, ico);
-    ASSERT_EQ(hot.Count(), 2);
-    EXPECT_EQ(hot.Cells[0].pixel(1, 1), qRgb(0, 0, 255));
-    EXPECT_EQ(hot.Cells[1].pixel(2, 2), qRgb(0, 0, 255));
-    EXPECT_EQ(qAlpha(hot.Cells[0].pixel(0, 0)), 0);
+    for (const auto& [name, image] : {std::pair{"strip.png", alpha}, std::pair{"strip.bmp", keyed}}) {
+        SCOPED_TRACE(name);
+        const QString strip = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(image.save(strip));
+        TGlyphList hot;
+        LoadHotImageStrip(strip, hot, 0x232323, ico);
+        ASSERT_EQ(hot.Count(), 2);
+        for (int k = 0; k < 2; ++k)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const bool glyph = (k == 0 && x == 1 && y == 1) || (k == 1 && x == 2 && y == 2);
+                    EXPECT_EQ(hot.Cells[k].pixel(x, y), glyph ? qRgb(0, 0, 255) : 0u) << k << ": " << x << "," << y;
+                }
+    }
 }
-
 
 // Grey and hot lists made cell by cell on first use hold what the whole-strip loaders make: the
 // same count, and each cell the same pixels, read in any order. Strips with partial alpha, 24-bit

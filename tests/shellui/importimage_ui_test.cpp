@@ -14,6 +14,7 @@
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "support/GuiApp.h"
+#include "support/Oracle.h"
 
 #include "ui_fmImportImage.h"
 #include "support/ProgramSettings.h"
@@ -35,6 +36,18 @@ QString Bmp(const QTemporaryDir& dir, int side)
         for (int x = 0; x < side; ++x)
             WriteColor(b, x, y, TColor(3 * x | (3 * y) << 8 | 7 << 16));
     const QString path = dir.filePath(QStringLiteral("p%1.bmp").arg(side));
+    b.SaveToFile(path);
+    return path;
+}
+
+// A 40 x 40 32-bit BMP whose pixel (x, y) has alpha x * 6 over one colour.
+QString AlphaBmp(const QTemporaryDir& dir)
+{
+    TBitmap b(40, 40, pf32bit);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            SetPixel32(b, x, y, uint32_t(x * 6) << 24 | 0x00336699u);
+    const QString path = dir.filePath(QStringLiteral("a.bmp"));
     b.SaveToFile(path);
     return path;
 }
@@ -132,14 +145,8 @@ TEST(ImportImageWindow, AlphaAndFrames)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     // A 32-bit BMP with alpha: no transparent colour; the output keeps the chosen area's alpha.
-    TBitmap b(40, 40, pf32bit);
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x)
-            SetPixel32(b, x, y, uint32_t(x * 6) << 24 | 0x00336699u);
-    const QString bmp32 = dir.filePath(QStringLiteral("a.bmp"));
-    b.SaveToFile(bmp32);
     TfmImportImage f;
-    ASSERT_TRUE(f.LoadSource(bmp32));
+    ASSERT_TRUE(f.LoadSource(AlphaBmp(dir)));
     EXPECT_FALSE(f.ui->cbTransparent->isEnabled());
     f.Area.SetBoxes(5, 7, 10, 10);
     TBitmap out(1, 1, pf32bit), mask;
@@ -164,6 +171,66 @@ TEST(ImportImageWindow, AlphaAndFrames)
     g.ui->cbFrame->setCurrentIndex(2);
     EXPECT_EQ(g.Picture.Width(), 48);
     EXPECT_EQ(g.ui->lbFrame->text(), QStringLiteral("Frame 3 of 3"));
+}
+
+// Transparency mode picks the transparent colour: it is offered exactly where that colour can be
+// used, with the colour controls. A GIF of one frame names its frame and brings its own mask.
+TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("alpha.png"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:none"),
+                                 QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                                 QStringLiteral("rectangle 2,2 5,5"), QStringLiteral("PNG32:") + png},
+                                "imagemagick-6.q16"));
+    const QString gif = dir.filePath(QStringLiteral("one.gif"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {QStringLiteral("-size"), QStringLiteral("5x3"), QStringLiteral("xc:red"),
+                                 QStringLiteral("GIF:") + gif},
+                                "imagemagick-6.q16"));
+    const struct {
+        const char* name;
+        QString file;
+        bool picks;
+        QStringList frames;
+    } cases[] = {
+        {"24-bit bitmap", Bmp(dir, 16), true, {}},
+        {"32-bit bitmap", AlphaBmp(dir), false, {}},
+        {"PNG with alpha", png, false, {}},
+        {"GIF of one frame", gif, false, {QStringLiteral("5x3")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfmImportImage f;
+        ASSERT_TRUE(f.LoadSource(c.file));
+        EXPECT_EQ(f.ui->btTrans->isEnabled(), c.picks);
+        EXPECT_EQ(f.ui->cbTransparent->isEnabled(), c.picks);
+        EXPECT_EQ(f.ui->shColor->isEnabled(), c.picks);
+        QStringList frames;
+        for (int i = 0; i < f.ui->cbFrame->count(); ++i)
+            frames << f.ui->cbFrame->itemText(i);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_TRUE(f.ui->btOk->isEnabled());
+    }
+    // The GIF's frame is taken whole, with a mask.
+    TfmImportImage f;
+    ASSERT_TRUE(f.LoadSource(gif));
+    EXPECT_EQ(f.Kind, TfmImportImage::kindGif1);
+    TBitmap colour(1, 1, pf24bit), mask;
+    f.SelectAll();
+    EXPECT_TRUE(f.Collect(colour, mask));
+    EXPECT_EQ(colour.Width(), 5);
+    EXPECT_EQ(ReadColor(colour, 4, 2) & 0xFFFFFF, TColor(clRed));
+    // A damaged GIF has no frame to take: nothing listed, OK off.
+    const QString broken = dir.filePath(QStringLiteral("broken.gif"));
+    test::WriteWholeFile(broken, "GIF89a\x05\x00");
+    TfmImportImage g;
+    ASSERT_TRUE(g.LoadSource(broken));
+    EXPECT_EQ(g.ui->cbFrame->count(), 0);
+    EXPECT_FALSE(g.ui->btOk->isEnabled());
+    EXPECT_FALSE(g.ui->btTrans->isEnabled());
 }
 
 TEST(ImportImageWindow, ClipboardVectorAndScreen)
