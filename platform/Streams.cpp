@@ -298,6 +298,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode)
     if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
         if (!file_->open(QIODevice::ReadWrite | QIODevice::Truncate))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_->errorString()));
+        size_ = 0;
         return;
     }
     QIODevice::OpenMode qmode;
@@ -308,6 +309,8 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode)
     }
     if (!file_->open(qmode))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_->errorString()));
+    const uint16_t share = mode & 0xF0;
+    if ((mode & 0x3) != fmOpenRead || share == fmShareExclusive || share == fmShareDenyWrite) size_ = file_->size();
 }
 
 TFileStream::~TFileStream() = default;
@@ -323,20 +326,24 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     errno = 0;
     const int64_t n = file_->write(static_cast<const char*>(buffer), count);
     // A file takes all or fails (a full disk): the caller learns which file and why.
+    if (size_ >= 0) size_ = std::max(size_, file_->pos());
     if (n != count) WriteError(fileName_, *file_);
     return n;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t target = SeekIn(file_->pos(), file_->size(), offset, origin);
-    if (target != file_->pos()) file_->seek(target);
+    // Only a seek from the end needs the size.
+    const int64_t pos = file_->pos();
+    const int64_t target = SeekIn(pos, origin == TSeekOrigin::soEnd ? Size() : 0, offset, origin);
+    if (target != pos) file_->seek(target);
     return file_->pos();
 }
 
-int64_t TFileStream::Size() { return file_->size(); }
+int64_t TFileStream::Size() { return size_ >= 0 ? size_ : file_->size(); }
 
 void TFileStream::SetSize(int64_t newSize) {
     if (!file_->resize(newSize < 0 ? 0 : newSize)) WriteError(fileName_, *file_);
+    if (size_ >= 0) size_ = newSize < 0 ? 0 : newSize;
 }
 
 // --- TByteReader ---

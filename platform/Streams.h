@@ -147,6 +147,10 @@ public:
 private:
     std::unique_ptr<QFile> file_;
     QString fileName_;
+    // The file's size as this stream keeps it, or -1 when the file is asked each time: a stream
+    // that writes, or reads a file it keeps others from writing, knows the size without a
+    // system call; a read that shares writing may see the file grow.
+    int64_t size_ = -1;
 };
 
 // Writes bytes to a file through a temporary file in the same folder that replaces the target
