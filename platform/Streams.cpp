@@ -310,7 +310,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode)
     if (!file_->open(qmode))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_->errorString()));
     const uint16_t share = mode & 0xF0;
-    if ((mode & 0x3) != fmOpenRead || share == fmShareExclusive || share == fmShareDenyWrite) size_ = file_->size();
+    if ((mode & 0x3) != fmOpenRead || share == fmShareExclusive || share == fmShareDenyWrite) size_ = kSizeUnasked;
 }
 
 TFileStream::~TFileStream() = default;
@@ -326,7 +326,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     errno = 0;
     const int64_t n = file_->write(static_cast<const char*>(buffer), count);
     // A file takes all or fails (a full disk): the caller learns which file and why.
-    if (size_ >= 0) size_ = std::max(size_, file_->pos());
+    if (size_ >= 0) size_ = std::max<int64_t>(size_, file_->pos());
     if (n != count) WriteError(fileName_, *file_);
     return n;
 }
@@ -339,11 +339,15 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return file_->pos();
 }
 
-int64_t TFileStream::Size() { return size_ >= 0 ? size_ : file_->size(); }
+int64_t TFileStream::Size() {
+    if (size_ == kAskSize) return file_->size();
+    if (size_ == kSizeUnasked) size_ = file_->size();
+    return size_;
+}
 
 void TFileStream::SetSize(int64_t newSize) {
     if (!file_->resize(newSize < 0 ? 0 : newSize)) WriteError(fileName_, *file_);
-    if (size_ >= 0) size_ = newSize < 0 ? 0 : newSize;
+    if (size_ != kAskSize) size_ = newSize < 0 ? 0 : newSize;
 }
 
 // --- TByteReader ---

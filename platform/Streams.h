@@ -147,10 +147,12 @@ public:
 private:
     std::unique_ptr<QFile> file_;
     QString fileName_;
-    // The file's size as this stream keeps it, or -1 when the file is asked each time: a stream
-    // that writes, or reads a file it keeps others from writing, knows the size without a
-    // system call; a read that shares writing may see the file grow.
-    int64_t size_ = -1;
+    // The file's size as this stream keeps it (kSizeUnasked until first asked), or kAskSize
+    // when the file is asked each time: a stream that writes, or reads a file it keeps others
+    // from writing, knows the size without a system call; a read that shares writing may see
+    // the file grow.
+    static constexpr int64_t kAskSize = -1, kSizeUnasked = -2;
+    int64_t size_ = kAskSize;
 };
 
 // Writes bytes to a file through a temporary file in the same folder that replaces the target
