@@ -101,7 +101,7 @@ TEST(Streams, FileStreamSizeAndPositionFollowTheFile) {
     const Case cases[] = {
         {"new file", fmCreate, {}},
         {"existing file replaced", fmCreate, QByteArray("old bytes here")},
-        {"existing file written", fmOpenWrite | fmShareExclusive, QByteArray("0123456789abcdefghij")},
+        {"existing file, others kept out", fmOpenReadWrite | fmShareExclusive, QByteArray("0123456789abcdefghij")},
         {"existing file read and written", fmOpenReadWrite | fmShareDenyWrite, QByteArray("0123456789")},
     };
     for (const Case& c : cases) {
