@@ -199,12 +199,33 @@ thread_local std::set<QString> t_batchFolders;
 
 void NoteBatchFolder(const QString& fileName) { t_batchFolders.insert(QFileInfo(fileName).absolutePath()); }
 
+// Writes every part; small parts are gathered so that many of them take few system calls.
+bool WriteParts(QIODevice& file, const TByteParts& parts) {
+    constexpr qsizetype gather = 256 * 1024;
+    QByteArray pending;
+    const auto flush = [&] {
+        const bool ok = pending.isEmpty() || file.write(pending) == pending.size();
+        pending.resize(0);
+        return ok;
+    };
+    for (const QByteArray& part : parts) {
+        if (part.size() >= gather) {
+            if (!flush() || file.write(part) != part.size()) return false;
+            continue;
+        }
+        if (pending.size() + part.size() > gather && !flush()) return false;
+        if (pending.capacity() < gather && parts.size() > 1) pending.reserve(gather);
+        pending += part;
+    }
+    return flush();
+}
+
 // False when the file exists or cannot be made this way: the atomic path then decides.
-bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
+bool WriteNewFile(const QString& fileName, const TByteParts& bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
     errno = 0;
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = WriteParts(file, bytes);
     const int error = errno;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
@@ -221,13 +242,13 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
 // False when this way does not apply (a link, no temporary file, a file the user may not write):
 // the synced path then decides, and refuses what a single save refuses. A rename needs only the
 // folder's permission, so the file's own is asked here.
-bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
+bool ReplaceWithoutSync(const QString& fileName, const TByteParts& bytes) {
     const QFileInfo info(fileName);
     if (info.isSymLink() || !info.isFile() || !info.isWritable()) return false;
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
     errno = 0;
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    const bool written = WriteParts(temp, bytes) && temp.flush();
     const int error = errno;
     temp.setPermissions(info.permissions());
     temp.close();
@@ -264,13 +285,25 @@ bool CommitSaveFile(QSaveFile& file) {
     return file.flush() && file.commit();
 }
 
-void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
+QByteArray JoinParts(const TByteParts& parts) {
+    if (parts.size() == 1) return parts.front();
+    qsizetype size = 0;
+    for (const QByteArray& part : parts) size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& part : parts) out += part;
+    return out;
+}
+
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) { SaveBytesToFile(fileName, TByteParts{bytes}); }
+
+void SaveBytesToFile(const QString& fileName, const TByteParts& bytes) {
     if (t_directNewFiles && (WriteNewFile(fileName, bytes) || ReplaceWithoutSync(fileName, bytes))) return;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !CommitSaveFile(file))
+    if (!WriteParts(file, bytes) || !CommitSaveFile(file))
         WriteError(fileName, file);
 }
 

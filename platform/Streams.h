@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QSaveFile;
@@ -155,9 +156,15 @@ private:
     int64_t size_ = kAskSize;
 };
 
+// Bytes as parts that follow one another, each sharing the block it comes from: a large file
+// made of blocks held elsewhere is written part by part and never joined in memory.
+using TByteParts = std::vector<QByteArray>;
+QByteArray JoinParts(const TByteParts& parts);
+
 // Writes bytes to a file through a temporary file in the same folder that replaces the target
 // only when complete, so a failed save never destroys the old file.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+void SaveBytesToFile(const QString& fileName, const TByteParts& parts);
 
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);
