@@ -87,7 +87,9 @@ public:
     // settings allow them (the module would keep only one of them).
     bool Write32BitFile(const QString& path);
     void SaveToFile32(const QString& path) { Write32BitFile(path); }
-    QByteArray Encode32() const;
+    QByteArray Encode32() const { return JoinParts(Encode32Parts()); }
+    // The same in parts that share the images' bytes, as the file is written.
+    TByteParts Encode32Parts() const;
 
     // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
     // resource module (each icon-group item with its own directory).

@@ -166,7 +166,7 @@ void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
     stream.WriteBytes(T16BitWriter(*this, baseName).Bytes());
 }
 
-QByteArray TIconLibrary::Encode32() const {
+TByteParts TIconLibrary::Encode32Parts() const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
     const QString duplicate = CheckUniqueNames(true);
     if (!duplicate.isEmpty()) throw Exception(duplicate);
@@ -203,11 +203,11 @@ QByteArray TIconLibrary::Encode32() const {
     const QByteArray names = NamesTable(Icons, {});
     module.AddResource(TResourceDetails::CreateResourceDetails(&module, 1033, "1", "301", names.size(),
                                                                reinterpret_cast<const uint8_t*>(names.constData())));
-    return module.Encode();
+    return module.EncodeParts();
 }
 
 bool TIconLibrary::Write32BitFile(const QString& path) {
-    SaveBytesToFile(path, Encode32());
+    SaveBytesToFile(path, Encode32Parts());
     return true;
 }
 

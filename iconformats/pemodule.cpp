@@ -117,9 +117,11 @@ void TPEModule::LoadFromFile(const QString& path) {
     }
 }
 
-void TPEModule::SaveToStream(TStream& stream) { stream.WriteBytes(Encode()); }
+void TPEModule::SaveToStream(TStream& stream) {
+    for (const QByteArray& part : EncodeParts()) stream.WriteBytes(part);
+}
 
-void TPEModule::SaveToFile(const QString& path) { SaveBytesToFile(path, Encode()); }
+void TPEModule::SaveToFile(const QString& path) { SaveBytesToFile(path, EncodeParts()); }
 
 int TPEModule::GetDataDirectoryCount() const {
     if (optional_.size() < kDataDirectories) return 0;
@@ -147,19 +149,45 @@ int TPEModule::FindDirectorySection(int directory) const {
     return -1;
 }
 
-QByteArray TPEModule::Encode() { return LayoutImage(); }
+TByteParts TPEModule::EncodeParts() { return LayoutImage(); }
 
 uint32_t TPEModule::ImageChecksum(const QByteArray& image, size_t checksumOffset) {
-    const auto* p = reinterpret_cast<const uint8_t*>(image.constData());
-    const size_t n = size_t(image.size());
+    return ImageChecksum(TByteParts{image}, checksumOffset);
+}
+
+uint32_t TPEModule::ImageChecksum(const TByteParts& image, size_t checksumOffset) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < n; i += 2) {
-        if (i >= checksumOffset && i < checksumOffset + 4) continue;
-        sum += i + 1 < n ? GetU16LE(p + i) : p[i];
+    uint64_t at = 0; // the image's offset of the part's start
+    const auto add = [&](uint64_t word, uint64_t wordAt) {
+        if (wordAt >= checksumOffset && wordAt < checksumOffset + 4) return;
+        sum += word;
         sum = (sum & 0xFFFF) + (sum >> 16);
+    };
+    // A part of odd length leaves its last byte as the low half of a word the next part ends.
+    int low = -1;
+    for (const QByteArray& part : image) {
+        const auto* p = reinterpret_cast<const uint8_t*>(part.constData());
+        const size_t n = size_t(part.size());
+        size_t i = 0;
+        if (low >= 0 && n > 0) {
+            add(uint64_t(low) | uint64_t(p[0]) << 8, at - 1);
+            low = -1;
+            i = 1;
+        }
+        for (; i + 1 < n; i += 2) add(GetU16LE(p + i), at + i);
+        if (i < n) low = p[i];
+        at += n;
     }
+    if (low >= 0) add(uint64_t(low), at - 1);
     sum = (sum & 0xFFFF) + (sum >> 16);
-    return uint32_t(sum + n);
+    return uint32_t(sum + at);
+}
+
+uint64_t TImageSection::Length() const {
+    if (Parts.empty()) return uint64_t(Data.Bytes().size());
+    uint64_t length = 0;
+    for (const QByteArray& part : Parts) length += uint64_t(part.size());
+    return length;
 }
 
 void TPEModule::PlaceSections() {
@@ -180,7 +208,7 @@ void TPEModule::PlaceSections() {
     uint64_t address = sa;
     uint64_t code = 0, initialised = 0, uninitialised = 0;
     for (auto& s : sections_) {
-        const uint64_t length = uint64_t(s->Data.Size());
+        const uint64_t length = s->Length();
         const uint64_t virtualSize = length + s->UninitialisedTail;
         if (filePos > UINT32_MAX || address > UINT32_MAX || virtualSize > UINT32_MAX)
             throw EPEException(QStringLiteral("The image is too large"));
@@ -216,29 +244,43 @@ void TPEModule::PlaceSections() {
     Put32(optional_, 56, uint32_t(imageSize));
 }
 
-QByteArray TPEModule::LayoutImage() {
+namespace {
+// n zero bytes, without a block of their own when they are few (paddings).
+QByteArray Zeros(uint64_t n) {
+    static const char zeros[4096] = {};
+    return n <= sizeof zeros ? QByteArray::fromRawData(zeros, qsizetype(n)) : QByteArray(qsizetype(n), '\0');
+}
+} // namespace
+
+TByteParts TPEModule::LayoutImage() {
     PlaceSections();
-    // Made in a block of its final size: the sections may be megabytes.
-    qsizetype size = 64 + stub_.size() + 4 + coff_.size() + optional_.size() + headerGap_.size();
-    for (const auto& s : sections_) size = std::max(size + qsizetype(s->Header.size()), qsizetype(s->RawPointer() + s->RawSize()));
-    QByteArray out;
-    out.reserve(size + trailing_.size());
-    out += dosHeader_;
-    out += stub_;
-    out += QByteArray("PE\0\0", 4);
-    out += coff_;
-    const int checksumAt = int(out.size()) + kChecksumField;
-    out += optional_;
-    for (const auto& s : sections_) out += s->Header;
-    out += headerGap_;
+    // The headers are made here; the sections' data are shared, not copied: they may be megabytes.
+    QByteArray head;
+    head += dosHeader_;
+    head += stub_;
+    head += QByteArray("PE\0\0", 4);
+    head += coff_;
+    const int checksumAt = int(head.size()) + kChecksumField;
+    head += optional_;
+    for (const auto& s : sections_) head += s->Header;
+    head += headerGap_;
+    uint64_t size = uint64_t(head.size());
+    TByteParts out{head};
+    const auto add = [&](const QByteArray& part) {
+        if (part.isEmpty()) return;
+        out.push_back(part);
+        size += uint64_t(part.size());
+    };
     for (const auto& s : sections_) {
-        if (out.size() < qsizetype(s->RawPointer())) out.resize(s->RawPointer(), '\0');
-        out += s->Data.Bytes();
-        const qsizetype end = qsizetype(s->RawPointer()) + qsizetype(s->RawSize());
-        if (out.size() < end) out.resize(end, '\0');
+        if (size < s->RawPointer()) add(Zeros(s->RawPointer() - size));
+        if (s->Parts.empty()) add(s->Data.Bytes());
+        for (const QByteArray& part : s->Parts) add(part);
+        const uint64_t end = uint64_t(s->RawPointer()) + s->RawSize();
+        if (size < end) add(Zeros(end - size));
     }
-    out += trailing_;
-    Put32(out, checksumAt, ImageChecksum(out, size_t(checksumAt)));
+    add(trailing_);
+    const uint32_t checksum = ImageChecksum(out, size_t(checksumAt));
+    Put32(out.front(), checksumAt, checksum);
     return out;
 }
 
@@ -452,17 +494,17 @@ struct Sizes {
 
 class Writer {
 public:
-    // The section is made in one block of its final size: growing it item by item copied the
-    // data over and over, and fresh memory costs a page fault per page touched.
+    // The section is the head (tables, entries, names) and then the items' data, each shared
+    // with its item and padded: copying megabytes of data into the section costs a page fault
+    // per page touched, and its writer copies them to the file anyway.
     Writer(const Sizes& sizes, uint32_t address, uint32_t stamp, uint16_t major, uint16_t minor)
         : tablesSize_(sizes.tables), leavesSize_(16 * sizes.leaves), address_(address), stamp_(stamp), major_(major),
           minor_(minor), dataStart_(RoundUp(uint64_t(sizes.tables) + 16 * sizes.leaves + sizes.names, 16)) {
         if (dataStart_ + sizes.data > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
         tables_.resize(sizes.tables, '\0');
         entries_.resize(qsizetype(16) * sizes.leaves, '\0');
-        // Every byte is written: the head below, the data and their padding as each leaf goes in.
-        out_ = QByteArray(qsizetype(dataStart_ + sizes.data), Qt::Uninitialized);
-        std::memset(out_.data(), 0, dataStart_);
+        out_.reserve(1 + 2 * size_t(sizes.leaves));
+        out_.push_back(QByteArray(qsizetype(dataStart_), '\0'));
     }
 
     void WriteTable(Node& node, uint32_t at) {
@@ -495,20 +537,19 @@ public:
                 Put32(entries_, entry, address_ + dataStart_ + dataSize_);
                 Put32(entries_, entry + 4, uint32_t(bytes.size()));
                 Put32(entries_, entry + 8, e->codePage);
-                char* at = out_.data() + dataStart_ + dataSize_;
-                if (!bytes.isEmpty()) std::memcpy(at, bytes.constData(), size_t(bytes.size()));
                 const uint32_t padded = RoundUp(uint64_t(bytes.size()), 4);
-                std::memset(at + bytes.size(), 0, padded - size_t(bytes.size()));
+                if (!bytes.isEmpty()) out_.push_back(bytes);
+                if (padded > uint32_t(bytes.size())) out_.push_back(Zeros(padded - uint32_t(bytes.size())));
                 dataSize_ += padded;
             }
             pos += 8;
         }
     }
 
-    QByteArray Result(Node& root) {
+    TByteParts Result(Node& root) {
         nextTable_ = 16 + 8 * uint32_t(root.entries.size());
         WriteTable(root, 0);
-        char* at = out_.data();
+        char* at = out_.front().data();
         for (const QByteArray* part : {&tables_, &entries_, &names_}) {
             if (!part->isEmpty()) std::memcpy(at, part->constData(), size_t(part->size()));
             at += part->size();
@@ -523,12 +564,13 @@ private:
     uint32_t dataSize_ = 0;
     uint32_t nextTable_ = 0;
     int leafCount_ = 0;
-    QByteArray tables_, entries_, names_, out_;
+    QByteArray tables_, entries_, names_;
+    TByteParts out_;
 };
 
 } // namespace
 
-QByteArray TPEResourceModule::EncodeResources(uint32_t sectionAddress) const {
+TByteParts TPEResourceModule::EncodeResourceParts(uint32_t sectionAddress) const {
     Node root;
     for (const auto& item : items_) {
         uint32_t id = 0;
@@ -551,14 +593,15 @@ QByteArray TPEResourceModule::EncodeResources(uint32_t sectionAddress) const {
     return writer.Result(root);
 }
 
-QByteArray TPEResourceModule::Encode() {
+TByteParts TPEResourceModule::EncodeParts() {
     TImageSection* section = GetResourceSection();
     if (!section) throw EPEException(QStringLiteral("The module has no resource section"));
-    if (sections_.size() != 1) return ReplaceSectionInPlace(FindDirectorySection(2), EncodeResources(section->VirtualAddress()));
+    if (sections_.size() != 1) return {ReplaceSectionInPlace(FindDirectorySection(2), EncodeResources(section->VirtualAddress()))};
     // A resource-only image gets a fresh layout, which puts its one section at the section
     // alignment: the resources are encoded for that address.
     const uint32_t address = U32(optional_, 32);
-    section->Data = TMemoryStream(EncodeResources(address));
+    section->Parts = EncodeResourceParts(address);
+    section->Data = TMemoryStream();
     section->UninitialisedTail = 0;
     PlaceSections();
     SetDataDirectory(2, address, section->RawSize());

@@ -22,6 +22,9 @@ public:
     // The 40-byte section header.
     QByteArray Header = QByteArray(TPESectionHeader::Size, '\0');
     TMemoryStream Data;
+    // The data in parts, in place of Data when not empty: a section encoded afresh, whose parts
+    // share the bytes they come from.
+    TByteParts Parts;
     // Bytes by which the virtual size exceeds the data held.
     uint32_t UninitialisedTail = 0;
 
@@ -31,6 +34,8 @@ public:
     uint32_t RawSize() const { return Field(16); }
     uint32_t RawPointer() const { return Field(20); }
     uint32_t Characteristics() const { return Field(36); }
+    // The bytes of data held, from Parts or Data.
+    uint64_t Length() const;
     uint32_t Field(int offset) const;
     void SetField(int offset, uint32_t value);
     TPEModule* Owner() const { return owner_; }
@@ -60,7 +65,10 @@ public:
 
     virtual void Decode(const uint8_t* data, size_t size);
     // The bytes of the image as it will be written.
-    virtual QByteArray Encode();
+    QByteArray Encode() { return JoinParts(EncodeParts()); }
+    // The same in parts, which share the sections' and items' bytes: written one after another,
+    // a large image is never joined in memory.
+    virtual TByteParts EncodeParts();
 
     std::pair<uint32_t, uint32_t> GetDataDirectory(int index) const;
     int GetDataDirectoryCount() const;
@@ -73,13 +81,14 @@ public:
 
     // Carry-folded 16-bit sum of the image's words, the checksum field left out, plus its length.
     static uint32_t ImageChecksum(const QByteArray& image, size_t checksumOffset);
+    static uint32_t ImageChecksum(const TByteParts& image, size_t checksumOffset);
 
 protected:
     void SetDataDirectory(int index, uint32_t address, uint32_t size);
     // A fresh layout (resource-only images): the headers' places, sizes and addresses set.
     void PlaceSections();
     // The whole image with a fresh layout.
-    QByteArray LayoutImage();
+    TByteParts LayoutImage();
     // The image as decoded with the section at index given new data in place.
     QByteArray ReplaceSectionInPlace(int index, const QByteArray& data);
 
@@ -108,7 +117,7 @@ public:
     void SortResources() override;
 
     void Decode(const uint8_t* data, size_t size) override;
-    QByteArray Encode() override;
+    TByteParts EncodeParts() override;
 
     TImageSection* GetResourceSection() const;
     // A resource-only image with one empty section of the name (its first 8 characters). The 48
@@ -117,7 +126,8 @@ public:
     std::optional<uint32_t> Seed;
 
     // The resource section's bytes for the items, at the section's address.
-    QByteArray EncodeResources(uint32_t sectionAddress) const;
+    QByteArray EncodeResources(uint32_t sectionAddress) const { return JoinParts(EncodeResourceParts(sectionAddress)); }
+    TByteParts EncodeResourceParts(uint32_t sectionAddress) const;
 
 private:
     std::vector<std::unique_ptr<TResourceDetails>> items_;

@@ -199,12 +199,33 @@ thread_local std::set<QString> t_batchFolders;
 
 void NoteBatchFolder(const QString& fileName) { t_batchFolders.insert(QFileInfo(fileName).absolutePath()); }
 
+// Writes every part; small parts are gathered so that many of them take few system calls.
+bool WriteParts(QIODevice& file, const TByteParts& parts) {
+    constexpr qsizetype gather = 256 * 1024;
+    QByteArray pending;
+    const auto flush = [&] {
+        const bool ok = pending.isEmpty() || file.write(pending) == pending.size();
+        pending.resize(0);
+        return ok;
+    };
+    for (const QByteArray& part : parts) {
+        if (part.size() >= gather) {
+            if (!flush() || file.write(part) != part.size()) return false;
+            continue;
+        }
+        if (pending.size() + part.size() > gather && !flush()) return false;
+        if (pending.capacity() < gather && parts.size() > 1) pending.reserve(gather);
+        pending += part;
+    }
+    return flush();
+}
+
 // False when the file exists or cannot be made this way: the atomic path then decides.
-bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
+bool WriteNewFile(const QString& fileName, const TByteParts& bytes) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) return false;
     errno = 0;
-    const bool written = file.write(bytes) == bytes.size();
+    const bool written = WriteParts(file, bytes);
     const int error = errno;
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
@@ -221,13 +242,13 @@ bool WriteNewFile(const QString& fileName, const QByteArray& bytes) {
 // False when this way does not apply (a link, no temporary file, a file the user may not write):
 // the synced path then decides, and refuses what a single save refuses. A rename needs only the
 // folder's permission, so the file's own is asked here.
-bool ReplaceWithoutSync(const QString& fileName, const QByteArray& bytes) {
+bool ReplaceWithoutSync(const QString& fileName, const TByteParts& bytes) {
     const QFileInfo info(fileName);
     if (info.isSymLink() || !info.isFile() || !info.isWritable()) return false;
     QTemporaryFile temp(fileName + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
     errno = 0;
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush();
+    const bool written = WriteParts(temp, bytes) && temp.flush();
     const int error = errno;
     temp.setPermissions(info.permissions());
     temp.close();
@@ -264,13 +285,25 @@ bool CommitSaveFile(QSaveFile& file) {
     return file.flush() && file.commit();
 }
 
-void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) {
+QByteArray JoinParts(const TByteParts& parts) {
+    if (parts.size() == 1) return parts.front();
+    qsizetype size = 0;
+    for (const QByteArray& part : parts) size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray& part : parts) out += part;
+    return out;
+}
+
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes) { SaveBytesToFile(fileName, TByteParts{bytes}); }
+
+void SaveBytesToFile(const QString& fileName, const TByteParts& bytes) {
     if (t_directNewFiles && (WriteNewFile(fileName, bytes) || ReplaceWithoutSync(fileName, bytes))) return;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
     errno = 0;
-    if (file.write(bytes) != bytes.size() || !CommitSaveFile(file))
+    if (!WriteParts(file, bytes) || !CommitSaveFile(file))
         WriteError(fileName, file);
 }
 
@@ -298,6 +331,7 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode)
     if (mode == fmCreate || (mode & 0xFF00) == fmCreate) {
         if (!file_->open(QIODevice::ReadWrite | QIODevice::Truncate))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file_->errorString()));
+        size_ = 0;
         return;
     }
     QIODevice::OpenMode qmode;
@@ -308,6 +342,8 @@ TFileStream::TFileStream(const QString& fileName, uint16_t mode)
     }
     if (!file_->open(qmode))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_->errorString()));
+    const uint16_t share = mode & 0xF0;
+    if ((mode & 0x3) != fmOpenRead || share == fmShareExclusive || share == fmShareDenyWrite) size_ = kSizeUnasked;
 }
 
 TFileStream::~TFileStream() = default;
@@ -323,20 +359,28 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     errno = 0;
     const int64_t n = file_->write(static_cast<const char*>(buffer), count);
     // A file takes all or fails (a full disk): the caller learns which file and why.
+    if (size_ >= 0) size_ = std::max<int64_t>(size_, file_->pos());
     if (n != count) WriteError(fileName_, *file_);
     return n;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t target = SeekIn(file_->pos(), file_->size(), offset, origin);
-    if (target != file_->pos()) file_->seek(target);
+    // Only a seek from the end needs the size.
+    const int64_t pos = file_->pos();
+    const int64_t target = SeekIn(pos, origin == TSeekOrigin::soEnd ? Size() : 0, offset, origin);
+    if (target != pos) file_->seek(target);
     return file_->pos();
 }
 
-int64_t TFileStream::Size() { return file_->size(); }
+int64_t TFileStream::Size() {
+    if (size_ == kAskSize) return file_->size();
+    if (size_ == kSizeUnasked) size_ = file_->size();
+    return size_;
+}
 
 void TFileStream::SetSize(int64_t newSize) {
     if (!file_->resize(newSize < 0 ? 0 : newSize)) WriteError(fileName_, *file_);
+    if (size_ != kAskSize) size_ = newSize < 0 ? 0 : newSize;
 }
 
 // --- TByteReader ---

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QSaveFile;
@@ -147,11 +148,23 @@ public:
 private:
     std::unique_ptr<QFile> file_;
     QString fileName_;
+    // The file's size as this stream keeps it (kSizeUnasked until first asked), or kAskSize
+    // when the file is asked each time: a stream that writes, or reads a file it keeps others
+    // from writing, knows the size without a system call; a read that shares writing may see
+    // the file grow.
+    static constexpr int64_t kAskSize = -1, kSizeUnasked = -2;
+    int64_t size_ = kAskSize;
 };
+
+// Bytes as parts that follow one another, each sharing the block it comes from: a large file
+// made of blocks held elsewhere is written part by part and never joined in memory.
+using TByteParts = std::vector<QByteArray>;
+QByteArray JoinParts(const TByteParts& parts);
 
 // Writes bytes to a file through a temporary file in the same folder that replaces the target
 // only when complete, so a failed save never destroys the old file.
 void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+void SaveBytesToFile(const QString& fileName, const TByteParts& parts);
 
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);

@@ -415,6 +415,26 @@ TEST(PeModules, ChecksumMatchesPefileOnOddLengths) {
     }
 }
 
+// A fresh image is written in parts (the headers, each item's data, its padding): items of odd
+// length leave words split between parts, and the checksum is pefile's all the same.
+TEST(PeModules, ChecksumOverItemsOfOddLengthsMatchesPefile) {
+    QTemporaryDir scratch;
+    const QString path = scratch.path() + "/odd.dll";
+    TPEResourceModule module;
+    module.Seed = 7;
+    module.InitEmptyImage(".rsrc");
+    int name = 0;
+    for (int length : {1, 3, 2, 5, 7, 4, 9}) {
+        const QByteArray data(length, char(0xC0 + length));
+        module.AddResource(TResourceDetails::CreateResourceDetails(&module, 1033, QString::number(++name), "10", length,
+                                                                   reinterpret_cast<const uint8_t*>(data.constData())));
+    }
+    module.SaveToFile(path);
+    const QJsonObject theirs = Pefile(path);
+    EXPECT_EQ(theirs["stored"].toInteger(), theirs["checksum"].toInteger());
+    EXPECT_EQ(ReadAll(path), module.Encode());
+}
+
 TEST(PeModules, ProbeListsEachGroupWithItsOwnImages) {
     const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
     ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";

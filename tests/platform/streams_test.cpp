@@ -90,6 +90,76 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
     EXPECT_THROW(TFileStream(dir.filePath("no/such/dir/x"), fmCreate), EFCreateError);
 }
 
+// A file stream keeps the size and position the file holds through writes, seeks from every
+// origin and size changes, in every mode that writes, as a memory stream given the same steps.
+TEST(Streams, FileStreamSizeAndPositionFollowTheFile) {
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        QByteArray before; // the file's bytes before the stream opens it
+    };
+    const Case cases[] = {
+        {"new file", fmCreate, {}},
+        {"existing file replaced", fmCreate, QByteArray("old bytes here")},
+        {"existing file, others kept out", fmOpenReadWrite | fmShareExclusive, QByteArray("0123456789abcdefghij")},
+        {"existing file read and written", fmOpenReadWrite | fmShareDenyWrite, QByteArray("0123456789")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.bin");
+        if (!c.before.isNull()) SaveBytesToFile(path, c.before);
+        QByteArray held = c.mode == fmCreate ? QByteArray() : c.before;
+        TMemoryStream memory(held);
+        {
+            TFileStream file(path, c.mode);
+            const auto same = [&](const char* step) {
+                EXPECT_EQ(file.Size(), memory.Size()) << step;
+                EXPECT_EQ(file.Position(), memory.Position()) << step;
+                EXPECT_EQ(file.Remaining(), memory.Remaining()) << step;
+            };
+            const auto both = [&](const auto& step) { step(static_cast<TStream&>(file)), step(static_cast<TStream&>(memory)); };
+            same("open");
+            both([](TStream& s) { s.Seek(0, TSeekOrigin::soEnd); });
+            same("seek to the end");
+            both([](TStream& s) { s.WriteBytes("twelve bytes"); });
+            same("append");
+            both([](TStream& s) { s.Seek(3, TSeekOrigin::soBeginning); s.WriteBytes("ab"); });
+            same("overwrite inside");
+            both([](TStream& s) { s.Seek(4, TSeekOrigin::soEnd); });
+            same("seek past the end");
+            both([](TStream& s) { s.WriteU8('z'); });
+            same("write past the end");
+            both([](TStream& s) { s.Seek(-6, TSeekOrigin::soCurrent); s.WriteBytes("0123456789"); });
+            same("write across the end");
+            both([](TStream& s) { s.SetSize(9); });
+            same("shrink");
+            both([](TStream& s) { s.Seek(-2, TSeekOrigin::soEnd); s.WriteBytes("xyz"); });
+            same("write after shrinking");
+            both([](TStream& s) { s.SetSize(20); s.Seek(0, TSeekOrigin::soEnd); });
+            same("grow");
+        }
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().toHex().toStdString(), memory.Bytes().toHex().toStdString());
+    }
+}
+
+// A read that lets others write sees the file as it is now, not as it was opened.
+TEST(Streams, FileStreamSharedReadSeesTheFileGrow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("growing.bin");
+    SaveBytesToFile(path, QByteArray("four"));
+    TFileStream reader(path, fmOpenRead | fmShareDenyNone);
+    EXPECT_EQ(reader.Size(), 4);
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::Append));
+    ASSERT_EQ(writer.write("more"), 4);
+    writer.close();
+    EXPECT_EQ(reader.Size(), 8);
+    EXPECT_EQ(reader.Seek(0, TSeekOrigin::soEnd), 8);
+}
+
 TEST(Streams, CopyFromZeroCopiesWholeSource) {
     TMemoryStream src(QByteArray("hello"));
     src.SetPosition(3);
