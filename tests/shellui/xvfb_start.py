@@ -23,14 +23,21 @@ def need(tool, package):
 
 
 def window_id(name):
-    # The program's own top-level window of that title (Qt's 1 x 1 leader window shares the
-    # main window's name but has no class).
+    # The program's own top-level window of that title, shown (Qt's 1 x 1 leader window shares the
+    # main window's name but has no class). A window not yet titled carries the program's name
+    # for a moment, so the main window is the one of that name that belongs to no other window.
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     for line in tree.splitlines():
         m = re.match(r'\s*(0x[0-9a-f]+) "(.*)": \("glintmark" "Glintmark"\)', line)
         if m and m.group(2) == name:
             wid = m.group(1)
             info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            if "IsViewable" not in info:
+                continue
+            if name == "Glintmark":
+                owner = subprocess.run(["xprop", "-id", wid, "WM_TRANSIENT_FOR"], capture_output=True, text=True).stdout
+                if "window id" in owner:
+                    continue
             return int(wid, 16), info
     return None, ""
 
@@ -277,6 +284,7 @@ def main():
     program = sys.argv[1]
     need("Xvfb", "xvfb")
     need("xwininfo", "x11-utils")
+    need("xprop", "x11-utils")
     try:
         import Xlib  # noqa: F401
     except ImportError:
