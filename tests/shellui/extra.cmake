@@ -31,6 +31,4 @@ set_tests_properties(shell_xvfb_owned_windows PROPERTIES LABELS shellui TIMEOUT 
 # A question a busy library asks comes above the scan's progress window.
 add_test(NAME shell_xvfb_busy_question
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_busy_question.py $<TARGET_FILE:glintmark>)
-# Off for now: on an idle machine the progress window it reads can be gone before it is read, so
-# the run passes only under load. Run by hand: python3 tests/shellui/xvfb_busy_question.py PROGRAM.
-set_tests_properties(shell_xvfb_busy_question PROPERTIES LABELS shellui TIMEOUT 900 DISABLED TRUE)
+set_tests_properties(shell_xvfb_busy_question PROPERTIES LABELS shellui TIMEOUT 900)

@@ -8,6 +8,8 @@ Stop ends the scan. Before, the progress window stayed on top of every window
 and hid the modal refusal, so that neither Stop nor the scan moved.
 Usage: xvfb_busy_question.py GLINTMARK"""
 import os
+import re
+import signal
 import struct
 import subprocess
 import sys
@@ -20,8 +22,10 @@ from xvfb_owned_windows import (SCREEN, active, client_rect, key, new_window, pr
                                 settled_rect, stacking, transient_for, wait_for, wait_gone)
 
 PROGRESS = "Extracting Icons..."
-# Enough files that the scan is still running when Pause is ticked; once ticked it waits for good.
-FILES = 4000
+# Enough files that the scan still runs when the click on Pause is taken; once ticked it waits
+# for good. The program is held (SIGSTOP) from the moment the progress window shows until the
+# click is on its way, so that a fast machine does not finish first.
+FILES = 40000
 
 
 def tiny_icon():
@@ -40,6 +44,13 @@ def icon_folder():
     for i in range(1, FILES):
         os.link(first, os.path.join(folder, f"icon{i:05d}.ico"))
     return folder
+
+
+def user_time(wid):
+    """The time of the last input the program took in wid (_NET_WM_USER_TIME), or None."""
+    m = re.search(r"= (\d+)", subprocess.run(["xprop", "-id", hex(wid), "_NET_WM_USER_TIME"],
+                                             capture_output=True, text=True).stdout)
+    return int(m.group(1)) if m else None
 
 
 def click(x, y):
@@ -67,9 +78,17 @@ def busy_question(program):
     before = set(program_windows())
     subprocess.run(["xdotool", "key", "Return"], timeout=60)
     progress = wait_for("the progress window", new_window(before, PROGRESS))
-    x, y, _, _ = settled_rect(progress)
-    # Pause (at 287, 53 of the client area, 59 wide): the scan waits until Stop.
-    click(x + 297, y + 61)
+    os.kill(p.pid, signal.SIGSTOP)
+    try:
+        x, y, _, _ = settled_rect(progress)
+        clicked = user_time(progress)
+        # Pause (at 287, 53 of the client area, 59 wide): the scan waits until Stop.
+        click(x + 297, y + 61)
+    finally:
+        os.kill(p.pid, signal.SIGCONT)
+    # The program notes the click's time on the window once it has taken the click, and with it
+    # what queued before while it was held (the window manager's focus).
+    wait_for("the click on Pause taken", lambda: user_time(progress) != clicked)
     if progress not in program_windows():
         p.kill()
         fail(f"the scan of {FILES} files ended before Pause was ticked")
@@ -80,12 +99,21 @@ def busy_question(program):
         """The question ask() brings up while the scan waits: above the progress window, with the
         keyboard."""
         before = set(program_windows())
-        ask()
         # A window the window manager manages: the menu that opened on the way is none.
         def fresh():
             managed = stacking()
             return next((wid for wid in program_windows() if wid not in before and wid in managed), None)
-        box = wait_for(f"the question after {what}", fresh)
+        def asked_once():
+            # A request the program takes while the last question's modal session still ends is
+            # ignored, as a click on a window a modal window blocks: the user asks again.
+            ask()
+            for _ in range(10):
+                box = fresh()
+                if box:
+                    return box
+                time.sleep(0.3)
+            return None
+        box = wait_for(f"the question after {what}", asked_once)
         settled_rect(box)
         order, focus = stacking(), active()
         if not (box in order and progress in order and order.index(box) > order.index(progress)):
