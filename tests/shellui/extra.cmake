@@ -32,3 +32,7 @@ set_tests_properties(shell_xvfb_owned_windows PROPERTIES LABELS shellui TIMEOUT 
 add_test(NAME shell_xvfb_busy_question
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_busy_question.py $<TARGET_FILE:glintmark>)
 set_tests_properties(shell_xvfb_busy_question PROPERTIES LABELS shellui TIMEOUT 900)
+# A path typed into the Open dialog as soon as it shows is the one opened.
+add_test(NAME shell_xvfb_open_typed
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_open_typed.py $<TARGET_FILE:glintmark>)
+set_tests_properties(shell_xvfb_open_typed PROPERTIES LABELS shellui TIMEOUT 900)

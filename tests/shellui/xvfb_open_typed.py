@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""A path typed into the Open dialog right after it opens is the one opened, under a window
+manager (openbox on Xvfb): a large picture is opened through File > Open, so that the dialog's next
+opening previews it, then Ctrl+O, the path of another icon typed at once, and Return. Before, the
+dialog put the large picture's name back into the name box once it had read the folder, and opened
+the large picture again.
+Usage: xvfb_open_typed.py GLINTMARK"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_start import fail, fresh_home, need, on_xvfb, openbox, start, stop, wait_window  # noqa: E402
+from xvfb_owned_windows import SCREEN, active, key, new_window, program_windows, run, settled_rect, wait_for  # noqa: E402
+
+
+def typed(text):
+    subprocess.run(["xdotool", "type", "--delay", "15", text], check=True, timeout=120)
+
+
+def press(keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=60)
+
+
+def open_typed(program):
+    folder = tempfile.mkdtemp()
+    big = os.path.join(folder, "big.png")
+    small = os.path.join(folder, "other.ico")
+    # ImageMagick makes both: a picture large enough that its preview takes a while to read.
+    subprocess.run(["convert", "-size", "4000x4000", "gradient:red-blue", "-depth", "8", big], check=True)
+    subprocess.run(["convert", "-size", "32x32", "xc:green", small], check=True)
+    home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n")
+    p = start(program, home)
+    main, _ = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window appeared")
+    settled_rect(main)
+
+    def open_file(path, question=None):
+        before = set(program_windows())
+        key(main, "ctrl+o")
+        # The keys go as soon as the dialog is on screen, while it may still read its folder and
+        # the preview of the file it proposes.
+        dialog = wait_for("the Open dialog", lambda: next((w for w, t in program_windows().items() if t == "Open"
+                                                          and "IsViewable" in run("xwininfo", "-id", hex(w))), None))
+        wait_for("the Open dialog with the keyboard", lambda: active() == dialog)
+        typed(path)
+        press("Return")
+        if question:
+            settled_rect(wait_for(f"{question} after opening {path}", new_window(before, question)))
+            press("Return")
+
+    # The large picture asks for the size of the image it becomes: Return takes the proposal.
+    open_file(big, "Open and Resize Image")
+    wait_for("the large picture's editor", lambda: any(t.endswith(" - big.png") for t in program_windows().values()))
+    open_file(small)
+    wait_for("the typed file's document", lambda: any(t.endswith(" - other.ico") for t in program_windows().values()))
+    stop(p, main)
+
+
+def inner(program):
+    with openbox():
+        open_typed(program)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
+        inner(sys.argv[2])
+        return
+    program = sys.argv[1]
+    for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("openbox", "openbox"), ("convert", "imagemagick")):
+        need(tool, package)
+    on_xvfb(["--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24"], [__file__, "--inner", program], "the run under openbox", 840)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
