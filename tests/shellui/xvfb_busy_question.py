@@ -17,9 +17,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import close_window, fail, fresh_home, need, on_xvfb, openbox, start, wait_window  # noqa: E402
-from xvfb_owned_windows import (SCREEN, active, client_rect, key, new_window, program_windows,  # noqa: E402
-                                settled_rect, stacking, transient_for, wait_for, wait_gone)
+from xvfb_start import close_window, fail, fresh_home, start, wait_window  # noqa: E402
+from xvfb_owned_windows import (active, client_rect, key, new_window, program_windows,  # noqa: E402
+                                settled_rect, run_under_openbox, stacking, transient_for, wait_for,
+                                wait_gone)
 
 PROGRESS = "Extracting Icons..."
 # Enough files that the scan still runs when the click on Pause is taken; once ticked it waits
@@ -185,21 +186,5 @@ def busy_question(program):
         fail(f"the program ended with {code}")
 
 
-def inner(program):
-    with openbox():
-        busy_question(program)
-
-
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
-        inner(sys.argv[2])
-        return
-    program = sys.argv[1]
-    for tool, package in (("Xvfb", "xvfb"), ("xprop", "x11-utils"), ("xdotool", "xdotool"), ("openbox", "openbox")):
-        need(tool, package)
-    on_xvfb(["--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24"], [__file__, "--inner", program], "the run under openbox", 840)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_under_openbox(__file__, busy_question, (("xprop", "x11-utils"), ("xdotool", "xdotool")))

@@ -11,8 +11,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import fail, fresh_home, need, on_xvfb, openbox, start, stop, wait_window  # noqa: E402
-from xvfb_owned_windows import SCREEN, active, key, new_window, program_windows, run, settled_rect, wait_for  # noqa: E402
+from xvfb_start import fail, fresh_home, start, stop, wait_window  # noqa: E402
+from xvfb_owned_windows import (active, key, new_window, program_windows, run, run_under_openbox,  # noqa: E402
+                                settled_rect, wait_for)
 
 
 def typed(text):
@@ -60,21 +61,5 @@ def open_typed(program):
     stop(p, main)
 
 
-def inner(program):
-    with openbox():
-        open_typed(program)
-
-
-def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
-        inner(sys.argv[2])
-        return
-    program = sys.argv[1]
-    for tool, package in (("Xvfb", "xvfb"), ("xdotool", "xdotool"), ("openbox", "openbox"), ("convert", "imagemagick")):
-        need(tool, package)
-    on_xvfb(["--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24"], [__file__, "--inner", program], "the run under openbox", 840)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_under_openbox(__file__, open_typed, (("xdotool", "xdotool"), ("convert", "imagemagick")))

@@ -325,6 +325,20 @@ def inner(program):
         scaled(program)
 
 
+def run_under_openbox(script, body, tools):
+    """The test's entry: run as SCRIPT PROGRAM, it starts an X server of its own and itself on it
+    with --inner, where body(PROGRAM) runs under openbox; tools are the (tool, package) pairs it needs."""
+    if len(sys.argv) == 3 and sys.argv[1] == "--inner":
+        with openbox():
+            body(sys.argv[2])
+        return
+    program = sys.argv[1]
+    for tool, package in (("Xvfb", "xvfb"), ("openbox", "openbox"), *tools):
+        need(tool, package)
+    on_xvfb(["--screen", f"{SCREEN[0]}x{SCREEN[1]}", "24"], [script, "--inner", program], "the run under openbox", 840)
+    print("ok")
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--inner":
         inner(sys.argv[2])
