@@ -17,10 +17,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import close_window, fail, fresh_home, start, wait_window  # noqa: E402
+from xvfb_start import close_window, fail, fresh_home  # noqa: E402
 from xvfb_owned_windows import (active, client_rect, key, new_window, program_windows,  # noqa: E402
-                                settled_rect, run_under_openbox, stacking, transient_for, wait_for,
-                                wait_gone)
+                                run_under_openbox, settled_rect, stacking, start_settled, transient_for,
+                                wait_for, wait_gone)
 
 PROGRESS = "Extracting Icons..."
 # Enough files that the scan still runs when the click on Pause is taken; once ticked it waits
@@ -63,12 +63,7 @@ def busy_question(program):
     home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nExcludeDups=0\nIncludeSubDirs=0\n"
                       "SearchArchives=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n"
                       f"[Last]\nSearchIconsDir={folder}\n")
-    p = start(program, home)
-    main, _ = wait_window("Glintmark")
-    if not main:
-        p.kill()
-        fail("no main window appeared")
-    settled_rect(main)
+    p, main = start_settled(program, home)
     key(main, "ctrl+l")
     before = set(program_windows())
     # Library > Find in Folder...: the search's options, the folder filled in from the settings.

@@ -11,9 +11,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import fail, fresh_home, start, stop, wait_window  # noqa: E402
+from xvfb_start import fresh_home, stop  # noqa: E402
 from xvfb_owned_windows import (active, key, new_window, program_windows, run, run_under_openbox,  # noqa: E402
-                                settled_rect, wait_for)
+                                settled_rect, start_settled, wait_for)
 
 
 def typed(text):
@@ -32,12 +32,7 @@ def open_typed(program):
     subprocess.run(["convert", "-size", "4000x4000", "gradient:red-blue", "-depth", "8", big], check=True)
     subprocess.run(["convert", "-size", "32x32", "xc:green", small], check=True)
     home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n")
-    p = start(program, home)
-    main, _ = wait_window("Glintmark")
-    if not main:
-        p.kill()
-        fail("no main window appeared")
-    settled_rect(main)
+    p, main = start_settled(program, home)
 
     def open_file(path, question=None):
         before = set(program_windows())

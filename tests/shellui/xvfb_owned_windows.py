@@ -325,6 +325,18 @@ def inner(program):
         scaled(program)
 
 
+def start_settled(program, home):
+    """The program started with the per-user folder home, once its main window has settled: the
+    process and the main window's id."""
+    p = start(program, home)
+    main, _ = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window appeared")
+    settled_rect(main)
+    return p, main
+
+
 def run_under_openbox(script, body, tools):
     """The test's entry: run as SCRIPT PROGRAM, it starts an X server of its own and itself on it
     with --inner, where body(PROGRAM) runs under openbox; tools are the (tool, package) pairs it needs."""
