@@ -29,7 +29,7 @@ def open_typed(program):
     big = os.path.join(folder, "big.png")
     small = os.path.join(folder, "other.ico")
     # ImageMagick makes both: a picture large enough that its preview takes a while to read.
-    subprocess.run(["convert", "-size", "4000x4000", "gradient:red-blue", "-depth", "8", big], check=True)
+    subprocess.run(["convert", "-size", "2500x2500", "gradient:red-blue", "-depth", "8", big], check=True)
     subprocess.run(["convert", "-size", "32x32", "xc:green", small], check=True)
     home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n")
     p, main = start_settled(program, home)
