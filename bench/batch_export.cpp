@@ -9,8 +9,9 @@
 // as modules ship them: 32-bit 16 to 96 and a PNG 256, 8-bit 16, 32 and 48; built into a DLL by
 // mingw's windres). Before timing, every PNG icotool wrote is compared with ours of the same icon
 // and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each
-// side, the bytes written by each, and the ratios ours / icotool (goals: wall at most 0.5 with
-// glibc's default heap, bytes at most 1.0).
+// side, the bytes written by each, the bytes of icotool's files after optipng -o2, and the ratios
+// ours / icotool and ours / optipng's (goals: CPU at most 1.0, wall at most 0.5 quiet, bytes at
+// most 0.90 of optipng's).
 #include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/export_mix.h"
@@ -73,6 +74,15 @@ qint64 FolderBytes(const QString& folder) {
     return total;
 }
 
+// Bytes of the folder's PNG files once optipng -o2 has recompressed them in place, on every core:
+// the size a careful recompression of the peer's files reaches. -1 when optipng failed.
+qint64 OptipngBytes(const QString& folder) {
+    bench::TChildUsage unused;
+    const QString script = QStringLiteral("find \"$1\" -name '*.png' -print0 | xargs -0 -r -P \"$(nproc)\" -n 8 optipng -quiet -o2");
+    if (!bench::RunChild({"sh", "-c", script, "sh", folder}, unused)) return -1;
+    return FolderBytes(folder);
+}
+
 // Both sides as whole processes on the same icon files. Our export ends with one sync of the
 // file system it wrote to, so icotool's run is followed by the same sync (sync -f). Icons holding
 // one size in several depths are exported with the depth in the names.
@@ -90,11 +100,17 @@ void IconsToPng(benchmark::State& state, const QStringList& files, int images, b
                                                bench::RunChild({"sync", "-f", folder}, usage);
                                     },
                                     "icotool failed (icoutils)"};
-    qint64 ourBytes = 0, theirBytes = 0;
+    qint64 ourBytes = 0, theirBytes = 0, optipngBytes = -1;
     auto sameOutput = [&](const QString& a, const QString& b) {
         ourBytes = FolderBytes(a);
         theirBytes = FolderBytes(b);
-        return bench::SameExportOutput(a, b, images, depthNames);
+        QString differs = bench::SameExportOutput(a, b, images, depthNames);
+        // Recompressed once the pictures are known to be the same, outside the timed runs.
+        if (differs.isEmpty()) {
+            optipngBytes = OptipngBytes(b);
+            if (optipngBytes < 0) differs = "optipng failed on icotool's files (package optipng)";
+        }
+        return differs;
     };
     bench::TChildUsage mine, theirs;
     if (!bench::CompareThenTime(state, ours, icotool, sameOutput, mine, theirs))
@@ -110,6 +126,8 @@ void IconsToPng(benchmark::State& state, const QStringList& files, int images, b
     state.counters["ours_bytes"] = double(ourBytes);
     state.counters["icotool_bytes"] = double(theirBytes);
     state.counters["bytes ours/icotool"] = theirBytes > 0 ? double(ourBytes) / double(theirBytes) : 0;
+    state.counters["optipng_bytes"] = double(optipngBytes);
+    state.counters["bytes ours/optipng"] = optipngBytes > 0 ? double(ourBytes) / double(optipngBytes) : 0;
 }
 
 void BM_IconsToPngOursVsIcotool(benchmark::State& state) {
