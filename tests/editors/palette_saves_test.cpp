@@ -8,7 +8,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/MainHarness.h"
+#include "editors/MainWindowTest.h"
 
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
@@ -133,26 +133,8 @@ QSet<QRgb> OpaqueColours(const QImage& image)
     return colours;
 }
 
-class PaletteSaves : public ::testing::Test {
+class PaletteSaves : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { errors << m; });
-        window.emplace();
-    }
-    void TearDown() override
-    {
-        if (test::MainModule()) {
-            test::MainModule()->SaveIconDialog->Runner = {};
-            test::MainModule()->SaveAnimationDialog->Runner = {};
-            test::MainModule()->OpenIconDialog->Runner = {};
-        }
-        window.reset();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-    }
     // File > Save As of the active document: the entry of the dialog's type list (from 0) and
     // the name the user types; the file the type's extension gives.
     QString SaveAs(TFileDialogBase* dialog, int type, const QString& name, const char* ext)
@@ -189,9 +171,6 @@ protected:
         return path;
     }
 
-    QTemporaryDir dir;
-    QStringList errors;
-    std::optional<test::MainWithEditors> window;
 };
 
 // Entries of the icon save dialog's type list, counted from 0.

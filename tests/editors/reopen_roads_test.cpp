@@ -4,7 +4,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/MainHarness.h"
+#include "editors/MainWindowTest.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
@@ -38,23 +38,8 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 // Entries of the icon save dialog's type list, counted from 0.
 enum TSaveType { kIcon = 1, kBmp = 2, kPsd = 8, kProject = 13 };
 
-class ReopenRoads : public ::testing::Test {
+class ReopenRoads : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { errors << m; });
-        window.emplace();
-    }
-    void TearDown() override
-    {
-        if (test::MainModule())
-            test::MainModule()->SaveIconDialog->Runner = {};
-        window.reset();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-    }
     // File > Save As of the active document with the type entry and the name given (no extension).
     QString SaveAs(TSaveType type, const QString& name)
     {
@@ -102,9 +87,6 @@ protected:
             << "x" << expected.height();
     }
 
-    QTemporaryDir dir;
-    QStringList errors;
-    std::optional<test::MainWithEditors> window;
 };
 
 // A 32-bit image of the side: every pixel its own colour, a clear corner and a soft band.

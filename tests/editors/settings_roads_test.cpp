@@ -2,7 +2,7 @@
 // View > Options in the file File > Save As writes, also after a restart; the recent files of the
 // File menu told apart as the file system keeps names.
 #include "editors/iconeditor.h"
-#include "editors/MainHarness.h"
+#include "editors/MainWindowTest.h"
 
 #include "appbase/AppException.h"
 #include "appbase/appstate.h"
@@ -34,23 +34,8 @@
 namespace glint {
 namespace {
 
-class SettingsRoads : public ::testing::Test {
+class SettingsRoads : public test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetExceptionHandler([this](const QString& m) { errors << m; });
-        SetMessageHandler([this](const QString& m) { errors << m; });
-        window.emplace();
-    }
-    void TearDown() override
-    {
-        if (test::MainModule())
-            test::MainModule()->SaveIconDialog->Runner = {};
-        window.reset();
-        SetExceptionHandler({});
-        SetMessageHandler({});
-    }
     // Ends the program (its settings written as on exit) and starts it again with the settings
     // it reads from config.ini; config, when given, is changed in between.
     void Restart(const std::function<void(TIniFile&)>& config = {})
@@ -148,9 +133,6 @@ protected:
         return {editor->FileName, reinterpret_cast<const uint32_t*>(colours.ScanLine(0))[0]};
     }
 
-    QTemporaryDir dir;
-    QStringList errors;
-    std::optional<test::MainWithEditors> window;
 };
 
 TEST_F(SettingsRoads, XpmCharTypeChosenInOptionsIsWhatSaveAsWrites)
