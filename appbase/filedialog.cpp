@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -134,7 +135,40 @@ void TFileDialogBase::accept()
         HandleCurrentException();
         return;
     }
+    PreferTypedFile();
     QFileDialog::accept();
+}
+
+void TFileDialogBase::PreferTypedFile()
+{
+    // Qt takes the list's selection before the name in the box, and Return goes into a
+    // selected folder. Typing a path selects the folders it passes and takes each back only
+    // while the box has the keyboard: when another window had it for a moment (a busy machine
+    // under a window manager), Return went into one of them instead of opening the typed file.
+    // While the user is in the box, folders left selected beside a file, or beside an existing
+    // file the box names, go.
+    if (acceptMode() != QFileDialog::AcceptOpen)
+        return;
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+    if (!name || focusWidget() != name || !selection || !selection->hasSelection())
+        return;
+    QModelIndexList folders;
+    bool files = false;
+    for (const QModelIndex& row : selection->selectedRows()) {
+        if (QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir())
+            folders << row;
+        else
+            files = true;
+    }
+    if (folders.isEmpty())
+        return;
+    const QString typed = name->text();
+    if (!files && (typed.isEmpty() || !QFileInfo(directory().absoluteFilePath(typed)).isFile()))
+        return;
+    for (const QModelIndex& folder : folders)
+        selection->select(folder, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 namespace {

@@ -48,6 +48,7 @@ protected:
     bool RunDialog();
 
 private:
+    void PreferTypedFile();
     // The name box's completer while the dialog is not shown (see done()).
     QPointer<QCompleter> nameCompleter_;
 };

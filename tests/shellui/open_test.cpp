@@ -454,6 +454,49 @@ TEST_F(Opening, TypedNameLeavesNoCompletionListBehind)
     EXPECT_EQ(runs, 2);
 }
 
+// A whole path typed into File > Open while another window has the keyboard for a moment: Qt
+// keeps the folders it selected on the way, and Return must still open the typed file, not go
+// into its folder.
+TEST_F(Opening, TypedPathIsOpenedOverTheFoldersSelectedOnTheWay)
+{
+    QTemporaryDir elsewhere;
+    const QString typed = elsewhere.filePath(QStringLiteral("typed.ico"));
+    ASSERT_TRUE(QFile::copy(P("a.ico"), typed));
+    main->resize(800, 600);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    QCoreApplication::processEvents();
+    test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    QString folderAfterReturn;
+    bool stillShown = false;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QApplication::setActiveWindow(&fd);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&fd, 60000));
+        auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(name->hasFocus());
+        QApplication::setActiveWindow(nullptr);
+        EXPECT_FALSE(name->hasFocus());
+        QTest::keyClicks(name, typed);
+        QApplication::setActiveWindow(&fd);
+        QTest::keyClick(name, Qt::Key_Return);
+        stillShown = fd.isVisible();
+        folderAfterReturn = fd.directory().absolutePath();
+        if (stillShown)
+            fd.reject();
+        return fd.result();
+    };
+    QTest::keyClick(main->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_FALSE(stillShown) << "Return went into " << folderAfterReturn.toStdString();
+    EXPECT_EQ(dialog.Files.join(QLatin1Char('|')).toStdString(), typed.toStdString());
+    ASSERT_EQ(main->GetDocumentCount(), 1);
+    EXPECT_TRUE(log.join(QLatin1Char('|')).contains(QStringLiteral("open typed.ico"))) << log.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Opening, RecentEntriesWithImportSuffixes)
 {
     struct Row {

@@ -3,15 +3,16 @@
 manager (openbox on Xvfb): a large picture is opened through File > Open, so that the dialog's next
 opening previews it, then Ctrl+O, the path of another icon typed at once, and Return. Before, the
 dialog put the large picture's name back into the name box once it had read the folder, and opened
-the large picture again.
+the large picture again; on a busy machine Return also went into a folder on the typed path instead.
 Usage: xvfb_open_typed.py GLINTMARK"""
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import fresh_home, stop  # noqa: E402
+from xvfb_start import fail, fresh_home, stop  # noqa: E402
 from xvfb_owned_windows import (active, key, new_window, program_windows, run, run_under_openbox,  # noqa: E402
                                 settled_rect, start_settled, wait_for)
 
@@ -34,7 +35,25 @@ def open_typed(program):
     home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n")
     p, main = start_settled(program, home)
 
-    def open_file(path, question=None):
+    def report(what):
+        """What the program shows and says, for a run that went wrong."""
+        shown = {hex(w): t for w, t in program_windows().items() if "IsViewable" in run("xwininfo", "-id", hex(w))}
+        print(f"{what}: shown windows {shown}, active {hex(active() or 0)}, program "
+              + ("running" if p.poll() is None else f"ended with {p.returncode}"))
+        p.log.seek(0)
+        sys.stdout.write(p.log.read().decode(errors="replace")[-4000:])
+
+    def outcome(before, question, done, seconds):
+        """The question's window or the document, whichever the Return brought, or None."""
+        end = time.time() + seconds
+        while time.time() < end and p.poll() is None:
+            found = new_window(before, question)() if question else None
+            if found or done():
+                return found or True
+            time.sleep(0.2)
+        return None
+
+    def open_file(path, done, question=None):
         before = set(program_windows())
         key(main, "ctrl+o")
         # The keys go as soon as the dialog is on screen, while it may still read its folder and
@@ -44,15 +63,18 @@ def open_typed(program):
         wait_for("the Open dialog with the keyboard", lambda: active() == dialog)
         typed(path)
         press("Return")
-        if question:
-            settled_rect(wait_for(f"{question} after opening {path}", new_window(before, question)))
+        got = outcome(before, question, done, 90)
+        if not got:
+            report(f"after {path} and Return")
+            fail(f"{question or 'the document'} after opening {path}")
+        if question and got is not True:
+            settled_rect(got)
             press("Return")
+        wait_for(f"the document of {path}", done)
 
     # The large picture asks for the size of the image it becomes: Return takes the proposal.
-    open_file(big, "Open and Resize Image")
-    wait_for("the large picture's editor", lambda: any(t.endswith(" - big.png") for t in program_windows().values()))
-    open_file(small)
-    wait_for("the typed file's document", lambda: any(t.endswith(" - other.ico") for t in program_windows().values()))
+    open_file(big, lambda: any(t.endswith(" - big.png") for t in program_windows().values()), "Open and Resize Image")
+    open_file(small, lambda: any(t.endswith(" - other.ico") for t in program_windows().values()))
     stop(p, main)
 
 
