@@ -171,6 +171,8 @@ public:
     virtual ~TDocumentEnvironment() = default;
     // The text of a status bar panel.
     virtual void SetStatusText(int panel, const QString& text) = 0;
+    // The same, painted at once: for progress told while the window's thread is busy.
+    virtual void ShowStatusNow(int panel, const QString& text) { SetStatusText(panel, text); }
     // The status bar and command states: at once, or on the next idle pass.
     virtual void UpdateStatusBar() = 0;
     virtual void RequestStatusRefresh() = 0;

@@ -166,7 +166,7 @@ void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
     stream.WriteBytes(T16BitWriter(*this, baseName).Bytes());
 }
 
-TByteParts TIconLibrary::Encode32Parts() const {
+TByteParts TIconLibrary::Encode32Parts(const std::function<void(int done, int total)>& progress) const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
     const QString duplicate = CheckUniqueNames(true);
     if (!duplicate.isEmpty()) throw Exception(duplicate);
@@ -180,6 +180,7 @@ TByteParts TIconLibrary::Encode32Parts() const {
     const QString imageType = TIconResourceDetails::GetBaseType(), groupType = TIconGroupResourceDetails::GetBaseType();
     int number = 0;
     for (int i = 0; i < Icons.Count(); ++i) {
+        if (progress) progress(i, Icons.Count());
         const TIcon* icon = Icons.GetIcon(i);
         if (!icon) continue;
         TIconGroupResourceDetails* group = nullptr;
@@ -206,8 +207,10 @@ TByteParts TIconLibrary::Encode32Parts() const {
     return module.EncodeParts();
 }
 
-bool TIconLibrary::Write32BitFile(const QString& path) {
-    SaveBytesToFile(path, Encode32Parts());
+bool TIconLibrary::Write32BitFile(const QString& path, const std::function<void(int done, int total)>& progress) {
+    TByteParts parts = Encode32Parts(progress);
+    if (progress) progress(Icons.Count(), Icons.Count());
+    SaveBytesToFile(path, std::move(parts));
     return true;
 }
 

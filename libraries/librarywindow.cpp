@@ -95,6 +95,12 @@ QAction* TLibraryWindow::MainAction(const QString& name) const
     return environment ? environment->Action(name) : nullptr;
 }
 
+void TLibraryWindow::ShowStatusNow(int panel, const QString& text) const
+{
+    if (TDocumentEnvironment* environment = Environment())
+        environment->ShowStatusNow(panel, text);
+}
+
 const TLibraryKindInfo& LibraryKindInfo(TDocumentKind kind)
 {
     return kind == TDocumentKind::CursorLibrary ? kCursorLibrary : kIconLibrary;

@@ -73,6 +73,8 @@ public:
     // A status bar panel's text and the program's command of a name, through the environment
     // (nothing without a main window).
     void ShowStatus(int panel, const QString& text) const;
+    // The same, painted at once (progress while the window's thread is busy).
+    void ShowStatusNow(int panel, const QString& text) const;
     QAction* MainAction(const QString& name) const;
 
     // The library's items, whichever kind it is.

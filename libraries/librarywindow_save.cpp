@@ -39,9 +39,12 @@
 #include "dialogs/unewIL.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+
+#include <memory>
 
 namespace glint {
 
@@ -246,8 +249,23 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
                             .SixteenBit = target.SixteenBit,
                             .AllowNonUniqueNames = settings_.Images.AllowNonUniqueIconNames,
                             .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
-                            .WriteZip = [this](const QString& file) { return SaveAsZip(file); }};
+                            .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
+                            .Progress = SaveProgress()};
     return target.Format->WriteLibrary(save, path);
+}
+
+std::function<void(int, int)> TLibrarySaving::SaveProgress() const
+{
+    // A module of thousands of items takes a second or more: the status bar tells how far the
+    // save is, painted at once from the first item and then about ten times a second.
+    auto shown = std::make_shared<QElapsedTimer>();
+    return [this, shown](int done, int total) {
+        if (shown->isValid() && shown->elapsed() < 100 && done < total)
+            return;
+        shown->start();
+        const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 100;
+        window_.ShowStatusNow(0, QString::fromLatin1(kSaving) + QStringLiteral(" %1%").arg(percent));
+    };
 }
 
 bool TLibrarySaving::RunSaveDialog(TFileDialogBase& dialog)

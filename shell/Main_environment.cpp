@@ -16,6 +16,13 @@ public:
         if (QLabel* label = main_.StatusPanel(panel))
             label->setText(text);
     }
+    void ShowStatusNow(int panel, const QString& text) override
+    {
+        if (QLabel* label = main_.StatusPanel(panel)) {
+            label->setText(text);
+            label->repaint();
+        }
+    }
     void UpdateStatusBar() override { main_.UpdateStatusBar(); }
     void RequestStatusRefresh() override { main_.RequestStatusRefresh(); }
     QAction* Action(const QString& name) const override { return main_.Action(name); }

@@ -184,6 +184,36 @@ uint32_t ItemPixel(const TLibraryWindow& lib, int item, int x, int y)
     return reinterpret_cast<const uint32_t*>(colour.ScanLine(y))[x];
 }
 
+// Save As a 32-bit module: the status bar is painted with the save's progress while the items
+// are written, not only once the window's thread is free again.
+TEST_F(LibrarySave, ModuleSaveShowsItsProgressWhileWriting)
+{
+    TLibraryWindow* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    QLabel* panel = main->StatusPanel(0);
+    ASSERT_TRUE(panel);
+    struct TPaints : QObject {
+        QStringList texts;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                texts << static_cast<QLabel*>(watched)->text();
+            return false;
+        }
+    } paints;
+    QCoreApplication::processEvents();
+    panel->installEventFilter(&paints);
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("p"), 2);
+    lib->SetModified(true);
+    main->Action(QStringLiteral("aFileSaveAs"))->trigger();
+    panel->removeEventFilter(&paints);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(FileType(Path("p.icl")).contains(QLatin1String("PE32"))) << FileType(Path("p.icl")).toStdString();
+    EXPECT_TRUE(paints.texts.contains(QStringLiteral("Saving... 0%"))) << paints.texts.join('|').toStdString();
+    EXPECT_TRUE(paints.texts.contains(QStringLiteral("Saving... 100%"))) << paints.texts.join('|').toStdString();
+    EXPECT_TRUE(panel->text().isEmpty()) << panel->text().toStdString();
+}
+
 TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
 {
     TLibraryWindow* lib = Open(Path("lib.icl"));
