@@ -1,6 +1,6 @@
 // Saving a library as a 32-bit icon library (.icl, a resource module) beside saving the same
-// library as an icon collection (.icc), both by the writers Save As runs, into files, in the same
-// iterations; at 100, 1,000 and 1,600 items (the default limit of a module's items). The items
+// library as an icon collection (.icc), both through the save road of the library window's Save As
+// (the format the target's extension picks, and its writer), into files, in the same iterations; at 100, 1,000 and 1,600 items (the default limit of a module's items). The items
 // are icons like real ones (bench/real_icons.h: bitmaps of every depth and PNG images of every
 // kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
 // same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
@@ -12,6 +12,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
+#include "iconformats/fileformats.h"
 #include "platform/Streams.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 using namespace glint;
 
@@ -76,9 +78,21 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     QTemporaryDir dir;
     const QString icl = dir.filePath(QStringLiteral("lib.icl")), icc = dir.filePath(QStringLiteral("lib.icc"));
     const TLibrarySources none;
+    // What the window's Save As hands the formats (no dialogs are asked: neither target has one).
+    const TLibrarySave save{.Ext = {}, .Items = &library->Icons, .Icons = library.get(), .Sources = &none};
+    const TFileFormat* toIcl = FileFormatSavingLibrary(QStringLiteral("icl"), false);
+    const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
+    if (!toIcl || !toIcc)
+        return state.SkipWithError("no format writes .icl or .icc");
+    const auto write = [&](const TFileFormat* format, const QString& ext, const QString& path) {
+        TLibrarySave s = save;
+        s.Ext = ext;
+        if (!format->WriteLibrary(s, path))
+            throw std::runtime_error("the writer of ." + ext.toStdString() + " wrote nothing");
+    };
     try {
-        library->Write32BitFile(icl);
-        WriteIconCollection(icc, library->Icons, none);
+        write(toIcl, QStringLiteral("icl"), icl);
+        write(toIcc, QStringLiteral("icc"), icc);
         TIconLibrary module, collection;
         if (!module.LoadFromFile(icl))
             return state.SkipWithError("the .icl written does not read");
@@ -93,9 +107,9 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     double tIcl = 0, tIcc = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        library->Write32BitFile(icl);
+        write(toIcl, QStringLiteral("icl"), icl);
         const auto t1 = Clock::now();
-        WriteIconCollection(icc, library->Icons, none);
+        write(toIcc, QStringLiteral("icc"), icc);
         const auto t2 = Clock::now();
         tIcl += std::chrono::duration<double>(t1 - t0).count();
         tIcc += std::chrono::duration<double>(t2 - t1).count();
