@@ -197,6 +197,16 @@ protected:
         home_.reset();
     }
     static QString P(const QString& name) { return Corpus::Get().Path(name); }
+    // The main window shown and active, File > Open's dialog starting in the corpus folder.
+    TOpenIcoDialog& ShownWithOpenDialogInCorpus()
+    {
+        main->resize(800, 600);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        QCoreApplication::processEvents();
+        test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
+        return *test::MainModule()->OpenIconDialog;
+    }
     QString Opened(const QString& path)
     {
         log.clear();
@@ -410,12 +420,7 @@ TEST_F(Opening, RelativeCommandLineFileLeadsTheOpenDialog)
 // the dialog, so the next key reaches the main window (Ctrl+O opens the dialog again).
 TEST_F(Opening, TypedNameLeavesNoCompletionListBehind)
 {
-    main->resize(800, 600);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    QCoreApplication::processEvents();
-    test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
-    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    TOpenIcoDialog& dialog = ShownWithOpenDialogInCorpus();
     int runs = 0;
     bool listShown = false;
     dialog.Runner = [&](QDialog& d) {
@@ -462,12 +467,7 @@ TEST_F(Opening, TypedPathIsOpenedOverTheFoldersSelectedOnTheWay)
     QTemporaryDir elsewhere;
     const QString typed = elsewhere.filePath(QStringLiteral("typed.ico"));
     ASSERT_TRUE(QFile::copy(P("a.ico"), typed));
-    main->resize(800, 600);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    QCoreApplication::processEvents();
-    test::MainModule()->OpenIconDialog.SetInitialDir(QFileInfo(P("a.ico")).path());
-    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    TOpenIcoDialog& dialog = ShownWithOpenDialogInCorpus();
     QString folderAfterReturn;
     bool stillShown = false;
     dialog.Runner = [&](QDialog& d) {
