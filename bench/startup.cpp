@@ -11,7 +11,7 @@
 // the library window's first frame against the program's start-up on one real icon, and the full
 // grid and peak memory against the bare window's and against a plain Qt list view's
 // (bench/peer/list_view.cpp: the same reads, each group's 48 pixel image in a QListView).
-// Both sides run on the X server of DISPLAY with Qt's xcb platform, as a user starts them; without
+// Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
