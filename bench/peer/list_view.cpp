@@ -1,6 +1,7 @@
 // The start-up benchmark's second peer for a Windows module: a plain Qt list view in icon mode
 // with each icon group's 48 pixel image and its number, in a QStandardItemModel filled before the
-// window shows, the module read as the bare window reads it (bench/peer/module_groups.h).
+// window shows; the module is mapped and only each group's directory and 48 pixel image are read
+// (bench/peer/module_groups.h), each image through Qt's reader.
 // Once the view has painted its first frame with every item in the model it prints
 // "shown library items=N" and quits, as the program does under GLINT_REPORT_SHOWN.
 #include "bench/peer/module_groups.h"
@@ -15,6 +16,7 @@
 #include <QStandardItemModel>
 
 #include <cstdio>
+#include <sys/mman.h>
 #include <cstdlib>
 #include <vector>
 
@@ -55,9 +57,16 @@ int main(int argc, char** argv)
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("List view"));
     const QStringList files = app.arguments().mid(1);
+    // The module mapped, not read whole: only the pages of the group directories and of the
+    // 48 pixel images are touched.
     QFile file(files.value(0));
+    uchar* mapped = file.open(QIODevice::ReadOnly) && file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    // Scattered reads: no pages around the ones asked for.
+    if (mapped)
+        madvise(mapped, size_t(file.size()), MADV_RANDOM);
     const std::vector<QByteArray> groups =
-        file.open(QIODevice::ReadOnly) ? glint::peer::ModuleGroupIcons(file.readAll()) : std::vector<QByteArray>{};
+        mapped ? glint::peer::ModuleGroupIcons48(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()))
+               : std::vector<QByteArray>{};
 
     auto* model = new QStandardItemModel(&window);
     for (size_t g = 0; g < groups.size(); ++g)
