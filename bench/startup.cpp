@@ -9,8 +9,9 @@
 // median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
 // BM_LibraryOpenRealGroups/groups:N/bits:B opens 32- and 64-bit modules of N real icon groups:
 // the library window's first frame against the program's start-up on one real icon, and the full
-// grid and peak memory against the bare window's.
-// Both sides run on the X server of DISPLAY with Qt's xcb platform, as a user starts them; without
+// grid and peak memory against the bare window's and against a plain Qt list view's
+// (bench/peer/list_view.cpp: the same reads, each group's 48 pixel image in a QListView).
+// Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
@@ -315,8 +316,10 @@ QString RealModule(int groups, int bits, QString folder = {})
 // A module of real icon groups (state.range(1) bits) opened from the command line, three ways:
 // the program until its library window's first frame, beside the program showing one real icon
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
-// window reading each group's 48 pixel image into a grid (goal: at most 0.2 of it), with both
-// sides' peak memory. Before timing both must report every group.
+// window reading each group's 48 pixel image into a grid of labels (goal: at most 0.2 of it) and
+// beside a plain Qt list view doing the same reads into a QListView (goal: at most 1.0 of it),
+// with each side's peak memory. Before timing every side must report every group; the three
+// sides take turns going first.
 void OpenRealGroups(benchmark::State& state, bool offscreen)
 {
     if (const std::string error = XError(); !offscreen && !error.empty()) return state.SkipWithError(error.c_str());
@@ -329,19 +332,23 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
         return Launch(program, file, firstPaint, offscreen);
     };
     {
-        const TRun ours = launch(Program(), module), bare = launch(GLINT_STARTUP_PEER, module);
+        const TRun ours = launch(Program(), module), bare = launch(GLINT_STARTUP_PEER, module),
+                   list = launch(GLINT_STARTUP_LIST_PEER, module);
         const std::string expected = "library items=" + std::to_string(groups);
-        if (ours.line != expected || bare.line != expected)
-            return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
+        if (ours.line != expected || bare.line != expected || list.line != expected)
+            return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line +
+                                        " and " + list.line)
+                                           .c_str());
         if (!launch(Program(), module, true).ok || !launch(Program(), icon).ok)
             return state.SkipWithError("the program did not report its first frame or the icon");
     }
-    std::vector<double> first, one, mine, theirs, myPeaks, theirPeaks;
-    bool oursFirst = true;
+    std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks;
+    int lead = 0;
     for (auto _ : state) {
-        // Alternating which side goes first keeps a drift of the machine's load off the ratios.
-        for (int k = 0; k < 2; ++k) {
-            if ((k == 0) == oursFirst) {
+        // Turning which side goes first keeps a drift of the machine's load off the ratios.
+        for (int k = 0; k < 3; ++k) {
+            const int side = (lead + k) % 3;
+            if (side == 0) {
                 const TRun a = launch(Program(), module, true), b = launch(Program(), icon), c = launch(Program(), module);
                 if (!a.ok || !b.ok || !c.ok)
                     return state.SkipWithError("the program did not report");
@@ -350,14 +357,14 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
                 mine.push_back(c.ms);
                 myPeaks.push_back(c.peakKb);
             } else {
-                const TRun r = launch(GLINT_STARTUP_PEER, module);
+                const TRun r = launch(side == 1 ? GLINT_STARTUP_PEER : GLINT_STARTUP_LIST_PEER, module);
                 if (!r.ok)
-                    return state.SkipWithError("the bare window did not report");
-                theirs.push_back(r.ms);
-                theirPeaks.push_back(r.peakKb);
+                    return state.SkipWithError(side == 1 ? "the bare window did not report" : "the list view did not report");
+                (side == 1 ? theirs : listed).push_back(r.ms);
+                (side == 1 ? theirPeaks : listPeaks).push_back(r.peakKb);
             }
         }
-        oursFirst = !oursFirst;
+        lead = (lead + 1) % 3;
     }
     state.counters["groups"] = groups;
     state.counters["module_mb"] = double(QFileInfo(module).size()) / (1 << 20);
@@ -368,10 +375,15 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
     state.counters["ours_full_ms"] = a;
     state.counters["bare_qt_full_ms"] = b;
     state.counters["full_ours/bare"] = b > 0 ? a / b : 0;
-    const double pa = Median(myPeaks), pb = Median(theirPeaks);
+    const double l = Median(listed);
+    state.counters["listview_full_ms"] = l;
+    state.counters["full_ours/listview"] = l > 0 ? a / l : 0;
+    const double pa = Median(myPeaks), pb = Median(theirPeaks), pl = Median(listPeaks);
     state.counters["ours_peak_kb"] = pa;
     state.counters["bare_peak_kb"] = pb;
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
+    state.counters["listview_peak_kb"] = pl;
+    state.counters["peak_ours/listview"] = pl > 0 ? pa / pl : 0;
 }
 
 void BM_LibraryOpenRealGroups(benchmark::State& state) { OpenRealGroups(state, false); }
