@@ -5,3 +5,6 @@ target_include_directories(bench_startup_peer PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(${target} glintmark bench_startup_peer)
 target_compile_definitions(${target} PRIVATE GLINT_PROGRAM="$<TARGET_FILE:glintmark>"
                            GLINT_STARTUP_PEER="$<TARGET_FILE:bench_startup_peer>")
+# The KolourPaint row reads the X server's screen back through xcb.
+pkg_check_modules(GLINT_BENCH_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(${target} PRIVATE PkgConfig::GLINT_BENCH_XCB)
