@@ -10,3 +10,6 @@ add_dependencies(${target} glintmark bench_startup_peer bench_startup_list_peer)
 target_compile_definitions(${target} PRIVATE GLINT_PROGRAM="$<TARGET_FILE:glintmark>"
                            GLINT_STARTUP_PEER="$<TARGET_FILE:bench_startup_peer>"
                            GLINT_STARTUP_LIST_PEER="$<TARGET_FILE:bench_startup_list_peer>")
+# The KolourPaint row reads the X server's screen back through xcb.
+pkg_check_modules(GLINT_BENCH_XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(${target} PRIVATE PkgConfig::GLINT_BENCH_XCB)

@@ -15,6 +15,21 @@
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
+// BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
+// same 48-pixel 32-bit icon (a round shape with soft edges and, inside it, a square of one exact
+// colour that neither program's chrome uses), on the same X server with its window manager,
+// alternately, each from launch until the icon is on screen: the benchmark reads the root window
+// back from the X server (xcb_get_image) every few milliseconds and calls the icon shown once at
+// least 512 screen pixels (kShownPixels) have exactly that colour (both programs show an image at
+// an integer zoom, so the square's pixels keep it; at 100% it covers 576). The side is then ended
+// (SIGTERM, SIGKILL after two seconds) and the screen must be clear of the colour before the next
+// launch. Before timing, each side must show the icon once. Counters: the median milliseconds of
+// each side and their ratio (goal: at most 0.35), the median peak resident memory of each side
+// up to the moment the icon was seen (VmHWM) and their ratio (goal: at most 0.35), and the
+// key-colour pixels each side had on the screen then (ours_icon_px, kolourpaint_icon_px: 576 for
+// each 100% view of the icon). The row is registered only where kolourpaint is installed (it is
+// not among the project's packages); elsewhere the benchmark says so in one line and runs
+// without it.
 #include "bench/icon_dll.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
@@ -28,11 +43,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <fcntl.h>
 #include <poll.h>
@@ -41,7 +60,9 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -495,6 +516,263 @@ BENCHMARK(BM_LibraryStopAnswer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(5));
 
+// KolourPaint beside the program, both judged by what the X server shows.
+
+// The key colour of the KolourPaint row's icon: a green that neither program's chrome, nor the
+// rest of the icon, has exactly.
+constexpr int kKeyRed = 0x21, kKeyGreen = 0xB4, kKeyBlue = 0x7E;
+constexpr int kIconSide = 48, kKeyFrom = 12, kKeyTo = 36; // the key square: 24 by 24 pixels
+// Screen pixels of exactly the key colour that make the icon shown: most of the square at 100%.
+constexpr long kShownPixels = 512;
+
+// A 48-pixel 32-bit icon as an application ships one: a round badge with a soft antialiased edge
+// and a shaded rim (blue to violet, never the key colour), and on it a square of the key colour.
+const QByteArray& KeyedIcon()
+{
+    static const QByteArray bytes = [] {
+        TBitmap b(kIconSide, kIconSide, pf32bit);
+        const double c = kIconSide / 2.0, r = kIconSide * 0.45;
+        for (int y = 0; y < kIconSide; ++y) {
+            uint8_t* p = b.ScanLine(y);
+            for (int x = 0; x < kIconSide; ++x, p += 4) {
+                const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+                const bool key = x >= kKeyFrom && x < kKeyTo && y >= kKeyFrom && y < kKeyTo;
+                p[0] = uint8_t(key ? kKeyBlue : 170 + 60 * x / kIconSide);
+                p[1] = uint8_t(key ? kKeyGreen : 40 + 50 * y / kIconSide - int(d));
+                p[2] = uint8_t(key ? kKeyRed : 60 + 100 * (x + y) / (2 * kIconSide));
+                p[3] = uint8_t(key ? 255 : std::clamp(int((r - d) * 255), 0, 255));
+            }
+        }
+        TIcon icon;
+        icon.Images().AddBitmap(b, nullptr);
+        TMemoryStream s;
+        icon.SaveToStream(s);
+        return s.Bytes();
+    }();
+    return bytes;
+}
+
+// The screen of the X server as the user sees it, read back through xcb.
+class TScreen {
+public:
+    explicit TScreen(const QString& display)
+    {
+        int number = 0;
+        c_ = xcb_connect(display.toLocal8Bit().constData(), &number);
+        if (xcb_connection_has_error(c_)) {
+            error = "no connection to the X server " + display.toStdString();
+            return;
+        }
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < number && it.rem; ++i)
+            xcb_screen_next(&it);
+        screen_ = it.data;
+        int bits = 0;
+        for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == screen_->root_depth) bits = f.data->bits_per_pixel;
+        for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
+            for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screen_->root_visual) {
+                    mask_ = v.data->red_mask | v.data->green_mask | v.data->blue_mask;
+                    key_ = Channel(v.data->red_mask, kKeyRed) | Channel(v.data->green_mask, kKeyGreen) |
+                           Channel(v.data->blue_mask, kKeyBlue);
+                }
+        if (bits != 32 || mask_ != 0xffffff || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+            error = "the X screen is not 24-bit true colour in 32-bit pixels";
+    }
+    ~TScreen() { xcb_disconnect(c_); }
+    TScreen(const TScreen&) = delete;
+    TScreen& operator=(const TScreen&) = delete;
+
+    // The screen pixels of exactly the key colour; -1 when the screen could not be read.
+    long KeyPixels()
+    {
+        const xcb_get_image_cookie_t cookie = xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, 0, 0,
+                                                            screen_->width_in_pixels, screen_->height_in_pixels, ~0u);
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(c_, cookie, nullptr);
+        if (!reply) return -1;
+        const uint8_t* data = xcb_get_image_data(reply);
+        const int n = xcb_get_image_data_length(reply) / 4;
+        long count = 0;
+        for (int i = 0; i < n; ++i) {
+            uint32_t pixel;
+            std::memcpy(&pixel, data + 4 * i, 4);
+            count += (pixel & mask_) == key_;
+        }
+        std::free(reply);
+        return count;
+    }
+    std::string error;
+
+private:
+    // An 8-bit channel value placed in its mask.
+    static uint32_t Channel(uint32_t mask, int value)
+    {
+        int shift = 0;
+        while (mask && !(mask >> shift & 1))
+            ++shift;
+        return (uint32_t(value) << shift) & mask;
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    uint32_t mask_ = 0, key_ = 0;
+};
+
+// kolourpaint's path on PATH; empty when it is not installed.
+const std::string& KolourPaint()
+{
+    static const std::string path = [] {
+        const char* dirs = std::getenv("PATH");
+        std::string all = dirs ? dirs : "";
+        for (size_t from = 0; from <= all.size();) {
+            size_t end = all.find(':', from);
+            if (end == std::string::npos) end = all.size();
+            const std::string candidate = (end > from ? all.substr(from, end - from) : ".") + "/kolourpaint";
+            struct stat st{};
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+            from = end + 1;
+        }
+        return std::string();
+    }();
+    return path;
+}
+
+// The largest resident set of a running process so far (VmHWM), in kB; 0 when unread.
+double PeakResidentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+    return 0;
+}
+
+struct TSeen {
+    double ms = 0;
+    double peakKb = 0; // VmHWM when the icon was seen
+    long pixels = 0; // key-colour pixels on the screen then
+    std::string error; // empty when the icon was seen
+};
+
+// Starts program on file as a user does (the children's home, no report asked for) and reads the
+// screen until the icon is on it; the time from the spawn to the read that saw it. The side is
+// ended then, and the screen must hold no icon before the launch.
+TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString& file)
+{
+    TSeen seen;
+    using clock = std::chrono::steady_clock;
+    const auto pause = std::chrono::milliseconds(3);
+    for (const auto until = clock::now() + std::chrono::seconds(10); screen.KeyPixels() >= kShownPixels;) {
+        if (clock::now() > until) {
+            seen.error = "the icon of the launch before was still on the screen";
+            return seen;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : Setup().env)
+        if (e.rfind("GLINT_REPORT_SHOWN=", 0) != 0) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string icon = QFile::encodeName(file).toStdString();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(icon.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const auto start = clock::now();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        seen.error = "could not start " + program;
+        return seen;
+    }
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    for (const auto until = start + std::chrono::seconds(60);;) {
+        const long pixels = screen.KeyPixels();
+        const auto now = clock::now();
+        if (pixels >= kShownPixels) {
+            seen.ms = std::chrono::duration<double, std::milli>(now - start).count();
+            seen.peakKb = PeakResidentKb(pid);
+            seen.pixels = pixels;
+            break;
+        }
+        if (pixels < 0) {
+            seen.error = "the screen could not be read";
+        } else if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            ended = true;
+            seen.error = program + " ended without showing the icon";
+        } else if (now > until) {
+            seen.error = program + " did not show the icon within a minute";
+        }
+        if (!seen.error.empty()) break;
+        std::this_thread::sleep_for(pause);
+    }
+    if (!ended) {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 400 && !ended; ++i) {
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) ended = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+        }
+    }
+    // Where /proc was not read, the peak of the whole run (as Launch takes it).
+    if (seen.error.empty() && seen.peakKb <= 0) seen.peakKb = double(usage.ru_maxrss);
+    return seen;
+}
+
+// The program and KolourPaint on the keyed icon, first once each (settling the children's home
+// and the file caches) to check that both show it, then alternately; the medians.
+void BM_StartupOursVsKolourPaint(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const QString file = Setup().dir.filePath(QStringLiteral("keyed.ico"));
+    if (QFile f(file); !f.open(QIODevice::WriteOnly) || f.write(KeyedIcon()) != KeyedIcon().size())
+        return state.SkipWithError("the icon could not be written");
+    TScreen screen(Setup().x.Display());
+    if (!screen.error.empty()) return state.SkipWithError(screen.error.c_str());
+    const std::string ours = Program(), theirs = KolourPaint();
+    {
+        const TSeen a = LaunchUntilSeen(screen, ours, file), b = LaunchUntilSeen(screen, theirs, file);
+        if (!a.error.empty()) return state.SkipWithError(("the program: " + a.error).c_str());
+        if (!b.error.empty()) return state.SkipWithError(("KolourPaint: " + b.error).c_str());
+    }
+    std::vector<double> mine, others, myPeaks, otherPeaks, myPixels, otherPixels;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Alternating which side goes first keeps a drift of the machine's load off the ratios.
+        for (int k = 0; k < 2; ++k) {
+            const bool ourTurn = (k == 0) == oursFirst;
+            const TSeen r = LaunchUntilSeen(screen, ourTurn ? ours : theirs, file);
+            if (!r.error.empty()) return state.SkipWithError(((ourTurn ? "the program: " : "KolourPaint: ") + r.error).c_str());
+            (ourTurn ? mine : others).push_back(r.ms);
+            (ourTurn ? myPeaks : otherPeaks).push_back(r.peakKb);
+            (ourTurn ? myPixels : otherPixels).push_back(double(r.pixels));
+        }
+        oursFirst = !oursFirst;
+    }
+    // What each side had on the screen when it was seen: 576 is the square at 100%.
+    state.counters["ours_icon_px"] = Median(myPixels);
+    state.counters["kolourpaint_icon_px"] = Median(otherPixels);
+    const double a = Median(mine), b = Median(others);
+    state.counters["ours_ms"] = a;
+    state.counters["kolourpaint_ms"] = b;
+    state.counters["ours/kolourpaint"] = b > 0 ? a / b : 0;
+    const double pa = Median(myPeaks), pb = Median(otherPeaks);
+    state.counters["ours_peak_kb"] = pa;
+    state.counters["kolourpaint_peak_kb"] = pb;
+    state.counters["peak_ours/kolourpaint"] = pb > 0 ? pa / pb : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -508,5 +786,13 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
+    // KolourPaint is no package of the project: its row runs only where it is installed.
+    if (KolourPaint().empty())
+        std::printf("BM_StartupOursVsKolourPaint: skipped, KolourPaint is not installed\n");
+    else
+        benchmark::RegisterBenchmark("BM_StartupOursVsKolourPaint", BM_StartupOursVsKolourPaint)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(glint::bench::Iters(9));
+    std::fflush(stdout);
     return glint::bench::RunBenchmarks(argc, argv);
 }
