@@ -10,7 +10,8 @@
 // BM_LibraryOpenRealGroups/groups:N/bits:B opens 32- and 64-bit modules of N real icon groups:
 // the library window's first frame against the program's start-up on one real icon, and the full
 // grid and peak memory against the bare window's and against a plain Qt list view's
-// (bench/peer/list_view.cpp: the same reads, each group's 48 pixel image in a QListView).
+// (bench/peer/list_view.cpp: the module mapped, each group's directory and 48 pixel image read
+// and shown in a QListView).
 // Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
@@ -338,7 +339,7 @@ QString RealModule(int groups, int bits, QString folder = {})
 // the program until its library window's first frame, beside the program showing one real icon
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
 // window reading each group's 48 pixel image into a grid of labels (goal: at most 0.2 of it) and
-// beside a plain Qt list view doing the same reads into a QListView (goal: at most 1.0 of it),
+// beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of it),
 // with each side's peak memory. Before timing every side must report every group; the three
 // sides take turns going first.
 void OpenRealGroups(benchmark::State& state, bool offscreen)
