@@ -5,6 +5,7 @@
 // Once it has painted its first frame it prints "shown images=N sizes=WxH,... pixels=DIGEST" and
 // quits, as the program does under GLINT_REPORT_SHOWN (the same digest of the same pixels).
 #include "bench/peer/module_groups.h"
+#include "bench/peer/report.h"
 #include "platform/PixelDigest.h"
 
 #include <QApplication>
@@ -38,11 +39,7 @@ public:
         if (!queued_ && event->type() == QEvent::UpdateRequest &&
             (watched == main_ || watched == main_->windowHandle())) {
             queued_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                std::printf("shown %s\n", qPrintable(text_));
-                std::fflush(stdout);
-                std::_Exit(0);
-            }, Qt::QueuedConnection);
+            glint::peer::ReportShownAfterThisFrame(this, text_);
         }
         return false;
     }

@@ -5,6 +5,7 @@
 // Once the view has painted its first frame with every item in the model it prints
 // "shown library items=N" and quits, as the program does under GLINT_REPORT_SHOWN.
 #include "bench/peer/module_groups.h"
+#include "bench/peer/report.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,9 +16,7 @@
 #include <QPixmap>
 #include <QStandardItemModel>
 
-#include <cstdio>
 #include <sys/mman.h>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -35,11 +34,7 @@ public:
     {
         if (!queued_ && event->type() == QEvent::Paint) {
             queued_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                std::printf("shown %s\n", qPrintable(text_));
-                std::fflush(stdout);
-                std::_Exit(0);
-            }, Qt::QueuedConnection);
+            glint::peer::ReportShownAfterThisFrame(this, text_);
         }
         return false;
     }
