@@ -94,6 +94,7 @@ void TIconEditorWindow::Properties()
     QString name, source = FileName;
     int index = 0, item = -1;
     if (document_->LibraryLink) {
+        document_->LibraryLink->CheckItemsFree();
         TIconList& items = document_->LibraryLink->LibraryItems();
         for (int i = 0; i < items.Count(); ++i)
             if (items.GetIcon(i) == document_->LibraryItem)

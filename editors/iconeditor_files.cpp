@@ -259,6 +259,7 @@ bool TEditorFiles::SaveLibraryItem()
     TIcon& icon = document_.CompletedIcon();
     if (!window_.GetModified())
         return true;
+    document_.LibraryLink->CheckItemsFree();
     TIconList& items = document_.LibraryLink->LibraryItems();
     bool present = false;
     for (int i = 0; i < items.Count() && !present; ++i)

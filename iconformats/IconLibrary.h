@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
@@ -86,12 +87,14 @@ public:
     void SaveToStream16(TStream& stream, const QString& baseName = {});
     // The 32-bit form (a resource-only PE image); duplicate names are refused even where the
     // settings allow them (the module would keep only one of them).
-    // progress is told (items laid out, items) as the items go in, for a window to show.
-    bool Write32BitFile(const QString& path, const std::function<void(int done, int total)>& progress = {});
+    // progress is told (items laid out, items) as the items go in, for a window to show; when it
+    // answers false the save stops, nothing is written and Write32BitFile returns false.
+    using TSaveProgress = std::function<bool(int done, int total)>;
+    bool Write32BitFile(const QString& path, const TSaveProgress& progress = {});
     void SaveToFile32(const QString& path) { Write32BitFile(path); }
-    QByteArray Encode32() const { return JoinParts(Encode32Parts()); }
-    // The same in parts that share the images' bytes, as the file is written.
-    TByteParts Encode32Parts(const std::function<void(int done, int total)>& progress = {}) const;
+    QByteArray Encode32() const { return JoinParts(*Encode32Parts()); }
+    // The same in parts that share the images' bytes, as the file is written; none when stopped.
+    std::optional<TByteParts> Encode32Parts(const TSaveProgress& progress = {}) const;
 
     // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
     // resource module (each icon-group item with its own directory).

@@ -166,7 +166,7 @@ void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
     stream.WriteBytes(T16BitWriter(*this, baseName).Bytes());
 }
 
-TByteParts TIconLibrary::Encode32Parts(const std::function<void(int done, int total)>& progress) const {
+std::optional<TByteParts> TIconLibrary::Encode32Parts(const TSaveProgress& progress) const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
     const QString duplicate = CheckUniqueNames(true);
     if (!duplicate.isEmpty()) throw Exception(duplicate);
@@ -180,7 +180,7 @@ TByteParts TIconLibrary::Encode32Parts(const std::function<void(int done, int to
     const QString imageType = TIconResourceDetails::GetBaseType(), groupType = TIconGroupResourceDetails::GetBaseType();
     int number = 0;
     for (int i = 0; i < Icons.Count(); ++i) {
-        if (progress) progress(i, Icons.Count());
+        if (progress && !progress(i, Icons.Count())) return std::nullopt;
         const TIcon* icon = Icons.GetIcon(i);
         if (!icon) continue;
         TIconGroupResourceDetails* group = nullptr;
@@ -207,10 +207,10 @@ TByteParts TIconLibrary::Encode32Parts(const std::function<void(int done, int to
     return module.EncodeParts();
 }
 
-bool TIconLibrary::Write32BitFile(const QString& path, const std::function<void(int done, int total)>& progress) {
-    TByteParts parts = Encode32Parts(progress);
-    if (progress) progress(Icons.Count(), Icons.Count());
-    SaveBytesToFile(path, std::move(parts));
+bool TIconLibrary::Write32BitFile(const QString& path, const TSaveProgress& progress) {
+    std::optional<TByteParts> parts = Encode32Parts(progress);
+    if (!parts || (progress && !progress(Icons.Count(), Icons.Count()))) return false;
+    SaveBytesToFile(path, std::move(*parts));
     return true;
 }
 

@@ -507,7 +507,7 @@ bool WriteLibraryModule(const TLibrarySave& save, const QString& path)
     else if (save.SixteenBit)
         save.Icons->SaveToFile16(path, save.AllowNonUniqueNames);
     else
-        save.Icons->Write32BitFile(path, save.Progress);
+        return save.Icons->Write32BitFile(path, save.Progress);
     return true;
 }
 

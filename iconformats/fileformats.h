@@ -63,8 +63,9 @@ struct TLibrarySave {
     // strip's layout, a zip's options); false when cancelled and nothing was written.
     std::function<bool(const QString& path)> WriteImageStrip{};
     std::function<bool(const QString& path)> WriteZip{};
-    // Told (items done, items) while a 32-bit module is written, for the window to show.
-    std::function<void(int done, int total)> Progress{};
+    // Told (items done, items) while a 32-bit module is written, for the window to show; false
+    // stops the save before anything is written.
+    std::function<bool(int done, int total)> Progress{};
 };
 
 // Which libraries save in a format and what is checked first. Bits of TFileFormat::LibrarySaves.

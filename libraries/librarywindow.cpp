@@ -494,6 +494,11 @@ int TLibraryWindow::Ask(const QString& text, int buttons, int icon)
     return ExecDialog(box, DialogRunner);
 }
 
+void TLibraryWindow::CheckItemsFree() const
+{
+    operations_->CheckNotBusy();
+}
+
 bool TLibraryWindow::CloseQuery()
 {
     if (operations_->Busy()) {

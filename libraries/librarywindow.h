@@ -197,6 +197,7 @@ public:
     {
         GetItemSourceInfo(index, indexInSource, sourceName, itemName);
     }
+    void CheckItemsFree() const override;
     void ItemWrittenBack() override;
     TDocumentWindow* LibraryWindow() override { return this; }
     // The index of the item object, -1 when it is no longer in the library.

@@ -45,6 +45,7 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <optional>
 
 namespace glint {
 
@@ -240,31 +241,46 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
         if (!CheckNamesForModule())
             return false;
     }
-    TSavingScope saving(window_);
-    const TLibrarySave save{.Ext = LowerExt(path),
-                            .Items = &items_,
-                            .Icons = window_.IconLibrary(),
-                            .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
-                            .Sources = &window_.Sources,
-                            .SixteenBit = target.SixteenBit,
-                            .AllowNonUniqueNames = settings_.Images.AllowNonUniqueIconNames,
-                            .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
-                            .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
-                            .Progress = SaveProgress()};
-    return target.Format->WriteLibrary(save, path);
+    // A 32-bit module of many items takes a while: the save runs as a long operation, so that the
+    // window answers meanwhile, its items stay as they are and Stop ends it before anything is
+    // written.
+    const bool longSave = (target.Format->LibrarySaves & lsModule) && window_.IconLibrary() && !target.SixteenBit;
+    bool written = false;
+    {
+        std::optional<TLibraryWindow::TLongOperation> operation;
+        if (longSave)
+            operation.emplace(window_, false);
+        TSavingScope saving(window_);
+        const TLibrarySave save{.Ext = LowerExt(path),
+                                .Items = &items_,
+                                .Icons = window_.IconLibrary(),
+                                .Cursors = window_.IconLibrary() ? nullptr : window_.CursorLibrary(),
+                                .Sources = &window_.Sources,
+                                .SixteenBit = target.SixteenBit,
+                                .AllowNonUniqueNames = settings_.Images.AllowNonUniqueIconNames,
+                                .WriteImageStrip = [this](const QString& file) { return WriteImageStrip(file); },
+                                .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
+                                .Progress = SaveProgress()};
+        written = target.Format->WriteLibrary(save, path);
+    }
+    if (!written && longSave && window_.StopRequested)
+        ShowMessage(QStringLiteral("Terminated"));
+    return written;
 }
 
-std::function<void(int, int)> TLibrarySaving::SaveProgress() const
+std::function<bool(int, int)> TLibrarySaving::SaveProgress() const
 {
-    // A module of thousands of items takes a second or more: the status bar tells how far the
-    // save is, painted at once from the first item and then about ten times a second.
+    // The status bar tells how far the save is, painted at once from the first item and then
+    // about ten times a second; the events that came meanwhile are taken between items.
     auto shown = std::make_shared<QElapsedTimer>();
     return [this, shown](int done, int total) {
-        if (shown->isValid() && shown->elapsed() < 100 && done < total)
-            return;
-        shown->start();
-        const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 100;
-        window_.ShowStatusNow(0, QString::fromLatin1(kSaving) + QStringLiteral(" %1%").arg(percent));
+        if (!shown->isValid() || shown->elapsed() >= 100 || done >= total) {
+            shown->start();
+            const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 100;
+            window_.ShowStatusNow(0, QString::fromLatin1(kSaving) + QStringLiteral(" %1%").arg(percent));
+        }
+        QCoreApplication::processEvents();
+        return !window_.StopRequested;
     };
 }
 

@@ -41,8 +41,9 @@ public:
     // The library written in the target's format, after the checks a module asks for; false
     // when a question was cancelled and nothing was written.
     bool WriteLibrary(const TLibrarySaveTarget& target, const QString& path);
-    // Shows a long save's progress in the status bar.
-    std::function<void(int done, int total)> SaveProgress() const;
+    // Shows a long save's progress in the status bar and takes the events that came meanwhile;
+    // false once Stop was pressed.
+    std::function<bool(int done, int total)> SaveProgress() const;
     // A successful save: recent files (the old name), file name, caption, not modified.
     void SavedAs(const QString& target);
 

@@ -44,6 +44,9 @@ public:
     // The file item index came from, its index inside that file and its name; a library that
     // records no sources names its own file and the item's place in it.
     virtual void ItemSourceInfo(int index, int& indexInSource, QString& sourceName, QString& itemName);
+    // Throws while the library's window walks its items in a long operation (a scan, a save that
+    // takes events meanwhile): an item written back then would change under it.
+    virtual void CheckItemsFree() const {}
     // An item took over the editor's images: repaint the grid, mark the library modified.
     virtual void ItemWrittenBack() = 0;
     // The library's window, whose tab comes back when the editor closes.

@@ -27,6 +27,8 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
+#include "editors/iconeditor.h"
+#include "editors/iconeditor_files.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/ucfg.h"
@@ -58,13 +60,17 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <QToolButton>
 #include <QApplication>
 
 #include <cstdio>
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace glint {
 namespace {
@@ -212,6 +218,78 @@ TEST_F(LibrarySave, ModuleSaveShowsItsProgressWhileWriting)
     EXPECT_TRUE(paints.texts.contains(QStringLiteral("Saving... 0%"))) << paints.texts.join('|').toStdString();
     EXPECT_TRUE(paints.texts.contains(QStringLiteral("Saving... 100%"))) << paints.texts.join('|').toStdString();
     EXPECT_TRUE(panel->text().isEmpty()) << panel->text().toStdString();
+}
+
+// A 32-bit module save takes the window's events between items: a user's Stop or Esc ends it
+// before anything is written, and an editor of one of the items may not write it back meanwhile.
+TEST_F(LibrarySave, ModuleSaveAnswersStopAndKeepsItsItems)
+{
+    TLibraryWindow* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    auto* editor = new TfmIcon(test::AppSettings());
+    editor->Files().OpenFromLibrary(lib, 0);
+    editor->SetModified(true);
+    lib->SetModified(true);
+    lib->ShowAndActivate();
+    QCoreApplication::processEvents();
+    QLabel* panel = main->StatusPanel(0);
+    ASSERT_TRUE(panel);
+    // Once the save shows its progress, the user acts through the window's event queue.
+    struct TUser : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (act && event->type() == QEvent::Paint &&
+                static_cast<QLabel*>(watched)->text().startsWith(QStringLiteral("Saving")))
+                QTimer::singleShot(0, std::exchange(act, {}));
+            return false;
+        }
+    } user;
+    panel->installEventFilter(&user);
+    const struct {
+        const char* how;
+        bool esc;
+    } rows[] = {{"Stop", false}, {"Esc", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        errors.clear();
+        messages.clear();
+        bool busy = false;
+        user.act = [&] {
+            busy = lib->Operations().Busy();
+            Guard([&] { editor->Save(); })();
+            if (row.esc) {
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : static_cast<QWidget*>(main.get()), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(lib->btStop, Qt::LeftButton);
+            }
+        };
+        test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("p"), 2);
+        Trigger("aFileSaveAs");
+        EXPECT_FALSE(user.act) << "the save took no events";
+        EXPECT_TRUE(busy);
+        EXPECT_EQ(errors, QStringList({"Continuous process is running. Wait until finish or terminate it"}));
+        EXPECT_TRUE(editor->GetModified());
+        EXPECT_EQ(messages, QStringList({"Terminated"}));
+        EXPECT_FALSE(QFile::exists(Path("p.icl")));
+        EXPECT_EQ(lib->FileName, Path("lib.icl"));
+        EXPECT_TRUE(lib->GetModified());
+        EXPECT_FALSE(lib->Operations().Busy());
+        EXPECT_TRUE(panel->text().isEmpty()) << panel->text().toStdString();
+    }
+    panel->removeEventFilter(&user);
+    // Left alone, the save writes the module, and the editor writes its item back afterwards.
+    errors.clear();
+    messages.clear();
+    test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("p"), 2);
+    Trigger("aFileSaveAs");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(',').toStdString();
+    EXPECT_TRUE(FileType(Path("p.icl")).contains(QLatin1String("PE32"))) << FileType(Path("p.icl")).toStdString();
+    EXPECT_TRUE(editor->Save());
+    EXPECT_FALSE(editor->GetModified());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
 }
 
 TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)
