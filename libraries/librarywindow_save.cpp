@@ -271,15 +271,22 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
 std::function<bool(int, int)> TLibrarySaving::SaveProgress() const
 {
     // The status bar tells how far the save is, painted at once from the first item and then
-    // about ten times a second; the events that came meanwhile are taken between items.
-    auto shown = std::make_shared<QElapsedTimer>();
-    return [this, shown](int done, int total) {
-        if (!shown->isValid() || shown->elapsed() >= 100 || done >= total) {
-            shown->start();
+    // about ten times a second; the events that came meanwhile are taken every few milliseconds,
+    // often enough for the window to answer, seldom enough to cost the save nothing.
+    struct TClocks {
+        QElapsedTimer shown, taken;
+    };
+    auto clocks = std::make_shared<TClocks>();
+    return [this, clocks](int done, int total) {
+        if (!clocks->shown.isValid() || clocks->shown.elapsed() >= 100 || done >= total) {
+            clocks->shown.start();
             const int percent = total > 0 ? int(int64_t(done) * 100 / total) : 100;
             window_.ShowStatusNow(0, QString::fromLatin1(kSaving) + QStringLiteral(" %1%").arg(percent));
         }
-        QCoreApplication::processEvents();
+        if (!clocks->taken.isValid() || clocks->taken.elapsed() >= 15 || done >= total) {
+            clocks->taken.start();
+            QCoreApplication::processEvents();
+        }
         return !window_.StopRequested;
     };
 }
