@@ -10,6 +10,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/Heap.h"
 #include "platform/PixelDigest.h"
+#include "platform/SessionBus.h"
 #include "graphics/bitmapops.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
@@ -33,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -238,6 +240,9 @@ int main(int argc, char** argv)
     // what it makes and writes them back when it closes.
     glint::TProgramServices services;
     glint::TGeneralSettings settings;
+    // Qt's accessibility bridge asks for the session bus while the main window is built; where
+    // none can be found, it is told so at once (the variable goes once the window stands).
+    std::optional<glint::TNoSessionBusSearch> noBusSearch(std::in_place);
     glint::TGlintApplication app(argc, argv);
     // Qt's own options (-platform, ...) are gone from the arguments now.
     arguments = app.arguments().mid(1);
@@ -250,6 +255,7 @@ int main(int argc, char** argv)
         }
     glint::RegisterAll(services, settings);
     auto* main = new glint::TMainWindow(services, settings);
+    noBusSearch.reset();
     main->setAttribute(Qt::WA_DeleteOnClose);
     main->CommandLine = arguments;
     glint::CreateGridMenu(main->KeptWindows());

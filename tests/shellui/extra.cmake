@@ -19,10 +19,11 @@ add_dependencies(${target} help_data)
 # The adjusting-window tests copy the styles file from beside the program.
 add_dependencies(${target} styles_data)
 # Libraries the program opens on first use only, each beside a program that links it (bsdtar:
-# libarchive-tools, tiffinfo: libtiff-tools).
+# libarchive-tools, tiffinfo: libtiff-tools, opj_decompress: libopenjp2-tools).
 add_test(NAME shell_start_libraries
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/start_libraries.py $<TARGET_FILE:glintmark>
-                 libcurl=$<TARGET_FILE:glint-loader> libarchive=/usr/bin/bsdtar libtiff=/usr/bin/tiffinfo)
+                 libcurl=$<TARGET_FILE:glint-loader> libarchive=/usr/bin/bsdtar libtiff=/usr/bin/tiffinfo
+                 libopenjp2=/usr/bin/opj_decompress)
 set_tests_properties(shell_start_libraries PROPERTIES LABELS shellui)
 # The program's dialogs under a window manager: owner, place at a second opening, fit at scale 2.
 add_test(NAME shell_xvfb_owned_windows
