@@ -206,6 +206,72 @@ std::string NextLine(TChild& child)
     }
 }
 
+// What the X server and its window manager hold of a side that has not reported: each top-level
+// window of the process (by _NET_WM_PID), whether the manager lists it as a client, whether it
+// is mapped, framed (its parent other than the root) and has a WM_STATE. A hang there is
+// otherwise only a timeout; this says whether the window ever reached the screen.
+std::string WindowsOf(pid_t pid)
+{
+    const QString display = Setup().x.Display();
+    if (display.isEmpty()) return "no X server";
+    int number = 0;
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), &number);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return "no connection to " + display.toStdString();
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID"), wmState = atom("WM_STATE");
+    // The property's 32-bit values; empty when it is not set.
+    const auto values = [c](xcb_window_t w, xcb_atom_t property) {
+        std::vector<uint32_t> out;
+        xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_ANY, 0, 4096), nullptr);
+        if (r && r->format == 32) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+            out.assign(v, v + xcb_get_property_value_length(r) / 4);
+        }
+        std::free(r);
+        return out;
+    };
+    const std::vector<uint32_t> listed = values(root, clientList);
+    // The process's windows: the manager's clients and the root's children (unframed windows).
+    std::vector<uint32_t> candidates = listed;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        candidates.insert(candidates.end(), children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::string out;
+    for (const uint32_t w : candidates) {
+        const std::vector<uint32_t> owner = values(w, wmPid);
+        if (owner.empty() || pid_t(owner[0]) != pid) continue;
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", w);
+        out += std::string(out.empty() ? "" : "; ") + "window " + id +
+               (std::find(listed.begin(), listed.end(), w) != listed.end() ? " listed" : " not listed") +
+               (!a ? " gone" : a->map_state == XCB_MAP_STATE_VIEWABLE ? " viewable" : a->map_state == XCB_MAP_STATE_UNVIEWABLE ? " mapped unviewable" : " unmapped") +
+               (!t ? "" : t->parent == root ? " unframed" : " framed") + (values(w, wmState).empty() ? " no WM_STATE" : " WM_STATE");
+        std::free(a);
+        std::free(t);
+    }
+    const std::string clients = "; clients listed: " + std::to_string(listed.size());
+    xcb_disconnect(c);
+    return (out.empty() ? "no window of the process" : out) + clients;
+}
+
 // Waits for the child's end (killing it when it still runs unasked); its peak resident kB.
 double Finish(TChild& child, bool kill)
 {
@@ -227,9 +293,11 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
     const std::string text = NextLine(child);
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - child.start).count();
+    // Said before the side is killed: where its window stands.
+    const std::string silent = text.empty() && !offscreen ? "no report (" + WindowsOf(child.pid) + ")" : std::string();
     run.peakKb = Finish(child, text.empty());
     run.ok = text.rfind("shown ", 0) == 0;
-    run.line = run.ok ? text.substr(6) : text;
+    run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
     return run;
 }
 
@@ -259,7 +327,8 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
         for (int k = 0; k < 2; ++k) {
             const bool ourTurn = (k == 0) == oursFirst;
             const TRun r = Launch(ourTurn ? Program() : GLINT_STARTUP_PEER, file);
-            if (!r.ok) return state.SkipWithError(ourTurn ? "the program did not report its window" : "the bare window did not report");
+            if (!r.ok)
+                return state.SkipWithError(((ourTurn ? "the program did not report its window: " : "the bare window did not report: ") + r.line).c_str());
             (ourTurn ? mine : theirs).push_back(r.ms);
             (ourTurn ? myPeaks : theirPeaks).push_back(r.peakKb);
         }
@@ -361,8 +430,10 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line +
                                         " and " + list.line)
                                            .c_str());
-        if (!launch(Program(), module, true).ok || !launch(Program(), icon).ok)
-            return state.SkipWithError("the program did not report its first frame or the icon");
+        if (const TRun a = launch(Program(), module, true); !a.ok)
+            return state.SkipWithError(("the program did not report its first frame: " + a.line).c_str());
+        if (const TRun b = launch(Program(), icon); !b.ok)
+            return state.SkipWithError(("the program did not report the icon: " + b.line).c_str());
     }
     std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks;
     int lead = 0;
@@ -373,7 +444,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
             if (side == 0) {
                 const TRun a = launch(Program(), module, true), b = launch(Program(), icon), c = launch(Program(), module);
                 if (!a.ok || !b.ok || !c.ok)
-                    return state.SkipWithError("the program did not report");
+                    return state.SkipWithError(("the program did not report: " + (!a.ok ? a.line : !b.ok ? b.line : c.line)).c_str());
                 first.push_back(a.ms);
                 one.push_back(b.ms);
                 mine.push_back(c.ms);
@@ -381,7 +452,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
             } else {
                 const TRun r = launch(side == 1 ? GLINT_STARTUP_PEER : GLINT_STARTUP_LIST_PEER, module);
                 if (!r.ok)
-                    return state.SkipWithError(side == 1 ? "the bare window did not report" : "the list view did not report");
+                    return state.SkipWithError(((side == 1 ? "the bare window did not report: " : "the list view did not report: ") + r.line).c_str());
                 (side == 1 ? theirs : listed).push_back(r.ms);
                 (side == 1 ? theirPeaks : listPeaks).push_back(r.peakKb);
             }
@@ -469,8 +540,9 @@ void BM_LibraryStopAnswer(benchmark::State& state)
         }
         const std::string reading = NextLine(child);
         if (reading.rfind("shown library reading items=", 0) != 0) {
+            const std::string where = reading.empty() ? " (" + WindowsOf(child.pid) + ")" : std::string();
             Finish(child, true);
-            failure = "the program did not report its grid while reading: " + reading;
+            failure = "the program did not report its grid while reading: " + reading + where;
             break;
         }
         const char* key[] = {"xdotool", "key", "Escape", nullptr};
