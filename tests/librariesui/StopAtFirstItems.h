@@ -18,6 +18,24 @@
 
 namespace glint::test {
 
+// The two ways a user stops a library window's long operation.
+struct TStopRoad {
+    const char* how;
+    bool esc; // Esc on the focused control, else the Stop button
+};
+inline constexpr TStopRoad kStopRoads[] = {{"Stop", false}, {"Esc", true}};
+
+// Stops lib's long operation as the user does it.
+inline void PressStop(TMainWindow& main, TLibraryWindow& lib, bool esc)
+{
+    if (esc) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &main, Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(lib.btStop, Qt::LeftButton);
+    }
+}
+
 class TStopAtFirstItems : public QObject {
 public:
     TStopAtFirstItems(TMainWindow& main, bool esc) : main_(main), esc_(esc) { qApp->installEventFilter(this); }
@@ -42,12 +60,7 @@ public:
         EXPECT_TRUE(lib->btStop->isVisible());
         if (before)
             before();
-        if (esc_) {
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : &main_, Qt::Key_Escape);
-        } else {
-            QTest::mouseClick(lib->btStop, Qt::LeftButton);
-        }
+        PressStop(main_, *lib, esc_);
         return false;
     }
 

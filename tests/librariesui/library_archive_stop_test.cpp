@@ -192,11 +192,7 @@ TEST_F(LibraryArchiveStop, StopOnceTheFirstItemsShowEndsTheUnpackingAndKeepsThem
 {
     const QString zip = Path(QStringLiteral("many.zip"));
     MakeIconZip(zip, false);
-    const struct {
-        const char* how;
-        bool esc;
-    } rows[] = {{"Stop", false}, {"Esc", true}};
-    for (const auto& row : rows) {
+    for (const auto& row : test::kStopRoads) {
         SCOPED_TRACE(row.how);
         // The user stops once the grid shows the first items.
         test::TStopAtFirstItems stopper(*main, row.esc);

@@ -81,11 +81,7 @@ TEST_F(LibraryOpenStop, StopAndEscEndTheReadKeepingAUsableLibrary)
         TIconLibrary whole;
         ASSERT_TRUE(whole.LoadFromFile(module));
         ASSERT_EQ(whole.GetCount(), kGroups);
-        const struct {
-            const char* how;
-            bool esc;
-        } rows[] = {{"Stop", false}, {"Esc", true}};
-        for (const auto& row : rows) {
+        for (const auto& row : test::kStopRoads) {
             SCOPED_TRACE(row.how);
             // The user stops once the grid shows the first items read.
             test::TStopAtFirstItems stopper(*main, row.esc);

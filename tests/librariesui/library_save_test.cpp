@@ -39,6 +39,7 @@
 #include "support/TempHome.h"
 #include "support/OrdinaryUser.h"
 #include "LibrarySaveTest.h"
+#include "StopAtFirstItems.h"
 
 #include "ui_fmConfiguration.h"
 #include "ui_fmMaskColor.h"
@@ -62,7 +63,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <QToolButton>
 #include <QApplication>
 
 #include <cstdio>
@@ -246,11 +246,7 @@ TEST_F(LibrarySave, ModuleSaveAnswersStopAndKeepsItsItems)
         }
     } user;
     panel->installEventFilter(&user);
-    const struct {
-        const char* how;
-        bool esc;
-    } rows[] = {{"Stop", false}, {"Esc", true}};
-    for (const auto& row : rows) {
+    for (const auto& row : test::kStopRoads) {
         SCOPED_TRACE(row.how);
         errors.clear();
         messages.clear();
@@ -258,12 +254,7 @@ TEST_F(LibrarySave, ModuleSaveAnswersStopAndKeepsItsItems)
         user.act = [&] {
             busy = lib->Operations().Busy();
             Guard([&] { editor->Save(); })();
-            if (row.esc) {
-                QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus ? focus : static_cast<QWidget*>(main.get()), Qt::Key_Escape);
-            } else {
-                QTest::mouseClick(lib->btStop, Qt::LeftButton);
-            }
+            test::PressStop(*main, *lib, row.esc);
         };
         test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("p"), 2);
         Trigger("aFileSaveAs");
