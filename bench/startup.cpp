@@ -188,7 +188,8 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
 
 // The child's next line, without its end; empty when it says nothing more within five minutes
 // (only a hung run ends there: the bare window reads a 5,000-group module for over a minute
-// when every core is busy).
+// when every core is busy), or within two and a half in a smoke run, so that a hung side is
+// described before the test's own time runs out.
 std::string NextLine(TChild& child)
 {
     for (;;) {
@@ -198,7 +199,7 @@ std::string NextLine(TChild& child)
             return line;
         }
         pollfd p{child.out, POLLIN, 0};
-        if (poll(&p, 1, 300000) <= 0) return {};
+        if (poll(&p, 1, glint::bench::Smoke() ? 150000 : 300000) <= 0) return {};
         char buffer[512];
         const ssize_t n = read(child.out, buffer, sizeof buffer);
         if (n <= 0) return {};
