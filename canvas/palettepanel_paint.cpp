@@ -4,7 +4,7 @@
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"
 

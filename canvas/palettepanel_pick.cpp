@@ -2,7 +2,7 @@
 #include "canvas/palettepanel.h"
 
 #include "graphics/bitmapops.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 #include <algorithm>
 #include <cmath>

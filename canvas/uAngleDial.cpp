@@ -1,7 +1,7 @@
 #include "canvas/uAngleDial.h"
 
 #include "iconformats/agradutil.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 #include <QMouseEvent>
 #include <QPainter>

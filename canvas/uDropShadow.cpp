@@ -4,7 +4,7 @@
 #include "canvas/ueffectbase.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/aresample.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

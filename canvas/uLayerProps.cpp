@@ -4,7 +4,7 @@
 #include "canvas/ueffectbase.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconproject.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "appbase/AppException.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/imageadjust.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"

@@ -3,7 +3,7 @@
 #include "foundation/astr.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"

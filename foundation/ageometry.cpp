@@ -1,5 +1,5 @@
 #include "foundation/ageometry.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 #include <algorithm>
 #include <cmath>

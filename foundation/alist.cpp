@@ -1,5 +1,5 @@
 #include "foundation/alist.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include <QLocale>
 #include <bit>
 #include <charconv>

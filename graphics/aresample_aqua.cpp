@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/TCanvas.h"

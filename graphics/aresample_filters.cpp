@@ -4,7 +4,7 @@
 #include "graphics/aresample_private.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "foundation/geo2d.h"
 #include "graphics/bitmapops_outline.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_outline.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Colour values: byte orders, colour texts, CMYK, HSL and HSV, and the PNG header peek.
 #include "graphics/bitmapops.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include <algorithm>

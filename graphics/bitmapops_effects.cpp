@@ -2,7 +2,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TCanvas.h"

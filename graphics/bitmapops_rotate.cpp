@@ -1,6 +1,6 @@
 // Flips, transposition, rotations and roll.
 #include "graphics/bitmapops_rotate.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include <algorithm>

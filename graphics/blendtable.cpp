@@ -1,5 +1,5 @@
 #include "graphics/blendtable.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>

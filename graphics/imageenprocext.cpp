@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"
 #include "graphics/aresample.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include <algorithm>
 #include <array>

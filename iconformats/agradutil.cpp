@@ -1,6 +1,6 @@
 #include "iconformats/agradutil.h"
 #include "foundation/astream.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/astream.h"
 #include "iconformats/animatedcursor.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/Streams.h"
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 namespace glint {
 

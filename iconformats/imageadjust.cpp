@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

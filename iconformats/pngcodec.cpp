@@ -1,6 +1,6 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/wholedeflate.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include <zlib.h>
 #include <algorithm>
 #include <cstdlib>

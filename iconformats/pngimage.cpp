@@ -5,7 +5,7 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
 #include "iconformats/wholedeflate.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/Endian.h"
 #include <zlib.h>
 #include <algorithm>

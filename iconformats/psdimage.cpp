@@ -3,7 +3,7 @@
 #include "iconformats/psdimage.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/Endian.h"
 #include <algorithm>
 #include <cmath>

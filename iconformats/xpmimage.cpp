@@ -9,7 +9,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "platform/ColorMatch.h"
 #include "iconformats/pngimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/Streams.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

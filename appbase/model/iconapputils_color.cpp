@@ -3,7 +3,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 namespace glint {
 

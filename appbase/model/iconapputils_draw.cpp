@@ -13,7 +13,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/geo2d.h"
 #include "graphics/bitmapops.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 
 #include <algorithm>
 #include <cmath>

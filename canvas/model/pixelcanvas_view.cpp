@@ -6,7 +6,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/ColorMatch.h"
 
 #include <algorithm>

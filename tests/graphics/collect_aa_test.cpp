@@ -1,7 +1,7 @@
 // Anti-aliased stroke collectors: edge profile, width adjustment, and the stroke shapes.
 #include "graphics/bitmapops_collect.h"
 #include "collect_support.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "platform/TBitmap.h"
 #include <array>
 #include <gtest/gtest.h>

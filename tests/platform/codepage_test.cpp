@@ -1,5 +1,5 @@
 #include "platform/CodePage.h"
-#include "platform/Arith.h"
+#include "platform/arith.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"
 #include <QProcess>
