@@ -1,7 +1,7 @@
 // The HTML link scanner and its address helpers.
 #include "foundation/ainternet.h"
 
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 
 #include <QSet>
 #include <QStringDecoder>

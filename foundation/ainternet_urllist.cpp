@@ -3,7 +3,7 @@
 #include "foundation/acompres.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/Streams.h"
 #include <QFileInfo>
 #include <array>

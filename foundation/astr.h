@@ -2,7 +2,7 @@
 // String routines shared by every layer: unique names, list and field splitting, hex dumps of
 // byte blocks, tolerant number parsing, whole-word search, UTF-8 decoding.
 // Positions are 1-based; 0 means not found.
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include <QByteArray>
 #include <QRect>
 #include <QString>

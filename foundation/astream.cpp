@@ -1,5 +1,5 @@
 #include "foundation/astream.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include <algorithm>
 
 namespace glint {

@@ -1,5 +1,5 @@
 #include "foundation/astrrus.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include <vector>
 
 namespace glint {

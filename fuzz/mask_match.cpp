@@ -3,7 +3,7 @@
 // a line feed, the mask. Each result is checked against an independent answer.
 #include "foundation/astr.h"
 #include "foundation/astrrus.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include <QStringDecoder>
 #include <cstdint>
 #include <cstdlib>

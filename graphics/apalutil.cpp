@@ -1,7 +1,7 @@
 #include "graphics/apalutil.h"
 #include "foundation/astr.h"
 #include "graphics/bitmapops.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"

@@ -3,7 +3,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/resmodule.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstdlib>

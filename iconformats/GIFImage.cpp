@@ -3,7 +3,7 @@
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/ColorMatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

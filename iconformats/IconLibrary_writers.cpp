@@ -4,7 +4,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/Endian.h"
 
 #include <QFileInfo>

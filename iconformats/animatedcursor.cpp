@@ -2,7 +2,7 @@
 #include "iconformats/animatedcursor.h"
 
 #include "foundation/FileMappingStream.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "iconformats/neimage.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/Endian.h"
 
 namespace glint {

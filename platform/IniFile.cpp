@@ -1,5 +1,5 @@
 #include "platform/IniFile.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/FileStamp.h"
 #include "platform/Streams.h"
 

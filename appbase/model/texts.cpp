@@ -2,7 +2,7 @@
 
 #include "foundation/astr.h"
 #include "foundation/asys.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,4 +1,4 @@
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/arith.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"

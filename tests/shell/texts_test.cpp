@@ -1,6 +1,6 @@
 #include "appbase/model/texts.h"
 
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "wincustom/model/customizeicons_model.h"
 #include "wincustom/fixture.h"
 
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/IniFile.h"
 #include "support/Golden.h"
 

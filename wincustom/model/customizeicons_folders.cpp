@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"
 

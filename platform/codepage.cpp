@@ -1,4 +1,4 @@
-#include "platform/CodePage.h"
+#include "platform/codepage.h"
 #include <QStringDecoder>
 #include <array>
 
