@@ -1,6 +1,6 @@
 // Whole-image work on bitmaps next to a plain memcpy of the same bytes in the same run. Every
 // benchmark reports MPixel/s; the memcpy line is the memory-speed reference.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <benchmark/benchmark.h>
 #include <cstring>

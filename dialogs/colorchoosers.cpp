@@ -2,7 +2,7 @@
 
 #include "platform/TBitmapQt.h"
 #include "graphics/bitmapops_small.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/texts_ui.h"

@@ -14,7 +14,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/psdimage.h"
 #include "iconformats/xpmimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -16,7 +16,7 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"

@@ -20,7 +20,7 @@
 #include "graphics/aresample.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/imageadjust.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "dialogs/colorchoosers.h"
 

@@ -13,7 +13,7 @@
 #include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/agradutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/mainshared.h"

@@ -1,5 +1,5 @@
 // Bitmap files and packed DIBs from outside: any bytes must give a bitmap or a clean error.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Dib.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"

@@ -2,7 +2,7 @@
 #include "foundation/astr.h"
 #include "graphics/bitmapops.h"
 #include "platform/codepage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/TCanvas.h"
 

@@ -5,7 +5,7 @@
 #include "graphics/aresample_private.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/DefaultPalettes.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Compositing of 32-bit images with straight alpha, and rendering vector pictures with alpha.
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/TCanvas.h"

@@ -1,6 +1,6 @@
 // The pixel model: format tables, row and header sizes, raw pixel access and new bitmaps.
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TCanvas.h"
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Fills of whole bitmaps and rectangles, and the background patterns drawn behind transparency.
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Mask pixels are read and written as colours, whatever the mask's format: white (0xFFFFFF) is
 // transparent, black opaque. Shared by the mask, palette and replacement routines.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <cstring>
 

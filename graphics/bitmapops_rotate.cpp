@@ -1,7 +1,7 @@
 // Flips, transposition, rotations and roll.
 #include "graphics/bitmapops_rotate.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include <algorithm>
 #include <cmath>

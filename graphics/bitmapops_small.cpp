@@ -1,7 +1,7 @@
 #include "graphics/bitmapops_small.h"
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include <QGuiApplication>
 #include <QPixmap>

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_replace.h"
 #include "graphics/aresample.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SVG pictures through QSvgRenderer.
 #include "graphics/svgpicture.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "foundation/FileMappingStream.h"
 #include "graphics/aresample.h"
 #include "platform/codepage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <gif_lib.h>

@@ -1,7 +1,7 @@
 #include "iconformats/agradutil.h"
 #include "foundation/astream.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 
 namespace glint {

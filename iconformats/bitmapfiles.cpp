@@ -5,7 +5,7 @@
 #include "iconformats/pictureclasses.h"
 #include "foundation/FileMappingStream.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"

@@ -26,7 +26,7 @@
 #include "iconformats/tgaimageen.h"
 #include "iconformats/tiffimageen.h"
 #include "iconformats/xpmimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

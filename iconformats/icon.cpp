@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/resourcemodule.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/PropertyStream.h"

@@ -5,7 +5,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/resourcemodule.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/SharedBytes.h"
 #include "platform/TBitmap.h"

@@ -10,7 +10,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconimage_bits.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

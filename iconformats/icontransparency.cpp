@@ -6,7 +6,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include <array>
 #include <vector>

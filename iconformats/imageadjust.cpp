@@ -11,7 +11,7 @@
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <array>

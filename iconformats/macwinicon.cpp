@@ -9,7 +9,7 @@
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

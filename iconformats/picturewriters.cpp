@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/xpmimage.h"
 #include "platform/Streams.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/JpegImage.h"
 #include <QFileInfo>
 #include <algorithm>

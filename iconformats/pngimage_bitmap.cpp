@@ -8,7 +8,7 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "iconformats/pngimage.h"
 #include "platform/arith.h"
 #include "platform/Streams.h"

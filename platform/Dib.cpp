@@ -1,7 +1,7 @@
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <bit>

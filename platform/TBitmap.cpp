@@ -1,6 +1,6 @@
 #include "platform/TBitmap.h"
-#include "platform/ColorMatch.h"
-#include "platform/ColorMatch_private.h"
+#include "platform/colormatch.h"
+#include "platform/colormatch_private.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include <algorithm>

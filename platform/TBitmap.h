@@ -95,7 +95,7 @@ public:
     void SetSize(int width, int height);
 
     TPixelFormat PixelFormat() const { return format_; }
-    // Converts the content (Colour matching in ColorMatch.h): pixels are read as colours and
+    // Converts the content (Colour matching in colormatch.h): pixels are read as colours and
     // written in the new format. A paletted target keeps the current palette when it fits,
     // otherwise takes the standard palette of its depth. Setting pfCustom raises EInvalidGraphic.
     void SetPixelFormat(TPixelFormat format);

@@ -1,5 +1,5 @@
 #include "platform/TBitmapQt.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include <cstring>
 
 namespace glint {

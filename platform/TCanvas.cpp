@@ -1,6 +1,6 @@
 #include "platform/TCanvas.h"
 #include "platform/FontQt.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include <QFont>
 #include <QFontMetrics>

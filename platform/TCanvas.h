@@ -2,7 +2,7 @@
 // The drawing surface of a TBitmap: pen, brush and font, shapes, pixel access, copies between
 // bitmaps and text. Every shape is rasterised here so that 1-, 4- and 8-bit images are drawn
 // exactly (pens and brushes on 1-bit images keep an index only for an exact palette colour,
-// pixels and copies take the nearest colour; ColorMatch.h has the rules).
+// pixels and copies take the nearest colour; colormatch.h has the rules).
 //
 // Conventions:
 // - Rectangles are half-open: Right and Bottom lie outside. Rectangle, Ellipse and RoundRect

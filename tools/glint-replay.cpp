@@ -9,7 +9,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 
 #include <QCoreApplication>

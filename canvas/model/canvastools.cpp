@@ -4,7 +4,7 @@
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // recursion), then painted as a coverage bitmap.
 #include "canvas/model/canvastools.h"
 
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <vector>
 

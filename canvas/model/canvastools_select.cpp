@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_shapes.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "foundation/alist.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"

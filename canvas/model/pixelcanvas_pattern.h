@@ -2,7 +2,7 @@
 // What the canvas view shows under transparent pixels, shared by the back buffer, the overlays and
 // the tools' preview cells: the transparency pattern in client pixels, anchored at the image's
 // top-left on screen.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Colors.h"
 
 #include <algorithm>

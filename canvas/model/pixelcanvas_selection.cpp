@@ -12,7 +12,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "iconformats/iconproject.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/arith.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/icontransparency.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/tgaimageen.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"

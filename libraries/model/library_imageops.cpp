@@ -17,7 +17,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 
 #include <cmath>

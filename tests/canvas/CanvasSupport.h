@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas.h"
 
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "support/Oracle.h"
 
 #include "iconformats/icon.h"

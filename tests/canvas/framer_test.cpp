@@ -2,7 +2,7 @@
 // empty Save and a Restore without a Save.
 #include "canvas/model/framecontrol_model.h"
 
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 
 #include <gtest/gtest.h>

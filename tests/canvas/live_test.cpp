@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "appbase/model/iconapputils.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmapQt.h"
 #include "support/ClipboardFixture.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "canvas/model/canvastools.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"

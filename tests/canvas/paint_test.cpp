@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <gtest/gtest.h>
 

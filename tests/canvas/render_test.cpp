@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "support/Golden.h"

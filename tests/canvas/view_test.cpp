@@ -7,7 +7,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <gtest/gtest.h>
 

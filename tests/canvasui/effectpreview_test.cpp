@@ -9,7 +9,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/imageadjust.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"
 #include "ui_fmAqua.h"

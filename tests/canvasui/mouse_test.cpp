@@ -7,7 +7,7 @@
 
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "appbase/AppException.h"
 
 #include <QTest>

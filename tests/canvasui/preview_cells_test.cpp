@@ -5,7 +5,7 @@
 
 #include "canvas/model/canvastools.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <QEvent>
 #include <QPaintEvent>

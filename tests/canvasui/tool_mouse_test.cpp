@@ -7,7 +7,7 @@
 #include "canvas/model/imageops.h"
 #include "canvas/model/canvastools.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include <QTest>
 

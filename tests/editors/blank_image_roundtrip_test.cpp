@@ -7,7 +7,7 @@
 #include "editors/model/iconeditor_document.h"
 
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

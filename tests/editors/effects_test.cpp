@@ -14,7 +14,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/glyphlist.h"
 #include "shell/Main.h"

@@ -10,7 +10,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 

@@ -11,7 +11,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmapQt.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"

@@ -13,7 +13,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

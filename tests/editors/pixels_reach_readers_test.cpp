@@ -10,7 +10,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/documentwindow.h"
 #include "support/Oracle.h"

@@ -13,7 +13,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aundo.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 

@@ -7,7 +7,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/ClipboardFixture.h"
 

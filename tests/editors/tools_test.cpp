@@ -12,7 +12,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "platform/TBitmap.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"

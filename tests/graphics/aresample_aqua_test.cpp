@@ -1,6 +1,6 @@
 #include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "resample_support.h"
 
 #include <gtest/gtest.h>

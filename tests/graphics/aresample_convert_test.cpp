@@ -1,6 +1,6 @@
 #include "graphics/aresample.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include "resample_support.h"
 #include "support/CaseName.h"

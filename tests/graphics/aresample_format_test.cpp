@@ -2,7 +2,7 @@
 // changes without a mask, and the order of the two steps when both change.
 #include "graphics/aresample.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "resample_support.h"
 #include "support/Row32.h"
 

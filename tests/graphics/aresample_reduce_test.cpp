@@ -1,5 +1,5 @@
 #include "graphics/aresample.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "resample_support.h"
 #include "support/Oracle.h"
 

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // rule on every depth, and second images of the wrong size or format left alone.
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "support/Row32.h"

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,7 +1,7 @@
 // Colour replacement in every format, the Stroke and Smooth effects, comparisons and raw copies.
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_replace.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include "support/Row32.h"
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // readers.
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops_small.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include "support/GuiApp.h"
 #include <gtest/gtest.h>

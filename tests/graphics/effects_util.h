@@ -2,7 +2,7 @@
 // Small helpers of the geometry and effect tests: patterned bitmaps of any format, comparison of
 // stored pixels, and the hash that pins golden images.
 #include "foundation/acrc.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include <QString>

@@ -1,6 +1,6 @@
 #include "graphics/bitmapops.h"
 #include "graphics/imageenprocext.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <gtest/gtest.h>
 #include <functional>

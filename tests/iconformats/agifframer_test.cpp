@@ -1,6 +1,6 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "support/AllocWatch.h"
 #include <QRect>

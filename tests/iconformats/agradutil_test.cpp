@@ -1,5 +1,5 @@
 #include "iconformats/agradutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include <gtest/gtest.h>

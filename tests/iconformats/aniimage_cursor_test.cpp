@@ -5,7 +5,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/giftestutil.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TGraphic.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>

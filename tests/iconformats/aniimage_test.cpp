@@ -1,5 +1,5 @@
 #include "iconformats/aniimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <gtest/gtest.h>
 #include <set>

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/giftestutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

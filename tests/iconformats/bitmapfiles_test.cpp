@@ -1,7 +1,7 @@
 // Our bitmap-file reader against ImageMagick's, the 32-bit writer, and the icon picture's size.
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

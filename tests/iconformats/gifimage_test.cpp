@@ -1,7 +1,7 @@
 #include "iconformats/GIFImage.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"

@@ -9,7 +9,7 @@
 #include "support/Oracle.h"
 #include "support/OrdinaryUser.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 
 #include "platform/Endian.h"
 #include "platform/Streams.h"

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/resourcemodule.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"

@@ -6,7 +6,7 @@
 #include "platform/TCanvas.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"

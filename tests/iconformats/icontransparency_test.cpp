@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/acrc.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include <cstring>
 #include <gtest/gtest.h>

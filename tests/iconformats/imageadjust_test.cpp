@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 

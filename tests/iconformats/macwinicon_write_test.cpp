@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -4,7 +4,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include "support/Oracle.h"

@@ -3,7 +3,7 @@
 #include "iconformats/pictureimport.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // Helpers of the picture-class tests: pixels as the byte strings ImageMagick's and Pillow's raw
 // outputs give, and those oracles' decodes.
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "foundation/alist.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pngtestutil.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "support/ClipboardFixture.h"

@@ -9,7 +9,7 @@
 #include "libraries/model/library_export.h"
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Endian.h"
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"

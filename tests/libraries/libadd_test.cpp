@@ -14,7 +14,7 @@
 #include "iconformats/iconcollection.h"
 #include "libraries/model/library_model.h"
 #include "platform/Streams.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"

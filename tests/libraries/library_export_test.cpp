@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_imageops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"

@@ -10,7 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconcollection.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"

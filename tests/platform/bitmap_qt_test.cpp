@@ -1,4 +1,4 @@
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include <gtest/gtest.h>

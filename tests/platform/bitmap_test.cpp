@@ -1,5 +1,5 @@
-#include "platform/ColorMatch.h"
-#include "platform/ColorMatch_private.h"
+#include "platform/colormatch.h"
+#include "platform/colormatch_private.h"
 #include "platform/DefaultPalettes.h"
 #include "platform/Exception.h"
 #include "platform/PixelBlocks.h"

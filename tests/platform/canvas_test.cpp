@@ -1,6 +1,6 @@
 // Canvas rasterisers checked by their properties on every paletted and direct depth, copies
 // checked against a per-pixel formula table.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TCanvas.h"
 #include "support/GuiApp.h"
 #include <gtest/gtest.h>

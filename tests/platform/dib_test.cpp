@@ -1,4 +1,4 @@
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"

@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"

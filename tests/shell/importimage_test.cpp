@@ -2,7 +2,7 @@
 #include "dialogs/model/impimg_model.h"
 
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>

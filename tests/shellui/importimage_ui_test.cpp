@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "appbase/AppException.h"
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"

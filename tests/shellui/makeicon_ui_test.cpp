@@ -11,7 +11,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "support/Oracle.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"

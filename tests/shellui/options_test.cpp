@@ -12,7 +12,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
 #include "support/GuiApp.h"

@@ -13,7 +13,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmTestIcon.h"

@@ -1,7 +1,7 @@
 #pragma once
 // One-row 32-bit bitmaps built from stored pixel values, and reading them back, for the
 // pixel-rule tests.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
 #include <initializer_list>

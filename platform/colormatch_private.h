@@ -1,6 +1,6 @@
 #pragma once
 // The remembered answers of the palette matcher, shared by its plain row loop and its vector one.
-#include "platform/ColorMatch.h"
+#include "platform/colormatch.h"
 #include <atomic>
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // Row loops of the palette matcher with 512-bit vectors, chosen at run time where the processor
 // has them. They give exactly the bytes of the plain loops: every answer still comes from the
 // grid's remembered answers or its search.
-#include "platform/ColorMatch_private.h"
+#include "platform/colormatch_private.h"
 
 #include <bit>
 #include <cstring>
