@@ -3,7 +3,7 @@
 // list instead of a caption, drawing styles for colour swatches and palette entries, a drop-down
 // menu with its corner triangle, a hold delay, auto-repeat and a tint colour. The behaviour is
 // TImageButtonModel's; this widget feeds it events and paints.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "appbase/model/aimagebutton_model.h"
 #include "appbase/model/glyphlist.h"
 

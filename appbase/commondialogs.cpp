@@ -3,7 +3,7 @@
 #include "platform/TBitmapQt.h"
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_save.h"

@@ -2,7 +2,7 @@
 // The base of every document window. The main window drives the active document only through
 // these operations; the editors and library windows override them. A document tells its kind,
 // and an editor lends the shell a view of its canvas, so the shell needs no editor header.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/DefaultPalettes.h"
 #include "appbase/command.h"
 #include "appbase/model/documentfile.h"

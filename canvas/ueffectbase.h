@@ -1,7 +1,7 @@
 #pragma once
 // What the effect dialogs share: a number box and a track bar kept equal, colour buttons, and
 // the caller's preview picture that a dialog paints live.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 // the custom and the last picked colours survive; and the small "Colors" window of the 16 basic
 // colours alone.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QDialog>
 #include <QPoint>

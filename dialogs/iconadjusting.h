@@ -6,7 +6,7 @@
 // calls and loads a source again only for another path.
 #include "widgets/windowutils.h"
 #include "graphics/bitmapops.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "dialogs/model/iconadjusting_result.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The "Import Image" window: an area of a picture file, of the clipboard or of a screen capture,
 // optionally one frame of a multi-image source and a transparent colour, for an editor to paste.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/impimg_model.h"
 

@@ -4,7 +4,7 @@
 // returns a name or a path; callers turn that into colours.
 #include "foundation/alist.h"
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,7 +2,7 @@
 // The "Select Background Style" dialog: a pattern of one or two colours behind images, with a
 // preview, the caller's defaults and a one-click default solid background.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QDialog>
 

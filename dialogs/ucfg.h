@@ -2,7 +2,7 @@
 // The Options dialog: every general setting on seven pages, with the program's defaults one
 // click away. OK copies the controls into the settings and writes the settings file.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "appbase/model/Settings.h"
 
 #include <QDialog>

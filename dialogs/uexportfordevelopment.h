@@ -3,7 +3,7 @@
 // size to write, the background colour and the overwrite choice for the library's export of
 // one picture per item.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // size and depth of the icon to build with its proposed source, the conversion mode, a
 // background colour and the icon's name.
 #include "widgets/windowutils.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "appbase/documentwindow.h"
 #include "editors/iconeditor_imageview.h"
 #include "editors/iconeditor_kind.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "widgets/windowutils.h"
 
 #include <functional>

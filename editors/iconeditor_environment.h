@@ -4,7 +4,7 @@
 // window answers (the export file dialog, gradients, colour replacement), its dialog runner, and
 // the main window's services, data module and kept windows when there is a main window.
 #include "editors/model/iconeditor_import.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "widgets/windowutils.h"
 
 #include <QString>

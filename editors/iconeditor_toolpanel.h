@@ -5,7 +5,7 @@
 // through its ToolPanel(). It watches the canvas for changes of the drawing colours.
 #include "canvas/model/canvasobserver.h"
 #include "canvas/model/toolmode.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "editors/iconeditor_part.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // size, opacity, the colour dialog, colour values as clipboard text, the text tool, the gradient
 // fill and the large grid's spacing. Owned by the editor window, reached through its Drawing().
 #include "canvas/model/toolmode.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "editors/iconeditor_part.h"
 
 #include <functional>

@@ -8,7 +8,7 @@
 // colours), 2 dither.
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include <array>
 #include <cstdint>

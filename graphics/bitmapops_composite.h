@@ -8,7 +8,7 @@
 // back by the colour-matching rules). mix(s, t, a) = t + s*a div 255 - t*a div 255.
 // Sources are 32-bit; a source of another format is read through a 32-bit copy.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
 

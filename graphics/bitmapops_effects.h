@@ -7,7 +7,7 @@
 // copy of the source into the work image (or work on the source itself when both are the same
 // 32-bit image) and then bring the mask (white = transparent) in line with the work image's alpha.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // routine naming its own: "alpha < T" or "alpha <= T".
 // Routines that take a second image of a stated size and format do nothing when it has another.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 
 namespace glint {

@@ -3,7 +3,7 @@
 // 8-bit grey image (value 0 = not covered, 255 = fully covered, the palette of NewGrayBitmap8),
 // through which the canvas then blends its colour. Writes outside the image are skipped.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 namespace glint {
 

@@ -4,7 +4,7 @@
 // clipboard formats (formats are MIME types on this platform).
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TCanvas.h"
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // with their bounds, local colour maps and extensions (graphic control, NETSCAPE looping,
 // comments). Read frame by frame and written through giflib, whose header only GIFImage.cpp
 // includes.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Exception.h"
 #include "platform/TGraphic.h"
 #include <QStringList>

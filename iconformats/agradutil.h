@@ -4,7 +4,7 @@
 // Also the stop interpolation of the colorize routine and the angle routines of the angle pickers.
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Streams.h"
 #include <QString>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // way of its own stay named on that road.
 #include "iconformats/filekinds.h"
 #include "iconformats/picturewriters.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TGraphic.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // One image of an icon or cursor, held exactly as an icon file stores it (a device-independent
 // bitmap followed by its AND mask, or a whole PNG file), with its 12-byte directory entry; and
 // its decoding into bitmaps, its PNG packing and its drawing.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // loads and previews read icon files through it; the resource items turn resource data into
 // pictures and back with it.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include <QByteArray>

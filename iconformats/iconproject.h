@@ -4,7 +4,7 @@
 // stored as an ICPR file.
 #include "foundation/atypes.h"
 #include "iconformats/icon.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include <QString>

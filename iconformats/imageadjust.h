@@ -5,7 +5,7 @@
 // rotation by any angle, colour replacement with the transparent and inverted codes, canvas
 // resizing and merging with a background colour. Each keeps the pixel format of the image it
 // changes; images below 32 bits travel with a 1-bit mask (white = transparent).
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include <cstdint>
 
 namespace glint {

@@ -1,7 +1,7 @@
 #pragma once
 // Icon images and bitmaps written as ordinary picture files (JPEG, GIF, PNG, PSD, XPM, XBM), and the
 // flattening of images for formats without transparency. Every file is saved atomically.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include <QString>
 #include <cstdint>
 #include <functional>

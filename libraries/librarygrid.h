@@ -3,7 +3,7 @@
 // selection in the items' flags, and reorders items by an internal drag. The arithmetic lives in
 // librarygrid_model; this widget feeds it events and paints what it decides.
 #include "libraries/model/librarygrid_model.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // formats, proportions, enlarging, the default look, the background colour and a custom size.
 // Each is an entry the main window runs on the active library.
 #include "libraries/librarywindow_part.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 namespace glint {
 

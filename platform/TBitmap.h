@@ -18,7 +18,7 @@
 //
 // A bitmap is an object with identity (a canvas may refer to it): it is neither copied nor moved;
 // Assign and Clone make copies.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/PixelBlocks.h"
 #include <cstdint>
 #include <memory>

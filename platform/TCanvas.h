@@ -15,7 +15,7 @@
 // - A pattern brush repeats its bitmap from the image's point (0, 0).
 // - Writes into a 32-bit image by pens, brushes and text store alpha 0. Copies from a 32-bit or
 //   device image into a 32-bit one keep the source's four bytes.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 #include <QString>

@@ -2,7 +2,7 @@
 // The general settings: plain program-wide values, read from "config.ini" once when the main
 // window first shows and written back when it closes. The program owns the one object and hands
 // it, or the part they read, to the windows it makes; model routines take the values they need.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 

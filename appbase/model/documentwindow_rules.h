@@ -1,6 +1,6 @@
 #pragma once
 // The rules of document captions, the "Open Files" list and tab cycling, apart from any window.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 #include <QStringList>

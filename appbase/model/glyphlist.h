@@ -2,7 +2,7 @@
 // Glyph lists of the toolbars, menus and image buttons, and the loaders that cut a picture strip
 // (square cells as tall as the strip) into them: the normal glyphs, their grey version for
 // disabled buttons and the hot version for pressed ones.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QImage>
 #include <QList>

@@ -2,7 +2,7 @@
 // Small services of the windows: where the main window goes at start, how a colour reads in the
 // status bar, the brush shapes of the paint brush, and whether a cursor library may be rewritten.
 #include "iconformats/scratch.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QByteArray>
 #include <QRect>

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed image order of an icon, and one image put on the clipboard for other programs (a
 // plain bitmap) and for ourselves (a one-image icon in the private format).
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 namespace glint {
 

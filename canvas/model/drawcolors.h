@@ -2,7 +2,7 @@
 // The two drawing colours of a canvas, A for the left button and B for the right, each with its
 // alpha (which counts on 32-bit images), and the forms the tools take them in. The canvas says
 // whether its image is 32-bit, repaints when a colour shows and tells its watchers of a change.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-image and whole-selection operations over a canvas: one edit step each (TPixelCanvas's
 // Operate), on the floating selection while there is one, else on the edited image and its mask.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 namespace glint {
 

@@ -3,7 +3,7 @@
 // blocks, the special cells and the picker areas of the true-colour view. The panel paints and
 // hit-tests from the same layout, and the colour arithmetic of the picker lives here too.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <cstdint>
 #include <vector>

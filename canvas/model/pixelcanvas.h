@@ -22,7 +22,7 @@
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 

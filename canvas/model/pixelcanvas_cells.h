@@ -3,7 +3,7 @@
 // transparent where no cell is shown. A cell stays until it is restored or the whole canvas
 // repaints; the widget then repaints only the client rectangles of the cells that changed.
 #include "foundation/alist.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Types.h"
 
 #include <QImage>

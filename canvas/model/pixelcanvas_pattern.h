@@ -3,7 +3,7 @@
 // the tools' preview cells: the transparency pattern in client pixels, anchored at the image's
 // top-left on screen.
 #include "platform/colormatch.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // in the scrollable extent, client <-> image coordinates, the grids and the transparency pattern,
 // and the back buffer they are drawn into. The canvas owns one; its image, view buffer and
 // notifications are the canvas's.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
 

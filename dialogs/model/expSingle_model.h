@@ -1,7 +1,7 @@
 #pragma once
 // The single-image sheet of a library export: the icons laid out in a grid of equal cells with
 // margins and gaps, written as one picture or, past the allowed rows, several numbered ones.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Types.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // transparent) becomes the images of an icon, scaled to fit or placed unscaled, with its
 // transparency taken from its alpha, a chosen colour or a corner pixel. No window, no state.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <vector>
 

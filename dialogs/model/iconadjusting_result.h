@@ -3,7 +3,7 @@
 // background, and a style (shape masks and overlays from the styles library) applied per image
 // size to the engine's base icon; every image delivered as a 32-bit image and an 8-bit copy.
 // Also the styles library and its thumbnail strip. No window.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 

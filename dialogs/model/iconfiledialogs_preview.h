@@ -3,7 +3,7 @@
 // for files of many icons, the items of the grid, fetched only when a cell is drawn. No widget
 // here: the dialogs paint what these routines compute.
 #include "iconformats/filekinds.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QImage>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The facts the "Icon Properties" window shows, and its preview, without the window.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The picture of the test window without the window: one image on black, on a light chessboard,
 // on a chosen middle colour and on white, and the saving of that picture.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QSize>
 #include <QString>

@@ -2,7 +2,7 @@
 // Uniting picture files into one icon, without the window: the source entries read from the
 // files, the rows (one per size and depth of the icon to build), the default source of a row,
 // the proposed icon name, building the rows into the icon and the stored choices.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 #include <QStringList>

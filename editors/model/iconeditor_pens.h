@@ -3,7 +3,7 @@
 // the brush, eraser and colour replacer, the eraser's large squares, the paste of a colour text
 // and the opacity rule of the colour buttons.
 #include "foundation/alist.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 

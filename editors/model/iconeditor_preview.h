@@ -2,7 +2,7 @@
 // The editors' preview pane without widgets: its size rules, the picture it shows of the edited
 // image, the frame times of animations and the frames the pane plays.
 #include "graphics/bitmapops.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QImage>
 #include <QString>

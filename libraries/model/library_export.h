@@ -4,7 +4,7 @@
 // The windows ask the questions, show the progress and the summary.
 #include "appbase/model/Settings.h"
 #include "iconformats/picturewriters.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 #include <QStringList>

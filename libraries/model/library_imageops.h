@@ -2,7 +2,7 @@
 // The image operations of the library windows without a widget: one pixel routine run over every
 // image of every selected item (last item first), the sample picture of the effect dialogs,
 // palettes, Convert and Canvas Size. The windows ask the questions and call these.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // cells, one image of every item drawn into a strip, the items' masks drawn into a 1-bit sheet,
 // and a strip read back into items, one per whole cell.
 #include "foundation/atypes.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/unewIL_model.h"
 

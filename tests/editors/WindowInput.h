@@ -5,7 +5,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "editors/iconeditor.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 
 #include <QListWidget>
 #include <QTest>

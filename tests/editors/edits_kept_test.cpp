@@ -12,7 +12,7 @@
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/iconproject.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

@@ -1,7 +1,7 @@
 #include "appbase/model/glyphlist.h"
 
 #include "iconformats/icon.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 

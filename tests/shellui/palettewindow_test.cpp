@@ -1,7 +1,7 @@
 #include "canvas/palettepanel.h"
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

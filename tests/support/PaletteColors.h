@@ -1,7 +1,7 @@
 #pragma once
 // Palettes as the tests expect them, written out independently of the program's own makers.
 #include "graphics/apalconst.h"
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/DefaultPalettes.h"
 
 #include <vector>

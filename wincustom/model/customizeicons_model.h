@@ -2,7 +2,7 @@
 // The widget-free half of the Customize Windows Icons window: the icon table, the listed items
 // with their pending changes, the shell settings, and the routines that write them into the key
 // store. The window only shows this state and forwards its commands here.
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Registry.h"
 #include <QImage>
 #include <QString>

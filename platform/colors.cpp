@@ -1,4 +1,4 @@
-#include "platform/Colors.h"
+#include "platform/colors.h"
 #include "platform/Exception.h"
 #include <array>
 
