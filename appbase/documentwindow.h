@@ -3,7 +3,7 @@
 // these operations; the editors and library windows override them. A document tells its kind,
 // and an editor lends the shell a view of its canvas, so the shell needs no editor header.
 #include "platform/colors.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "appbase/command.h"
 #include "appbase/model/documentfile.h"
 #include "appbase/model/documentkind.h"

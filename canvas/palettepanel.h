@@ -7,7 +7,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/palettepanel_layout.h"
 #include "foundation/alist.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/TBitmap.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed palettes and the palette names a user can pick.
 #include "foundation/alist.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include <QString>
 #include <array>
 #include <span>

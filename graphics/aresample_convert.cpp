@@ -9,7 +9,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "platform/colormatch.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops_maskio.h"
 #include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <array>

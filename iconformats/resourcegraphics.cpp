@@ -2,7 +2,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/iconpicture.h"
 #include <cstring>
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/Dib.h"
 #include "platform/Endian.h"
 

@@ -1,7 +1,7 @@
 #include "platform/TBitmap.h"
 #include "platform/colormatch.h"
 #include "platform/colormatch_private.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/Exception.h"
 #include <algorithm>
 #include <bit>

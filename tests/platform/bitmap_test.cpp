@@ -1,6 +1,6 @@
 #include "platform/colormatch.h"
 #include "platform/colormatch_private.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 #include "platform/Exception.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"

@@ -2,7 +2,7 @@
 // Palettes as the tests expect them, written out independently of the program's own makers.
 #include "graphics/apalconst.h"
 #include "platform/colors.h"
-#include "platform/DefaultPalettes.h"
+#include "platform/defaultpalettes.h"
 
 #include <vector>
 
