@@ -7,7 +7,7 @@
 // byte 0, green 1, red 2, alpha 3 (straight).
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/TBitmap.h"
 #include <QString>
 #include <array>

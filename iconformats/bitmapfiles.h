@@ -1,8 +1,8 @@
 #pragma once
-// Our own bitmap-file reader over the header parser of platform/Dib.h (every depth, core and
+// Our own bitmap-file reader over the header parser of platform/dib.h (every depth, core and
 // information headers, bit fields, RLE4 and RLE8, top-down rows; 32-bit files keep their alpha),
 // the bitmap picture built on it, and the icon picture that reports the real size of its image.
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/TBitmap.h"
 #include "platform/TGraphic.h"
 #include <cstdint>

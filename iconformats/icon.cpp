@@ -6,7 +6,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/PropertyStream.h"
 #include "platform/TBitmap.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the icon image renderer and the PNG unpacker share.
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/TBitmap.h"
 
 namespace glint::iconimage {

@@ -3,7 +3,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/Streams.h"
 #include "platform/TCanvas.h"

@@ -3,7 +3,7 @@
 #include "iconformats/iconpicture.h"
 #include <cstring>
 #include "platform/defaultpalettes.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 
 namespace glint {

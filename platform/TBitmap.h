@@ -134,7 +134,7 @@ public:
     void Swap(TBitmap& other);
 
     // A bitmap file (file header, information header, colour table, pixels) at the stream's
-    // position; Dib.h has the details.
+    // position; dib.h has the details.
     void LoadFromStream(TStream& stream);
     void SaveToStream(TStream& stream) const;
     void LoadFromFile(const QString& fileName);

@@ -4,7 +4,7 @@
 
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

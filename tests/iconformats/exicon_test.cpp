@@ -2,7 +2,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/iconpicture.h"
 #include "pe_fixtures.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/TCanvas.h"
 #include "platform/Streams.h"

@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/TBitmap.h"
 #include "tests/iconformats/icontestutil.h"

@@ -1,5 +1,5 @@
 #include "platform/colormatch.h"
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"

@@ -1,4 +1,4 @@
-#include "platform/Dib.h"
+#include "platform/dib.h"
 #include "platform/Endian.h"
 #include "platform/Exception.h"
 #include "platform/colormatch.h"
