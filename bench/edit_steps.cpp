@@ -14,7 +14,7 @@
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

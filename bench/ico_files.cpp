@@ -18,7 +18,7 @@
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
 #include "iconformats/icon.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Heap.h"
 #include "platform/Streams.h"
 #include "bench/support/run.h"

@@ -21,7 +21,7 @@
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"

@@ -1,5 +1,5 @@
 #include "foundation/FileMappingStream.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 #include <QFile>
 

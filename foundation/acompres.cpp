@@ -1,7 +1,7 @@
 // The compressed container: header, checksum, lock, raw fallback and the file routines.
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <QElapsedTimer>
 #include <QFile>

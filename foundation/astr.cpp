@@ -1,6 +1,6 @@
 #include "foundation/astr.h"
 #include "platform/Exception.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QLocale>
 #include <cmath>
 

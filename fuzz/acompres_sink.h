@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the container fuzz targets.
 #include "foundation/acompres.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/codepage.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <QFile>

@@ -1,7 +1,7 @@
 // Colour values: byte orders, colour texts, CMYK, HSL and HSV, and the PNG header peek.
 #include "graphics/bitmapops.h"
 #include "platform/arith.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include <algorithm>
 #include <cstring>

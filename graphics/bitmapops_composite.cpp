@@ -2,7 +2,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/TCanvas.h"
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The pixel model: format tables, row and header sizes, raw pixel access and new bitmaps.
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Fills of whole bitmaps and rectangles, and the background patterns drawn behind transparency.
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include <algorithm>
 #include <cstring>

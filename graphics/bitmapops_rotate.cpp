@@ -2,7 +2,7 @@
 #include "graphics/bitmapops_rotate.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

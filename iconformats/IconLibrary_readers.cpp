@@ -8,7 +8,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TBitmap.h"
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "platform/codepage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include "foundation/FileMappingStream.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "iconformats/fileformats_sniff.h"
 #include "iconformats/fileformats.h"
 
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 
 #include <QByteArray>

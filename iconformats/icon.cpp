@@ -7,7 +7,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/PropertyStream.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "foundation/afilesys.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/pngimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 
 #include <QFile>

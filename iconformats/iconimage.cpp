@@ -6,7 +6,7 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/SharedBytes.h"
 #include "platform/TBitmap.h"
 #include <atomic>

@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/iconimage_bits.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TCanvas.h"
 #include <QFile>

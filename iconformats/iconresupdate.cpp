@@ -4,7 +4,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

@@ -6,7 +6,7 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

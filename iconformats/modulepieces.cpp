@@ -6,7 +6,7 @@
 #include "iconformats/peimage.h"
 #include "iconformats/peloader.h"
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"

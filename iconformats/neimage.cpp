@@ -1,6 +1,6 @@
 #include "iconformats/neimage.h"
 #include "platform/codepage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 namespace glint {
 

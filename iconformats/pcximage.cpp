@@ -4,7 +4,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstring>

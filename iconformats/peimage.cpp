@@ -1,5 +1,5 @@
 #include "iconformats/peimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <algorithm>
 #include <bit>
 #include <vector>

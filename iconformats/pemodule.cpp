@@ -1,7 +1,7 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "foundation/FileMappingStream.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/SharedBytes.h"
 #include <QDateTime>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "iconformats/pnglang.h"
 #include "iconformats/wholedeflate.h"
 #include "platform/arith.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <zlib.h>
 #include <algorithm>
 #include <cmath>

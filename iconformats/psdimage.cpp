@@ -4,7 +4,7 @@
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/arith.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <algorithm>
 #include <cstring>
 

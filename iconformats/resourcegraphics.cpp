@@ -4,7 +4,7 @@
 #include <cstring>
 #include "platform/defaultpalettes.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 namespace glint {
 

@@ -4,7 +4,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/bitmapfiles.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <algorithm>

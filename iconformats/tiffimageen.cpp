@@ -6,7 +6,7 @@
 #include "foundation/FileMappingStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <QHash>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "platform/Streams.h"
 #include "platform/SharedBytes.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

@@ -1,5 +1,5 @@
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/colormatch.h"
 #include "platform/Streams.h"

@@ -7,7 +7,7 @@
 // Written: a 40-byte header, uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images
 // as plain 16 bits.
 #include "platform/TBitmap.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QByteArray>
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 #include <algorithm>
 #include <cstddef>

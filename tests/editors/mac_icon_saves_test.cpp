@@ -5,7 +5,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/smalldialogs.h"
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "appbase/AppException.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"

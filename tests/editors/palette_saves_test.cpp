@@ -16,7 +16,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

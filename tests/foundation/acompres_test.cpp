@@ -1,6 +1,6 @@
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "support/LhaArchive.h"
 #include "support/Raises.h"
 #include "support/Oracle.h"

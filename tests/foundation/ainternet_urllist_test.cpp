@@ -1,6 +1,6 @@
 #include "foundation/ainternet_urllist.h"
 #include "foundation/acompres.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "support/Oracle.h"
 #include <QFile>
 #include <QTemporaryDir>

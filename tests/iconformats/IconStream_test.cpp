@@ -3,7 +3,7 @@
 #include "iconformats/IconStream.h"
 #include "module_builder.h"
 
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Animated cursors: frame and step operations, and the ANI layout we write and read.
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"

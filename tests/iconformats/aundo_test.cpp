@@ -1,6 +1,6 @@
 // The snapshot undo list: its state machine and its history stream.
 #include "iconformats/aundo.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <gtest/gtest.h>
 #include <string>
 

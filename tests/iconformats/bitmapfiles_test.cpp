@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

@@ -5,7 +5,7 @@
 #include "iconformats/resourcegraphics.h"
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

@@ -3,7 +3,7 @@
 #include "iconformats/iconpicture.h"
 #include "pe_fixtures.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TCanvas.h"
 #include "platform/Streams.h"
 #include <QImage>

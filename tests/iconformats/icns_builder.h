@@ -1,7 +1,7 @@
 #pragma once
 // ICNS files and resource forks built byte by byte, for reader tests that need layouts no tool
 // writes (lower-case names, ic04/ic05, resource forks, AppleDouble, damaged lengths).
-#include "platform/Endian.h"
+#include "platform/endian.h"
 
 #include <QByteArray>
 #include <initializer_list>

@@ -11,7 +11,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 
 #include <QBuffer>

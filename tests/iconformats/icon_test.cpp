@@ -5,7 +5,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TBitmap.h"
 #include "tests/iconformats/icontestutil.h"
 #include "tests/iconformats/memory_module.h"

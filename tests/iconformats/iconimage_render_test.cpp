@@ -12,7 +12,7 @@
 #include "support/Oracle.h"
 #include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

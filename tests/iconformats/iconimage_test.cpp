@@ -2,7 +2,7 @@
 // and its stream forms.
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/PropertyStream.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "iconlist_testutil.h"
 #include "module_builder.h"
 #include "pe_fixtures.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TCanvas.h"
 #include <QStringList>
 #include <gtest/gtest.h>

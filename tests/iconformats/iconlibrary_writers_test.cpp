@@ -2,7 +2,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 

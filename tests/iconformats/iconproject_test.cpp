@@ -1,7 +1,7 @@
 // The layered icon project: images with their stacks, the ICPR stream and the picture registry.
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"

@@ -4,7 +4,7 @@
 #include "iconlist_testutil.h"
 #include "module_builder.h"
 #include "pe_fixtures.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QDir>
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Hand-built icon image data (information header, colour table, colour rows, AND mask) and ICO
 // files holding them, for the icon model tests.
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include <QBuffer>
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "support/Oracle.h"
 #include "support/Raises.h"
 
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TGraphic.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/apalconst.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TBitmap.h"
 
 #include <QCryptographicHash>

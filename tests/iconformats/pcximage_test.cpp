@@ -2,7 +2,7 @@
 // unusual headers and data.
 #include "iconformats/pcximage.h"
 #include "picturetestutil.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"

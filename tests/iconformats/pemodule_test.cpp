@@ -5,7 +5,7 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "pe_fixtures.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/pngtestutil.h"
 #include "iconformats/pnglang.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the PNG tests: PNG streams built by hand, and libpng as the reference decoder.
 #include "iconformats/pngimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "iconformats/psdimage.h"
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"

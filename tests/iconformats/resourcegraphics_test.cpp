@@ -4,7 +4,7 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "icontestutil.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/TCanvas.h"
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"

@@ -10,7 +10,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"
 #include "platform/colormatch.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconimage.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/commondialogs.h"

@@ -1,6 +1,6 @@
 #include "platform/colormatch.h"
 #include "platform/dib.h"
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include "platform/Exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

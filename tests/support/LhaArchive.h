@@ -1,7 +1,7 @@
 #pragma once
 // A one-entry LHA archive (level-0 header) around raw -lh5- data, so that outside LHA readers
 // can check or race our coder. Header-only: the benchmarks use it too.
-#include "platform/Endian.h"
+#include "platform/endian.h"
 #include <QByteArray>
 #include <cstdint>
 
