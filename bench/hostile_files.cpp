@@ -10,7 +10,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "libraries/model/aextract.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Heap.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "platform/Streams.h"

@@ -8,7 +8,7 @@
 #include "graphics/apalconst.h"
 #include "graphics/apalutil.h"
 #include "iconformats/apalfiles.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/glyphlist.h"

@@ -4,7 +4,7 @@
 #include "foundation/afilesys.h"
 #include "widgets/windowutils.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

@@ -15,7 +15,7 @@
 #include "iconformats/psdimage.h"
 #include "iconformats/xpmimage.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

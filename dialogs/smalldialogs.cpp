@@ -1,6 +1,6 @@
 #include "dialogs/smalldialogs.h"
 
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/asys.h"
 #include "iconformats/apalfiles.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"

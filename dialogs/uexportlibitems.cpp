@@ -1,7 +1,7 @@
 #include "dialogs/uexportlibitems.h"
 #include "appbase/appwindows.h"
 
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"

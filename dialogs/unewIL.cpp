@@ -1,7 +1,7 @@
 #include "dialogs/unewIL.h"
 
 #include "iconformats/apalfiles.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"

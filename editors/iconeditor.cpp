@@ -27,7 +27,7 @@
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -15,7 +15,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"

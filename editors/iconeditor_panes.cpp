@@ -14,7 +14,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/mainhost.h"

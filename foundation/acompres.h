@@ -2,7 +2,7 @@
 // Compressed container: one stream coded into another behind a 21-byte header, with a checksum of
 // the stored bytes and an optional numeric lock key that scrambles them. Small or incompressible
 // data is stored as it is, without a header.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QByteArray>
 #include <QString>

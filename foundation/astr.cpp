@@ -1,5 +1,5 @@
 #include "foundation/astr.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/endian.h"
 #include <QLocale>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The program's clipboard object. Nested Open/Close calls form one transaction: everything
 // written between the outermost Open and Close is handed to the system clipboard as one
 // QMimeData at that Close, so other programs never see a half-written clipboard.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 // Animated cursors read as ANI pictures: every step becomes a GIF frame, which is then written.
 #include "iconformats/aniimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 using namespace glint;

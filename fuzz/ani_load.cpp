@@ -1,7 +1,7 @@
 // Animated cursor files: load, look at every step's frame and rate, save, and load the saved
 // file again with the same counts.
 #include "iconformats/animatedcursor.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Any bytes as a zip (first byte even) or a rar (odd): counting, then extraction with nested
 // archives into a temporary folder under small caps. Nothing may land outside the folder.
 #include "libraries/model/aextract.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QDir>
 #include <QTemporaryDir>

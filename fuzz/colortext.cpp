@@ -1,7 +1,7 @@
 // Colour texts typed or pasted by the user: a colour or a clean refusal.
 #include "graphics/bitmapops.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QString>
 
 using namespace glint;

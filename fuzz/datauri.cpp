@@ -1,6 +1,6 @@
 // PNG data URIs: any text through the line, escape and pattern rules and the Base64 decoder.
 #include "iconformats/pictureimport.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 using namespace glint;
 

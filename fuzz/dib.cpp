@@ -1,7 +1,7 @@
 // Bitmap files and packed DIBs from outside: any bytes must give a bitmap or a clean error.
 #include "platform/colormatch.h"
 #include "platform/dib.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "foundation/FileMappingStream.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/filekinds.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QFile>
 #include <cstdlib>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // GIF pictures read frame by frame and composed into whole frames.
 #include "iconformats/aGifFramer.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 using namespace glint;

@@ -1,6 +1,6 @@
 // Gradient records: the stream form is read, prepared and sampled at a few pixels.
 #include "iconformats/agradutil.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 using namespace glint;
 

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/icontransparency.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <cstdint>
 #include <cstdlib>

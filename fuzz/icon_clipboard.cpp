@@ -1,7 +1,7 @@
 // The private icon clipboard block as another program (or a damaged copy) may leave it: read
 // as a paste reads it, then the first image rendered into the three bitmaps a paste fills.
 #include "iconformats/icon.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // fingerprint list, as the library windows do.
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QTemporaryDir>
 

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <cstdint>

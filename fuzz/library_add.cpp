@@ -9,7 +9,7 @@
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

@@ -3,7 +3,7 @@
 #include "appbase/model/Settings.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/library_strip.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>

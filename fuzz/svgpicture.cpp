@@ -1,7 +1,7 @@
 // SVG pictures: reading any bytes, then rendering with alpha at a small size.
 #include "graphics/bitmapops_composite.h"
 #include "graphics/svgpicture.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QGuiApplication>
 #include <QtGlobal>
 

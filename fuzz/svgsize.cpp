@@ -1,6 +1,6 @@
 // The pixel size an SVG document is drawn at: any bytes, with and without a requested size.
 #include "iconformats/pictureimport.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 using namespace glint;
 

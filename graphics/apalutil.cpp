@@ -4,7 +4,7 @@
 #include "platform/codepage.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QFile>
 #include <QFileInfo>

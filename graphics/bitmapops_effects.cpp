@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <array>

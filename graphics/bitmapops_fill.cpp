@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <algorithm>
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // SVG pictures through QSvgRenderer.
 #include "graphics/svgpicture.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // comments). Read frame by frame and written through giflib, whose header only GIFImage.cpp
 // includes.
 #include "platform/colors.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TGraphic.h"
 #include <QStringList>
 #include <cstdint>

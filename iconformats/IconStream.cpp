@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <QFile>

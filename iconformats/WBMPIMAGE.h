@@ -1,6 +1,6 @@
 #pragma once
 // Wireless bitmaps (WBMP type 0: uncompressed black and white), registered for "WBMP".
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapGraphic.h"
 
 namespace glint {

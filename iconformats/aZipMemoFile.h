@@ -2,7 +2,7 @@
 // A small zip archive held in memory: deflated entries with their sizes and checksum in the
 // local record, no data descriptor, no encryption, one disk. Writes the library's zip exports
 // and reads the style collection stored as a zip's first entry.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>

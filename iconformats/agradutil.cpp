@@ -2,7 +2,7 @@
 #include "foundation/astream.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <cmath>

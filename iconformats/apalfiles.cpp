@@ -9,7 +9,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QFile>
 #include <QFileInfo>

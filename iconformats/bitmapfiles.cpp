@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "foundation/FileMappingStream.h"
 #include "foundation/afilesys.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <QFile>

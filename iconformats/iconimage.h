@@ -3,7 +3,7 @@
 // bitmap followed by its AND mask, or a whole PNG file), with its 12-byte directory entry; and
 // its decoding into bitmaps, its PNG packing and its drawing.
 #include "platform/colors.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

@@ -2,7 +2,7 @@
 // The one reader of 16-bit (NE) module resource tables: the alignment shift, the type records
 // with their 12-byte resource entries, and the length-prefixed names after them (Windows-1252).
 // Every count, offset and shifted length is checked against the file.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>

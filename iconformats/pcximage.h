@@ -1,6 +1,6 @@
 #pragma once
 // PCX pictures (ZSoft), read only, registered for "PCX".
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapGraphic.h"
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // translation and the resource directory tree. Every offset, count and size is checked against
 // the bytes held before use; a directory below the language level or reached twice ends its
 // branch, and the whole walk visits a bounded number of entries.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

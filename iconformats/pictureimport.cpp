@@ -13,7 +13,7 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/xpmimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/JpegImage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"

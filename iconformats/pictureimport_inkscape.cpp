@@ -5,7 +5,7 @@
 #include "iconformats/pictureimport_private.h"
 #include "iconformats/pngimage.h"
 #include "foundation/aregistry.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapGraphic.h"
 #include "platform/TBitmapQt.h"

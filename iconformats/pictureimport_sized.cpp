@@ -15,7 +15,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapGraphic.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"

@@ -2,7 +2,7 @@
 // The PNG picture class: a PNG stream kept as its list of chunks, the pixels decoded into a
 // device-independent layout (1, 4, 8 or 24 bits per pixel, rows bottom-up and padded to 4 bytes)
 // plus a separate alpha plane for the colour types with alpha.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TGraphic.h"
 #include <QByteArray>

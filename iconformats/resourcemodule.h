@@ -2,7 +2,7 @@
 // Windows resources: one resource (TResourceDetails) and a container of them (TResourceModule).
 // Subclasses of TResourceDetails that interpret particular resource types register themselves;
 // containers make every item they read through CreateResourceDetails, which picks the subclass.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QHash>
 #include <QString>

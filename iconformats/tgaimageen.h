@@ -2,7 +2,7 @@
 // TGA pictures: our codec (colour-mapped, true-colour and grey, raw and run-length, 8 to 32 bits,
 // both origins), the picture class over the PNG picture, and the file routines.
 #include "iconformats/pngimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QByteArray>
 
 namespace glint {

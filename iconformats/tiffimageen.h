@@ -1,6 +1,6 @@
 #pragma once
 // TIFF pictures: the first page read through libtiff, and our own uncompressed writer.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapGraphic.h"
 #include <QByteArray>
 

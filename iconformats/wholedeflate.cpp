@@ -1,5 +1,5 @@
 #include "iconformats/wholedeflate.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <libdeflate.h>
 #include <array>
 #include <memory>

@@ -3,7 +3,7 @@
 // thumbnails) and 1-bit bitmaps with a ".mask" companion file and a hot spot (XBM).
 // Registered for "XPM" and "XBM".
 #include "iconformats/picturewriters.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapGraphic.h"
 #include <memory>
 

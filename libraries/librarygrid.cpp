@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_model.h"
 #include "libraries/librarygrid_caption.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmapQt.h"

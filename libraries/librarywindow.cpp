@@ -22,7 +22,7 @@
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarywindow_save.h"
 #include "libraries/librarygrid.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"

@@ -12,7 +12,7 @@
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_export.h"
 #include "libraries/librarygrid.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/command.h"
 #include "appbase/mainshared.h"

@@ -16,7 +16,7 @@
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/library_imageops.h"
 #include "libraries/librarygrid.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"

@@ -22,7 +22,7 @@
 #include "libraries/librarywindow_savezipoptions.h"
 #include "libraries/model/library_strip.h"
 #include "libraries/librarygrid.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "appbase/AppException.h"
 #include "appbase/model/documentwindow_rules.h"

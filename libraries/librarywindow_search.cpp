@@ -22,7 +22,7 @@
 #include "libraries/model/library_search_model.h"
 #include "libraries/librarygrid.h"
 #include "libraries/uprogress.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/OrderedWork.h"
 #include "platform/Registry.h"
 #include "platform/TBitmap.h"

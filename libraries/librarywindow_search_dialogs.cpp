@@ -1,7 +1,7 @@
 #include "libraries/librarywindow_search_dialogs.h"
 
 #include "foundation/afilesys.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"

@@ -1,6 +1,6 @@
 #include "libraries/librarywindow_webask.h"
 
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/texts_ui.h"
 

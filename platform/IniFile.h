@@ -2,7 +2,7 @@
 // Ini files with the Windows rules: sections and keys compared without case, values kept as
 // written (only trimmed), key order kept, ';' lines are comments. Lines nobody edits are written
 // back byte for byte; saving goes through a temporary file renamed over the target.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

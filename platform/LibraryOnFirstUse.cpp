@@ -1,6 +1,6 @@
 #include "platform/LibraryOnFirstUse.h"
 
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The class library's persistent base: objects that copy themselves into one another and store
 // named properties in component streams.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QString>
 
 namespace glint {

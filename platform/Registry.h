@@ -3,7 +3,7 @@
 // default the file "registry.reg" in the per-user folder. Every change reads the store, applies
 // itself and writes the store back through a temporary file under a lock, so two objects on the
 // same store never lose each other's writes and a crash never leaves a half-written store.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Byte streams in the manner of the class library: Read/Write move what they can and return the
 // count, ReadBuffer/WriteBuffer throw on a short transfer. The typed reads are checked too.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

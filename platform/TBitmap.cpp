@@ -2,7 +2,7 @@
 #include "platform/colormatch.h"
 #include "platform/colormatch_private.h"
 #include "platform/defaultpalettes.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <algorithm>
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "platform/TCanvas.h"
 #include "platform/FontQt.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>

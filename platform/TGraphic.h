@@ -1,7 +1,7 @@
 #pragma once
 // The abstract picture class and the lookup of picture classes by file extension. The classes
 // belong to the file formats of the icon layer, which keeps them and answers the lookup.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QString>
 #include <functional>
 #include <memory>

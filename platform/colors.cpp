@@ -1,5 +1,5 @@
 #include "platform/colors.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <array>
 
 namespace glint {

@@ -1,6 +1,6 @@
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/colormatch.h"
 #include "platform/Streams.h"
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

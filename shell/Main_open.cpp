@@ -11,7 +11,7 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/FileStamp.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"

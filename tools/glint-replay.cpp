@@ -10,7 +10,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 //   mkshapes CIRCLES-FILE BRUSHES-FILE
 #include "foundation/astream.h"
 #include "graphics/bitmapops_collect.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"

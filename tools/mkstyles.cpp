@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "platform/UserFolder.h"
 

@@ -14,7 +14,7 @@
 #include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/JpegImage.h"
 #include "platform/TCanvas.h"

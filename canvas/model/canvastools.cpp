@@ -5,7 +5,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 
 #include "canvas/model/canvastools.h"
 #include "graphics/bitmapops.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
 #include "platform/dib.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 

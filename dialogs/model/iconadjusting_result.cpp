@@ -13,7 +13,7 @@
 #include "iconformats/imageadjust.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/icontransparency.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 

@@ -4,7 +4,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/iconapputils.h"

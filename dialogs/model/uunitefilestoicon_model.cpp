@@ -16,7 +16,7 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 

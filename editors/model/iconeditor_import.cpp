@@ -20,7 +20,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -8,7 +8,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/fileformats.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include <QDir>
 #include <QFile>

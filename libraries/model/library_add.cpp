@@ -19,7 +19,7 @@
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_model.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 

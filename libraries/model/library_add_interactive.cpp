@@ -10,7 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_model.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 namespace glint {
 

@@ -11,7 +11,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -5,7 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <QDateTime>

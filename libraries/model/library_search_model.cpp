@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
 #include "libraries/model/library_add_ahead.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Registry.h"

@@ -4,7 +4,7 @@
 #include "libraries/model/aextract.h"
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <QElapsedTimer>

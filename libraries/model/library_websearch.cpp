@@ -5,7 +5,7 @@
 #include "foundation/ainternet_urllist.h"
 #include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "appbase/model/Settings.h"
 

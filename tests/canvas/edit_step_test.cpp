@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "canvas/model/imageops.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/CanvasEvents.h"
 
 #include "graphics/bitmapops.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <gtest/gtest.h>
 

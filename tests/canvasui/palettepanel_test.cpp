@@ -3,7 +3,7 @@
 #include "appbase/model/Settings.h"
 #include "graphics/apalconst.h"
 #include "graphics/bitmapops.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"

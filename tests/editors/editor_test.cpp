@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

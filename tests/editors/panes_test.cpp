@@ -14,7 +14,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
 #include "support/GuiApp.h"

@@ -6,7 +6,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "foundation/astr.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>

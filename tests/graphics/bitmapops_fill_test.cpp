@@ -1,6 +1,6 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

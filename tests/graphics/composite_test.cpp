@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/svgpicture.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

@@ -1,7 +1,7 @@
 #include "effects_util.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

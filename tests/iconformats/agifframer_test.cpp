@@ -1,7 +1,7 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "support/AllocWatch.h"
 #include <QRect>
 #include <QTemporaryDir>

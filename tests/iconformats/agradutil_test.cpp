@@ -1,6 +1,6 @@
 #include "iconformats/agradutil.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include <gtest/gtest.h>
 #include <functional>

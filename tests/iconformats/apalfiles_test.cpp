@@ -4,7 +4,7 @@
 #include "iconformats/apalfiles.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "icontestutil.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

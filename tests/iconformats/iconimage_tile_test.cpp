@@ -2,7 +2,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/pngimage.h"
 #include "icontestutil.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_imageops.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"

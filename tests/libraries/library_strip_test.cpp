@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"

@@ -3,7 +3,7 @@
 // program has to survive (a loader that dies, stalls or announces too much).
 #include "libraries/model/library_webload.h"
 
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "webprogress.h"

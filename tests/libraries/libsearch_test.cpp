@@ -4,7 +4,7 @@
 #include "libraries/model/library_search_model.h"
 
 #include "foundation/asys.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

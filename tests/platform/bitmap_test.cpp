@@ -1,7 +1,7 @@
 #include "platform/colormatch.h"
 #include "platform/colormatch_private.h"
 #include "platform/defaultpalettes.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "platform/colormatch.h"
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include <QFile>

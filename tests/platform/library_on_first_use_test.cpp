@@ -1,4 +1,4 @@
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/LibraryOnFirstUse.h"
 
 #include <gtest/gtest.h>

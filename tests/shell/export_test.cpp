@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"

@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/colormatch.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/IniFile.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"

@@ -12,7 +12,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

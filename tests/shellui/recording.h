@@ -1,6 +1,6 @@
 #pragma once
 // Documents that record what the main window asks of them, for tests of the shell alone.
-#include "platform/Exception.h"
+#include "platform/exception.h"
 #include "appbase/documentwindow.h"
 
 #include <QFileInfo>
