@@ -5,7 +5,7 @@
 #include "appbase/model/documentwindow_rules.h"
 
 #include "iconformats/icon.h"
-#include "platform/FileStamp.h"
+#include "platform/filestamp.h"
 #include "platform/Streams.h"
 #include "widgets/windowutils.h"
 

@@ -1,6 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/codepage.h"
-#include "platform/FileStamp.h"
+#include "platform/filestamp.h"
 #include "platform/Streams.h"
 
 #include <QFile>

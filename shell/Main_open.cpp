@@ -12,7 +12,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
-#include "platform/FileStamp.h"
+#include "platform/filestamp.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
