@@ -1,7 +1,7 @@
 #include "canvas/addtxt.h"
 
 #include "canvas/ueffectbase.h"
-#include "platform/FontQt.h"
+#include "platform/qtfont.h"
 #include "appbase/AppException.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"

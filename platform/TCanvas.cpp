@@ -1,5 +1,5 @@
 #include "platform/TCanvas.h"
-#include "platform/FontQt.h"
+#include "platform/qtfont.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include <QFont>
