@@ -20,7 +20,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "libraries/model/library_export.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "iconformats/iconproject.h"
 #include "libraries/model/aextract.h"
 #include "platform/exception.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "platform/Streams.h"
 

@@ -19,7 +19,7 @@
 #include "bench/tool_icons.h"
 #include "iconformats/icon.h"
 #include "platform/endian.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/Streams.h"
 #include "bench/support/run.h"
 

@@ -22,7 +22,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"
 #include "platform/endian.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"

@@ -15,7 +15,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

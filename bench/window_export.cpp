@@ -18,7 +18,7 @@
 #include "dialogs/uexportlibitems.h"
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "shell/Main.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "iconformats/peloader.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/SharedBytes.h"

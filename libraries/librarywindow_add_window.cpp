@@ -15,7 +15,7 @@
 #include "widgets/aerrList.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 #include "libraries/librarywindow_save.h"
 #include "libraries/model/library_save_model.h"

@@ -8,7 +8,7 @@
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/PixelDigest.h"
 #include "platform/SessionBus.h"
 #include "graphics/bitmapops.h"

@@ -53,7 +53,7 @@
 #include "iconformats/resmodule.h"
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"

@@ -4,7 +4,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add_parts.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"

@@ -4,7 +4,7 @@
 #include "foundation/asys.h"
 #include "libraries/model/library_add_ahead.h"
 #include "platform/exception.h"
-#include "platform/Heap.h"
+#include "platform/heap.h"
 #include "platform/OrderedWork.h"
 #include "platform/Registry.h"
 #include "dialogs/model/iconfiledialogs_preview.h"

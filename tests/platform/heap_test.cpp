@@ -1,6 +1,6 @@
 // Which memory AdviseHugeThreadHeap marks for huge pages: the heap of a thread arena that the
 // block lies in, and nothing else (the main heap, a block mapped on its own).
-#include "platform/Heap.h"
+#include "platform/heap.h"
 
 #include <QFile>
 #include <QString>

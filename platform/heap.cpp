@@ -1,4 +1,4 @@
-#include "platform/Heap.h"
+#include "platform/heap.h"
 
 #include <cstdint>
 #include <cstdlib>
