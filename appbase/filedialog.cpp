@@ -2,7 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "foundation/windowutils_core.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/commondialogs_save.h"
 

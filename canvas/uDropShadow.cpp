@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/aresample.h"
 #include "platform/arith.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/colorchoosers.h"

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_rotate.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"

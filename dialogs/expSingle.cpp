@@ -5,7 +5,7 @@
 #include "widgets/windowutils.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"

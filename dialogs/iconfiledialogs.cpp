@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

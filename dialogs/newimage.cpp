@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/iconimage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/RadioGroup.h"

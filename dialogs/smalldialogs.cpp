@@ -1,7 +1,7 @@
 #include "dialogs/smalldialogs.h"
 
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "graphics/bitmapops.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Hotkeys.h"

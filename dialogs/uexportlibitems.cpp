@@ -2,7 +2,7 @@
 #include "appbase/appwindows.h"
 
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"

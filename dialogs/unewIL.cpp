@@ -2,7 +2,7 @@
 
 #include "iconformats/apalfiles.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"

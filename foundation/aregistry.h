@@ -1,7 +1,7 @@
 #pragma once
 // One registry value addressed by one path text (root\key\...\valueName), the per-user data folder,
 // the program's own ini file, hex blocks in ini files and the last folder of a file dialog.
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/Registry.h"
 #include <QString>
 

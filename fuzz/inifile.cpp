@@ -1,6 +1,6 @@
 // Ini text from outside: parse, read every key, edit, and check that the bytes of a file nobody
 // edited come back unchanged.
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "libraries/librarywindow_savezipoptions.h"
 
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/Settings.h"
 #include "appbase/texts_ui.h"
 #include "iconformats/fileformats.h"

@@ -1,5 +1,5 @@
 #include "platform/Registry.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/UserFolder.h"
 #include "platform/Streams.h"
 

@@ -4,7 +4,7 @@
 #include "shell/Main_open.h"
 
 #include "widgets/amenureop.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/actiontext.h"
 #include "appbase/model/Hotkeys.h"

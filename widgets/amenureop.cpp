@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
 #include "foundation/asys.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 
 #include <QAction>
 #include <QFileInfo>

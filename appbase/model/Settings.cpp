@@ -5,7 +5,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/UserFolder.h"
 
 namespace glint {

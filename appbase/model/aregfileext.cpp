@@ -1,7 +1,7 @@
 #include "appbase/model/aregfileext.h"
 
 #include "foundation/windowutils_core.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
 #include "platform/Streams.h"

@@ -4,7 +4,7 @@
 #include "foundation/astream.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/filekinds.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

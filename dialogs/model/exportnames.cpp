@@ -3,7 +3,7 @@
 #include "foundation/afilesys.h"
 #include "foundation/astr.h"
 #include "iconformats/fileformats.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/commondialogs_filter.h"
 
 namespace glint {

@@ -17,7 +17,7 @@
 #include "iconformats/tgaimageen.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

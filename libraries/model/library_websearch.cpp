@@ -6,7 +6,7 @@
 #include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/Settings.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_rotate.h"
 #include "iconformats/iconproject.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "canvasui/settingsfixture.h"

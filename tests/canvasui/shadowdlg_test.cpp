@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/Settings.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"

@@ -12,7 +12,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "widgets/aerrList.h"
 #include "shell/Main.h"

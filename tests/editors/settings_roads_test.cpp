@@ -11,7 +11,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/ucfg.h"
 #include "iconformats/iconimage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"

@@ -19,7 +19,7 @@
 #include "support/Oracle.h"
 #include "support/X11Run.h"
 #include "dialogs/ucfg.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 
 #include "ui_fmConfiguration.h"
 #include "support/ProgramSettings.h"

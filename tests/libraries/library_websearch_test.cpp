@@ -5,7 +5,7 @@
 
 #include "foundation/ainternet_urllist.h"
 #include "iconformats/filekinds.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"

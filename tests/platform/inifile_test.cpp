@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/Fifo.h"
 #include "support/FileSizeLimit.h"
 #include "support/Oracle.h"

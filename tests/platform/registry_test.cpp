@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 #include "platform/UserFolder.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/Fifo.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

@@ -1,6 +1,6 @@
 #include "appbase/model/aregfileext.h"
 
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/Registry.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -2,7 +2,7 @@
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/iconapputils.h"
 
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 
 #include <gtest/gtest.h>
 

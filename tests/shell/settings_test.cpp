@@ -2,7 +2,7 @@
 
 #include "foundation/aregistry.h"
 #include "foundation/asys.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 

@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"

@@ -4,7 +4,7 @@
 #include "appbase/appwindows.h"
 #include "iconformats/IconLibrary.h"
 #include "graphics/bitmapops.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"

@@ -3,7 +3,7 @@
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/ucfg.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "shell/Main.h"
 #include "support/GuiApp.h"
 #include "support/ProgramSettings.h"

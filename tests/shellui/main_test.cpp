@@ -8,7 +8,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/texts.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/Fifo.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

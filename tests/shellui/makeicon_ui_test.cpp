@@ -13,7 +13,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "support/Oracle.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/documentwindow.h"
 #include "shell/Main.h"

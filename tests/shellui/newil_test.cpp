@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"

@@ -1,6 +1,6 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/TBitmap.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/appwindows.h"

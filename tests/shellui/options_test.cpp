@@ -1,5 +1,5 @@
 #include "foundation/asys.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/commandstate.h"

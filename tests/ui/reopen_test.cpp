@@ -1,6 +1,6 @@
 #include "widgets/amenureop.h"
 #include "foundation/asys.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/GuiApp.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "wincustom/fixture.h"
 
 #include "platform/codepage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/Golden.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "support/CurrentFolder.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

@@ -16,7 +16,7 @@
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include <QFileDialog>
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/UserFolder.h"
 #include "support/ProgramSettings.h"
 #include <QImage>

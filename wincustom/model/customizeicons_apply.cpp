@@ -3,7 +3,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/imageadjust.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
 #include "platform/codepage.h"
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/Streams.h"
 
 #include <QDir>

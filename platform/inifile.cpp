@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/inifile.h"
 #include "platform/codepage.h"
 #include "platform/filestamp.h"
 #include "platform/Streams.h"
