@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as a JPEG picture (our libjpeg layer, scans and size capped): a picture
 // or an error, never a fault.
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/Streams.h"
 
 using namespace glint;

@@ -27,7 +27,7 @@
 #include "iconformats/tiffimageen.h"
 #include "iconformats/xpmimage.h"
 #include "platform/colormatch.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Loading any picture file or stream into a bitmap (our picture classes first, then Qt's image
 // readers), and the JPEG picture that reads CMYK files, registered for "JPG" and "JPEG".
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 
 namespace glint {
 

@@ -14,7 +14,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/xpmimage.h"
 #include "platform/exception.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include <QFile>

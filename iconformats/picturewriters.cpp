@@ -12,7 +12,7 @@
 #include "iconformats/xpmimage.h"
 #include "platform/Streams.h"
 #include "platform/colormatch.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>

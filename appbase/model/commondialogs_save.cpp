@@ -16,7 +16,7 @@
 #include "iconformats/tgaimageen.h"
 #include "platform/exception.h"
 #include "platform/TBitmap.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/texts.h"

@@ -4,7 +4,7 @@
 
 #include "iconformats/iconproject.h"
 #include "iconformats/pictureclasses.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/Streams.h"
 #include "pillow_pixels.h"
 #include "support/Oracle.h"

@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "pngtestutil.h"
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/TBitmapGraphic.h"
 #include "support/Raises.h"
 #include "support/Row32.h"

@@ -1,4 +1,4 @@
-#include "platform/JpegImage.h"
+#include "platform/jpegimage.h"
 #include "platform/Streams.h"
 #include <algorithm>
 #include <limits>
