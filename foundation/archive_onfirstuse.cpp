@@ -3,7 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include "platform/LibraryOnFirstUse.h"
+#include "platform/libraryonfirstuse.h"
 
 #define ARCHIVE_CALL(ret, name, params, args) GLINT_ON_FIRST_USE(GLINT_ARCHIVE_SONAME, ret, name, params, args)
 

@@ -2,7 +2,7 @@
 // the program does not map libopenjp2 at start-up.
 #include <openjpeg.h>
 
-#include "platform/LibraryOnFirstUse.h"
+#include "platform/libraryonfirstuse.h"
 
 #define OPJ_CALL(ret, name, params, args) GLINT_ON_FIRST_USE(GLINT_OPENJPEG_SONAME, ret, name, params, args)
 

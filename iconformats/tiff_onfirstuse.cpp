@@ -2,7 +2,7 @@
 // not map libtiff and its chain (libwebp, libLerc, libjbig, libdeflate) at start-up.
 #include <tiffio.h>
 
-#include "platform/LibraryOnFirstUse.h"
+#include "platform/libraryonfirstuse.h"
 
 #include <cstdarg>
 

@@ -1,5 +1,5 @@
 #include "platform/exception.h"
-#include "platform/LibraryOnFirstUse.h"
+#include "platform/libraryonfirstuse.h"
 
 #include <gtest/gtest.h>
 #include <string>

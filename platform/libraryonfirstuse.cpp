@@ -1,4 +1,4 @@
-#include "platform/LibraryOnFirstUse.h"
+#include "platform/libraryonfirstuse.h"
 
 #include "platform/exception.h"
 
