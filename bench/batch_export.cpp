@@ -21,7 +21,7 @@
 #include "bench/support/run.h"
 #include "libraries/model/library_export.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -23,7 +23,7 @@
 #include "libraries/model/library_search_model.h"
 #include "platform/endian.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"

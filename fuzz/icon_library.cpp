@@ -7,7 +7,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 
 #include <atomic>
 #include <memory>

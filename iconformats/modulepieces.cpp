@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/SharedBytes.h"
 

@@ -16,7 +16,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "libraries/librarywindow_save.h"
 #include "libraries/model/library_save_model.h"
 #include "libraries/librarygrid.h"

@@ -23,7 +23,7 @@
 #include "libraries/librarygrid.h"
 #include "libraries/uprogress.h"
 #include "platform/exception.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/Registry.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"

@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add_parts.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
 

@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/commondialogs_filter.h"

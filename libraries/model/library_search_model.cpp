@@ -5,7 +5,7 @@
 #include "libraries/model/library_add_ahead.h"
 #include "platform/exception.h"
 #include "platform/heap.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/Registry.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 

@@ -7,7 +7,7 @@
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "pe_fixtures.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/TBitmap.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // image, reads ahead on two of them; each reader's memory adds to the scan's peak.
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_search_model.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/PixelBlocks.h"
 #include "platform/TBitmap.h"
 #include "support/LibraryScanHost.h"

@@ -11,7 +11,7 @@
 #include "libraries/model/library_search_model.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 #include "platform/Streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"

@@ -1,7 +1,7 @@
 // How far the workers of a TOrderedWork run ahead of the steps taken: up to the steps ahead per
 // worker times the workers, and never further, whatever the steps ahead asked for; and kept
 // workers (TBatchWorkers) serving one batch after another.
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "platform/OrderedWork.h"
+#include "platform/orderedwork.h"
 
 #include <atomic>
 
