@@ -3,7 +3,7 @@
 // contiguous block, with string-list, binary-stream and component-stream forms; and small
 // routines for lists of owned object pointers.
 #include "foundation/atypes.h"
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include "platform/PropertyStream.h"
 #include "platform/Streams.h"
 #include <QStringList>

@@ -4,7 +4,7 @@
 // streams (clipboard data of library items).
 #include "iconformats/icon.h"
 #include "iconformats/resourcemodule.h"
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include <QString>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 // "anih" header, a title and an artist.
 #include "foundation/alist.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include <QString>
 #include <cstdint>
 #include <memory>

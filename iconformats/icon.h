@@ -3,7 +3,7 @@
 // between icons only through the transfer operations. File reading and writing, and the
 // clipboard, are further operations of TIcon implemented in their own source files.
 #include "iconformats/iconimage.h"
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include <QString>
 #include <cstdint>
 #include <memory>

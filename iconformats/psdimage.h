@@ -2,7 +2,7 @@
 // Photoshop documents (version 1) as a bitmap picture: the composite image is the bitmap, the
 // layers are kept with their channel images. Registered for "PSD" and "PDD".
 #include "foundation/alist.h"
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapGraphic.h"
 #include <array>

@@ -5,7 +5,7 @@
 //   end      := a zero byte
 // Values carry a one-byte tag (integers in the smallest of 8, 16 or 32 bits, floats as doubles);
 // raw bytes written through Write carry none.
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 #include "platform/Streams.h"
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "platform/Persistent.h"
+#include "platform/persistent.h"
 
 namespace glint {
 
