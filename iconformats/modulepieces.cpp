@@ -9,7 +9,7 @@
 #include "platform/endian.h"
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 #include "platform/SharedBytes.h"
 
 #include <QFileInfo>

@@ -19,7 +19,7 @@
 // A bitmap is an object with identity (a canvas may refer to it): it is neither copied nor moved;
 // Assign and Clone make copies.
 #include "platform/colors.h"
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -34,7 +34,7 @@ class TCanvas;
 
 namespace detail {
 // Pixel blocks are sized without clearing where every byte is written next anyway; large ones
-// come from the blocks this thread freed lately (platform/PixelBlocks.h).
+// come from the blocks this thread freed lately (platform/pixelblocks.h).
 template <typename T>
 struct TUninitAllocator : std::allocator<T> {
     template <typename U>

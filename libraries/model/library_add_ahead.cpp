@@ -6,7 +6,7 @@
 #include "libraries/model/library_add_parts.h"
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 #include "platform/TBitmap.h"
 
 #include <optional>

@@ -4,7 +4,7 @@
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_search_model.h"
 #include "platform/orderedwork.h"
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 #include "platform/TBitmap.h"
 #include "support/LibraryScanHost.h"
 #include "support/Oracle.h"

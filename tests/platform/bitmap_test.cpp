@@ -2,7 +2,7 @@
 #include "platform/colormatch_private.h"
 #include "platform/defaultpalettes.h"
 #include "platform/exception.h"
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 #include "platform/TBitmap.h"
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/PixelBlocks.h"
+#include "platform/pixelblocks.h"
 
 #include <cstdint>
 #include <cstdlib>
