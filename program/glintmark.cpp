@@ -9,7 +9,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
 #include "platform/heap.h"
-#include "platform/PixelDigest.h"
+#include "platform/pixeldigest.h"
 #include "platform/SessionBus.h"
 #include "graphics/bitmapops.h"
 #include "platform/TBitmapQt.h"

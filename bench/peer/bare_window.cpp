@@ -6,7 +6,7 @@
 // quits, as the program does under GLINT_REPORT_SHOWN (the same digest of the same pixels).
 #include "bench/peer/module_groups.h"
 #include "bench/peer/report.h"
-#include "platform/PixelDigest.h"
+#include "platform/pixeldigest.h"
 
 #include <QApplication>
 #include <QFile>
