@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "platform/Streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

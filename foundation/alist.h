@@ -4,7 +4,7 @@
 // routines for lists of owned object pointers.
 #include "foundation/atypes.h"
 #include "platform/persistent.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "platform/Streams.h"
 #include <QStringList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include <algorithm>
 #include <numeric>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "platform/colormatch.h"
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <iterator>

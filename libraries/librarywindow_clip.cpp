@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "platform/Streams.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>
 

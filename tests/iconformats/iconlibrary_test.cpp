@@ -1,5 +1,5 @@
 #include "iconformats/IconLibrary.h"
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 #include "iconlist_testutil.h"
 #include <QStringList>
 #include <gtest/gtest.h>

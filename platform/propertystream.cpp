@@ -1,4 +1,4 @@
-#include "platform/PropertyStream.h"
+#include "platform/propertystream.h"
 
 namespace glint {
 
