@@ -2,7 +2,7 @@
 // One registry value addressed by one path text (root\key\...\valueName), the per-user data folder,
 // the program's own ini file, hex blocks in ini files and the last folder of a file dialog.
 #include "platform/inifile.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include <QString>
 
 namespace glint {

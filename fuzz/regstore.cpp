@@ -1,5 +1,5 @@
 // The key store file from outside: open keys, list and read every value, write one back.
-#include "platform/Registry.h"
+#include "platform/registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

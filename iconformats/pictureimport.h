@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "platform/Types.h"
 
 namespace glint {

@@ -24,7 +24,7 @@
 #include "libraries/uprogress.h"
 #include "platform/exception.h"
 #include "platform/orderedwork.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/mainshared.h"

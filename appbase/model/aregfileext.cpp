@@ -2,7 +2,7 @@
 
 #include "foundation/windowutils_core.h"
 #include "platform/inifile.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "platform/UserFolder.h"
 #include "platform/Streams.h"
 

@@ -6,7 +6,7 @@
 #include "platform/exception.h"
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 
 #include <QFileInfo>

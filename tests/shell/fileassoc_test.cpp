@@ -1,7 +1,7 @@
 #include "appbase/model/aregfileext.h"
 
 #include "platform/inifile.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 

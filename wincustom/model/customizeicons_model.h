@@ -3,7 +3,7 @@
 // with their pending changes, the shell settings, and the routines that write them into the key
 // store. The window only shows this state and forwards its commands here.
 #include "platform/colors.h"
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include <QImage>
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/registry.h"
 #include "platform/inifile.h"
 #include "platform/UserFolder.h"
 #include "platform/Streams.h"
