@@ -10,7 +10,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/heap.h"
 #include "platform/pixeldigest.h"
-#include "platform/SessionBus.h"
+#include "platform/sessionbus.h"
 #include "graphics/bitmapops.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"

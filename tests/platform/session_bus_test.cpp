@@ -1,5 +1,5 @@
 // Where the D-Bus library could find a session bus, and where its search could only fail.
-#include "platform/SessionBus.h"
+#include "platform/sessionbus.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/SessionBus.h"
+#include "platform/sessionbus.h"
 
 #include <QFile>
 
