@@ -7,7 +7,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include "platform/TBitmap.h"
 #include <atomic>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
 #include "platform/pixelblocks.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 
 #include <QFileInfo>
 

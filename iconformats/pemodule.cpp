@@ -2,7 +2,7 @@
 #include "iconformats/resourcegraphics.h"
 #include "foundation/FileMappingStream.h"
 #include "platform/endian.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include <QDateTime>
 #include <QHash>
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "iconformats/resourcemodule.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include <QFile>
 #include <algorithm>
 #include <vector>

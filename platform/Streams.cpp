@@ -1,5 +1,5 @@
 #include "platform/Streams.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include "platform/endian.h"
 #include <QFile>
 #include <QFileInfo>

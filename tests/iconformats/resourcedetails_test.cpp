@@ -1,6 +1,6 @@
 // Resource containers: the class registry and factory, lookups, names, sorting and dirty flags.
 #include "iconformats/resourcemodule.h"
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include "tests/iconformats/memory_module.h"
 #include <QTemporaryDir>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/SharedBytes.h"
+#include "platform/sharedbytes.h"
 #include <algorithm>
 
 namespace glint {
