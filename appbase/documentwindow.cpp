@@ -6,7 +6,7 @@
 
 #include "iconformats/icon.h"
 #include "platform/filestamp.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "widgets/windowutils.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "bench/ten_icon.h"
 #include "iconformats/animatedcursor.h"
 #include "platform/TBitmap.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <benchmark/benchmark.h>
 
 using namespace glint;

@@ -15,7 +15,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QBuffer>

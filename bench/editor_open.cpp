@@ -8,7 +8,7 @@
 #include "editors/model/iconeditor_sort.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QBuffer>

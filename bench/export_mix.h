@@ -9,7 +9,7 @@
 // pixels wide: icotool reads those rows shifted.
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "platform/exception.h"
 #include "platform/heap.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDirIterator>
 #include <QFile>

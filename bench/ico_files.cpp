@@ -20,7 +20,7 @@
 #include "iconformats/icon.h"
 #include "platform/endian.h"
 #include "platform/heap.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "bench/support/run.h"
 
 #include <QDirIterator>

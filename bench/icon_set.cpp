@@ -12,7 +12,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

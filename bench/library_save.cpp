@@ -13,7 +13,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/fileformats.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -24,7 +24,7 @@
 #include "platform/endian.h"
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "tests/support/LibraryScanHost.h"

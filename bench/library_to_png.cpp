@@ -16,7 +16,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/heap.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

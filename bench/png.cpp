@@ -6,7 +6,7 @@
 // (libpng through a pool of its own allocations). Before timing, the decoded pixels of both sides
 // are compared, and the encoders' files decode to the same pixels.
 #include "iconformats/pngimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <benchmark/benchmark.h>

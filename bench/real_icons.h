@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/icontransparency.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QByteArray>

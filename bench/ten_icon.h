@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QBuffer>

@@ -13,7 +13,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/wholedeflate.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/propertystream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"

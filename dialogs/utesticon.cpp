@@ -3,7 +3,7 @@
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"

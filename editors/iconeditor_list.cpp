@@ -14,7 +14,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A whole file as a read-only memory stream for the module and icon-source readers. The file is
 // read into memory once: a mapped file that another program shortens would crash its reader.
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
 

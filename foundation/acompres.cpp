@@ -2,7 +2,7 @@
 #include "foundation/acompres.h"
 #include "foundation/acompres_coders.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>

@@ -3,7 +3,7 @@
 // the stored bytes and an optional numeric lock key that scrambles them. Small or incompressible
 // data is stored as it is, without a header.
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "foundation/astr.h"
 #include "foundation/astrrus.h"
 #include "foundation/asys.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDir>
 #include <QFile>

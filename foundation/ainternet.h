@@ -1,7 +1,7 @@
 #pragma once
 // Web access (online test, downloads, local reads) and the HTML link scanner with its address
 // helpers. Downloads are synchronous and bounded in time and size.
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "platform/codepage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QFileInfo>
 #include <array>
 

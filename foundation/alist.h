@@ -5,7 +5,7 @@
 #include "foundation/atypes.h"
 #include "platform/persistent.h"
 #include "platform/propertystream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QStringList>
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // The compact byte form of integers, strings and string lists shared by the program's own binary
 // formats. Strings are 8-bit (Windows-1252) inside the streams.
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

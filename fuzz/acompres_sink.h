@@ -2,7 +2,7 @@
 // Shared pieces of the container fuzz targets.
 #include "foundation/acompres.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // Animated cursors read as ANI pictures: every step becomes a GIF frame, which is then written.
 #include "iconformats/aniimage.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

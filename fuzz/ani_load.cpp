@@ -2,7 +2,7 @@
 // file again with the same counts.
 #include "iconformats/animatedcursor.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstdint>
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // archives into a temporary folder under small caps. Nothing may land outside the folder.
 #include "libraries/model/aextract.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QDir>
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // Our bitmap-file reader: any bytes give a bitmap or "Bitmap image is not valid", never a crash,
 // hang or oversized allocation.
 #include "iconformats/bitmapfiles.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 using namespace glint;

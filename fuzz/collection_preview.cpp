@@ -1,7 +1,7 @@
 // Icon collections previewed in the file dialogs: the reader must bound its counts by the bytes,
 // never allocate from a lying count, and read any item in any order without failing.
 #include "iconformats/icon.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

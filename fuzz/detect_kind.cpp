@@ -1,7 +1,7 @@
 // The first bytes of every file that enters the program, and the resource tables of modules.
 // Detection must answer without raising; the module walks must stay inside the data.
 #include "iconformats/filekinds.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstdint>
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 #include "platform/colormatch.h"
 #include "platform/dib.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstdint>
 
 using namespace glint;

@@ -10,7 +10,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconproject.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The multi-image icon picture: the first byte picks the form (icon stream, cursor resource
 // stream, cursor file, packed DIB), the rest is its input. What loads is drawn and saved.
 #include "iconformats/iconpicture.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TCanvas.h"
 
 using namespace glint;

@@ -1,7 +1,7 @@
 // GIF pictures read frame by frame and composed into whole frames.
 #include "iconformats/aGifFramer.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

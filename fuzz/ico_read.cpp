@@ -4,7 +4,7 @@
 #include "iconformats/IconStream.h"
 #include "iconformats/icontransparency.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstdint>
 #include <cstdlib>
 

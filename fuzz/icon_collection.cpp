@@ -3,7 +3,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QTemporaryDir>
 
 using namespace glint;

@@ -5,7 +5,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Decodes arbitrary bytes as a JPEG picture (our libjpeg layer, scans and size capped): a picture
 // or an error, never a fault.
 #include "platform/jpegimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

@@ -10,7 +10,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a PCX picture: a picture or an error, never a fault.
 #include "iconformats/pcximage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a PNG; whatever loads is split into an image and mask as the picture
 // import splits it, and written, and must load again.
 #include "iconformats/pngimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 using namespace glint;

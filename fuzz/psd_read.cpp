@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a Photoshop document, draws every layer, and writes what loaded:
 // our own output must load again with the same layers.
 #include "iconformats/psdimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstring>
 
 using namespace glint;

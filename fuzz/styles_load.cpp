@@ -2,7 +2,7 @@
 // size and the thumbnail strip drawn from them, as the adjusting window does.
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/model/iconadjusting_result.h"

@@ -2,7 +2,7 @@
 // damaged data gives an error or an image without data, never a crash.
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 using namespace glint;

@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a TIFF picture through libtiff: a picture or an error, never a fault.
 #include "iconformats/tiffimageen.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

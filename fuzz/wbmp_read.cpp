@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a wireless bitmap; what loads is written and must load again alike.
 #include "iconformats/WBMPIMAGE.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as an X pixmap (and as an X bitmap text); what loads as a pixmap is
 // written and must load again at the same size.
 #include "iconformats/xpmimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

@@ -1,6 +1,6 @@
 // The in-memory zip reader on any bytes: loading and reading every entry.
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 using namespace glint;
 

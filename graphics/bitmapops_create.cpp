@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstring>
 
 namespace glint {

@@ -2,7 +2,7 @@
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>

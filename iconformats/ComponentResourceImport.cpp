@@ -4,7 +4,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/resmodule.h"
 #include "platform/codepage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

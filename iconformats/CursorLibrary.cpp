@@ -1,7 +1,7 @@
 #include "iconformats/CursorLibrary.h"
 #include "foundation/FileMappingStream.h"
 #include "iconformats/peloader.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 #include "graphics/aresample.h"
 #include "platform/codepage.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include <gif_lib.h>
 #include <algorithm>

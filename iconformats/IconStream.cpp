@@ -4,7 +4,7 @@
 
 #include "platform/endian.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QFile>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "iconformats/pictureclasses.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/pngimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <cstring>
 
 namespace glint {

@@ -1,6 +1,6 @@
 #include "iconformats/aGifFramer.h"
 #include "foundation/FileMappingStream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The in-memory zip archive: deflate through zlib, records laid out as the zip format has them.
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QFile>
 #include <zlib.h>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QString>
 #include <cstdint>
 

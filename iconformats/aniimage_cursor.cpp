@@ -5,7 +5,7 @@
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "foundation/FileMappingStream.h"
 #include "platform/codepage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

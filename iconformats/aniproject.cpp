@@ -4,7 +4,7 @@
 #include "foundation/astream.h"
 #include "iconformats/animatedcursor.h"
 #include "platform/arith.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 
 namespace glint {

@@ -10,7 +10,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QFile>
 #include <QFileInfo>
 

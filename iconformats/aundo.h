@@ -1,7 +1,7 @@
 #pragma once
 // The undo and redo history: a bounded list of whole-state snapshots. What a snapshot holds is
 // up to a subclass (SaveState / RestoreState).
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QString>
 #include <memory>
 #include <utility>

@@ -28,7 +28,7 @@
 #include "iconformats/xpmimage.h"
 #include "platform/colormatch.h"
 #include "platform/jpegimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QFileInfo>

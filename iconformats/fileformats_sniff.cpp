@@ -3,7 +3,7 @@
 #include "iconformats/fileformats.h"
 
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QByteArray>
 

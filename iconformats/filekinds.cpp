@@ -8,7 +8,7 @@
 #include "foundation/afilesys.h"
 #include "platform/endian.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "iconformats/IconStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QFile>
 #include <algorithm>

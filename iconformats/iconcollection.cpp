@@ -10,7 +10,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include <QFile>
 #include <algorithm>

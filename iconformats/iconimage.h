@@ -4,7 +4,7 @@
 // its decoding into bitmaps, its PNG packing and its drawing.
 #include "platform/colors.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TCanvas.h"
 #include <QFile>
 

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_replace.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <cstring>
 

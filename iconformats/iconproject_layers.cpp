@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <atomic>
 #include <cstring>

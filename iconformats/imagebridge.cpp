@@ -4,7 +4,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pngimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapQt.h"
 #include <QBuffer>
 #include <QFileInfo>

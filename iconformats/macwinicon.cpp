@@ -11,7 +11,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QFile>

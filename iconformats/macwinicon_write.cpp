@@ -8,7 +8,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 

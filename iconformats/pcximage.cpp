@@ -5,7 +5,7 @@
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

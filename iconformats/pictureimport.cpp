@@ -15,7 +15,7 @@
 #include "iconformats/xpmimage.h"
 #include "platform/exception.h"
 #include "platform/jpegimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapQt.h"
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "iconformats/pngimage.h"
 #include "foundation/aregistry.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapGraphic.h"
 #include "platform/TBitmapQt.h"
 #include <QImage>

@@ -10,7 +10,7 @@
 #include "iconformats/psdimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/xpmimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/colormatch.h"
 #include "platform/jpegimage.h"
 #include <QFileInfo>

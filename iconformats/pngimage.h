@@ -3,7 +3,7 @@
 // device-independent layout (1, 4, 8 or 24 bits per pixel, rows bottom-up and padded to 4 bytes)
 // plus a separate alpha plane for the colour types with alpha.
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TGraphic.h"
 #include <QByteArray>
 #include <QString>

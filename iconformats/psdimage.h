@@ -3,7 +3,7 @@
 // layers are kept with their channel images. Registered for "PSD" and "PDD".
 #include "foundation/alist.h"
 #include "platform/persistent.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmapGraphic.h"
 #include <array>
 #include <memory>

@@ -3,7 +3,7 @@
 // Subclasses of TResourceDetails that interpret particular resource types register themselves;
 // containers make every item they read through CreateResourceDetails, which picks the subclass.
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QHash>
 #include <QString>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QHash>
 #include <cstdarg>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "platform/colormatch.h"
 #include "iconformats/pngimage.h"
 #include "platform/arith.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
 #include "platform/propertystream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 

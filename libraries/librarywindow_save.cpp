@@ -23,7 +23,7 @@
 #include "libraries/model/library_strip.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "appbase/AppException.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"

@@ -6,7 +6,7 @@
 #include "iconformats/fileformats.h"
 
 #include "ui_fmZipOptions.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QApplication>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "foundation/ainternet.h"
 #include "foundation/curlhttp.h"
 #include "libraries/model/library_webload.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QElapsedTimer>
 #include <QFile>

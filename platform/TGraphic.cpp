@@ -1,5 +1,5 @@
 #include "platform/TGraphic.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 namespace glint {
 

@@ -2,7 +2,7 @@
 #include "platform/endian.h"
 #include "platform/exception.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <bit>
 #include <cstring>

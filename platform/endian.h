@@ -1,6 +1,6 @@
 #pragma once
 // Unaligned little- and big-endian loads and stores on raw bytes. Callers check bounds first;
-// TByteReader (Streams.h) is the checked form for parsing outside data.
+// TByteReader (streams.h) is the checked form for parsing outside data.
 #include <cstdint>
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "platform/inifile.h"
 #include "platform/codepage.h"
 #include "platform/filestamp.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "platform/jpegimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <algorithm>
 #include <limits>
 #include <cstdio>

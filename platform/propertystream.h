@@ -6,7 +6,7 @@
 // Values carry a one-byte tag (integers in the smallest of 8, 16 or 32 bits, floats as doubles);
 // raw bytes written through Write carry none.
 #include "platform/persistent.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <functional>
 
 namespace glint {

@@ -1,7 +1,7 @@
 #include "platform/registry.h"
 #include "platform/inifile.h"
 #include "platform/UserFolder.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDir>
 #include <QFile>

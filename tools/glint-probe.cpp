@@ -54,7 +54,7 @@
 #include "iconformats/xpmimage.h"
 #include "platform/TGraphic.h"
 #include "platform/heap.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/fileformats.h"

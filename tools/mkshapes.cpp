@@ -4,7 +4,7 @@
 #include "foundation/astream.h"
 #include "graphics/bitmapops_collect.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TCanvas.h"
 

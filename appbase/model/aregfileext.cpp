@@ -4,7 +4,7 @@
 #include "platform/inifile.h"
 #include "platform/registry.h"
 #include "platform/UserFolder.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/filekinds.h"
 #include "platform/inifile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QFile>

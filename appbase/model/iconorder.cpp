@@ -2,7 +2,7 @@
 
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <tuple>

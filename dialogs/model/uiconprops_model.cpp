@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/iconapputils.h"
 

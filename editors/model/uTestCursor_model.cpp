@@ -6,7 +6,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 

@@ -9,7 +9,7 @@
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

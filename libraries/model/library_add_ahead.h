@@ -4,7 +4,7 @@
 // that drops duplicates, the icon's key. The add itself (the library, messages, progress) stays
 // on the scan's thread and takes the read through TUsePreparedAdd.
 #include "iconformats/filekinds.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QString>
 

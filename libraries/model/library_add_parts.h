@@ -2,7 +2,7 @@
 // What the add routines' source files share: file helpers and the description of an archive walk.
 #include "iconformats/filekinds.h"
 #include "libraries/model/library_add.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QString>
 

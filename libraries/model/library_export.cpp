@@ -13,7 +13,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/orderedwork.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"

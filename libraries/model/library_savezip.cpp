@@ -6,7 +6,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDateTime>
 #include <QFileInfo>

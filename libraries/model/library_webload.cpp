@@ -5,7 +5,7 @@
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

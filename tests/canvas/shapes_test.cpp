@@ -3,7 +3,7 @@
 #include "ToolCanvas.h"
 
 #include "foundation/astream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "appbase/model/iconapputils.h"
 #include "support/Oracle.h"
 

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/module_builder.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "appbase/documentwindow.h"
 #include "appbase/model/Settings.h"
 #include "canvasui/scratchfiles.h"

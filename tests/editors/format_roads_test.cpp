@@ -22,7 +22,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "libraries/librarywindow.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/model/iconfiledialogs_preview.h"

@@ -1,6 +1,6 @@
 #include "foundation/clipboard.h"
 #include "iconformats/fileformats.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TGraphic.h"

@@ -1,6 +1,6 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <gtest/gtest.h>
 
 using namespace glint;

@@ -3,7 +3,7 @@
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/GuiApp.h"
 #include <gtest/gtest.h>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "module_builder.h"
 
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The animated cursor project: one rate per image through every change, and its flag-4 stream.
 #include "graphics/bitmapops.h"
 #include "iconformats/aniproject.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The in-memory zip archive against unzip, zipinfo and Python's zipfile, and against hostile files.
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"

@@ -3,7 +3,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include <QTemporaryDir>

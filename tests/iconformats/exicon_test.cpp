@@ -5,7 +5,7 @@
 #include "platform/dib.h"
 #include "platform/endian.h"
 #include "platform/TCanvas.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QImage>
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/pictureclasses.h"
 #include "platform/jpegimage.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "pillow_pixels.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"

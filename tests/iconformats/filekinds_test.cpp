@@ -4,7 +4,7 @@
 #include "module_builder.h"
 #include "support/Oracle.h"
 
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDir>
 #include <QFile>

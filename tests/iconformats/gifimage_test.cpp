@@ -2,7 +2,7 @@
 #include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include <QTemporaryDir>

@@ -12,7 +12,7 @@
 #include "platform/colormatch.h"
 
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QBuffer>
 #include <QDir>

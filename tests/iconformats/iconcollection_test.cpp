@@ -5,7 +5,7 @@
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"

@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QImage>

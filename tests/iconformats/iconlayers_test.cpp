@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_replace.h"
 #include "iconformats/iconproject.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>

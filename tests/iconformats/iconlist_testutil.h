@@ -2,7 +2,7 @@
 // Icons built from seeded icon images and the names of a list, for the library tests.
 #include "iconformats/IconLibrary.h"
 #include "icontestutil.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QStringList>
 #include <memory>
 #include <tuple>

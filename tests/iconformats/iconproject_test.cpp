@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>

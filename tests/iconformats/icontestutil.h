@@ -3,7 +3,7 @@
 // files holding them, for the icon model tests.
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>

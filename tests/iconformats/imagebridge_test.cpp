@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
 #include "picturetestutil.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

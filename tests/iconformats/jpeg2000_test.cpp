@@ -7,7 +7,7 @@
 #include "support/Raises.h"
 
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TGraphic.h"
 
 #include <QTemporaryDir>

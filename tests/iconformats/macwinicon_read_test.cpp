@@ -10,7 +10,7 @@
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "iconformats/pcximage.h"
 #include "picturetestutil.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QFile>

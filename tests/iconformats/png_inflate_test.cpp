@@ -6,7 +6,7 @@
 #include "iconformats/pngtestutil.h"
 #include "icon_rgba.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "iconformats/pngimage.h"
 #include "icontestutil.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <QImage>

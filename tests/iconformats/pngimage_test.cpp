@@ -4,7 +4,7 @@
 #include "iconformats/pngtestutil.h"
 #include "iconformats/pnglang.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // Helpers of the PNG tests: PNG streams built by hand, and libpng as the reference decoder.
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QByteArray>
 #include <QDir>

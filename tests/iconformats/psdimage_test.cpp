@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>

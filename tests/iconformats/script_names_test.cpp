@@ -8,7 +8,7 @@
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconproject.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"

@@ -3,7 +3,7 @@
 #include "iconformats/tiffimageen.h"
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QProcess>

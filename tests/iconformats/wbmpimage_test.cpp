@@ -2,7 +2,7 @@
 #include "iconformats/WBMPIMAGE.h"
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

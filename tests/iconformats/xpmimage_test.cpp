@@ -3,7 +3,7 @@
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/Raises.h"
 #include <QFile>
 #include <QImage>

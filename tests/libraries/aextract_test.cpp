@@ -3,7 +3,7 @@
 #include "libraries/model/aextract.h"
 #include "foundation/asys.h"
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "support/Oracle.h"
 #include <QDir>
 #include <QDirIterator>

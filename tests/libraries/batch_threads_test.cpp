@@ -12,7 +12,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/orderedwork.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"

@@ -13,7 +13,7 @@
 #include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/library_model.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/colormatch.h"
 #include "platform/TBitmap.h"
 #include "appbase/model/Settings.h"

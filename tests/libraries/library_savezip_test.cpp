@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/aZipMemoFile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"

@@ -7,7 +7,7 @@
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"

@@ -2,7 +2,7 @@
 #include "platform/dib.h"
 #include "platform/endian.h"
 #include "platform/exception.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include <QFile>
 #include <QProcess>

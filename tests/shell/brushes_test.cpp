@@ -1,7 +1,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "foundation/astream.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "support/Oracle.h"
 

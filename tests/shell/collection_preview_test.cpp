@@ -4,7 +4,7 @@
 
 #include "foundation/astream.h"
 #include "iconformats/icon.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "support/Oracle.h"

@@ -3,7 +3,7 @@
 #include "foundation/astream.h"
 #include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/TBitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

@@ -7,7 +7,7 @@
 #include "iconformats/filekinds.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"
-#include "platform/Streams.h"
+#include "platform/streams.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/Streams.h"
+#include "platform/streams.h"
 #include "platform/sharedbytes.h"
 #include "platform/endian.h"
 #include <QFile>
