@@ -6,7 +6,7 @@
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QApplication>
 #include <QGuiApplication>

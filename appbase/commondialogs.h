@@ -3,7 +3,7 @@
 // last files of the open dialogs. Made right after the main window and freed just before it;
 // its dialogs come from the dialogs' folder through TSharedDialogs. It hands the windows below
 // the canvas the canvas's parts (palette file dialogs, the panels the dialogs embed).
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/filedialog.h"
 
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "foundation/astr.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"

@@ -5,7 +5,7 @@
 #include "bench/compare.h"
 #include "bench/ten_icon.h"
 #include "iconformats/animatedcursor.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/streams.h"
 #include <benchmark/benchmark.h>
 

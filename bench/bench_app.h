@@ -2,7 +2,7 @@
 // What several benchmarks share: an offscreen Qt application and a 32-bit picture with varied
 // colour and alpha.
 #include "graphics/bitmapops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Whole-image work on bitmaps next to a plain memcpy of the same bytes in the same run. Every
 // benchmark reports MPixel/s; the memcpy line is the memory-speed reference.
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>

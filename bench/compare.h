@@ -1,7 +1,7 @@
 #pragma once
 // The check every comparing benchmark makes before it times anything: both sides produced the
 // same picture.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QImage>

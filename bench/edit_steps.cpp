@@ -16,7 +16,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"

@@ -5,7 +5,7 @@
 #include "bench/ten_icon.h"
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/iconproject.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QImage>
 #include <QTemporaryDir>

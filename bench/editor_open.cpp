@@ -9,7 +9,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -5,7 +5,7 @@
 // whatever the number of frames).
 #include "bench/bench_app.h"
 #include "editors/model/iconeditor_preview.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QGuiApplication>

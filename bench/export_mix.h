@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QFile>

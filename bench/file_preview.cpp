@@ -4,7 +4,7 @@
 // the pane colour) are compared within a mean tolerance.
 #include "dialogs/model/iconfiledialogs_preview.h"
 
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "bench/compare.h"
 

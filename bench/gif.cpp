@@ -7,7 +7,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "iconformats/aGifFramer.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

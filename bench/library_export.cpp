@@ -15,7 +15,7 @@
 #include "graphics/bitmapops.h"
 #include "libraries/model/library_export.h"
 #include "libraries/model/library_imageops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QProcess>

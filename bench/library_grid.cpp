@@ -14,7 +14,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

@@ -25,7 +25,7 @@
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "tests/support/LibraryScanHost.h"
 

@@ -17,7 +17,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/heap.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/library_savezip.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/imagebridge.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/model/iconadjusting_result.h"
 

@@ -5,7 +5,7 @@
 // of ours loading the file (this program run again with --load FILE), the sides alternated. Before
 // timing, the RGB bytes every side decoded are compared.
 #include "bench/smoke.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

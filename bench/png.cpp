@@ -7,7 +7,7 @@
 // are compared, and the encoders' files decode to the same pixels.
 #include "iconformats/pngimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/icontransparency.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -6,7 +6,7 @@
 #include "bench/support/run.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "wincustom/model/customizeicons_model.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // colour count, or another picture itself with its kind and size; a button opens it at full size.
 #include "widgets/windowutils.h"
 #include "iconformats/filekinds.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFileDialog>
 

@@ -8,7 +8,7 @@
 #include "canvas/model/palettepanel_layout.h"
 #include "foundation/alist.h"
 #include "platform/defaultpalettes.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QString>
 #include <QWidget>

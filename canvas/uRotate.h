@@ -2,7 +2,7 @@
 // The rotation question: an angle in degrees with its dial and the smoothing switch, previewed on
 // the source as the editor will rotate it. Its choices are kept in the settings ("Effect").
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDialog>
 

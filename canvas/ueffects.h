@@ -3,7 +3,7 @@
 // caller's image, what OK will do. The caller runs the same routine with the returned values.
 #include "canvas/ueffectbase.h"
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDialog>
 

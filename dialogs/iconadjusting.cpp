@@ -16,7 +16,7 @@
 #include "iconformats/xpmimage.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/appwindows.h"

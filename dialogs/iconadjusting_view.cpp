@@ -1,6 +1,6 @@
 #include "dialogs/iconadjusting_view.h"
 
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

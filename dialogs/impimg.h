@@ -3,7 +3,7 @@
 // optionally one frame of a multi-image source and a transparent colour, for an editor to paste.
 #include "widgets/windowutils.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/impimg_model.h"
 
 #include <QDialog>

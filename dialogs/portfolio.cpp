@@ -2,7 +2,7 @@
 
 #include "foundation/afilesys.h"
 #include "iconformats/picturewriters.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "widgets/windowutils.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"

@@ -4,7 +4,7 @@
 // which a drag sets the angle and a click the centre.
 #include "widgets/windowutils.h"
 #include "iconformats/agradutil.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/glyphlist.h"
 
 #include <QDialog>

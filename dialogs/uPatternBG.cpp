@@ -2,7 +2,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/scratch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"

@@ -2,7 +2,7 @@
 // The "Icon Properties" window: the facts of an icon or cursor and of its source file, a
 // preview of each image, and the selected image copied or saved.
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDialog>
 

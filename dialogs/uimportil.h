@@ -2,7 +2,7 @@
 // "Import Image List": the size of one item of a strip or sheet of equal-sized images, with a
 // proposal from the picture's size and the item count it gives.
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // "Image Print Options": which parts the printed picture gets, with a live preview. Its owner keeps
 // it from its first use on, so that its boxes keep the last choices.
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/uprintoptions_model.h"
 
 #include <QDialog>

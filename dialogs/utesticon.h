@@ -2,7 +2,7 @@
 // The "Test Icon Image" window: one image on four backgrounds, the middle one chosen in a colour
 // wheel, with the picture saved or copied.
 #include "widgets/windowutils.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QCursor>
 #include <QDialog>

@@ -4,7 +4,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
 #include "canvas/palettepanel.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

@@ -21,7 +21,7 @@
 #include "graphics/imageenprocext.h"
 #include "iconformats/imageadjust.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/colorchoosers.h"
 
 namespace glint {

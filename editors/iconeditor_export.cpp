@@ -11,7 +11,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/iconfiledialogs.h"

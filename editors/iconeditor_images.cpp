@@ -18,7 +18,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"

@@ -17,7 +17,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"

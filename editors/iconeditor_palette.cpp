@@ -13,7 +13,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"

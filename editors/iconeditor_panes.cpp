@@ -15,7 +15,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"

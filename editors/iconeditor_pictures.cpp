@@ -11,7 +11,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/iconproject.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"

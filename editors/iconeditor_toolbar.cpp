@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/imageops.h"
 #include "canvas/palettepanel.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 #include "appbase/AppException.h"

@@ -10,7 +10,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "foundation/astr.h"
 #include "graphics/bitmapops_small.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"

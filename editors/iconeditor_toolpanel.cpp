@@ -13,7 +13,7 @@
 #include "canvas/model/canvastools.h"
 #include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"

@@ -14,7 +14,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/agradutil.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/documentwindow_rules.h"

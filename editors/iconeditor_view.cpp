@@ -6,7 +6,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/appstate.h"
 
 namespace glint {

@@ -2,7 +2,7 @@
 // hang or oversized allocation.
 #include "iconformats/bitmapfiles.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 using namespace glint;
 

@@ -2,7 +2,7 @@
 // as a paste reads it, then the first image rendered into the three bitmaps a paste fills.
 #include "iconformats/icon.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 
 using namespace glint;

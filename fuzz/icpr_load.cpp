@@ -6,7 +6,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 #include <cstdlib>
 

@@ -11,7 +11,7 @@
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // import splits it, and written, and must load again.
 #include "iconformats/pngimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 using namespace glint;
 

@@ -1,5 +1,5 @@
 // Shape files from outside: the reader must stay within the bytes and keep only square shapes.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/iconapputils.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/model/iconadjusting_result.h"
 #include <QTemporaryDir>

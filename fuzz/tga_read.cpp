@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as a TGA file; what decodes is written and must decode again alike.
 #include "iconformats/tgaimageen.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 using namespace glint;
 

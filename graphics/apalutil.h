@@ -5,7 +5,7 @@
 // Reading a palette out of pictures and choosing a reader by the file's kind live with the
 // picture classes (iconformats/apalfiles.h).
 #include "foundation/alist.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

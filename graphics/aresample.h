@@ -9,7 +9,7 @@
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <array>
 #include <cstdint>
 

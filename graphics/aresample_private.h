@@ -1,6 +1,6 @@
 #pragma once
 // Shared inside the resampling unit only.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "foundation/atypes.h"
 #include "platform/colors.h"
 #include "platform/dib.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QString>
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "foundation/geo2d.h"
 #include "graphics/bitmapops_outline.h"
 #include "platform/arith.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <cmath>
 #include <random>

@@ -9,7 +9,7 @@
 // Sources are 32-bit; a source of another format is read through a 32-bit copy.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 
 namespace glint {

@@ -8,7 +8,7 @@
 // 32-bit image) and then bring the mask (white = transparent) in line with the work image's alpha.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 
 namespace glint {

@@ -2,7 +2,7 @@
 // Mask pixels are read and written as colours, whatever the mask's format: white (0xFFFFFF) is
 // transparent, black opaque. Shared by the mask, palette and replacement routines.
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstring>
 
 namespace glint {

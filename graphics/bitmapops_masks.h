@@ -9,7 +9,7 @@
 // Routines that take a second image of a stated size and format do nothing when it has another.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

@@ -7,7 +7,7 @@
 // Images are walked from the top row, each row from the left.
 #include "foundation/alist.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

@@ -6,7 +6,7 @@
 // is not 0, v's alpha is 255 and their colour bytes are equal; or p's alpha is 0 and v is 0.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <memory>
 
 namespace glint {

@@ -2,7 +2,7 @@
 // Geometric edits of whole images: flips, transposition, right-angle and free rotation, roll.
 // Every routine works in place on a bitmap of any stored format unless it says otherwise; pixels
 // move as stored values, so palette images keep their indices exactly.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 
 namespace glint {

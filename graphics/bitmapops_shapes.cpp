@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_outline.h"
 #include "platform/arith.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Image-processing effects: sharpening, smoothing and brightness/contrast of whole images.
 // 32-bit images are processed as a colour image and an alpha image so that transparent pixels do
 // not bleed into their neighbours' colours.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

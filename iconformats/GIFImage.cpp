@@ -6,7 +6,7 @@
 #include "platform/codepage.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <gif_lib.h>
 #include <algorithm>
 #include <array>

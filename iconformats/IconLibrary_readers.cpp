@@ -9,7 +9,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "platform/endian.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QFileInfo>
 
 namespace glint {

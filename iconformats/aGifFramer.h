@@ -3,7 +3,7 @@
 // animation, with a mask of its transparent pixels and its delay; and whether a GIF file is
 // animated at all.
 #include "iconformats/GIFImage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QString>
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "platform/arith.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

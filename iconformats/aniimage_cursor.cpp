@@ -6,7 +6,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // information headers, bit fields, RLE4 and RLE8, top-down rows; 32-bit files keep their alpha),
 // the bitmap picture built on it, and the icon picture that reports the real size of its image.
 #include "platform/dib.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include <cstdint>
 #include <memory>

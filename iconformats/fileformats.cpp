@@ -29,7 +29,7 @@
 #include "platform/colormatch.h"
 #include "platform/jpegimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFileInfo>
 

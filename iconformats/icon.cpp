@@ -9,7 +9,7 @@
 #include "platform/dib.h"
 #include "platform/endian.h"
 #include "platform/propertystream.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <iterator>
 #include <cmath>

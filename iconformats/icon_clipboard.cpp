@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/pngimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 
 namespace glint {

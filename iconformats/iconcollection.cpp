@@ -11,7 +11,7 @@
 #include "iconformats/aZipMemoFile.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QFile>
 #include <algorithm>
 #include <functional>

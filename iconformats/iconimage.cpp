@@ -8,7 +8,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/sharedbytes.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <atomic>
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the icon image renderer and the PNG unpacker share.
 #include "platform/dib.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint::iconimage {
 

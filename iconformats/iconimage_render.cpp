@@ -12,7 +12,7 @@
 #include "iconformats/iconimage_bits.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "iconformats/iconimage_bits.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <array>
 #include <cstring>

@@ -6,7 +6,7 @@
 // pictures and back with it.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include <QByteArray>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "foundation/atypes.h"
 #include "iconformats/icon.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include <QString>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <array>
 #include <cmath>

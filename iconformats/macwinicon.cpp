@@ -12,7 +12,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFile>
 #include <algorithm>

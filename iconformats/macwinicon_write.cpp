@@ -9,7 +9,7 @@
 #include "platform/endian.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "iconformats/pnglang.h"
 #include "platform/colormatch.h"
 #include "platform/TCanvas.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <array>
 #include <cstring>

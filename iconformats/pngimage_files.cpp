@@ -1,7 +1,7 @@
 // PNG files and PNG data on the clipboard.
 #include "foundation/clipboard.h"
 #include "iconformats/pngimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstring>
 
 namespace glint {

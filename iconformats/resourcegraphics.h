@@ -2,7 +2,7 @@
 // Resource items that understand their data: bitmaps, DIBs, icon and cursor images, and the
 // icon and cursor groups that keep their directories and member images consistent.
 #include "iconformats/resourcemodule.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "iconformats/scratch.h"
 
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

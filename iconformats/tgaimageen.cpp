@@ -6,7 +6,7 @@
 #include "iconformats/bitmapfiles.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

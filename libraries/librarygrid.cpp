@@ -7,7 +7,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/librarygrid_caption.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "platform/TBitmapQt.h"
 #include "appbase/appstate.h"

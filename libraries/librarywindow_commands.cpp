@@ -18,7 +18,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
 #include "libraries/librarygrid.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/commondialogs.h"

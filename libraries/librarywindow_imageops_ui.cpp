@@ -17,7 +17,7 @@
 #include "libraries/model/library_imageops.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/colorchoosers.h"

@@ -25,7 +25,7 @@
 #include "platform/exception.h"
 #include "platform/orderedwork.h"
 #include "platform/registry.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/Settings.h"

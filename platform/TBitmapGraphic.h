@@ -1,7 +1,7 @@
 #pragma once
 // A picture whose image is one TBitmap, as the class library's bitmap picture: the picture
 // classes of bitmap formats derive from it, and callers take the image through Bitmap().
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include <memory>
 

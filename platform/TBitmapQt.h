@@ -3,7 +3,7 @@
 // 1 bit <-> Mono, 4 and 8 bits -> Indexed8, 15 bits <-> RGB555, 16 bits <-> RGB16,
 // 24 bits <-> BGR888, 32 bits <-> ARGB32 (straight alpha), device -> RGB32.
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QColor>
 #include <QImage>
 

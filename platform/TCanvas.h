@@ -16,7 +16,7 @@
 // - Writes into a 32-bit image by pens, brushes and text store alpha 0. Copies from a 32-bit or
 //   device image into a 32-bit one keep the source's four bytes.
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/Types.h"
 #include <QString>
 #include <memory>

@@ -13,7 +13,7 @@
 //
 // "Pixel order" below is a 32-bit value with blue in byte 0, green 1, red 2, alpha 3 (the bytes of
 // a 32-bit pixel); a colour value has red in byte 0.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <array>
 #include <cstdint>
 #include <span>

@@ -6,7 +6,7 @@
 // bits, and bit fields of 5-5-5, 5-6-5 and 8-8-8 at 16 and 32 bits; bottom-up and top-down rows.
 // Written: a 40-byte header, uncompressed except 16-bit images (bit fields 5-6-5); 15-bit images
 // as plain 16 bits.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/endian.h"
 #include <QByteArray>
 #include <array>

@@ -55,7 +55,7 @@
 #include "platform/TGraphic.h"
 #include "platform/heap.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/fileformats.h"
 #include "dialogs/model/iconadjusting_engine.h"

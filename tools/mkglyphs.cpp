@@ -5,7 +5,7 @@
 // hot glyphs, with a 32-bit image of each strip's cell size.
 #include "canvas/model/toolmode.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QDir>

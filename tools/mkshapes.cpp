@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "iconformats/iconcollection.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 namespace glint {
 

@@ -15,7 +15,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/jpegimage.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"

@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "iconformats/filekinds.h"
 #include "platform/inifile.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFile>
 

@@ -14,7 +14,7 @@
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
 #include "platform/arith.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"

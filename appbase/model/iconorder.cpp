@@ -3,7 +3,7 @@
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <tuple>
 #include <vector>

@@ -3,7 +3,7 @@
 // from and where they float now, and the frame that shows them. The canvas owns one; committing
 // writes into the canvas's image as one of its edit steps.
 #include "canvas/model/pendingedit.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/Types.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // and the back buffer they are drawn into. The canvas owns one; its image, view buffer and
 // notifications are the canvas's.
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/Types.h"
 
 #include <QImage>

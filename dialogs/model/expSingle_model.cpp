@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/dib.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 
 #include <QFile>

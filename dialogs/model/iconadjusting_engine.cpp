@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/icontransparency.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/icontransparency.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 
 #include <cmath>

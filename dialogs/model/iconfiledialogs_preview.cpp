@@ -13,7 +13,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapGraphic.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"

@@ -7,7 +7,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/iconapputils.h"
 
 #include <QFileInfo>

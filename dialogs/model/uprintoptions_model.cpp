@@ -3,7 +3,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 
 #include <algorithm>

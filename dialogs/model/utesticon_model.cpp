@@ -5,7 +5,7 @@
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/iconapputils.h"
 

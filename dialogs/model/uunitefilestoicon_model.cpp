@@ -18,7 +18,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QDir>
 #include <QFileInfo>

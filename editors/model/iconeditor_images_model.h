@@ -3,7 +3,7 @@
 // where a hot spot goes when the image changes size, the drawing colours valid on a 32-bit
 // image and the blank bitmap of a new image.
 #include "graphics/bitmapops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QString>
 

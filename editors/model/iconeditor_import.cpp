@@ -21,7 +21,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -20,7 +20,7 @@
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "platform/heap.h"
 #include "platform/orderedwork.h"
 #include "platform/pixelblocks.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // The library commands over the selection as a whole, without widgets: deleting the selected
 // items, deleting duplicates, pasting a list of items, taking items of another library, finding
 // an item by name or source. The windows run them and show what they return.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QString>
 #include <QStringList>

@@ -14,7 +14,7 @@
 #include "platform/exception.h"
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/model/iconapputils.h"

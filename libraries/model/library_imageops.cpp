@@ -18,7 +18,7 @@
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <cmath>
 #include <numbers>

@@ -4,7 +4,7 @@
 // and a strip read back into items, one per whole cell.
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/unewIL_model.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // Each add of files to a library: the one scans and archive entries take, the one that leaves
 // out duplicates, and Add File(s).
 #include "libraries/model/library_add.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QString>
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/toolmode.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/Types.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"

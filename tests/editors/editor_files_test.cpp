@@ -14,7 +14,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/documentwindow.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"

@@ -14,7 +14,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

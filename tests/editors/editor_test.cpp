@@ -11,7 +11,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"

@@ -13,7 +13,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "widgets/aerrList.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

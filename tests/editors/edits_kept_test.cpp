@@ -13,7 +13,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/iconproject.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"

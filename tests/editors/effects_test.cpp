@@ -15,7 +15,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/glyphlist.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

@@ -8,7 +8,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/bitmapops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include "ui_fmLineWidthMenu.h"
 

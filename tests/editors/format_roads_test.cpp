@@ -23,7 +23,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/librarywindow.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "dialogs/impimg.h"

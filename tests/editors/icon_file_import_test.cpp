@@ -17,7 +17,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/LibraryScanHost.h"
 #include "support/MainModule.h"

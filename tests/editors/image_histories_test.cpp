@@ -10,7 +10,7 @@
 #include "editors/unewframe.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include "ui_fmCanvasSize.h"

@@ -14,7 +14,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

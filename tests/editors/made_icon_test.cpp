@@ -9,7 +9,7 @@
 
 #include "widgets/amenureop.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"

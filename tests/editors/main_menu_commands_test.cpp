@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "graphics/apalconst.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

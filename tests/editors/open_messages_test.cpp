@@ -8,7 +8,7 @@
 #include "OpenThroughTheMenu.h"
 
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"

@@ -8,7 +8,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "shell/Main.h"
 #include "support/ProgramSettings.h"

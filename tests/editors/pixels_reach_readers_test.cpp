@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/documentwindow.h"
 #include "support/Oracle.h"
 #include "support/SavedIcon.h"

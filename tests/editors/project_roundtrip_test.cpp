@@ -9,7 +9,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/uLayerProps.h"
 #include "iconformats/iconproject.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"

@@ -14,7 +14,7 @@
 #include "iconformats/aundo.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include "ui_fmCanvasSize.h"

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/ClipboardFixture.h"
 
 #include <QTemporaryDir>

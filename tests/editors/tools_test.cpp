@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/colormatch.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/model/iconapputils.h"

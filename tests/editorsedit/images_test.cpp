@@ -1,7 +1,7 @@
 // The rules of the editors' image commands without windows.
 #include "editors/model/iconeditor_images_model.h"
 
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

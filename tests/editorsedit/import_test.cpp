@@ -7,7 +7,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
 

@@ -7,7 +7,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "foundation/clipboard.h"
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TGraphic.h"
 #include "support/ClipboardFixture.h"

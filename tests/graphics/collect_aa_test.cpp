@@ -2,7 +2,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "collect_support.h"
 #include "platform/arith.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <array>
 #include <gtest/gtest.h>
 #include <cmath>

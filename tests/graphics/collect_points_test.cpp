@@ -1,7 +1,7 @@
 // Hard-edged point collectors: line walk, spray, brushes, curve and arc.
 #include "graphics/bitmapops_collect.h"
 #include "collect_support.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <gtest/gtest.h>
 #include <random>
 

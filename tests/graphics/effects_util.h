@@ -3,7 +3,7 @@
 // stored pixels, and the hash that pins golden images.
 #include "foundation/acrc.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include <QString>
 #include <cstdlib>

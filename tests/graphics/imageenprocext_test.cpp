@@ -1,7 +1,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/imageenprocext.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the resampling and conversion tests.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include <QByteArray>
 #include <QCryptographicHash>

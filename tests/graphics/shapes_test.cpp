@@ -1,7 +1,7 @@
 // Coverage images of the rectangle, rounded rectangle and ellipse tools.
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_shapes.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include <gtest/gtest.h>
 #include <functional>

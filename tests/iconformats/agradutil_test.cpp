@@ -1,7 +1,7 @@
 #include "iconformats/agradutil.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <numbers>

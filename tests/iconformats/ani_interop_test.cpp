@@ -2,7 +2,7 @@
 // made by icotool: we read the frames to what icotool extracts, and the script and icotool
 // read our files to what we hold.
 #include "iconformats/animatedcursor.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/Oracle.h"
 #include <QImage>

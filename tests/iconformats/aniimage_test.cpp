@@ -1,6 +1,6 @@
 #include "iconformats/aniimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <gtest/gtest.h>
 #include <set>
 

@@ -5,7 +5,7 @@
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/AllocWatch.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

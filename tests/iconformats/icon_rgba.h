@@ -2,7 +2,7 @@
 // An icon image as the straight-alpha RGBA picture other programs decode: 32-bit images with
 // their alpha, other depths opaque except where the AND mask is set.
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "platform/colormatch.h"
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "tests/iconformats/icontestutil.h"
 #include "tests/iconformats/memory_module.h"
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
 #include "platform/TCanvas.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
 #include "support/ClipboardFixture.h"

@@ -3,7 +3,7 @@
 // copy and offers what we paste.
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"

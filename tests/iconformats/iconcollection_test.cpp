@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"

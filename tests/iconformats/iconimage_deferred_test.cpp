@@ -6,7 +6,7 @@
 #include "iconformats/pemodule.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QImage>
 #include <QtEndian>

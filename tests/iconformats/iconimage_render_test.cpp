@@ -7,7 +7,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
 #include "iconformats/pngtestutil.h"

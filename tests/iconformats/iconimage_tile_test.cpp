@@ -3,7 +3,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "tests/iconformats/icontestutil.h"
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "support/Oracle.h"
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

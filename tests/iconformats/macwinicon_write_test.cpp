@@ -9,7 +9,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "pe_fixtures.h"
 #include "platform/orderedwork.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "foundation/aregistry.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include <QDir>
 #include <QFile>

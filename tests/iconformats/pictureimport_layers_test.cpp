@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include "support/Oracle.h"
 #include <QTemporaryDir>

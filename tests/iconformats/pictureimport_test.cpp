@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TGraphic.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"

@@ -3,7 +3,7 @@
 // outputs give, and those oracles' decodes.
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // Pixels of a picture file as Pillow decodes it, and our bitmaps in the same form, for tests that
 // compare our readers and writers with independent ones.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include <QString>

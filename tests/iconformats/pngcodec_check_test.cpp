@@ -5,7 +5,7 @@
 #include "icontestutil.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <QImage>
 #include <QtEndian>

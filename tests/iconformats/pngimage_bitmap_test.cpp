@@ -4,7 +4,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/pngtestutil.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"

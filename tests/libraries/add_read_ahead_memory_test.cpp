@@ -5,7 +5,7 @@
 #include "libraries/model/library_search_model.h"
 #include "platform/orderedwork.h"
 #include "platform/pixelblocks.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/LibraryScanHost.h"
 #include "support/Oracle.h"
 

@@ -13,7 +13,7 @@
 #include "platform/endian.h"
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

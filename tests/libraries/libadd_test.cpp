@@ -15,7 +15,7 @@
 #include "libraries/model/library_model.h"
 #include "platform/streams.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/CaseName.h"

@@ -9,7 +9,7 @@
 #include "libraries/model/library_imageops.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

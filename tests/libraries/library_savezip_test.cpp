@@ -7,7 +7,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 

@@ -8,7 +8,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/pngimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"

@@ -11,7 +11,7 @@
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"

@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "shell/Main.h"

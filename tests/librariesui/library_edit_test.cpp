@@ -16,7 +16,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

@@ -10,7 +10,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarygrid.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"

@@ -13,7 +13,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"

@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

@@ -18,7 +18,7 @@
 #include "iconformats/iconcollection.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

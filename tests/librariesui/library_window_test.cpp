@@ -20,7 +20,7 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "platform/exception.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

@@ -1,5 +1,5 @@
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include <gtest/gtest.h>
 #include <random>

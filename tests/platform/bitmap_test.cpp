@@ -3,7 +3,7 @@
 #include "platform/defaultpalettes.h"
 #include "platform/exception.h"
 #include "platform/pixelblocks.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>

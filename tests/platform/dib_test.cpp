@@ -3,7 +3,7 @@
 #include "platform/endian.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>

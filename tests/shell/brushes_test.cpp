@@ -2,7 +2,7 @@
 
 #include "foundation/astream.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "foundation/astream.h"
 #include "iconformats/icon.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 

@@ -2,7 +2,7 @@
 
 #include "iconformats/icon.h"
 #include "platform/colors.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "support/Oracle.h"
 

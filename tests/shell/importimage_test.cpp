@@ -3,7 +3,7 @@
 
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

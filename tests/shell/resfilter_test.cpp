@@ -2,7 +2,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/picturewriters.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 

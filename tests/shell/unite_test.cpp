@@ -8,7 +8,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"
 

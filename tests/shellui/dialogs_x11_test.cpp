@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_small.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/model/iconorder.h"

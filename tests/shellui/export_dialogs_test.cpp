@@ -5,7 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"

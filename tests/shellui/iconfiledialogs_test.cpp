@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

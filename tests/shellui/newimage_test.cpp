@@ -1,7 +1,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/Settings.h"

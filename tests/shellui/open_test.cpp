@@ -18,7 +18,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/gridmenu.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/CurrentFolder.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

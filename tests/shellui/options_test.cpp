@@ -13,7 +13,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "appbase/model/iconapputils.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

@@ -2,7 +2,7 @@
 // Pictures compared with pinned images under tests/data (each checked once by eye). A missing
 // image fails the test: goldens are written only on request, by running the tests with
 // GLINT_UPDATE_GOLDEN=1 (scripts/update-goldens.sh), and looked at before they are committed.
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // One-row 32-bit bitmaps built from stored pixel values, and reading them back, for the
 // pixel-rule tests.
 #include "platform/colormatch.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

@@ -2,7 +2,7 @@
 // Icons for tests that save through the editor and read the file back with outside tools.
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "support/Oracle.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // Icons of one colour for the tests: 32-bit images of the given sides filled with one stored
 // pixel value (0xAARRGGBB).
 #include "iconformats/icon.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/TBitmapQt.h"
 
 #include <QFileInfo>

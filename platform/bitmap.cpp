@@ -1,4 +1,4 @@
-#include "platform/TBitmap.h"
+#include "platform/bitmap.h"
 #include "platform/colormatch.h"
 #include "platform/colormatch_private.h"
 #include "platform/defaultpalettes.h"
