@@ -1,7 +1,7 @@
 #pragma once
 // Wireless bitmaps (WBMP type 0: uncompressed black and white), registered for "WBMP".
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 
 namespace glint {
 

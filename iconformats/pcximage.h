@@ -1,7 +1,7 @@
 #pragma once
 // PCX pictures (ZSoft), read only, registered for "PCX".
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include <cstdint>
 
 namespace glint {

@@ -7,7 +7,7 @@
 #include "foundation/aregistry.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include "platform/TBitmapQt.h"
 #include <QImage>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/aresample.h"
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include <QDateTime>

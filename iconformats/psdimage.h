@@ -4,7 +4,7 @@
 #include "foundation/alist.h"
 #include "platform/persistent.h"
 #include "platform/streams.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include <array>
 #include <memory>
 #include <vector>

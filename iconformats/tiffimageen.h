@@ -1,7 +1,7 @@
 #pragma once
 // TIFF pictures: the first page read through libtiff, and our own uncompressed writer.
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include <QByteArray>
 
 namespace glint {

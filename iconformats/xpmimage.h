@@ -4,7 +4,7 @@
 // Registered for "XPM" and "XBM".
 #include "iconformats/picturewriters.h"
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include <memory>
 
 namespace glint {

@@ -2,7 +2,7 @@
 // The class library's JPEG picture over libjpeg: grey, RGB, CMYK and YCCK read (Adobe files
 // hold their CMYK inverted), 24-bit written at a quality; an assigned bitmap is kept as it is.
 #include "platform/exception.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 
 namespace glint {
 

@@ -14,7 +14,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include "platform/TBitmapQt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"

@@ -7,7 +7,7 @@
 #include "picturetestutil.h"
 #include "pngtestutil.h"
 #include "platform/jpegimage.h"
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include "support/Raises.h"
 #include "support/Row32.h"
 #include <QFile>

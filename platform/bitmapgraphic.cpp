@@ -1,4 +1,4 @@
-#include "platform/TBitmapGraphic.h"
+#include "platform/bitmapgraphic.h"
 #include "platform/TCanvas.h"
 
 namespace glint {
