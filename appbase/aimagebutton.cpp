@@ -1,6 +1,6 @@
 #include "appbase/aimagebutton.h"
 
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 
 #include <QAction>

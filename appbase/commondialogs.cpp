@@ -1,6 +1,6 @@
 #include "appbase/commondialogs.h"
 
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"
 #include "platform/colors.h"

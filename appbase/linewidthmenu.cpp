@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/paintbox.h"

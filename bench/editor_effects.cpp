@@ -10,7 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QImage>
 

@@ -6,7 +6,7 @@
 #include "bench/bench_app.h"
 #include "editors/model/iconeditor_preview.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QGuiApplication>
 #include <QPainter>

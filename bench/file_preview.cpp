@@ -5,7 +5,7 @@
 #include "dialogs/model/iconfiledialogs_preview.h"
 
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "bench/compare.h"
 
 #include <QImage>

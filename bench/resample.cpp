@@ -8,7 +8,7 @@
 #include "bench/compare.h"
 #include "bench/smoke.h"
 #include "graphics/aresample.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>

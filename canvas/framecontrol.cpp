@@ -2,7 +2,7 @@
 #include "canvas/framecontrol.h"
 
 #include "foundation/ageometry.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/services.h"
 #include "dialogs/impimg.h"
 

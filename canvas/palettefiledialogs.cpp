@@ -10,7 +10,7 @@
 #include "iconformats/apalfiles.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/iconimage.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_rotate.h"
 #include "platform/inifile.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

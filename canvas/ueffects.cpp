@@ -7,7 +7,7 @@
 #include "graphics/imageenprocext.h"
 #include "iconformats/imageadjust.h"
 #include "platform/arith.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

@@ -1,6 +1,6 @@
 #include "dialogs/colorchoosers.h"
 
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/colormatch.h"
 #include "appbase/AppException.h"

@@ -17,7 +17,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/documentwindow_rules.h"

@@ -1,7 +1,7 @@
 #include "dialogs/iconadjusting_view.h"
 
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QMouseEvent>
 #include <QPainter>

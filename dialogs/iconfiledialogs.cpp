@@ -5,7 +5,7 @@
 #include "iconformats/IconLibrary.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_save.h"

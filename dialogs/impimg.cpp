@@ -17,7 +17,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "platform/arith.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/commondialogs.h"

@@ -1,6 +1,6 @@
 #include "dialogs/uPalette.h"
 
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/commondialogs.h"
 
 #include "foundation/asys.h"

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/scratch.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/colorchoosers.h"

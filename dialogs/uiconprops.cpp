@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/propertystream.h"
 #include "platform/streams.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"

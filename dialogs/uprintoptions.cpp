@@ -2,7 +2,7 @@
 
 #include "foundation/ageometry.h"
 #include "graphics/aresample.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "dialogs/dialogparts.h"
 
 #include <QApplication>

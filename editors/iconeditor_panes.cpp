@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

@@ -11,7 +11,7 @@
 #include "foundation/astr.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"

@@ -15,7 +15,7 @@
 #include "iconformats/agradutil.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"

@@ -1,7 +1,7 @@
 #include "foundation/clipboard.h"
 
 #include "platform/streams.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TGraphic.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pngimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>

@@ -16,7 +16,7 @@
 #include "platform/exception.h"
 #include "platform/jpegimage.h"
 #include "platform/streams.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include "platform/bitmapgraphic.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QImage>
 #include <QDir>
 #include <QFileInfo>

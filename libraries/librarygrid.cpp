@@ -9,7 +9,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "platform/TCanvas.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"

@@ -12,7 +12,7 @@
 #include "platform/pixeldigest.h"
 #include "platform/sessionbus.h"
 #include "graphics/bitmapops.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/appstate.h"

@@ -6,7 +6,7 @@
 #include "canvas/model/toolmode.h"
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QDir>
 #include <QFile>

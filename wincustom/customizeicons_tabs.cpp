@@ -3,7 +3,7 @@
 
 #include "foundation/windowutils_core.h"
 #include "iconformats/icon.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "dialogs/abrowsedir.h"
 #include "appbase/commondialogs.h"

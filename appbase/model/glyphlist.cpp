@@ -4,7 +4,7 @@
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QFile>
 #include <QPainter>

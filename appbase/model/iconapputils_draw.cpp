@@ -15,7 +15,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/arith.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "appbase/model/glyphlist.h"
 

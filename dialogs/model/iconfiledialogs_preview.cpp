@@ -15,7 +15,7 @@
 #include "iconformats/macwinicon.h"
 #include "platform/bitmap.h"
 #include "platform/bitmapgraphic.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/model/texts.h"

@@ -8,7 +8,7 @@
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QPainter>
 

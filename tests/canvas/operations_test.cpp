@@ -11,7 +11,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/ClipboardFixture.h"
 
 #include <QClipboard>

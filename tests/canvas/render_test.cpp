@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "support/Golden.h"
 #include "support/CaseName.h"

@@ -4,7 +4,7 @@
 #include "graphics/apalconst.h"
 #include "graphics/bitmapops.h"
 #include "platform/exception.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/glyphlist.h"

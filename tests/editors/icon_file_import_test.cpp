@@ -18,7 +18,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/LibraryScanHost.h"
 #include "support/MainModule.h"
 

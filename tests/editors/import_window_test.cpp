@@ -12,7 +12,7 @@
 #include "dialogs/impimg.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 

@@ -9,7 +9,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "shell/Main.h"
 #include "support/ProgramSettings.h"
 

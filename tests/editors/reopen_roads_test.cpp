@@ -10,7 +10,7 @@
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"

@@ -2,7 +2,7 @@
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TGraphic.h"
 #include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"

@@ -4,7 +4,7 @@
 #include "foundation/acrc.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QString>
 #include <cstdlib>
 #include <gtest/gtest.h>

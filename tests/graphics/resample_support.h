@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the resampling and conversion tests.
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QImage>

@@ -3,7 +3,7 @@
 // read our files to what we hold.
 #include "iconformats/animatedcursor.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/Oracle.h"
 #include <QImage>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // their alpha, other depths opaque except where the AND mask is set.
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QImage>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/TCanvas.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/GuiApp.h"
 #include "support/ClipboardFixture.h"
 #include "support/Oracle.h"

@@ -4,7 +4,7 @@
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"
 #include "tests/iconformats/icontestutil.h"

@@ -12,7 +12,7 @@
 #include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 

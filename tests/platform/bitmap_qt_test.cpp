@@ -1,6 +1,6 @@
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include <gtest/gtest.h>
 #include <random>
 

@@ -13,7 +13,7 @@
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/TCanvas.h"
 
 #include "support/AllocWatch.h"

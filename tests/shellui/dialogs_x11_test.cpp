@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/model/iconorder.h"
 #include "support/GuiApp.h"

@@ -3,7 +3,7 @@
 // image fails the test: goldens are written only on request, by running the tests with
 // GLINT_UPDATE_GOLDEN=1 (scripts/update-goldens.sh), and looked at before they are committed.
 #include "platform/bitmap.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 
 #include <QDir>
 #include <QFileInfo>

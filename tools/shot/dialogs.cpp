@@ -7,7 +7,7 @@
 #include "tools/shot/makeicon_dialogs.h"
 
 #include "graphics/bitmapops.h"
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "libraries/librarywindow_search_dialogs.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

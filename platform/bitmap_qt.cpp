@@ -1,4 +1,4 @@
-#include "platform/TBitmapQt.h"
+#include "platform/bitmap_qt.h"
 #include "platform/colormatch.h"
 #include <cstring>
 
