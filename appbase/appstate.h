@@ -2,7 +2,7 @@
 // The program-wide start-up state, built when the main window is created and released when it
 // is destroyed: recent files, shell icon metrics, screen depth, the dotted lines handed to every
 // canvas, the dotted brush of the library grids and the circle-shape file.
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // The "Add text" question of the text tool: the text, its font and the two transparency switches.
 // Made at its first use and kept, so the last text and font are offered again.
 #include "widgets/windowutils.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <QDialog>
 #include <QFont>

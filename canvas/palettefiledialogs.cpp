@@ -11,7 +11,7 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"

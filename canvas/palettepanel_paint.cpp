@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/arith.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/glyphlist.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_rotate.h"
 #include "platform/inifile.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/texts_ui.h"

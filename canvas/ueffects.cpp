@@ -8,7 +8,7 @@
 #include "iconformats/imageadjust.h"
 #include "platform/arith.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"

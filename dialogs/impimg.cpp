@@ -18,7 +18,7 @@
 #include "iconformats/tgaimageen.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"

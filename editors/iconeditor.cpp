@@ -20,7 +20,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/services.h"
 #include "appbase/commondialogs.h"

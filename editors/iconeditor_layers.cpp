@@ -18,7 +18,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

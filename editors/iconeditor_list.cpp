@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/streams.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/glyphlist.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"

@@ -12,7 +12,7 @@
 #include "iconformats/pictureimport.h"
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
 #include "appbase/model/Settings.h"

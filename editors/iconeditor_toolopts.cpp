@@ -12,7 +12,7 @@
 #include "graphics/bitmapops_small.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

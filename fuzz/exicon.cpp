@@ -2,7 +2,7 @@
 // stream, cursor file, packed DIB), the rest is its input. What loads is drawn and saved.
 #include "iconformats/iconpicture.h"
 #include "platform/streams.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 using namespace glint;
 

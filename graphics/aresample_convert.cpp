@@ -10,7 +10,7 @@
 #include "platform/arith.h"
 #include "platform/colormatch.h"
 #include "platform/defaultpalettes.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/exception.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <cstring>
 #include <memory>

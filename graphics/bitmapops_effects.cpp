@@ -5,7 +5,7 @@
 #include "platform/arith.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_maskio.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <cstring>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
 #include "platform/defaultpalettes.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <array>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_maskio.h"
 #include "graphics/bitmapops_masks.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

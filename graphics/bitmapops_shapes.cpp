@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_outline.h"
 #include "platform/arith.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>

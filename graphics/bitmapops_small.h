@@ -5,7 +5,7 @@
 #include "foundation/alist.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "graphics/svgpicture.h"
 #include "iconformats/pngimage.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 namespace glint {
 

@@ -13,7 +13,7 @@
 #include "platform/colormatch.h"
 #include "platform/endian.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "platform/dib.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <QFile>
 
 namespace glint {

@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <array>
 #include <vector>
 

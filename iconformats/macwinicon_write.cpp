@@ -10,7 +10,7 @@
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <QFileInfo>
 

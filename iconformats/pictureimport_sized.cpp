@@ -17,7 +17,7 @@
 #include "graphics/aresample.h"
 #include "platform/exception.h"
 #include "platform/bitmapgraphic.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/TGraphic.h"
 #include <QDateTime>
 #include <QFileInfo>

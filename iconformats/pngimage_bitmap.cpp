@@ -9,7 +9,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/pnglang.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/bitmap.h"
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "libraries/librarygrid_caption.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"

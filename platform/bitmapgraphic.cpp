@@ -1,5 +1,5 @@
 #include "platform/bitmapgraphic.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 namespace glint {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt font that draws a font (points at 96 pixels per inch), and the font of a Qt font.
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <QFont>
 

@@ -13,7 +13,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

@@ -7,7 +7,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"

@@ -17,7 +17,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "platform/jpegimage.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/texts.h"
 

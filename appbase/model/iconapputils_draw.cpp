@@ -16,7 +16,7 @@
 #include "platform/arith.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/glyphlist.h"
 
 #include <algorithm>

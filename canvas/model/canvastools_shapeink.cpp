@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_shapes.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <cmath>
 

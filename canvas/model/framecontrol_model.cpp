@@ -4,7 +4,7 @@
 #include "foundation/ageometry.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "graphics/aresample.h"
 #include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "platform/dib.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <QFile>
 #include <algorithm>

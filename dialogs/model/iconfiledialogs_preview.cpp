@@ -16,7 +16,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmapgraphic.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/TGraphic.h"
 #include "appbase/model/texts.h"
 

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 #include <cstdlib>

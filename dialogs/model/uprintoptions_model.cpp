@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/iconapputils.h"
 
 #include <QFile>

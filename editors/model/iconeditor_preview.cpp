@@ -11,7 +11,7 @@
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <algorithm>
 #include <array>

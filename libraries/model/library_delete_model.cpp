@@ -6,7 +6,7 @@
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_model.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 namespace glint {
 

@@ -12,7 +12,7 @@
 #include "iconformats/apalfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/Settings.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "canvas/model/framecontrol_model.h"
 
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include <gtest/gtest.h>
 

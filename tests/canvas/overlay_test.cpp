@@ -11,7 +11,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
 #include "canvas/model/canvastools.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/GuiApp.h"
 
 #include <gtest/gtest.h>

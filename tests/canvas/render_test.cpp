@@ -9,7 +9,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/Golden.h"
 #include "support/CaseName.h"
 

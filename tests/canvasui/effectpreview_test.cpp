@@ -10,7 +10,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/imageadjust.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/Settings.h"
 #include "ui_fmAqua.h"
 #include "ui_fmContrast.h"

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/imageadjust.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/GuiApp.h"
 #include "ui_fmEffectOpacity.h"
 #include "ui_fmEffectRoundCorners.h"

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/exception.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/AppException.h"
 #include "appbase/model/glyphlist.h"
 #include "support/Golden.h"

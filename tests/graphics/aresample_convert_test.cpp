@@ -1,7 +1,7 @@
 #include "graphics/aresample.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "resample_support.h"
 #include "support/CaseName.h"
 

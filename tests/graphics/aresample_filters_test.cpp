@@ -1,6 +1,6 @@
 #include "graphics/aresample.h"
 #include "graphics/aresample_private.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "resample_support.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/Row32.h"
 #include <QImage>
 #include <gtest/gtest.h>

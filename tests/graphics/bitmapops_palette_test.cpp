@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_replace.h"
 #include "graphics/apalconst.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <gtest/gtest.h>
 #include <vector>
 

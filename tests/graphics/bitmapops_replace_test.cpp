@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_replace.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/Row32.h"
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_shapes.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "pe_fixtures.h"
 #include "platform/dib.h"
 #include "platform/endian.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/streams.h"
 #include <QImage>
 #include <gtest/gtest.h>

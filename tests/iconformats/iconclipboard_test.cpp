@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/pngimage.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "support/GuiApp.h"

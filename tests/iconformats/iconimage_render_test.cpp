@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/bitmapfiles.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"

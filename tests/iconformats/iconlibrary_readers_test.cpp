@@ -7,7 +7,7 @@
 #include "module_builder.h"
 #include "pe_fixtures.h"
 #include "platform/endian.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "foundation/acrc.h"
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <cstring>
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/Oracle.h"
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "iconformats/pngtestutil.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

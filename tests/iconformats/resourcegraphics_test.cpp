@@ -5,7 +5,7 @@
 #include "iconformats/resourcegraphics.h"
 #include "icontestutil.h"
 #include "platform/endian.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "iconformats/pngimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "appbase/model/Settings.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

@@ -1,7 +1,7 @@
 // Canvas rasterisers checked by their properties on every paletted and direct depth, copies
 // checked against a per-pixel formula table.
 #include "platform/colormatch.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/GuiApp.h"
 #include <gtest/gtest.h>
 #include <functional>

@@ -10,7 +10,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

@@ -14,7 +14,7 @@
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 
 #include "support/AllocWatch.h"
 #include "support/Golden.h"

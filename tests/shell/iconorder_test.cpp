@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "support/ClipboardFixture.h"
 
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "platform/TCanvas.h"
+#include "platform/paintcanvas.h"
 #include "platform/qtfont.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
