@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"

@@ -19,7 +19,7 @@
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"
 #include "appbase/commondialogs.h"

@@ -2,7 +2,7 @@
 
 #include "platform/streams.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 // includes.
 #include "platform/colors.h"
 #include "platform/exception.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QStringList>
 #include <cstdint>
 #include <memory>

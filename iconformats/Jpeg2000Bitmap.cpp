@@ -4,7 +4,7 @@
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 
 #include <openjpeg.h>
 

@@ -4,7 +4,7 @@
 // the bitmap picture built on it, and the icon picture that reports the real size of its image.
 #include "platform/dib.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <cstdint>
 #include <memory>
 

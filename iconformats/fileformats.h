@@ -6,7 +6,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/picturewriters.h"
 #include "platform/colors.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <algorithm>
 #include <cstring>
 

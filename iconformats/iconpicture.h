@@ -7,7 +7,7 @@
 #include "foundation/atypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QByteArray>
 #include <memory>
 #include <vector>

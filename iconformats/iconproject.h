@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QString>
 #include <memory>
 #include <optional>

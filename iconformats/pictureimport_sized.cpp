@@ -18,7 +18,7 @@
 #include "platform/exception.h"
 #include "platform/bitmapgraphic.h"
 #include "platform/paintcanvas.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>

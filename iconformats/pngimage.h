@@ -4,7 +4,7 @@
 // plus a separate alpha plane for the colour types with alpha.
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QByteArray>
 #include <QString>
 #include <array>

@@ -3,7 +3,7 @@
 // icon and cursor groups that keep their directories and member images consistent.
 #include "iconformats/resourcemodule.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <memory>
 
 namespace glint {

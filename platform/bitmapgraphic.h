@@ -2,7 +2,7 @@
 // A picture whose image is one TBitmap, as the class library's bitmap picture: the picture
 // classes of bitmap formats derive from it, and callers take the image through Bitmap().
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <memory>
 
 namespace glint {

@@ -52,7 +52,7 @@
 #include "iconformats/tiffimageen.h"
 #include "iconformats/resmodule.h"
 #include "iconformats/xpmimage.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "platform/heap.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"

@@ -17,7 +17,7 @@
 #include "platform/bitmapgraphic.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "appbase/model/texts.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "support/ClipboardFixture.h"
 #include "support/GuiApp.h"
 

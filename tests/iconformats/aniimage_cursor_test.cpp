@@ -6,7 +6,7 @@
 #include "iconformats/giftestutil.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

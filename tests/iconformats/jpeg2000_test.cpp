@@ -8,7 +8,7 @@
 
 #include "platform/endian.h"
 #include "platform/streams.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "support/Oracle.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

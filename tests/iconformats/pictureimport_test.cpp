@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "picturetestutil.h"
 #include "platform/bitmap.h"
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "support/Oracle.h"
 #include "support/Raises.h"
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/TGraphic.h"
+#include "platform/graphic.h"
 #include "platform/streams.h"
 
 namespace glint {
