@@ -1,4 +1,4 @@
 #pragma once
 // The point, rectangle and size records live in the platform layer; this name keeps working for
 // the units above it.
-#include "platform/Types.h"
+#include "platform/types.h"

@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 #include "platform/registry.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 namespace glint {
 

@@ -17,7 +17,7 @@
 //   device image into a 32-bit one keep the source's four bytes.
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 #include <QString>
 #include <memory>
 #include <span>

@@ -3,7 +3,7 @@
 // scroll bars, zoom, mode, the live preview), the document (edit steps, the hot spot), the
 // editor's tool panel (the drawing colours). Each watcher overrides the events it follows; the
 // canvas calls its watchers in the order they came.
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <vector>
 

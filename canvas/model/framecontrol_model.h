@@ -10,7 +10,7 @@
 // TFramer draws a dotted rectangle straight onto a bitmap and puts back the pixels it covered.
 #include "canvas/model/pixelcanvas.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 namespace glint {
 

@@ -24,7 +24,7 @@
 #include "platform/colormatch.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,7 +4,7 @@
 // repaints; the widget then repaints only the client rectangles of the cells that changed.
 #include "foundation/alist.h"
 #include "platform/colors.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 // writes into the canvas's image as one of its edit steps.
 #include "canvas/model/pendingedit.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <memory>
 

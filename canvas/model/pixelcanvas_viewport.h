@@ -5,7 +5,7 @@
 // notifications are the canvas's.
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <QImage>
 

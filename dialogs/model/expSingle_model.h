@@ -2,7 +2,7 @@
 // The single-image sheet of a library export: the icons laid out in a grid of equal cells with
 // margins and gaps, written as one picture or, past the allowed rows, several numbered ones.
 #include "platform/colors.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <QString>
 #include <vector>

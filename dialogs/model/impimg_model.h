@@ -1,7 +1,7 @@
 #pragma once
 // The area of the "Import Image" window without the window: the rectangle the mouse and the
 // area boxes choose in picture pixels, and the outputs collected from it.
-#include "platform/Types.h"
+#include "platform/types.h"
 
 namespace glint {
 

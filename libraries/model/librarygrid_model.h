@@ -3,7 +3,7 @@
 // cell's image, caption and format line, hit tests, and selection by click, range, rubber band
 // and keys over the items' selected flags. Text is measured through injected metrics, so the
 // arithmetic runs and is tested without a widget.
-#include "platform/Types.h"
+#include "platform/types.h"
 
 #include <QString>
 

@@ -10,7 +10,7 @@
 #include "canvas/model/toolmode.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "platform/bitmap.h"
-#include "platform/Types.h"
+#include "platform/types.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commandstate.h"
