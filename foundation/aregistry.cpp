@@ -1,7 +1,7 @@
 #include "foundation/aregistry.h"
 #include "foundation/afilesys.h"
 #include "foundation/asys.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 
 #include <QFileInfo>
 #include <cctype>

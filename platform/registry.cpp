@@ -1,6 +1,6 @@
 #include "platform/registry.h"
 #include "platform/inifile.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 #include "platform/streams.h"
 
 #include <QDir>

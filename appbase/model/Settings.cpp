@@ -6,7 +6,7 @@
 #include "iconformats/picturewriters.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 
 namespace glint {
 

@@ -3,7 +3,7 @@
 #include "foundation/windowutils_core.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 #include "platform/streams.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "foundation/aregistry.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 #include "support/TempHome.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // Each test program starts in a private home: the per-user folders the program reads and writes
 // are fresh and belong to no other process, and never the real user's.
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "platform/registry.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 #include "platform/inifile.h"
 #include "support/Fifo.h"
 #include "support/Oracle.h"

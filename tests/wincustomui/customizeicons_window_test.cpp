@@ -17,7 +17,7 @@
 #include "appbase/model/Settings.h"
 #include <QFileDialog>
 #include "platform/inifile.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 #include "support/ProgramSettings.h"
 #include <QImage>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "platform/UserFolder.h"
+#include "platform/userfolder.h"
 
 #include <QDir>
 #include <QFile>
