@@ -3,7 +3,7 @@
 // count survives the round trip. Opened again as the main window opens it, from the bytes of its
 // one read of the file, the document is the same.
 #include "editors/model/iconeditor_import.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/icon.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/aniproject.h"

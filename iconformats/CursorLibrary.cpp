@@ -1,5 +1,5 @@
 #include "iconformats/CursorLibrary.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/peloader.h"
 #include "platform/streams.h"
 

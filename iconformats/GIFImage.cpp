@@ -1,7 +1,7 @@
 #include "iconformats/GIFImage.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "graphics/aresample.h"
 #include "platform/codepage.h"
 #include "platform/colormatch.h"

@@ -1,5 +1,5 @@
 #include "iconformats/IconStream.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "foundation/afilesys.h"
 
 #include "platform/endian.h"

@@ -1,5 +1,5 @@
 #include "iconformats/aGifFramer.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "platform/streams.h"
 #include <algorithm>
 #include <array>

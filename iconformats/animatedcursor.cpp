@@ -1,7 +1,7 @@
 // Animated cursors: frame and step operations, and the ANI reader and writer.
 #include "iconformats/animatedcursor.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 #include <algorithm>

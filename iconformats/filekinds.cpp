@@ -4,7 +4,7 @@
 #include "iconformats/neimage.h"
 #include "iconformats/peimage.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "foundation/afilesys.h"
 #include "platform/endian.h"
 #include "platform/exception.h"

@@ -2,7 +2,7 @@
 // icons of animated cursors.
 #include "iconformats/icon.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "foundation/afilesys.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/pngimage.h"

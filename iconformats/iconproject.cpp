@@ -3,7 +3,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

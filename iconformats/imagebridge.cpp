@@ -1,6 +1,6 @@
 #include "iconformats/imagebridge.h"
 #include "iconformats/pictureclasses.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pngimage.h"

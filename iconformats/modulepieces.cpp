@@ -1,6 +1,6 @@
 #include "iconformats/modulepieces.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/icon.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/peimage.h"

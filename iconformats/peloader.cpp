@@ -1,5 +1,5 @@
 #include "iconformats/peloader.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/peimage.h"
 #include "iconformats/resourcegraphics.h"
 #include <QSet>

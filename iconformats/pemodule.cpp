@@ -1,6 +1,6 @@
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "platform/endian.h"
 #include "platform/sharedbytes.h"
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/pngcodec.h"
 #include "iconformats/pnglang.h"
 #include "iconformats/wholedeflate.h"

@@ -1,7 +1,7 @@
 // Reading Photoshop documents. Every size is checked against the bytes that remain and the
 // picture cap before anything is allocated from it.
 #include "iconformats/psdimage.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/pngimage.h"
 #include "platform/arith.h"
 #include "platform/endian.h"

@@ -3,7 +3,7 @@
 #include "iconformats/tiffimageen.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"

@@ -3,7 +3,7 @@
 #include "shell/Main_open.h"
 #include "appbase/appwindows.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
 #include "widgets/aerrList.h"
 #include "foundation/afilesys.h"

@@ -1,7 +1,7 @@
 // The import table of the editors: every readable file kind into images of the document.
 #include "editors/model/iconeditor_import.h"
 
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"

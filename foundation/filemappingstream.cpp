@@ -1,4 +1,4 @@
-#include "foundation/FileMappingStream.h"
+#include "foundation/filemappingstream.h"
 #include "platform/endian.h"
 
 #include <QFile>
