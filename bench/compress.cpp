@@ -1,7 +1,7 @@
 // Speed of the container's coders, and our -lh5- expansion against libarchive's on the same
 // stream (wrapped in a one-entry LHA archive for libarchive).
 #include "bench/smoke.h"
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include "tests/support/LhaArchive.h"
 #include <QFile>
 #include <QRandomGenerator>

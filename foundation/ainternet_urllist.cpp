@@ -1,6 +1,6 @@
 // The internet search list file.
 #include "foundation/ainternet_urllist.h"
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "platform/codepage.h"

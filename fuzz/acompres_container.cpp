@@ -1,5 +1,5 @@
 // Whole containers as they come from a file: header checks, every method, locks.
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include "acompres_sink.h"
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the container fuzz targets.
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
 #include <algorithm>

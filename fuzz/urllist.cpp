@@ -1,6 +1,6 @@
 // The internet search list reader, on whole files and on payloads inside a sound container.
 #include "foundation/ainternet_urllist.h"
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

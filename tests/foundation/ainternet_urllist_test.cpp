@@ -1,5 +1,5 @@
 #include "foundation/ainternet_urllist.h"
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include "platform/endian.h"
 #include "support/Oracle.h"
 #include <QFile>

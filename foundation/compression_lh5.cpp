@@ -1,12 +1,12 @@
 // The -lh5- method ("IDD"): LZ77 over an 8 KiB dictionary with static Huffman codes sent per
 // block, in the stream layout of LHA's -lh5- (no archive header of its own).
-#include "foundation/acompres_coders.h"
+#include "foundation/compression_coders.h"
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace glint::acompres {
+namespace glint::compression {
 
 namespace {
 
@@ -685,4 +685,4 @@ void Lh5Decode(TCoderInput& in, TCoderOutput& out, int64_t originalSize) {
     dec->Run(originalSize);
 }
 
-} // namespace glint::acompres
+} // namespace glint::compression

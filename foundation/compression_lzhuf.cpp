@@ -1,12 +1,12 @@
 // LZHUF ("$8^"): LZSS over a 4096-byte window with adaptive Huffman coding of literals and match
 // lengths, and a fixed prefix code for the upper bits of match positions.
-#include "foundation/acompres_coders.h"
+#include "foundation/compression_coders.h"
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-namespace glint::acompres {
+namespace glint::compression {
 
 namespace {
 
@@ -421,4 +421,4 @@ void LzhufDecode(TCoderInput& in, TCoderOutput& out, int64_t originalSize) {
     dec->Run(originalSize);
 }
 
-} // namespace glint::acompres
+} // namespace glint::compression

@@ -1,7 +1,7 @@
 // Byte-run coder of the container ("RLE"): literals, and runs as the marker 0x94 and a count.
-#include "foundation/acompres_coders.h"
+#include "foundation/compression_coders.h"
 
-namespace glint::acompres {
+namespace glint::compression {
 
 namespace {
 constexpr uint8_t kMarker = 0x94;
@@ -76,4 +76,4 @@ void RleDecode(TCoderInput& in, TCoderOutput& out, int64_t originalSize) {
     }
 }
 
-} // namespace glint::acompres
+} // namespace glint::compression

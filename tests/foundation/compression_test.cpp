@@ -1,5 +1,5 @@
-#include "foundation/acompres.h"
-#include "foundation/acompres_coders.h"
+#include "foundation/compression.h"
+#include "foundation/compression_coders.h"
 #include "platform/endian.h"
 #include "support/LhaArchive.h"
 #include "support/Raises.h"
@@ -14,7 +14,7 @@
 #include <vector>
 
 using namespace glint;
-using namespace glint::acompres;
+using namespace glint::compression;
 using glint::test::MessageOf;
 
 namespace {

@@ -1,6 +1,6 @@
 // The compressed container: header, checksum, lock, raw fallback and the file routines.
-#include "foundation/acompres.h"
-#include "foundation/acompres_coders.h"
+#include "foundation/compression.h"
+#include "foundation/compression_coders.h"
 #include "platform/endian.h"
 #include "platform/streams.h"
 #include <QElapsedTimer>
@@ -11,7 +11,7 @@
 
 namespace glint {
 
-using namespace acompres;
+using namespace compression;
 
 namespace {
 

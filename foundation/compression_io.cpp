@@ -1,9 +1,9 @@
 // The byte reader and writer shared by the coders of the compressed container.
-#include "foundation/acompres_coders.h"
+#include "foundation/compression_coders.h"
 #include <algorithm>
 #include <cstring>
 
-namespace glint::acompres {
+namespace glint::compression {
 
 uint32_t ScrambleValue(int32_t key) {
     // A fixed xorshift mix, so that near keys give unrelated byte sequences.
@@ -114,4 +114,4 @@ int64_t MaxExpandedSize(TCompressMethod method, int64_t storedSize) {
     return INT64_MAX;
 }
 
-} // namespace glint::acompres
+} // namespace glint::compression

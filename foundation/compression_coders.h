@@ -1,11 +1,11 @@
 #pragma once
 // Inside the compressed container: the buffered byte reader and writer every coder goes through,
 // and the coders themselves. Each coder keeps its tables in its own objects.
-#include "foundation/acompres.h"
+#include "foundation/compression.h"
 #include <array>
 #include <cstdint>
 
-namespace glint::acompres {
+namespace glint::compression {
 
 inline constexpr int kChunkSize = 8192;
 
@@ -87,4 +87,4 @@ void Lh5Decode(TCoderInput& in, TCoderOutput& out, int64_t originalSize);
 // Most original bytes a well-formed stream of storedSize bytes can give with this method.
 int64_t MaxExpandedSize(TCompressMethod method, int64_t storedSize);
 
-} // namespace glint::acompres
+} // namespace glint::compression
