@@ -1,5 +1,5 @@
 #include "iconformats/icontransparency.h"
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_palette.h"

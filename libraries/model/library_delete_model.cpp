@@ -1,6 +1,6 @@
 #include "libraries/model/library_delete_model.h"
 
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include "foundation/astr.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

@@ -1,4 +1,4 @@
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include "foundation/astream.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the geometry and effect tests: patterned bitmaps of any format, comparison of
 // stored pixels, and the hash that pins golden images.
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

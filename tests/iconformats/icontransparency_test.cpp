@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "foundation/acrc.h"
+#include "foundation/checksums.h"
 #include <zlib.h>
 
 namespace glint {
