@@ -1,6 +1,6 @@
 #include "appbase/filedialog.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/windowutils_core.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"

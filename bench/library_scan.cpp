@@ -14,7 +14,7 @@
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/library_add.h"

@@ -1,7 +1,7 @@
 #include "canvas/palettefiledialogs.h"
 #include "iconformats/fileformats.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"

@@ -2,7 +2,7 @@
 
 #include "canvas/framecontrol.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"

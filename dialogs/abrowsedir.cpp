@@ -1,6 +1,6 @@
 #include "dialogs/abrowsedir.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"

@@ -1,7 +1,7 @@
 #include "dialogs/expSingle.h"
 #include "appbase/appwindows.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "widgets/windowutils.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/exception.h"

@@ -1,6 +1,6 @@
 #include "dialogs/iconfiledialogs.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/inifile.h"

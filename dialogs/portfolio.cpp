@@ -1,6 +1,6 @@
 #include "dialogs/portfolio.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/picturewriters.h"
 #include "platform/bitmap.h"
 #include "widgets/windowutils.h"

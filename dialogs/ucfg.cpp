@@ -1,6 +1,6 @@
 #include "dialogs/ucfg.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
 #include "foundation/asys.h"

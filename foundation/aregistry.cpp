@@ -1,5 +1,5 @@
 #include "foundation/aregistry.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "platform/userfolder.h"
 

@@ -1,5 +1,5 @@
 #include "foundation/asys.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "iconformats/IconStream.h"
 #include "foundation/filemappingstream.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 
 #include "platform/endian.h"
 #include "platform/exception.h"

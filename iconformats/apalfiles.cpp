@@ -1,5 +1,5 @@
 #include "iconformats/apalfiles.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"

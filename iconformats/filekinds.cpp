@@ -5,7 +5,7 @@
 #include "iconformats/peimage.h"
 
 #include "foundation/filemappingstream.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "platform/endian.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

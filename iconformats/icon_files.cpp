@@ -3,7 +3,7 @@
 #include "iconformats/icon.h"
 
 #include "foundation/filemappingstream.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"

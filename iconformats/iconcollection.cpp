@@ -1,7 +1,7 @@
 // Reading and writing icon collections. One bounded item reader serves every entry point: counts
 // are checked against the bytes left, a record cut short ends the file with its error.
 #include "iconformats/iconcollection.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
 #include "iconformats/icon.h"

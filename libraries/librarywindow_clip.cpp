@@ -5,7 +5,7 @@
 #include "libraries/librarywindow_operations.h"
 
 #include "foundation/clipboard.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

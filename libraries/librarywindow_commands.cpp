@@ -7,7 +7,7 @@
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarywindow_export_ui.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

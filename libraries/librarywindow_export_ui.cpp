@@ -8,7 +8,7 @@
 #include "libraries/librarywindow_saving.h"
 
 #include "widgets/aerrList.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_export.h"
 #include "libraries/librarygrid.h"

@@ -9,7 +9,7 @@
 #include "libraries/librarywindow_operations.h"
 
 #include "widgets/aerrList.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

@@ -1,6 +1,6 @@
 #include "libraries/librarywindow_search_dialogs.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

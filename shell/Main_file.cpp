@@ -3,7 +3,7 @@
 // The exports are the documents' registered entries; the portfolio picture's questions are here.
 #include "shell/Main_open.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/aregistry.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_rotate.h"

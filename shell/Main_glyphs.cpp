@@ -4,7 +4,7 @@
 
 #include "shell/Main.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"

@@ -6,7 +6,7 @@
 #include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
 #include "widgets/aerrList.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "widgets/amenureop.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/filekinds.h"

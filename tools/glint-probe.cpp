@@ -24,7 +24,7 @@
 // holding a collection) list each style and which of its elements count per size; -o writes the
 // elements.
 #include "wincustom/model/customizeicons_model.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/CursorLibrary.h"

@@ -1,6 +1,6 @@
 #include "widgets/amenureop.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astr.h"
 #include "foundation/asys.h"
 #include "platform/inifile.h"

@@ -1,5 +1,5 @@
 #include "widgets/windowutils.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 
 #include "foundation/ageometry.h"

@@ -1,6 +1,6 @@
 #include "appbase/model/commondialogs_save.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"

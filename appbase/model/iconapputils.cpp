@@ -1,6 +1,6 @@
 #include "appbase/model/iconapputils.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astream.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/filekinds.h"

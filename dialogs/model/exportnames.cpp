@@ -1,6 +1,6 @@
 #include "dialogs/model/exportnames.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astr.h"
 #include "iconformats/fileformats.h"
 #include "platform/inifile.h"

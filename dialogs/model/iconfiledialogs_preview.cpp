@@ -1,6 +1,6 @@
 #include "dialogs/model/iconfiledialogs_preview.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astream.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

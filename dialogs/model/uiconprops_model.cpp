@@ -1,6 +1,6 @@
 #include "dialogs/model/uiconprops_model.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/icon.h"

@@ -2,7 +2,7 @@
 // opened with the one format its kind names: with every format on, libarchive reads a rar that
 // stores a zip as that zip. Entries are written by our own code, never through links.
 #include "libraries/model/aextract.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astrrus.h"
 #include "foundation/asys.h"
 #include "iconformats/filekinds.h"

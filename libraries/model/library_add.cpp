@@ -4,7 +4,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_parts.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/library_savezip.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/astr.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/library_search_model.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "libraries/model/library_add_ahead.h"
 #include "platform/exception.h"

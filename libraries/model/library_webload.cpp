@@ -1,6 +1,6 @@
 #include "libraries/model/library_webload.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "libraries/model/aextract.h"
 #include "foundation/asys.h"
 #include "iconformats/fileformats.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/library_websearch.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/ainternet.h"
 #include "foundation/ainternet_urllist.h"
 #include "iconformats/filekinds.h"

@@ -1,4 +1,4 @@
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 
 #include <QDir>

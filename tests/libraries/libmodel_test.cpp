@@ -4,7 +4,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/model/librarygrid_model.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

@@ -10,7 +10,7 @@
 #include "libraries/uprogress.h"
 
 #include "widgets/aerrList.h"
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

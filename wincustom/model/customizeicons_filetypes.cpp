@@ -1,7 +1,7 @@
 // File-type icons: the DefaultIcon of an extension's class, with a one-step backup "Undo_1".
 #include "wincustom/model/customizeicons_model.h"
 
-#include "foundation/afilesys.h"
+#include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
