@@ -1,7 +1,7 @@
 // The general frame control and the painting both frames share.
 #include "canvas/framecontrol.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/services.h"
 #include "dialogs/impimg.h"

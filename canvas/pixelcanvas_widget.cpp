@@ -4,7 +4,7 @@
 #include "canvas/model/pixelcanvas_pattern.h"
 #include "canvas/model/canvastools.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "appbase/AppException.h"
 
 #include <QCursor>

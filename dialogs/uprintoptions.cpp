@@ -1,6 +1,6 @@
 #include "dialogs/uprintoptions.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/aresample.h"
 #include "platform/bitmap_qt.h"
 #include "dialogs/dialogparts.h"

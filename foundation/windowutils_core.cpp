@@ -1,6 +1,6 @@
 #include "foundation/windowutils_core.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 
 #include <QGuiApplication>
 #include <QProcess>

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops_shapes.h"
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
 #include "graphics/bitmapops_outline.h"

@@ -2,7 +2,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/asys.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // the rows of the image and layer lists, effect previews and the portfolio picture.
 #include "appbase/model/iconapputils.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "foundation/astr.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

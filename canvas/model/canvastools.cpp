@@ -2,7 +2,7 @@
 // draws; the stroke's working lists the stroke tools share.
 #include "canvas/model/canvastools.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"

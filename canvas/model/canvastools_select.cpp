@@ -2,7 +2,7 @@
 // text tool (its text comes from the Add Text window as a floating selection).
 #include "canvas/model/canvastools.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -3,7 +3,7 @@
 // frame) follow a rubber band and are rendered into the coverage work bitmap, then painted.
 #include "canvas/model/canvastools.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 
 namespace glint {
 

@@ -1,7 +1,7 @@
 // The frames' behaviour (grips, hit tests, drags, paint decisions) and the framer.
 #include "canvas/model/framecontrol_model.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"

@@ -8,7 +8,7 @@
 #include "canvas/model/canvastools.h"
 #include "canvas/model/pixelcanvas_pattern.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"
 #include "platform/arith.h"

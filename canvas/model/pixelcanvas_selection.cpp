@@ -6,7 +6,7 @@
 #include "canvas/model/canvastools.h"
 #include "canvas/model/imageops.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"

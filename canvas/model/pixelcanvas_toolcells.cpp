@@ -7,7 +7,7 @@
 #include "canvas/model/pixelcanvas_pattern.h"
 #include "canvas/model/canvastools.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "dialogs/model/iconadjusting_engine.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/aresample.h"

@@ -1,6 +1,6 @@
 #include "dialogs/model/uprintoptions_model.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/aresample.h"
 #include "platform/bitmap.h"

@@ -2,7 +2,7 @@
 
 #include "editors/model/iconeditor_import.h"
 #include "foundation/alist.h"
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/librarygrid_model.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/library_model.h"

@@ -3,7 +3,7 @@
 // and compositing against the bitmap library's routines, and the grids' special cases.
 #include "view_support.h"
 
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/iconproject.h"

@@ -1,4 +1,4 @@
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "foundation/geo2d.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "foundation/ageometry.h"
+#include "foundation/rectangles.h"
 #include "platform/arith.h"
 
 #include <algorithm>
