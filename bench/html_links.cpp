@@ -1,7 +1,7 @@
 // The link scanner walks the page once: time per byte stays flat as pages grow (the fitted
 // complexity should read O(N)). The reference is the page's own UTF-8 decoding, which every scan
 // does first.
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

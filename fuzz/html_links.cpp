@@ -1,6 +1,6 @@
 // Page text for the link scanner: byte 0 picks the mode and switches, the first line is the
 // page address, the rest is the page.
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The internet search list reader, on whole files and on payloads inside a sound container.
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet_urllist.h"
 #include "foundation/compression.h"
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // then "F" when TARGET holds the whole body or "B" with an error character when it gave up. The
 // body is written beside TARGET and renamed onto it only when complete; LIMIT (bytes, 0 for the
 // built-in cap) stops the transfer when the announced size or the bytes received pass it.
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 #include "foundation/curlhttp.h"
 #include "libraries/model/library_webload.h"
 #include "platform/streams.h"

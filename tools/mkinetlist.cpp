@@ -1,7 +1,7 @@
 // Writes the address list of the internet icon search beside the program. It ships empty: the
 // addresses come from the site in the setting InetListSite when a search has used up the list.
 //   mkinetlist INET-DAT
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet_urllist.h"
 
 #include <QFile>
 #include <QStringList>

@@ -11,5 +11,5 @@ target_link_libraries(glintnet PUBLIC glintcore PkgConfig::CURL)
 
 glint_soname(GLINT_CURL_SONAME "${pkgcfg_lib_CURL_curl}")
 target_include_directories(glintcore PRIVATE ${CURL_INCLUDE_DIRS})
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/foundation/ainternet.cpp APPEND PROPERTY
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/foundation/internet.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS GLINT_CURL_SONAME="${GLINT_CURL_SONAME}")

@@ -1,8 +1,8 @@
 #include "libraries/model/library_websearch.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/ainternet.h"
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet.h"
+#include "foundation/internet_urllist.h"
 #include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
 #include "platform/exception.h"

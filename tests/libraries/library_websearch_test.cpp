@@ -3,7 +3,7 @@
 // on 127.0.0.1 (what is fetched, what is added under which address, what is never requested).
 #include "libraries/model/library_websearch.h"
 
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet_urllist.h"
 #include "iconformats/filekinds.h"
 #include "platform/inifile.h"
 #include "appbase/model/Settings.h"

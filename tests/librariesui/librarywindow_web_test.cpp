@@ -5,8 +5,8 @@
 #include "appbase/appwindows.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "foundation/ainternet.h"
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet.h"
+#include "foundation/internet_urllist.h"
 #include "widgets/aerrList.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/library_add.h"

@@ -1,4 +1,4 @@
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet_urllist.h"
 #include "foundation/compression.h"
 #include "platform/endian.h"
 #include "support/Oracle.h"

@@ -1,5 +1,5 @@
 // The HTML link scanner and its address helpers.
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 
 #include "platform/codepage.h"
 

@@ -1,6 +1,6 @@
 // Downloads through libcurl. Only glint-loader and the tests link this (library glintnet): the
 // program itself never loads libcurl's chain of libraries at start-up.
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 
 #include "foundation/curlhttp.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "foundation/ainternet.h"
+#include "foundation/internet.h"
 #include "support/Oracle.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The internet search list file.
-#include "foundation/ainternet_urllist.h"
+#include "foundation/internet_urllist.h"
 #include "foundation/compression.h"
 #include "foundation/astr.h"
 #include "foundation/astream.h"
