@@ -1,5 +1,5 @@
 #include "foundation/geo2d.h"
-#include "foundation/akernel.h"
+#include "foundation/memoryblocks.h"
 
 #include <algorithm>
 #include <cmath>

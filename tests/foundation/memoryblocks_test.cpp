@@ -1,4 +1,4 @@
-#include "foundation/akernel.h"
+#include "foundation/memoryblocks.h"
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "foundation/akernel.h"
+#include "foundation/memoryblocks.h"
 #include "platform/arith.h"
 #include <algorithm>
 #include <cmath>
