@@ -6,7 +6,7 @@
 #include "canvas/framecontrol.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/palettepanel_layout.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/defaultpalettes.h"
 #include "platform/bitmap.h"
 

@@ -2,7 +2,7 @@
 // The size and colour depth of an image before it is made: the shared "New Image" dialog, which
 // callers fill with their source and read after OK, and the "Add Image" question of the picture
 // imports with its "All" answer kept for the run.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "widgets/windowutils.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // The palette window: picks the palette of a new or converted 4- or 8-bit image by name, or a
 // palette file ("Custom"), shows it in the canvas's palette panel and edits its colours. It only
 // returns a name or a path; callers turn that into colours.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "widgets/windowutils.h"
 #include "platform/colors.h"
 

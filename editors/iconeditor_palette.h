@@ -2,7 +2,7 @@
 // The editor's palette panel beside the canvas: its column, what it shows for the edited image,
 // its mouse actions and palette edits, and the colours it keeps for images above 8 bits. Owned by
 // the editor window, reached through its Palette().
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "editors/iconeditor_part.h"
 
 #include <Qt>

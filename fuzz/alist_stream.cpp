@@ -1,6 +1,6 @@
 // Value-list readers: the binary stream form of each of the four lists and their component-stream
 // property form. The first byte picks the reader, the rest is its input.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include <memory>
 
 using namespace glint;

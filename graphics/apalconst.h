@@ -1,6 +1,6 @@
 #pragma once
 // The fixed palettes and the palette names a user can pick.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/defaultpalettes.h"
 #include <QString>
 #include <array>

@@ -4,7 +4,7 @@
 // Colour lists hold colour values (red in byte 0) and may hold more than 256 colours.
 // Reading a palette out of pictures and choosing a reader by the file's kind live with the
 // picture classes (iconformats/apalfiles.h).
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/bitmap.h"
 #include <QByteArray>
 #include <QString>

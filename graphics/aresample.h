@@ -6,7 +6,7 @@
 // 5 Lanczos3, 6 Mitchell, 7 Nearest, 8 Linear.
 // Palette modes of ConvertImage: 0 grey scale, 1 cut (a palette built for the image, nearest
 // colours), 2 dither.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"

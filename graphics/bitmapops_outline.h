@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the pixel collectors and the shape images.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/atypes.h"
 #include <algorithm>
 #include <bit>

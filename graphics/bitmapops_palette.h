@@ -5,7 +5,7 @@
 //
 // Colour lists hold colour values (red in byte 0); at most 256 of them go into a palette.
 // Images are walked from the top row, each row from the left.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 

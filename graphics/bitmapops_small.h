@@ -2,7 +2,7 @@
 // Small routines the windows share: marks drawn on controls, text shortened to fit, the dotted
 // pattern brush, the nearest colour of a list, the screen's depth and pixels, and raw readers of
 // clipboard formats (formats are MIME types on this platform).
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
 #include "platform/paintcanvas.h"

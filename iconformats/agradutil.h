@@ -2,7 +2,7 @@
 // Gradient fills: a list of colour stops with a kind, a response curve, an angle and a movable
 // centre, prepared for one rectangle into a colour table and geometry, then sampled per pixel.
 // Also the stop interpolation of the colorize routine and the angle routines of the angle pickers.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/atypes.h"
 #include "platform/colors.h"
 #include "platform/streams.h"

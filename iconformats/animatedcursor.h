@@ -2,7 +2,7 @@
 // An animated cursor as the ANI file (RIFF form "ACON") holds it: named frames (each a cursor),
 // the sequence of frames the steps show, a display rate per step in jiffies (1/60 s), the
 // "anih" header, a title and an artist.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/persistent.h"
 #include <QString>

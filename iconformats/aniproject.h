@@ -2,7 +2,7 @@
 // The animation editor's document: a layered project whose images are the frames of an
 // animated cursor, one display rate per image, and the cursor's title and artist. Stored as a
 // project stream with flag 4 and an extension block.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "iconformats/iconproject.h"
 #include <QString>
 

@@ -1,6 +1,6 @@
 // TPNGImage and bitmaps: encoding a bitmap, decoding into one, and the colour-plus-mask form the
 // icon model works with.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"

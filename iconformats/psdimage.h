@@ -1,7 +1,7 @@
 #pragma once
 // Photoshop documents (version 1) as a bitmap picture: the composite image is the bitmap, the
 // layers are kept with their channel images. Registered for "PSD" and "PDD".
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/persistent.h"
 #include "platform/streams.h"
 #include "platform/bitmapgraphic.h"

@@ -10,7 +10,7 @@
 
 #include "canvas/umaskcolor.h"
 #include "widgets/aerrList.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"

@@ -18,7 +18,7 @@
 #include "canvas/model/pixelcanvas_viewport.h"
 #include "canvas/model/toolmode.h"
 #include "canvas/model/toolsettings.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"

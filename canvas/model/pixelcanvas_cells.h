@@ -2,7 +2,7 @@
 // The drawing tools' preview cells: a client-sized image over the canvas's clean back buffer,
 // transparent where no cell is shown. A cell stays until it is restored or the whole canvas
 // repaints; the widget then repaints only the client rectangles of the cells that changed.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/colors.h"
 #include "platform/types.h"
 

@@ -2,7 +2,7 @@
 // What the drawing tools paint with besides the two colours: the pen, the brush and the spray,
 // the pixel pattern, the gradient and the paint switches. The canvas holds one record and hands it
 // out by reference; the tools and the paint routines read it, the editor's options write it.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "iconformats/agradutil.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The editor's pen shapes and colour-value texts, without widgets: the built-in 7 x 7 shapes of
 // the brush, eraser and colour replacer, the eraser's large squares, the paste of a colour text
 // and the opacity rule of the colour buttons.
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/colors.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The library exports: items to a folder in one format, developer image sets and the portfolio.
 #include "libraries/model/library_export.h"
 
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"

@@ -4,7 +4,7 @@
 
 #include "canvas/model/canvastools.h"
 #include "editors/model/iconeditor_images_model.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"

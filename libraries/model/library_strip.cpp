@@ -1,7 +1,7 @@
 #include "libraries/model/library_strip.h"
 
 #include "editors/model/iconeditor_import.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"

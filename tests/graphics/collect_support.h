@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers of the collector tests: pixel lists as vectors, and the shape properties every
 // collector keeps (no duplicates, inside the clip, joined).
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "foundation/geo2d.h"
 #include <algorithm>
 #include <queue>

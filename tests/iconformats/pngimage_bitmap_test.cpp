@@ -1,6 +1,6 @@
 // TPNGImage with bitmaps, masks, files and the clipboard.
 #include "foundation/clipboard.h"
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/pngtestutil.h"
 #include "platform/colormatch.h"

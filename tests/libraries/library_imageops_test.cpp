@@ -3,7 +3,7 @@
 // the dialogs' sample.
 #include "libraries/model/library_imageops.h"
 
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

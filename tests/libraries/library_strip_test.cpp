@@ -2,7 +2,7 @@
 // ImageMagick and Pillow, mask sheets read as bilevel pictures, and strips split into items.
 #include "libraries/model/library_strip.h"
 
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

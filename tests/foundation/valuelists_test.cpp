@@ -1,4 +1,4 @@
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QLocale>

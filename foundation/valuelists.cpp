@@ -1,4 +1,4 @@
-#include "foundation/alist.h"
+#include "foundation/valuelists.h"
 #include "platform/arith.h"
 #include <QLocale>
 #include <bit>
