@@ -1,7 +1,7 @@
 #include "appbase/appstate.h"
 
 #include "widgets/amenureop.h"
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "foundation/astr.h"
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"

@@ -4,7 +4,7 @@
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pictureimport_private.h"
 #include "iconformats/pngimage.h"
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include "platform/bitmapgraphic.h"

@@ -4,7 +4,7 @@
 #include "shell/Main_open.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_rotate.h"
 #include "iconformats/icon.h"

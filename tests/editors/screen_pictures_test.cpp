@@ -8,7 +8,7 @@
 #include "editors/EditorHarness.h"
 #include "OpenThroughTheMenu.h"
 
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "iconformats/icon.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/giftestutil.h"

@@ -3,7 +3,7 @@
 #include "iconformats/pictureimport.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "platform/bitmap.h"
 #include "support/Oracle.h"
 #include <QDir>

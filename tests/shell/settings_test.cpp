@@ -1,6 +1,6 @@
 #include "appbase/model/Settings.h"
 
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "foundation/asys.h"
 #include "platform/inifile.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 #include "librariesui/LibraryWindowTest.h"
 
 #include "widgets/aerrList.h"
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

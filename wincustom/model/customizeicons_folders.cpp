@@ -1,7 +1,7 @@
 // Folder icons (desktop.ini) and drive-root icons (Autorun.inf and the DriveIcons key).
 #include "wincustom/model/customizeicons_model.h"
 
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"

@@ -1,4 +1,4 @@
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "foundation/filesystem.h"
 #include "foundation/asys.h"
 #include "platform/userfolder.h"

@@ -1,4 +1,4 @@
-#include "foundation/aregistry.h"
+#include "foundation/registryvalues.h"
 #include "platform/userfolder.h"
 #include "support/TempHome.h"
 
