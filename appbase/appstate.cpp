@@ -2,7 +2,7 @@
 
 #include "widgets/amenureop.h"
 #include "foundation/registryvalues.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/asys.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"

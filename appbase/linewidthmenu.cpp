@@ -1,7 +1,7 @@
 #include "appbase/linewidthmenu.h"
 #include "appbase/appwindows.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_collect.h"
 #include "platform/bitmap.h"

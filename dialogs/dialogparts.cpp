@@ -1,6 +1,6 @@
 #include "dialogs/dialogparts.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "appbase/RadioGroup.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "dialogs/edfiletypes.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 
 #include "ui_fmEditFileTypes.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/newimage.h"
 #include "appbase/appwindows.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "widgets/windowutils.h"
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"

@@ -1,6 +1,6 @@
 #include "dialogs/selgrad.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "platform/arith.h"

@@ -1,6 +1,6 @@
 #include "dialogs/uselTrack.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "appbase/texts_ui.h"
 
 #include "ui_fmCustomSize.h"

@@ -12,7 +12,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "canvas/uLayerProps.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "widgets/windowutils.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"

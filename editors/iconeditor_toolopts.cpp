@@ -8,7 +8,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

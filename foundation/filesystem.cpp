@@ -1,5 +1,5 @@
 #include "foundation/filesystem.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/astrrus.h"
 #include "foundation/asys.h"
 #include "platform/streams.h"

@@ -1,7 +1,7 @@
 // The internet search list file.
 #include "foundation/internet_urllist.h"
 #include "foundation/compression.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/astream.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"

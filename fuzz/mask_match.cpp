@@ -1,7 +1,7 @@
 // File-name masks and UTF-8 texts come from users and from files. Input: one flag byte
 // (bit 0 fold case, bit 1 read the texts as UTF-8 instead of code page 1251), then the name,
 // a line feed, the mask. Each result is checked against an independent answer.
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/astrrus.h"
 #include "platform/codepage.h"
 #include <QStringDecoder>

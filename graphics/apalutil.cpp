@@ -1,5 +1,5 @@
 #include "graphics/apalutil.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "platform/codepage.h"
 #include "platform/colormatch.h"

@@ -2,7 +2,7 @@
 // are checked against the bytes left, a record cut short ends the file with its error.
 #include "iconformats/iconcollection.h"
 #include "foundation/filesystem.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/astream.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

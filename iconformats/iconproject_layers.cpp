@@ -1,7 +1,7 @@
 // Layers: effects, the layer record, and compositing a stack.
 #include "iconformats/iconproject.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/astream.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

@@ -3,7 +3,7 @@
 #include "iconformats/xpmimage.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"

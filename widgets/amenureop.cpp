@@ -1,7 +1,7 @@
 #include "widgets/amenureop.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/asys.h"
 #include "platform/inifile.h"
 

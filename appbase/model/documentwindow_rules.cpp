@@ -1,6 +1,6 @@
 #include "appbase/model/documentwindow_rules.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "foundation/rectangles.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"

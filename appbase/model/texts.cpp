@@ -1,6 +1,6 @@
 #include "appbase/model/texts.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "foundation/asys.h"
 #include "platform/codepage.h"
 

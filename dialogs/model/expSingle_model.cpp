@@ -1,6 +1,6 @@
 #include "dialogs/model/expSingle_model.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/fileformats.h"

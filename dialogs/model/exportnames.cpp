@@ -1,7 +1,7 @@
 #include "dialogs/model/exportnames.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "iconformats/fileformats.h"
 #include "platform/inifile.h"
 #include "appbase/model/commondialogs_filter.h"

@@ -1,7 +1,7 @@
 #include "libraries/model/library_delete_model.h"
 
 #include "foundation/checksums.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

@@ -1,6 +1,6 @@
 #include "libraries/model/library_model.h"
 
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

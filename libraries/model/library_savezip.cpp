@@ -1,7 +1,7 @@
 #include "libraries/model/library_savezip.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/aZipMemoFile.h"

@@ -1,4 +1,4 @@
-#include "foundation/astr.h"
+#include "foundation/strings.h"
 #include "platform/exception.h"
 #include "platform/endian.h"
 #include <QLocale>
