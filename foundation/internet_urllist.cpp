@@ -2,7 +2,7 @@
 #include "foundation/internet_urllist.h"
 #include "foundation/compression.h"
 #include "foundation/strings.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"
 #include <QFileInfo>

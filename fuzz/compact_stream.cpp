@@ -1,5 +1,5 @@
 // Compact readers: integers, strings and string lists. The first byte picks the reader.
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 
 using namespace glint;
 

@@ -1,5 +1,5 @@
 #include "iconformats/agradutil.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"

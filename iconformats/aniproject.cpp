@@ -1,7 +1,7 @@
 // The animated cursor project: rates kept in step with the images, and the flag-4 extension.
 #include "iconformats/aniproject.h"
 
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "iconformats/animatedcursor.h"
 #include "platform/arith.h"
 #include "platform/streams.h"

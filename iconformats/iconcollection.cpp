@@ -3,7 +3,7 @@
 #include "iconformats/iconcollection.h"
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icontransparency.h"

@@ -2,7 +2,7 @@
 #include "iconformats/iconproject.h"
 
 #include "foundation/strings.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"

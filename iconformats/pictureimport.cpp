@@ -2,7 +2,7 @@
 #include "iconformats/pictureimport.h"
 #include "iconformats/pictureimport_private.h"
 #include "iconformats/icon.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/svgpicture.h"

@@ -1,7 +1,7 @@
 // Writes the two shape files beside the program: the circle shapes (outline and filled ellipses of
 // every square side 1 to 64, as the platform's ellipse draws them) and a few soft round brushes.
 //   mkshapes CIRCLES-FILE BRUSHES-FILE
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops_collect.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

@@ -1,7 +1,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops_composite.h"
 #include "iconformats/filekinds.h"
 #include "platform/inifile.h"

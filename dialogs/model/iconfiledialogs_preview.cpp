@@ -1,7 +1,7 @@
 #include "dialogs/model/iconfiledialogs_preview.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/aresample.h"

@@ -2,7 +2,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "ToolCanvas.h"
 
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "platform/streams.h"
 #include "appbase/model/iconapputils.h"
 #include "support/Oracle.h"

@@ -1,5 +1,5 @@
 // Layers and layer stacks: effects, compositing, naming and the layer record.
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_replace.h"
 #include "iconformats/iconproject.h"

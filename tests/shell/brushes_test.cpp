@@ -1,6 +1,6 @@
 #include "appbase/model/iconapputils.h"
 
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "support/Oracle.h"

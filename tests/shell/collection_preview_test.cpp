@@ -2,7 +2,7 @@
 // counts; and the small preview helpers.
 #include "dialogs/model/iconfiledialogs_preview.h"
 
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "iconformats/icon.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"

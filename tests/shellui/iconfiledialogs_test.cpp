@@ -1,6 +1,6 @@
 // The icon and cursor file dialogs: preview labels against ImageMagick, the icon choice in a
 // module built with mingw, the lazy grid, and the overwrite check of the save dialogs.
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "iconformats/icon.h"
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"

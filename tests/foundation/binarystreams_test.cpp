@@ -1,5 +1,5 @@
 #include "foundation/checksums.h"
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 #include <QTemporaryDir>

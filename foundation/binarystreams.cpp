@@ -1,4 +1,4 @@
-#include "foundation/astream.h"
+#include "foundation/binarystreams.h"
 #include "platform/codepage.h"
 #include <algorithm>
 
