@@ -1,6 +1,6 @@
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
-#include "foundation/astrrus.h"
+#include "foundation/cyrillictext.h"
 #include "foundation/asys.h"
 #include "platform/streams.h"
 

@@ -2,7 +2,7 @@
 // (bit 0 fold case, bit 1 read the texts as UTF-8 instead of code page 1251), then the name,
 // a line feed, the mask. Each result is checked against an independent answer.
 #include "foundation/strings.h"
-#include "foundation/astrrus.h"
+#include "foundation/cyrillictext.h"
 #include "platform/codepage.h"
 #include <QStringDecoder>
 #include <cstdint>

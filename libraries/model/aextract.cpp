@@ -3,7 +3,7 @@
 // stores a zip as that zip. Entries are written by our own code, never through links.
 #include "libraries/model/aextract.h"
 #include "foundation/filesystem.h"
-#include "foundation/astrrus.h"
+#include "foundation/cyrillictext.h"
 #include "foundation/asys.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/aZipMemoFile.h"

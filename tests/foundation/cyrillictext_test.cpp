@@ -1,4 +1,4 @@
-#include "foundation/astrrus.h"
+#include "foundation/cyrillictext.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
