@@ -3,7 +3,7 @@
 #include "widgets/amenureop.h"
 #include "foundation/registryvalues.h"
 #include "foundation/strings.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/bitmap.h"

@@ -1,7 +1,7 @@
 #include "appbase/commondialogs.h"
 
 #include "platform/bitmap_qt.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/fileformats.h"
 #include "platform/colors.h"
 #include "appbase/AppException.h"

@@ -1,7 +1,7 @@
 #include "dialogs/abrowsedir.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/AppException.h"
 #include "appbase/mainhost.h"
 

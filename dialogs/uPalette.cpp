@@ -3,7 +3,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/commondialogs.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/apalfiles.h"
 #include "platform/exception.h"
 #include "appbase/AppException.h"

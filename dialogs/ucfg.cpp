@@ -3,7 +3,7 @@
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/commandstate.h"

@@ -1,6 +1,6 @@
 #include "dialogs/welcome.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
 #include "appbase/texts_ui.h"

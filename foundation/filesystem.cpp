@@ -1,7 +1,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
 #include "foundation/cyrillictext.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/streams.h"
 
 #include <QDir>

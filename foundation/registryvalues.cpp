@@ -1,6 +1,6 @@
 #include "foundation/registryvalues.h"
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/userfolder.h"
 
 #include <QFileInfo>

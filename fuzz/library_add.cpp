@@ -3,7 +3,7 @@
 // questions, archives under small caps.
 // Afterwards no extraction folder may remain.
 #include "appbase/model/Settings.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/aextract.h"

@@ -1,6 +1,6 @@
 #include "iconformats/apalfiles.h"
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/apalconst.h"

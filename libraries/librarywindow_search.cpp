@@ -10,7 +10,7 @@
 
 #include "widgets/aerrList.h"
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"

@@ -7,7 +7,7 @@
 #include "widgets/amenureop.h"
 #include "widgets/desktopopen.h"
 #include "widgets/ownedwindows.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/AppException.h"
 #include "dialogs/about.h"
 #include "appbase/aimagebutton.h"

@@ -5,7 +5,7 @@
 #include "shell/Main.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/aimagebutton.h"

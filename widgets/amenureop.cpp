@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "widgets/windowutils.h"
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 
 #include "foundation/rectangles.h"
 

@@ -1,7 +1,7 @@
 // The Customize Windows Icons window over its model.
 #include "wincustom/customizeicons.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"

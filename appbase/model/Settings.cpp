@@ -1,7 +1,7 @@
 #include "appbase/model/Settings.h"
 
 #include "foundation/registryvalues.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "platform/exception.h"

@@ -1,7 +1,7 @@
 #include "appbase/model/texts.h"
 
 #include "foundation/strings.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/codepage.h"
 
 #include <QFile>

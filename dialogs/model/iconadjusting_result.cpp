@@ -1,6 +1,6 @@
 #include "dialogs/model/iconadjusting_result.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"

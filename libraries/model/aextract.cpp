@@ -4,7 +4,7 @@
 #include "libraries/model/aextract.h"
 #include "foundation/filesystem.h"
 #include "foundation/cyrillictext.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/fileformats.h"

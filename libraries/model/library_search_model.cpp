@@ -1,7 +1,7 @@
 #include "libraries/model/library_search_model.h"
 
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "libraries/model/library_add_ahead.h"
 #include "platform/exception.h"
 #include "platform/heap.h"

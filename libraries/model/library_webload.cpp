@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "libraries/model/aextract.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

@@ -1,7 +1,7 @@
 // Archive extraction on fixtures made by zip, split, Python's zipfile and our stored-RAR writer
 // (checked by lsar): counts, lists, nesting, zip-slip, caps, split volumes and the temp folders.
 #include "libraries/model/aextract.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/streams.h"
 #include "support/Oracle.h"

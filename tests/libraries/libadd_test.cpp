@@ -2,7 +2,7 @@
 // fixture folder made by outside tools (icoutils, ImageMagick, icnsutils, Python) and our writers.
 #include "libraries/model/library_add.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"

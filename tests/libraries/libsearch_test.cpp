@@ -3,7 +3,7 @@
 // scan; the associated icons read out of a key store.
 #include "libraries/model/library_search_model.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/exception.h"
 
 #include <QDir>

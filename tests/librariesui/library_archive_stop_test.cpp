@@ -6,7 +6,7 @@
 #include "StopAtFirstItems.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "libraries/model/aextract.h"
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarygrid.h"

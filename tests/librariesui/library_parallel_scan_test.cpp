@@ -8,7 +8,7 @@
 #include "libraries/librarywindow_search_dialogs.h"
 
 #include "widgets/aerrList.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/IconLibrary.h"
 #include "support/Oracle.h"
 #include "LibraryWindowTest.h"

@@ -11,7 +11,7 @@
 
 #include "widgets/aerrList.h"
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

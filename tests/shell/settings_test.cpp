@@ -1,7 +1,7 @@
 #include "appbase/model/Settings.h"
 
 #include "foundation/registryvalues.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Hotkeys.h"

@@ -1,5 +1,5 @@
 #include "canvas/palettepanel.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/apalfiles.h"
 #include "platform/colors.h"
 #include "appbase/AppException.h"

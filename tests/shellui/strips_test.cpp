@@ -1,5 +1,5 @@
 #include "MainWindowTest.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "appbase/model/glyphlist.h"
 #include "support/Oracle.h"
 

@@ -1,5 +1,5 @@
 #include "widgets/amenureop.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 #include "support/GuiApp.h"
 

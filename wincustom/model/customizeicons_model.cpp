@@ -1,7 +1,7 @@
 // The icon table, icon locations and loading the listed items from the key store.
 #include "wincustom/model/customizeicons_model.h"
 
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"

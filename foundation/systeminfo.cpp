@@ -1,4 +1,4 @@
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 #include "foundation/filesystem.h"
 
 #include <QDir>

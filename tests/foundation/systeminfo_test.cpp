@@ -1,5 +1,5 @@
 #include "foundation/filesystem.h"
-#include "foundation/asys.h"
+#include "foundation/systeminfo.h"
 
 #include <QDir>
 #include <QFileInfo>
