@@ -2,7 +2,7 @@
 // The angle dial of the shadow and rotation dialogs: a circle with a dot at its centre and a line
 // pointing at the angle (degrees counter-clockwise from the right). A click, or a drag with the
 // left button, points it at the mouse.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 
 #include <QWidget>
 

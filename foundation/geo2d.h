@@ -1,7 +1,7 @@
 #pragma once
 // Plane geometry in doubles for the shape rasterisers and the colour wheel: lines, segment and
 // outline distances, arcs through three points. y grows downwards, as on screen.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 
 namespace glint {
 

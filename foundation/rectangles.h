@@ -1,7 +1,7 @@
 #pragma once
 // Integer rectangles and points. Right and Bottom are exclusive where containment is tested;
 // QRect's right() and bottom() are inclusive, so Qt rectangles are converted explicitly.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include <QPoint>
 #include <QRect>
 

@@ -2,7 +2,7 @@
 // Growable lists of plain values (bytes, 32-bit integers, integer and double points) kept in one
 // contiguous block, with string-list, binary-stream and component-stream forms; and small
 // routines for lists of owned object pointers.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/persistent.h"
 #include "platform/propertystream.h"
 #include "platform/streams.h"

@@ -2,7 +2,7 @@
 // The window routines that need no widget: placing a window of a size at the mouse, fitting a
 // preview picture, starting programs and documents, and the texts of file-dialog filters. The
 // vector-picture converter and other programs without windows use them too.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 
 #include <QPoint>
 #include <QRect>

@@ -7,7 +7,7 @@
 // Palette modes of ConvertImage: 0 grey scale, 1 cut (a palette built for the image, nearest
 // colours), 2 dither.
 #include "foundation/valuelists.h"
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include <array>

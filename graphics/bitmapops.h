@@ -5,7 +5,7 @@
 //
 // Colour value: red in byte 0, green 1, blue 2 (TColor). Pixel value: a 32-bit pixel, blue in
 // byte 0, green 1, red 2, alpha 3 (straight).
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/dib.h"
 #include "platform/bitmap.h"

@@ -6,7 +6,7 @@
 // Collectors that skip pixels the list already holds look them up in a position index, not by
 // scanning the list, so a stroke costs time in proportion to its pixel count.
 #include "foundation/valuelists.h"
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 // 32-bit (BlendPixelOver) and every other format (the pixel is read as a colour, mixed and written
 // back by the colour-matching rules). mix(s, t, a) = t + s*a div 255 - t*a div 255.
 // Sources are 32-bit; a source of another format is read through a 32-bit copy.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include <cstdint>

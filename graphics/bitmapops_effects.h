@@ -6,7 +6,7 @@
 // rectangle is clipped to the image. Effects with a source, a work image and a mask put a 32-bit
 // copy of the source into the work image (or work on the source itself when both are the same
 // 32-bit image) and then bring the mask (white = transparent) in line with the work image's alpha.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include <cstdint>

@@ -7,7 +7,7 @@
 // serves, normally the 1-bit mask of the mono template. Two alpha thresholds are in use, each
 // routine naming its own: "alpha < T" or "alpha <= T".
 // Routines that take a second image of a stated size and format do nothing when it has another.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the pixel collectors and the shape images.
 #include "foundation/valuelists.h"
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include <algorithm>
 #include <bit>
 #include <cstdint>

@@ -4,7 +4,7 @@
 //
 // Match rule of the 32-bit routines: a pixel p matches a raw value v when p == v; or p's alpha
 // is not 0, v's alpha is 255 and their colour bytes are equal; or p's alpha is 0 and v is 0.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include <memory>

@@ -2,7 +2,7 @@
 // Coverage images of the shape tools: a rectangle, rounded rectangle or ellipse rendered into an
 // 8-bit grey image (value 0 = not covered, 255 = fully covered, the palette of NewGrayBitmap8),
 // through which the canvas then blends its colour. Writes outside the image are skipped.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 
 namespace glint {

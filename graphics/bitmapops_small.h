@@ -3,7 +3,7 @@
 // pattern brush, the nearest colour of a list, the screen's depth and pixels, and raw readers of
 // clipboard formats (formats are MIME types on this platform).
 #include "foundation/valuelists.h"
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/paintcanvas.h"
 #include <QString>

@@ -3,7 +3,7 @@
 // centre, prepared for one rectangle into a colour table and geometry, then sampled per pixel.
 // Also the stop interpolation of the colorize routine and the angle routines of the angle pickers.
 #include "foundation/valuelists.h"
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/streams.h"
 #include <QString>

@@ -1,7 +1,7 @@
 // Icon images into bitmaps and back: decoding into colour, mask and flattened bitmaps, the
 // AND/XOR drawing of the window system done on our own pixels, and PNG packing (the unpacking
 // is in iconimage_unpack.cpp).
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"

@@ -4,7 +4,7 @@
 // their hot spot), showing one of them. Registered for "ICO" and "CUR" so that generic picture
 // loads and previews read icon files through it; the resource items turn resource data into
 // pictures and back with it.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include "platform/graphic.h"

@@ -2,7 +2,7 @@
 // Layered icon documents: a layer (32-bit pixels with opacity, drop shadow, name, visibility),
 // the layer stack of one image, and the project that holds an icon with one stack per image,
 // stored as an ICPR file.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "iconformats/icon.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"

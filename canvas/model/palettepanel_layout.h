@@ -2,7 +2,7 @@
 // The palette panel's geometry without the widget: cell size, the cell grid of the fixed and main
 // blocks, the special cells and the picker areas of the true-colour view. The panel paints and
 // hit-tests from the same layout, and the colour arithmetic of the picker lives here too.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 
 #include <cstdint>

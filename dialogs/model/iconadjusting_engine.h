@@ -2,7 +2,7 @@
 // The icon adjusting engine: one picture (a bitmap and an optional 1-bit mask, white =
 // transparent) becomes the images of an icon, scaled to fit or placed unscaled, with its
 // transparency taken from its alpha, a chosen colour or a corner pixel. No window, no state.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 
 #include <vector>

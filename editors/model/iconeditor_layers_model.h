@@ -2,7 +2,7 @@
 // Layer view without widgets: what entering it does to an image's layer list (the "Result" layer
 // of an image edited flat, the name of a lone unnamed layer), the composite written back at the
 // image's own depth, the new empty layer, and where a layer row's visibility box lies.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 
 #include <QString>
 

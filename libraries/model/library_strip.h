@@ -2,7 +2,7 @@
 // Image strips (image lists) and mask sheets of a library, free of widgets: the arrangement of the
 // cells, one image of every item drawn into a strip, the items' masks drawn into a 1-bit sheet,
 // and a strip read back into items, one per whole cell.
-#include "foundation/atypes.h"
+#include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
 #include "dialogs/model/unewIL_model.h"
