@@ -5,7 +5,7 @@
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "graphics/apalutil.h"
 #include "iconformats/apalfiles.h"
 #include "platform/exception.h"

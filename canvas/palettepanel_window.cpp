@@ -3,7 +3,7 @@
 #include "canvas/framecontrol.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "appbase/services.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/utesticon.h"

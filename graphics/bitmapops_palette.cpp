@@ -2,7 +2,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_maskio.h"
 #include "graphics/bitmapops_replace.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "platform/defaultpalettes.h"
 #include "platform/paintcanvas.h"
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/bitmapfiles.h"

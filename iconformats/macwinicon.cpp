@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/bitmapops_replace.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/macwinicon_types.h"

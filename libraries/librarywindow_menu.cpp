@@ -10,7 +10,7 @@
 #include "libraries/librarywindow_rules.h"
 #include "libraries/librarywindow_search.h"
 
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
 

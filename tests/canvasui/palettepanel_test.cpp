@@ -1,7 +1,7 @@
 #include "canvas/palettepanel.h"
 #include "support/ProgramSettings.h"
 #include "appbase/model/Settings.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "graphics/bitmapops.h"
 #include "platform/exception.h"
 #include "platform/bitmap_qt.h"

@@ -10,7 +10,7 @@
 #include "canvas/palettefiledialogs.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "platform/bitmap.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

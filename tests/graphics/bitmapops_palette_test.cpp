@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/bitmapops_replace.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/giftestutil.h"

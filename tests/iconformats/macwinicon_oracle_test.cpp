@@ -5,7 +5,7 @@
 #include "icns_builder.h"
 
 #include "graphics/bitmapops_palette.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"

@@ -5,7 +5,7 @@
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
 
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "iconformats/Jpeg2000Bitmap.h"
 #include "iconformats/pngimage.h"

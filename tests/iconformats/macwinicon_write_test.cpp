@@ -4,7 +4,7 @@
 #include "support/Oracle.h"
 
 #include "graphics/bitmapops_palette.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"

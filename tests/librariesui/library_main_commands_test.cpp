@@ -5,7 +5,7 @@
 
 #include "canvas/palettefiledialogs.h"
 #include "graphics/bitmapops.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"

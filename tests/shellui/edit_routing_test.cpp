@@ -4,7 +4,7 @@
 #include "recording.h"
 
 #include "widgets/windowutils.h"
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Palettes as the tests expect them, written out independently of the program's own makers.
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include "platform/colors.h"
 #include "platform/defaultpalettes.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/apalconst.h"
+#include "graphics/palettenames.h"
 #include <gtest/gtest.h>
 
 using namespace glint;
