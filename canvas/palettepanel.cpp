@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/palettenames.h"
-#include "graphics/apalutil.h"
+#include "graphics/palettefiles.h"
 #include "iconformats/apalfiles.h"
 #include "platform/exception.h"
 #include "appbase/AppException.h"

@@ -2,8 +2,8 @@
 // Palettes out of files of every kind: palette files by extension and content, and the palettes
 // of icons, cursors, animated cursors, GIF and PNG pictures; palettes by name with the standard
 // 256 colours as the fall-back; the open-palette dialog's preview; swatch pictures saved as BMP,
-// PNG and GIF. The palette file formats themselves are in graphics/apalutil.h.
-#include "graphics/apalutil.h"
+// PNG and GIF. The palette file formats themselves are in graphics/palettefiles.h.
+#include "graphics/palettefiles.h"
 #include "iconformats/filekinds.h"
 
 namespace glint {

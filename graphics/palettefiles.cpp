@@ -1,4 +1,4 @@
-#include "graphics/apalutil.h"
+#include "graphics/palettefiles.h"
 #include "foundation/strings.h"
 #include "graphics/bitmapops.h"
 #include "platform/codepage.h"
