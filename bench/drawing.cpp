@@ -4,7 +4,7 @@
 // compared within a mean tolerance (the filters differ). Goal: within 2x of the reference.
 #include "bench/compare.h"
 #include "graphics/bitmapops.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap_qt.h"

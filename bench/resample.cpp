@@ -7,7 +7,7 @@
 // kMeanTolerance levels, the same size and the same place.
 #include "bench/compare.h"
 #include "bench/smoke.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/bitmap_qt.h"
 #include <QImage>
 #include <QProcess>

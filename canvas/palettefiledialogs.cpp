@@ -4,7 +4,7 @@
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/apalfiles.h"

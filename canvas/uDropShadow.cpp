@@ -3,7 +3,7 @@
 #include "canvas/uAngleDial.h"
 #include "canvas/ueffectbase.h"
 #include "graphics/bitmapops_effects.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/arith.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"

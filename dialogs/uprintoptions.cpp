@@ -1,7 +1,7 @@
 #include "dialogs/uprintoptions.h"
 
 #include "foundation/rectangles.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/bitmap_qt.h"
 #include "dialogs/dialogparts.h"
 

@@ -17,7 +17,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops_masks.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/imageadjust.h"
 #include "platform/colormatch.h"

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/filemappingstream.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/codepage.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"

@@ -1,7 +1,7 @@
 #include "iconformats/aniimage.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/bitmapops_replace.h"
 #include "graphics/bitmapops_rotate.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/agradutil.h"
 #include "iconformats/iconimage.h"

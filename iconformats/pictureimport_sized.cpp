@@ -14,7 +14,7 @@
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/exception.h"
 #include "platform/bitmapgraphic.h"
 #include "platform/paintcanvas.h"

@@ -21,7 +21,7 @@
 #include "appbase/model/texts.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/shareddialogs.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 
 #include "ui_fmMain.h"
 

@@ -15,7 +15,7 @@
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "shell/model/StatusBarLayout.h"
 #include "dialogs/welcome.h"
 

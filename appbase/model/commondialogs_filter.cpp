@@ -1,6 +1,6 @@
 #include "appbase/model/commondialogs_filter.h"
 
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_small.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"

@@ -10,7 +10,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"

@@ -3,7 +3,7 @@
 #include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/icontransparency.h"
 #include "platform/colormatch.h"

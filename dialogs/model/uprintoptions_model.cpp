@@ -2,7 +2,7 @@
 
 #include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/bitmap.h"
 #include "platform/paintcanvas.h"
 

@@ -1,7 +1,7 @@
 #include "dialogs/model/uunitefilestoicon_model.h"
 
 #include "graphics/bitmapops.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/ComponentResourceImport.h"
 #include "iconformats/IconLibrary.h"

@@ -3,7 +3,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/bitmapops_replace.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

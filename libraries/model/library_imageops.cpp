@@ -11,7 +11,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"
 #include "graphics/bitmapops_rotate.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/icon.h"
 #include "iconformats/IconLibrary.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_replace.h"
 #include "iconformats/fileformats.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/pngimage.h"

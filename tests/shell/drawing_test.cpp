@@ -4,7 +4,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "graphics/bitmapops.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -9,7 +9,7 @@
 #include "appbase/aimagebutton.h"
 #include "dialogs/confirm.h"
 #include "dialogs/ucfg.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"

@@ -1,4 +1,4 @@
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"

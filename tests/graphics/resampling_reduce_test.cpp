@@ -1,4 +1,4 @@
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/colormatch.h"
 #include "resample_support.h"
 #include "support/Oracle.h"

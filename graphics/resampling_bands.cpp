@@ -1,5 +1,5 @@
 // Row bands of a resize spread over the shared thread pool.
-#include "graphics/aresample_private.h"
+#include "graphics/resampling_private.h"
 
 #include <QThreadPool>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // Colour reducers: the palette builder of the cut mode, grey levels, the 16-colour checkerboard
 // dither and our own 256-colour quantiser (median cut with optional error diffusion).
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 
-#include "graphics/aresample_private.h"
+#include "graphics/resampling_private.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
 #include "platform/colormatch.h"

@@ -1,7 +1,7 @@
 // Reconstruction kernels and the two-pass separable stretch that every filtered resize runs on.
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 
-#include "graphics/aresample_private.h"
+#include "graphics/resampling_private.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "platform/arith.h"

@@ -1,8 +1,8 @@
 // ConvertImage: every change of size, depth and palette mode of an image and its mask, as a
 // dispatch over source format, target format, palette mode and filter.
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 
-#include "graphics/aresample_private.h"
+#include "graphics/resampling_private.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/bitmapops_masks.h"

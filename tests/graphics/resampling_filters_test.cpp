@@ -1,5 +1,5 @@
-#include "graphics/aresample.h"
-#include "graphics/aresample_private.h"
+#include "graphics/resampling.h"
+#include "graphics/resampling_private.h"
 #include "platform/paintcanvas.h"
 #include "resample_support.h"
 

@@ -1,6 +1,6 @@
 // Image-only resampling to a size and pixel format: plain stretches into the placement, format
 // changes without a mask, and the order of the two steps when both change.
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "resample_support.h"

@@ -1,6 +1,6 @@
 // The Aqua effect: a highlight fading downward over the upper part of the opaque area, a glow
 // low in it and darker edges.
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 
 #include "foundation/geo2d.h"
 #include "graphics/bitmapops.h"

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "graphics/aresample.h"
+#include "graphics/resampling.h"
 #include "platform/colormatch.h"
 #include "resample_support.h"
 

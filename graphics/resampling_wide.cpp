@@ -2,7 +2,7 @@
 // processor has AVX2: each 32-bit lane holds one row, so the weights of a tap are worked out for
 // eight rows in one go and each target's divisions are eight-wide. Every sum is the integer sum
 // the 128-bit forms take, term for term: the results are the same bytes.
-#include "graphics/aresample_private.h"
+#include "graphics/resampling_private.h"
 
 #include <algorithm>
 #include <climits>
