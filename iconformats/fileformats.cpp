@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/GIFImage.h"

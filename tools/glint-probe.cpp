@@ -26,7 +26,7 @@
 #include "wincustom/model/customizeicons_model.h"
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"

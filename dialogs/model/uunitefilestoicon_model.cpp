@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"

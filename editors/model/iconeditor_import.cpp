@@ -4,7 +4,7 @@
 #include "foundation/filemappingstream.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"

@@ -1,7 +1,7 @@
 // RES files: windres-made files read entry for entry as pefile reads the linked module and written
 // back byte for byte; files we build linked by mingw and extracted by wrestool; the reader's stops
 // on damaged entries; the import of a windres-made file against wrestool and icotool.
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/resmodule.h"

@@ -1,4 +1,4 @@
-#include "iconformats/ComponentResourceImport.h"
+#include "iconformats/componentresources.h"
 #include "iconformats/icon.h"
 #include "iconformats/CursorLibrary.h"
 #include "iconformats/IconLibrary.h"
