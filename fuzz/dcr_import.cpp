@@ -1,7 +1,7 @@
 // The import of resource files over any bytes: the resource reader, the raw walk and the 16-bit
 // layout into an icon library, and the cursor import, which never raises.
 #include "iconformats/componentresources.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/streams.h"
 

@@ -4,7 +4,7 @@
 // Afterwards no extraction folder may remain.
 #include "appbase/model/Settings.h"
 #include "foundation/systeminfo.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"

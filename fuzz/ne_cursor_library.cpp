@@ -1,6 +1,6 @@
 // The 16-bit cursor-library reader over any bytes: what it reads writes back in the 16-bit form
 // and reads again to as many cursors.
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 
 using namespace glint;
 

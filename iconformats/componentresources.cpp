@@ -1,6 +1,6 @@
 #include "iconformats/componentresources.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/resmodule.h"
 #include "platform/codepage.h"

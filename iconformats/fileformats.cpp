@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/GIFImage.h"
 #include "iconformats/WBMPIMAGE.h"

@@ -7,7 +7,7 @@
 #include "appbase/services.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"

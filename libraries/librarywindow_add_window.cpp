@@ -7,7 +7,7 @@
 
 #include "libraries/librarywindow.h"
 
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/modulepieces.h"

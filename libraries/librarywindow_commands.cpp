@@ -14,7 +14,7 @@
 #include "editors/iconeditor_files.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/apalfiles.h"
 #include "libraries/librarygrid.h"

@@ -12,7 +12,7 @@
 #include "widgets/aerrList.h"
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"

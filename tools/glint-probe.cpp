@@ -27,7 +27,7 @@
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/pictureimport.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"

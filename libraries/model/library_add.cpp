@@ -6,7 +6,7 @@
 
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/bitmapfiles.h"

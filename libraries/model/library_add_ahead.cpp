@@ -1,7 +1,7 @@
 #include "libraries/model/library_add_ahead.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add_parts.h"
 #include "platform/heap.h"

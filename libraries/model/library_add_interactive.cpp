@@ -6,7 +6,7 @@
 
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_model.h"

@@ -14,7 +14,7 @@
 
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"

@@ -1,7 +1,7 @@
 // The built program, started with one small file of every kind its Open dialog lists, shows that
 // file's images: a reader the program's link left out, or never registered, shows nothing there
 // however well the reader's own tests pass.
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/icns_builder.h"
 #include "iconformats/iconcollection.h"

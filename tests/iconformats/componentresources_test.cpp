@@ -1,7 +1,7 @@
 // Importing resource files into libraries and icons: hand-built RES files in both orders of
 // groups and images, bitmaps, the raw walk, and the 16-bit DCR layout with its checks.
 #include "iconformats/componentresources.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconlist_testutil.h"
 #include "res_builder.h"

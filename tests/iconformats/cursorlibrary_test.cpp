@@ -1,6 +1,6 @@
 // Cursor libraries: the 16-bit form written and read back (and by wrestool), 32-bit modules
 // through the loader stand-in.
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"
 #include "iconlist_testutil.h"

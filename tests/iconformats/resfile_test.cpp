@@ -2,7 +2,7 @@
 // back byte for byte; files we build linked by mingw and extracted by wrestool; the reader's stops
 // on damaged entries; the import of a windres-made file against wrestool and icotool.
 #include "iconformats/componentresources.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/resmodule.h"
 #include "iconlist_testutil.h"

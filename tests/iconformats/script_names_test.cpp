@@ -1,7 +1,7 @@
 // Names, titles and artists in any script through every format that stores them as 8-bit text:
 // the file holds Windows-1252 where the page holds the text, UTF-8 otherwise, and the text comes
 // back as it was. The bytes are checked against the table, found where the format puts them.
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"

@@ -2,7 +2,7 @@
 // of many items give the same items, messages, progress and files as on one thread, in the same
 // order, stop where one thread stops, and do run on more than one thread.
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add.h"

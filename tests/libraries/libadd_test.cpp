@@ -5,7 +5,7 @@
 #include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/res_builder.h"

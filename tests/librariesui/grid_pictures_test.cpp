@@ -5,7 +5,7 @@
 #include "libraries/librarygrid.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

@@ -6,7 +6,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconcollection.h"

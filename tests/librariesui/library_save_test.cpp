@@ -13,7 +13,7 @@
 #include "canvas/umaskcolor.h"
 #include "widgets/amenureop.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/pngimage.h"

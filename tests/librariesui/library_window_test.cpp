@@ -14,7 +14,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
 #include "iconformats/icon.h"
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"

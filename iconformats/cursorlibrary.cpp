@@ -1,4 +1,4 @@
-#include "iconformats/CursorLibrary.h"
+#include "iconformats/cursorlibrary.h"
 #include "foundation/filemappingstream.h"
 #include "iconformats/peloader.h"
 #include "platform/streams.h"
