@@ -2,7 +2,7 @@
 // Animated GIFs as complete frames: each frame as the screen shows it at that moment of the
 // animation, with a mask of its transparent pixels and its delay; and whether a GIF file is
 // animated at all.
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "platform/bitmap.h"
 #include <QString>
 #include <memory>

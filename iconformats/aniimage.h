@@ -2,7 +2,7 @@
 // Animated cursors shown as animated GIF pictures: frames made from bitmaps with and without a
 // transparency mask, a frame's picture replaced while its timing stays, the GIF of an animated
 // cursor or of an animation project, and the picture class registered for "ANI".
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 
 namespace glint {
 

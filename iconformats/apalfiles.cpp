@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/palettenames.h"
 #include "iconformats/icon.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"

@@ -9,7 +9,7 @@
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/IconLibrary.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"

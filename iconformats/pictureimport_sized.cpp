@@ -1,6 +1,6 @@
 // GIF, PSD and animated-GIF imports, and picture files imported at a chosen size.
 #include "iconformats/icon.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/aGifFramer.h"

@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"

@@ -1,3 +1,3 @@
-# giflib for GIF pictures; only iconformats/GIFImage.cpp includes its header.
+# giflib for GIF pictures; only iconformats/gifimage.cpp includes its header.
 find_package(GIF 5 REQUIRED)
 target_link_libraries(glintcore PUBLIC GIF::GIF)

@@ -3,7 +3,7 @@
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"

@@ -1,4 +1,4 @@
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"

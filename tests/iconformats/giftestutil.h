@@ -1,7 +1,7 @@
 #pragma once
 // GIF fixtures made by independent tools (gifsicle, ImageMagick, giflib's gifbuild) and the
 // composed frames ImageMagick shows, for the GIF tests.
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "support/Oracle.h"
 #include <QDir>
 #include <QStringList>

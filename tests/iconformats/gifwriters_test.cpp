@@ -1,7 +1,7 @@
 // Icon images and bitmaps written as GIF files, read back by gifsicle and ImageMagick.
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"
 #include "giftestutil.h"

@@ -1,4 +1,4 @@
-#include "iconformats/GIFImage.h"
+#include "iconformats/gifimage.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/filemappingstream.h"

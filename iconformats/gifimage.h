@@ -1,7 +1,7 @@
 #pragma once
 // GIF pictures: the logical screen with its global colour map and background index, and frames
 // with their bounds, local colour maps and extensions (graphic control, NETSCAPE looping,
-// comments). Read frame by frame and written through giflib, whose header only GIFImage.cpp
+// comments). Read frame by frame and written through giflib, whose header only gifimage.cpp
 // includes.
 #include "platform/colors.h"
 #include "platform/exception.h"
