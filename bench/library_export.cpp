@@ -9,7 +9,7 @@
 #include "bench/bench_app.h"
 #include "bench/compare.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "graphics/bitmapops.h"

@@ -9,7 +9,7 @@
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"

@@ -2,7 +2,7 @@
 // The children of the Icons to Folder benchmarks: icon files read as library items and written
 // headless by the export's own writer, and the check that two exports wrote the same files.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_export.h"
 

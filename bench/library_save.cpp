@@ -10,7 +10,7 @@
 #include "bench/ten_icon.h"
 #include "bench/support/run.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"

@@ -16,7 +16,7 @@
 #include "bench/support/run.h"
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_model.h"

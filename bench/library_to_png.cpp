@@ -12,7 +12,7 @@
 #include "bench/icon_dll.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "platform/heap.h"

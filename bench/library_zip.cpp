@@ -3,7 +3,7 @@
 // run; the collection write and read of the same library are printed beside.
 #include "bench/smoke.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/library_savezip.h"
 #include "platform/bitmap.h"

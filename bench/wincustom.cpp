@@ -5,7 +5,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/bitmap.h"
 #include "wincustom/model/customizeicons_model.h"
 

@@ -3,7 +3,7 @@
 
 #include "foundation/filesystem.h"
 #include "widgets/windowutils.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_rotate.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

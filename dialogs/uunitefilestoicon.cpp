@@ -2,7 +2,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/RadioGroup.h"

@@ -9,7 +9,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
 #include "appbase/commondialogs.h"

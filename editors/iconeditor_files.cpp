@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "widgets/amenureop.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -2,7 +2,7 @@
 // layout into an icon library, and the cursor import, which never raises.
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/streams.h"
 
 using namespace glint;

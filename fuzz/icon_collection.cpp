@@ -1,6 +1,6 @@
 // Icon collections from any bytes: the stream reader, and opening and importing the file with a
 // fingerprint list, as the library windows do.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

@@ -4,7 +4,7 @@
 // read from pieces of the bytes on two threads, then what a Stop after half of them gives back.
 // The opens leave PNG images undecoded: each image's depth is asked, as the grid does.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "platform/orderedwork.h"

@@ -1,6 +1,6 @@
 // The "ICONS" property of an icon-list holder: library items on the clipboard, written by any
 // process. What was read must write back and read again to the same list.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/propertystream.h"
 
 using namespace glint;

@@ -5,7 +5,7 @@
 #include "appbase/model/Settings.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as an image strip of a library, splits it into items and writes the
 // items back as a strip and a mask sheet laid out by the first bytes.
 #include "appbase/model/Settings.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_strip.h"
 #include "platform/exception.h"
 

@@ -1,5 +1,5 @@
 // The 16-bit library reader: icons and names only, over any bytes.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 
 using namespace glint;
 

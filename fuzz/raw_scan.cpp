@@ -1,5 +1,5 @@
 // The raw scan for icon images and group directories in any file.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 
 using namespace glint;
 

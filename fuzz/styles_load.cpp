@@ -1,7 +1,7 @@
 // The styles file from any bytes: the library read from it, the elements each entry holds per
 // size and the thumbnail strip drawn from them, as the adjusting window does.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "dialogs/model/iconadjusting_engine.h"

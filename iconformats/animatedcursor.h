@@ -3,7 +3,7 @@
 // the sequence of frames the steps show, a display rate per step in jiffies (1/60 s), the
 // "anih" header, a title and an artist.
 #include "foundation/valuelists.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/persistent.h"
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "iconformats/componentresources.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/resmodule.h"
 #include "platform/codepage.h"
 #include "platform/streams.h"

@@ -2,7 +2,7 @@
 // Cursor libraries: named static cursors in one module file, read from 16-bit (NE) and 32-bit
 // (PE) modules and written in the 16-bit form, by the icon-library readers and writer set to
 // cursor resources.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 
 namespace glint {
 

@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/gifimage.h"
 #include "iconformats/WBMPIMAGE.h"
 #include "iconformats/aGifFramer.h"

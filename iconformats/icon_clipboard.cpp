@@ -1,7 +1,7 @@
 // Icons on the clipboard: the private icon format beside a plain bitmap, and the order in which
 // a paste looks at the private format, PNG data, other images and SVG data.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"

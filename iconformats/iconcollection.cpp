@@ -5,7 +5,7 @@
 #include "foundation/strings.h"
 #include "foundation/binarystreams.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"

@@ -2,7 +2,7 @@
 // Saving an edited library back into the module file it came from: edited image bytes patched in
 // place, or, for 32-bit modules, the icon resources rebuilt. The file is replaced only by a
 // complete new version; on any message it stays as it was.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include <QByteArray>
 #include <QString>
 

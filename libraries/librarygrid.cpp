@@ -2,7 +2,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_model.h"
 #include "libraries/librarygrid_caption.h"

@@ -8,7 +8,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconcollection.h"

@@ -8,7 +8,7 @@
 #include "libraries/librarywindow.h"
 
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"

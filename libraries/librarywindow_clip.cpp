@@ -7,7 +7,7 @@
 #include "foundation/clipboard.h"
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"

@@ -15,7 +15,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/apalfiles.h"
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"

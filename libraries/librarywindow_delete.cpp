@@ -8,7 +8,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
 #include "appbase/AppException.h"

@@ -5,7 +5,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
 #include "appbase/AppException.h"

@@ -13,7 +13,7 @@
 #include "canvas/ueffects.h"
 #include "canvas/ureplacecolor.h"
 #include "widgets/aerrList.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_imageops.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"

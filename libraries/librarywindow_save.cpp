@@ -13,7 +13,7 @@
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/aextract.h"

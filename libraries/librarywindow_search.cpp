@@ -12,7 +12,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"

@@ -9,7 +9,7 @@
 #include "libraries/librarywindow_operations.h"
 
 #include "widgets/aerrList.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"
 #include "libraries/librarywindow_webask.h"

@@ -28,7 +28,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/pictureimport.h"
 #include "libraries/model/aextract.h"

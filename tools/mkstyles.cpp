@@ -4,7 +4,7 @@
 //   mkstyles STYLES-ZIP [SIZE...]    (other sizes than the six make small files, as fuzz seeds)
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
 #include "platform/exception.h"

@@ -8,7 +8,7 @@
 #include "graphics/resampling.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/filekinds.h"

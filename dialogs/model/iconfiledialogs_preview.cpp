@@ -7,7 +7,7 @@
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"

@@ -4,7 +4,7 @@
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/imageadjust.h"

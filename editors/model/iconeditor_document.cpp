@@ -4,7 +4,7 @@
 #include "canvas/model/pendingedit.h"
 #include "editors/model/iconeditor_layers_model.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"

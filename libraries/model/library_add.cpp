@@ -7,7 +7,7 @@
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/IconStream.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"

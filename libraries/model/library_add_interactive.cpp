@@ -7,7 +7,7 @@
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"

@@ -3,7 +3,7 @@
 #include "foundation/checksums.h"
 #include "foundation/strings.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_model.h"
 #include "platform/paintcanvas.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconimage.h"

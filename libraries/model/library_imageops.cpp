@@ -14,7 +14,7 @@
 #include "graphics/resampling.h"
 #include "graphics/imageenprocext.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/strings.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 
 #include <algorithm>

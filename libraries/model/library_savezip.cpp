@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/exception.h"

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_replace.h"
 #include "iconformats/fileformats.h"
 #include "graphics/resampling.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/apalfiles.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"

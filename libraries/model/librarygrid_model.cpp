@@ -2,7 +2,7 @@
 
 #include "foundation/rectangles.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_model.h"
 
 #include <algorithm>

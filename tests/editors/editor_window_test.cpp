@@ -9,7 +9,7 @@
 #include "canvas/addtxt.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"

@@ -15,7 +15,7 @@
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

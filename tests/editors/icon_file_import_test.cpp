@@ -11,7 +11,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"
 #include "dialogs/uunitefilestoicon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarywindow.h"

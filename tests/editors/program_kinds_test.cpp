@@ -2,7 +2,7 @@
 // file's images: a reader the program's link left out, or never registered, shows nothing there
 // however well the reader's own tests pass.
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/icns_builder.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/res_builder.h"

@@ -5,7 +5,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

@@ -2,7 +2,7 @@
 // groups and images, bitmaps, the raw walk, and the 16-bit DCR layout with its checks.
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconlist_testutil.h"
 #include "res_builder.h"
 #include "support/Oracle.h"

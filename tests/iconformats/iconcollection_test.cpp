@@ -1,7 +1,7 @@
 // Icon collections: round trips, the exact small forms, imports with fingerprints and hostile files.
 #include "iconformats/iconcollection.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/aZipMemoFile.h"

@@ -1,6 +1,6 @@
 // Libraries read with PNG images left packed until used: every query and every writer sees what
 // reading them unpacked gives.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "icontestutil.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"

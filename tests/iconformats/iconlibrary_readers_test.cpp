@@ -1,7 +1,7 @@
 // Reading icon libraries: hand-built 16-bit libraries (checked by wrestool too), the mingw-built
 // modules of the PE tests, and the raw scan of files whose groups cannot be read.
 #include "icon_rgba.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/pngimage.h"
 #include "iconlist_testutil.h"
 #include "module_builder.h"

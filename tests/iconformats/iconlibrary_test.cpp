@@ -1,4 +1,4 @@
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/propertystream.h"
 #include "iconlist_testutil.h"
 #include <QStringList>

@@ -1,5 +1,5 @@
 // Writing icon libraries: 16- and 32-bit forms read back by our readers, wrestool and pefile.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"
 #include "platform/endian.h"

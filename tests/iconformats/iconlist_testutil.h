@@ -1,6 +1,6 @@
 #pragma once
 // Icons built from seeded icon images and the names of a list, for the library tests.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "icontestutil.h"
 #include "platform/streams.h"
 #include <QStringList>

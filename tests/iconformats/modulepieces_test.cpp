@@ -3,7 +3,7 @@
 // read, or read for groups a Stop left out, hold nothing; a file shortened meanwhile gives what is
 // left, without a crash.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "pe_fixtures.h"

@@ -3,7 +3,7 @@
 // on damaged entries; the import of a windres-made file against wrestool and icotool.
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/resmodule.h"
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"

@@ -2,7 +2,7 @@
 // the file holds Windows-1252 where the page holds the text, UTF-8 otherwise, and the text comes
 // back as it was. The bytes are checked against the table, found where the format puts them.
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconcollection.h"

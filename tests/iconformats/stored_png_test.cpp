@@ -3,7 +3,7 @@
 // Fixtures are made by Pillow and packed into icon files by icotool; libraries are read back
 // through wrestool and Pillow.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/picturewriters.h"
 #include "iconformats/iconimage.h"

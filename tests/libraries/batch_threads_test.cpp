@@ -3,7 +3,7 @@
 // order, stop where one thread stops, and do run on more than one thread.
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_export.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/res_builder.h"
 #include "iconformats/iconimage.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "support/IconListItems.h"

@@ -4,7 +4,7 @@
 #include "libraries/model/library_export.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"

@@ -6,7 +6,7 @@
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"

@@ -3,7 +3,7 @@
 #include "libraries/model/library_savezip.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/aZipMemoFile.h"
 #include "platform/streams.h"

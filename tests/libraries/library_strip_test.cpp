@@ -5,7 +5,7 @@
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/pngimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"

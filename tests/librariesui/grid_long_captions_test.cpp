@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 #include "libraries/librarygrid.h"
 
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -6,7 +6,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/AppException.h"

@@ -4,7 +4,7 @@
 #include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/orderedwork.h"
 #include "appbase/commondialogs.h"

@@ -4,7 +4,7 @@
 // open adds every icon in the order of the list, as it always did.
 #include "LibrarySaveTest.h"
 #include "StopAtFirstItems.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "foundation/systeminfo.h"
 #include "libraries/model/aextract.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"

@@ -1,7 +1,7 @@
 // The Display menu on a real library window: each item changes the active library's grid, the
 // captions and formats items are stored, the default look stores them on too, the questions are
 // the window's, and an editor registers none of them.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
 #include "LibraryWindowTest.h"

@@ -13,7 +13,7 @@
 #include "editors/iconeditor_list.h"
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"

@@ -5,7 +5,7 @@
 #include "libraries/librarywindow_operations.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/librarygrid.h"
 
 #include "shell/Main.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/palettenames.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"

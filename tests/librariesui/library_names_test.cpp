@@ -4,7 +4,7 @@
 // other names of a 16-bit library with it.
 #include "LibrarySaveTest.h"
 
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconlist_testutil.h"
 #include "iconformats/module_builder.h"
 #include "libraries/librarygrid.h"

@@ -5,7 +5,7 @@
 
 #include "iconformats/icon.h"
 
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

@@ -3,7 +3,7 @@
 // as a library the user can go on with (edit an item, save it as a library of its own).
 #include "LibrarySaveTest.h"
 #include "StopAtFirstItems.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarywindow_operations.h"

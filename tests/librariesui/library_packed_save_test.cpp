@@ -5,7 +5,7 @@
 #include "libraries/librarywindow.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

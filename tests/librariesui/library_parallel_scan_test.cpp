@@ -9,7 +9,7 @@
 
 #include "widgets/aerrList.h"
 #include "foundation/systeminfo.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "support/Oracle.h"
 #include "LibraryWindowTest.h"
 

@@ -3,7 +3,7 @@
 // partial alpha and its directory entry its bit count. The files written are read by wrestool and
 // by a reader of the collection layout of this file's own, not by the program.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"

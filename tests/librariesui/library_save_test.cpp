@@ -14,7 +14,7 @@
 #include "widgets/amenureop.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"

@@ -13,7 +13,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "appbase/AppException.h"
 #include "shell/Main.h"

@@ -15,7 +15,7 @@
 #include "editors/iconeditor_files.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"

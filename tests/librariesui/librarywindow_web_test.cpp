@@ -8,7 +8,7 @@
 #include "foundation/internet.h"
 #include "foundation/internet_urllist.h"
 #include "widgets/aerrList.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_add.h"
 #include "libraries/librarywindow_webask.h"
 #include "libraries/model/library_websearch.h"

@@ -7,7 +7,7 @@
 #include "libraries/uprogress.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"

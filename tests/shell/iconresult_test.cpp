@@ -4,7 +4,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/aZipMemoFile.h"
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"

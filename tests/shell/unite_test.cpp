@@ -4,7 +4,7 @@
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"

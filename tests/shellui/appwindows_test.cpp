@@ -9,7 +9,7 @@
 #include "dialogs/expSingle.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uexportlibitems.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/uprogress.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

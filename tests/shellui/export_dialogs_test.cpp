@@ -2,7 +2,7 @@
 // what they hand back.
 #include "iconformats/icon.h"
 #include "appbase/appwindows.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"

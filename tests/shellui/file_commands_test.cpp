@@ -10,7 +10,7 @@
 #include "foundation/registryvalues.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"

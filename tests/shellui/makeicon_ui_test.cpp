@@ -8,7 +8,7 @@
 #include "dialogs/uunitefilestoicon.h"
 
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"

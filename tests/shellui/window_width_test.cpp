@@ -5,7 +5,7 @@
 #include "libraries/librarywindow.h"
 #include "shellui/MainWindowTest.h"
 
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/librarygrid.h"
 #include "shell/Main_open.h"
 #include "support/SolidIcon.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the library tests read back from a list of items: the names and the selection.
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // shown: no status bar, no progress window, never stopped or paused. Header-only, so that the
 // benchmarks can scan through the same host as the tests.
 #include "appbase/model/Settings.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "libraries/model/library_search_model.h"

@@ -37,7 +37,7 @@
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarywindow_savezipoptions.h"
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/registryvalues.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "platform/codepage.h"
 #include "platform/inifile.h"

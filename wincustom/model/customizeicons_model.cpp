@@ -3,7 +3,7 @@
 
 #include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "platform/userfolder.h"
 

@@ -1,6 +1,6 @@
 // Writing icon libraries: the 16-bit form byte by byte, the 32-bit form through the PE resource
 // module.
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
 #include "iconformats/resourcegraphics.h"

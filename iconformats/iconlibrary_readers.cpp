@@ -1,7 +1,7 @@
 // Reading icon libraries: 32-bit modules, 16-bit libraries and modules, and the raw scan of
 // files whose icon groups cannot be read.
 #include "foundation/filemappingstream.h"
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/neimage.h"
 #include "iconformats/peloader.h"

@@ -66,7 +66,7 @@ void SortIconList(TIconList& list, int kind);
 
 class TIconLibrary {
 public:
-    // ---- reading library files (IconLibrary_readers.cpp) ----
+    // ---- reading library files (iconlibrary_readers.cpp) ----
     // The path's file, or bytes standing for it: a 32-bit (PE) or 16-bit (NE) module; a module
     // whose icon groups cannot be read is scanned for raw icon images. Files that are not
     // modules open nothing. A missing file raises EFOpenError.
@@ -78,7 +78,7 @@ public:
     // Names without icons.
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
-    // ---- writing library files (IconLibrary_writers.cpp) ----
+    // ---- writing library files (iconlibrary_writers.cpp) ----
     // The 16-bit form (NE): names checked unless allowNonUniqueNames (the setting
     // AllowNonUniqueIconNames), at most 32767 icons and 32767 images. Files are replaced only
     // once complete.

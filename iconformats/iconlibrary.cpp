@@ -1,4 +1,4 @@
-#include "iconformats/IconLibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "platform/propertystream.h"
 #include <algorithm>
