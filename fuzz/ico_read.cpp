@@ -1,7 +1,7 @@
 // Icon and cursor streams from files, the clipboard and projects, and animated cursors whose
 // frames are searched for icon streams. Input: the bytes of one such stream or file.
 #include "iconformats/icon.h"
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "iconformats/icontransparency.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

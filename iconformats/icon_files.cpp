@@ -4,7 +4,7 @@
 
 #include "foundation/filemappingstream.h"
 #include "foundation/filesystem.h"
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "iconformats/pngimage.h"
 #include "platform/endian.h"
 #include "platform/streams.h"

@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/filekinds.h"

@@ -1,7 +1,7 @@
 // ICO and CUR files against icoutils, ImageMagick and Qt in both directions, and the reader
 // checks that matter for damaged and hostile data.
 #include "iconformats/icon.h"
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "icon_rgba.h"
 #include "module_builder.h"
 #include "pngtestutil.h"

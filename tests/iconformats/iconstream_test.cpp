@@ -1,6 +1,6 @@
 // The byte layout of icon streams: directory checks, the writer inside larger streams, the
 // resource-script form and the frame search of animated cursors.
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "module_builder.h"
 
 #include "platform/endian.h"

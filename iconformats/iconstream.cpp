@@ -1,4 +1,4 @@
-#include "iconformats/IconStream.h"
+#include "iconformats/iconstream.h"
 #include "foundation/filemappingstream.h"
 #include "foundation/filesystem.h"
 
