@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a JPEG 2000 picture (JP2 file or bare codestream); whatever loads is
 // written and must load again at the same size.
-#include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/jpeg2000bitmap.h"
 #include "platform/streams.h"
 
 using namespace glint;

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_replace.h"
 #include "graphics/palettenames.h"
 #include "iconformats/icon.h"
-#include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/jpeg2000bitmap.h"
 #include "iconformats/macwinicon_types.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"

@@ -1,4 +1,4 @@
-# OpenJPEG for JPEG 2000; only iconformats/Jpeg2000Bitmap.cpp includes its header. Opened on
+# OpenJPEG for JPEG 2000; only iconformats/jpeg2000bitmap.cpp includes its header. Opened on
 # first use (iconformats/openjpeg_onfirstuse.cpp), not linked: the program does not map it at
 # every start.
 pkg_check_modules(OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)

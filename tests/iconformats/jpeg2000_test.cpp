@@ -1,6 +1,6 @@
 // The JPEG 2000 picture against OpenJPEG's own tools and Pillow: their files read to their
 // pixels, ours read by them.
-#include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/jpeg2000bitmap.h"
 #include "pillow_pixels.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/palettenames.h"
 #include "iconformats/icon.h"
-#include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/jpeg2000bitmap.h"
 #include "iconformats/pngimage.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"

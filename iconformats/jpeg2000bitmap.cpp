@@ -1,5 +1,5 @@
 // JPEG 2000 through OpenJPEG: the only unit that includes its header.
-#include "iconformats/Jpeg2000Bitmap.h"
+#include "iconformats/jpeg2000bitmap.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "iconformats/pngimage.h"
