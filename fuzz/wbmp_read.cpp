@@ -1,5 +1,5 @@
 // Loads arbitrary bytes as a wireless bitmap; what loads is written and must load again alike.
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "platform/streams.h"
 
 using namespace glint;

@@ -10,7 +10,7 @@
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/gifimage.h"
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"

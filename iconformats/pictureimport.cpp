@@ -8,7 +8,7 @@
 #include "graphics/svgpicture.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/pngimage.h"

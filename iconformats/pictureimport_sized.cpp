@@ -1,7 +1,7 @@
 // GIF, PSD and animated-GIF imports, and picture files imported at a chosen size.
 #include "iconformats/icon.h"
 #include "iconformats/gifimage.h"
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/aGifFramer.h"
 #include "iconformats/pictureimport.h"

@@ -43,7 +43,7 @@
 #include "iconformats/macwinicon.h"
 #include "iconformats/peloader.h"
 #include "iconformats/pictureclasses.h"
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/pcximage.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/psdimage.h"

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/gifimage.h"
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/fileformats.h"

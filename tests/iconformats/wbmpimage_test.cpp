@@ -1,5 +1,5 @@
 // Wireless bitmaps: netpbm's and ImageMagick's files read by us and ours read by them.
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "graphics/bitmapops.h"
 #include "picturetestutil.h"
 #include "platform/streams.h"

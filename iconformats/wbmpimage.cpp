@@ -1,4 +1,4 @@
-#include "iconformats/WBMPIMAGE.h"
+#include "iconformats/wbmpimage.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/pictureclasses.h"
 #include "graphics/bitmapops.h"
