@@ -6,7 +6,7 @@
 #include "bench/peers.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "platform/bitmap.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_small.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/filekinds.h"

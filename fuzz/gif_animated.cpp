@@ -1,7 +1,7 @@
 // The animation test walks a GIF file's blocks without decoding them; it gives the same answer
 // from the file and from the main window's one read of it.
 #include "foundation/filemappingstream.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/filekinds.h"
 #include "platform/exception.h"
 #include <QFile>

@@ -1,5 +1,5 @@
 // GIF pictures read frame by frame and composed into whole frames.
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
 

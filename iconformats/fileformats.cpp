@@ -11,7 +11,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/gifimage.h"
 #include "iconformats/wbmpimage.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/iconcollection.h"

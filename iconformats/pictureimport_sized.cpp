@@ -3,7 +3,7 @@
 #include "iconformats/gifimage.h"
 #include "iconformats/wbmpimage.h"
 #include "iconformats/bitmapfiles.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/pictureimport_private.h"
 #include "iconformats/aniproject.h"

@@ -8,7 +8,7 @@
 #include "widgets/aerrList.h"
 #include "foundation/filesystem.h"
 #include "widgets/amenureop.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"

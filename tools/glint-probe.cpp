@@ -29,7 +29,7 @@
 #include "iconformats/componentresources.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/pictureimport.h"
 #include "libraries/model/aextract.h"
 #include "iconformats/iconcollection.h"

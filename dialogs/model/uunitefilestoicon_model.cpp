@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/componentresources.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/imageadjust.h"
 #include "iconformats/pictureimport.h"

@@ -1,5 +1,5 @@
 #include "iconformats/gifimage.h"
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"

@@ -1,4 +1,4 @@
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"

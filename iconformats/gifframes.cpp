@@ -1,4 +1,4 @@
-#include "iconformats/aGifFramer.h"
+#include "iconformats/gifframes.h"
 #include "foundation/filemappingstream.h"
 #include "platform/streams.h"
 #include <algorithm>
