@@ -1,5 +1,5 @@
 // The in-memory zip reader on any bytes: loading and reading every entry.
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 
 using namespace glint;

@@ -6,7 +6,7 @@
 #include "foundation/cyrillictext.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/filekinds.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
 #include "platform/streams.h"

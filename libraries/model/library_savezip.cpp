@@ -4,7 +4,7 @@
 #include "foundation/strings.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/fileformats.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
 

@@ -4,7 +4,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/iconimage.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "support/AllocWatch.h"

@@ -2,7 +2,7 @@
 // (checked by lsar): counts, lists, nesting, zip-slip, caps, split volumes and the temp folders.
 #include "libraries/model/aextract.h"
 #include "foundation/systeminfo.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 #include "support/Oracle.h"
 #include <QDir>

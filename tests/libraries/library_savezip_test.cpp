@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconproject.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "support/Oracle.h"

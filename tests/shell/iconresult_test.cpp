@@ -5,7 +5,7 @@
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"
 #include "platform/streams.h"

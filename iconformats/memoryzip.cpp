@@ -1,5 +1,5 @@
 // The in-memory zip archive: deflate through zlib, records laid out as the zip format has them.
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 #include <QFile>
 #include <zlib.h>

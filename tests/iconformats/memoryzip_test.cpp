@@ -1,5 +1,5 @@
 // The in-memory zip archive against unzip, zipinfo and Python's zipfile, and against hostile files.
-#include "iconformats/aZipMemoFile.h"
+#include "iconformats/memoryzip.h"
 #include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Oracle.h"
