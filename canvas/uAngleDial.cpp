@@ -1,6 +1,6 @@
 #include "canvas/uAngleDial.h"
 
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "platform/arith.h"
 
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "canvas/uAngleDial.h"
 #include "canvas/ueffectbase.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "iconformats/iconproject.h"
 #include "platform/arith.h"
 #include "appbase/AppException.h"

@@ -3,7 +3,7 @@
 // images, their opacities), buttons that move the centre and turn the angle, and a preview on
 // which a drag sets the angle and a click the centre.
 #include "widgets/windowutils.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "platform/bitmap.h"
 #include "appbase/model/glyphlist.h"
 

@@ -12,7 +12,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"

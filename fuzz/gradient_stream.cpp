@@ -1,5 +1,5 @@
 // Gradient records: the stream form is read, prepared and sampled at a few pixels.
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "platform/exception.h"
 
 using namespace glint;

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_rotate.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "iconformats/iconimage.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"

@@ -19,7 +19,7 @@
 #include "canvas/model/toolmode.h"
 #include "canvas/model/toolsettings.h"
 #include "foundation/valuelists.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/colors.h"

@@ -3,7 +3,7 @@
 // the pixel pattern, the gradient and the paint switches. The canvas holds one record and hands it
 // out by reference; the tools and the paint routines read it, the editor's options write it.
 #include "foundation/valuelists.h"
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 
 #include <cstdint>
 

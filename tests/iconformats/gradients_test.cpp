@@ -1,4 +1,4 @@
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"

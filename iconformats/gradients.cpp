@@ -1,4 +1,4 @@
-#include "iconformats/agradutil.h"
+#include "iconformats/gradients.h"
 #include "foundation/binarystreams.h"
 #include "platform/arith.h"
 #include "platform/colormatch.h"
