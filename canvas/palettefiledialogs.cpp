@@ -7,7 +7,7 @@
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/bitmapfiles.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap_qt.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_palette.h"
 #include "graphics/palettenames.h"
 #include "graphics/palettefiles.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

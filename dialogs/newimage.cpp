@@ -4,7 +4,7 @@
 #include "foundation/strings.h"
 #include "widgets/windowutils.h"
 #include "iconformats/icon.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"

@@ -4,7 +4,7 @@
 #include "appbase/commondialogs.h"
 
 #include "foundation/systeminfo.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include "appbase/AppException.h"
 #include "appbase/services.h"

@@ -1,6 +1,6 @@
 #include "dialogs/unewIL.h"
 
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"

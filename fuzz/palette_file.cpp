@@ -1,6 +1,6 @@
 // Palette files: the first byte picks the extension (act, pal, rc, or none for data read by its
 // first bytes, such as RIFF palettes); the rest is the file handed to LoadPaletteFile.
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // colour bytes and source-code arrays, read and written; and the swatch pictures of a palette.
 // Colour lists hold colour values (red in byte 0) and may hold more than 256 colours.
 // Reading a palette out of pictures and choosing a reader by the file's kind live with the
-// picture classes (iconformats/apalfiles.h).
+// picture classes (iconformats/palettesources.h).
 #include "foundation/valuelists.h"
 #include "platform/bitmap.h"
 #include <QByteArray>

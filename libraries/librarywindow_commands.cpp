@@ -16,7 +16,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"
 #include "appbase/model/Settings.h"

@@ -17,7 +17,7 @@ lit='(u|QLatin1String\(|QStringLiteral\()?"\.?('"$exts"')"'
 compare="(==|!=)[[:space:]]*$lit|$lit[[:space:]]*\)?[[:space:]]*(==|!=)|compare\($lit|endsWith\([^)]*\"\\.($exts)\""
 filter="\\(\\*\\.($exts)[;) ]"
 folders=(platform foundation graphics iconformats appbase widgets dialogs canvas editors libraries wincustom shell program loader)
-palette='^(canvas/palettefiledialogs|canvas/palettepanel|iconformats/apalfiles)\.cpp:'
+palette='^(canvas/palettefiledialogs|canvas/palettepanel|iconformats/palettesources)\.cpp:'
 # Comments are left out; each hit is "file: code" with the code's blanks squeezed.
 found=$(grep -rnE --include='*.cpp' --include='*.h' -e "$compare" -e "$filter" "${folders[@]}" |
   grep -v '^iconformats/fileformats\.cpp:' | grep -Ev "$palette" |

@@ -35,7 +35,7 @@
 #include "iconformats/iconcollection.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "iconformats/filekinds.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/iconproject.h"

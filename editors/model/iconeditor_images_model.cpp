@@ -1,7 +1,7 @@
 #include "editors/model/iconeditor_images_model.h"
 
 #include "iconformats/imageadjust.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 
 #include <QFileInfo>
 

@@ -9,7 +9,7 @@
 #include "iconformats/fileformats.h"
 #include "graphics/resampling.h"
 #include "iconformats/iconlibrary.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/paintcanvas.h"

@@ -1,6 +1,6 @@
 #include "canvas/palettepanel.h"
 #include "foundation/systeminfo.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "platform/colors.h"
 #include "appbase/AppException.h"
 #include "appbase/model/Settings.h"

@@ -1,4 +1,4 @@
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "graphics/bitmapops.h"

@@ -1,7 +1,7 @@
 #include "graphics/bitmapops.h"
 #include "graphics/palettenames.h"
 #include "iconformats/icon.h"
-#include "iconformats/apalfiles.h"
+#include "iconformats/palettesources.h"
 #include "iconformats/giftestutil.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
