@@ -6,7 +6,7 @@
 // TEditView.
 // What changes pixels, layers or images goes through a TEditRoad: one Edit(step, change) is one
 // undo step, put back when the change throws.
-#include "iconformats/aundo.h"
+#include "iconformats/undolist.h"
 #include "platform/types.h"
 
 #include <QString>

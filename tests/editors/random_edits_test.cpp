@@ -11,7 +11,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/icon.h"
-#include "iconformats/aundo.h"
+#include "iconformats/undolist.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"

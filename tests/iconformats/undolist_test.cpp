@@ -1,5 +1,5 @@
 // The snapshot undo list: its state machine and its history stream.
-#include "iconformats/aundo.h"
+#include "iconformats/undolist.h"
 #include "platform/endian.h"
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
 // The snapshot undo list.
-#include "iconformats/aundo.h"
+#include "iconformats/undolist.h"
 
 #include <algorithm>
 #include <cstdlib>
