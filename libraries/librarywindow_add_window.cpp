@@ -12,7 +12,7 @@
 #include "iconformats/filekinds.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"
 #include "platform/heap.h"

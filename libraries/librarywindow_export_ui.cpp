@@ -7,7 +7,7 @@
 #include "libraries/librarywindow_rules.h"
 #include "libraries/librarywindow_saving.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"
 #include "iconformats/fileformats.h"
 #include "libraries/model/library_export.h"

@@ -12,7 +12,7 @@
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"
 #include "canvas/ureplacecolor.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_imageops.h"
 #include "libraries/librarygrid.h"

@@ -9,7 +9,7 @@
 #include "libraries/librarywindow_export_ui.h"
 
 #include "canvas/umaskcolor.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/cursorlibrary.h"

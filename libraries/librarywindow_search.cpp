@@ -8,7 +8,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/icon.h"

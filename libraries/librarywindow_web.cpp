@@ -8,7 +8,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/aextract.h"
 #include "libraries/model/library_add.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"
 #include "widgets/amenureop.h"
 #include "iconformats/gifframes.h"

@@ -14,7 +14,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
@@ -773,7 +773,7 @@ TEST(EditorWindow, OpenErrorsNameTheCauseAndWrapInTheErrorsWindow)
     int hiddenWidth = -1;
     bool horizontalBar = true, verticalBar = false;
     w.main.DialogRunner = [&](QDialog& d) {
-        auto* list = dynamic_cast<TfmErrList*>(&d);
+        auto* list = dynamic_cast<TErrorListDialog*>(&d);
         EXPECT_TRUE(list) << d.objectName().toStdString();
         if (!list)
             return int(QDialog::Rejected);

@@ -7,7 +7,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/librarywindow_search_dialogs.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/iconlibrary.h"
 #include "support/Oracle.h"
@@ -72,7 +72,7 @@ protected:
                 find->ui->btOk->click();
                 return find->result();
             }
-            if (auto* list = qobject_cast<TfmErrList*>(&d))
+            if (auto* list = qobject_cast<TErrorListDialog*>(&d))
                 listed << list->Lines().join(u'\n');
             return int(QDialog::Accepted);
         };

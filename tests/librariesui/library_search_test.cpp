@@ -9,7 +9,7 @@
 #include "libraries/librarywindow_search_dialogs.h"
 #include "libraries/uprogress.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/icon.h"
@@ -86,7 +86,7 @@ protected:
                 find->ui->btOk->click();
                         return find->result();
             }
-            if (auto* list = qobject_cast<TfmErrList*>(&d))
+            if (auto* list = qobject_cast<TErrorListDialog*>(&d))
                 listed << list->Lines().join(u'\n');
             return int(QDialog::Accepted);
         };

@@ -7,7 +7,7 @@
 
 #include "foundation/internet.h"
 #include "foundation/internet_urllist.h"
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_add.h"
 #include "libraries/librarywindow_webask.h"
@@ -260,7 +260,7 @@ TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
             if (auto* ask = dynamic_cast<TfmAskUrl*>(&d)) {
                 ask->ui->edOpen->setText(c.typed);
                 ask->ui->cbLinks->setChecked(false);
-            } else if (auto* list = dynamic_cast<TfmErrList*>(&d)) {
+            } else if (auto* list = dynamic_cast<TErrorListDialog*>(&d)) {
                 listed << list->Lines();
             }
             return int(QDialog::Accepted);

@@ -6,7 +6,7 @@
 #include "recording.h"
 #include "librariesui/LibraryWindowTest.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "foundation/registryvalues.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
@@ -128,7 +128,7 @@ protected:
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
                 shown << box->windowTitle() + QStringLiteral("|") + box->text();
-            else if (auto* list = dynamic_cast<TfmErrList*>(&d))
+            else if (auto* list = dynamic_cast<TErrorListDialog*>(&d))
                 shown << QStringLiteral("list|") + list->Lines().join(QLatin1Char('|'));
             else if (answer)
                 return answer(d);

@@ -5,7 +5,7 @@
 #include "appbase/appwindows.h"
 #include "recording.h"
 
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "appbase/AppException.h"
@@ -182,7 +182,7 @@ protected:
         main->DialogRunner = [this](QDialog& d) {
             if (auto* box = qobject_cast<QMessageBox*>(&d))
                 shown << box->windowTitle() + QStringLiteral("|") + box->text();
-            else if (auto* list = dynamic_cast<TfmErrList*>(&d))
+            else if (auto* list = dynamic_cast<TErrorListDialog*>(&d))
                 shown << QStringLiteral("list|") + list->Lines().join(QLatin1Char('|'));
             else
                 shown << d.objectName();

@@ -1,4 +1,4 @@
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 #include "support/GuiApp.h"
 
 #include <QPlainTextEdit>
@@ -18,7 +18,7 @@ TEST(ErrorList, ShowsLinesInOrderOnTheForm)
     bool ran = false;
     ShowErrorList(lines, [&](QDialog& dialog) {
         ran = true;
-        auto* form = qobject_cast<TfmErrList*>(&dialog);
+        auto* form = qobject_cast<TErrorListDialog*>(&dialog);
         EXPECT_NE(form, nullptr);
         if (!form)
             return 0;
@@ -50,7 +50,7 @@ TEST_P(ErrorListCloses, WithOkResult)
     int result = -1;
     bool visibleAfter = true;
     ShowErrorList({QStringLiteral("one"), QStringLiteral("two")}, [&](QDialog& dialog) {
-        auto& form = static_cast<TfmErrList&>(dialog);
+        auto& form = static_cast<TErrorListDialog&>(dialog);
         form.setResult(-1);
         form.show();
         QWidget* target = c.focusOnText
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ErrorListCloses,
 TEST(ErrorList, OtherKeysKeepItOpen)
 {
     test::EnsureGuiApp();
-    TfmErrList form;
+    TErrorListDialog form;
     form.SetLines({QStringLiteral("x")});
     form.show();
     auto* me = form.findChild<QPlainTextEdit*>(QStringLiteral("me"));

@@ -1,4 +1,4 @@
-#include "widgets/aerrList.h"
+#include "widgets/errorlist_dialog.h"
 
 #include "ui_fmErrList.h"
 
@@ -22,7 +22,7 @@ bool IsClosingKey(const QKeyEvent* event)
 
 } // namespace
 
-TfmErrList::TfmErrList(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmErrList>())
+TErrorListDialog::TErrorListDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmErrList>())
 {
     ui->setupUi(this);
     // A message longer than the window wraps, also inside a long path.
@@ -32,20 +32,20 @@ TfmErrList::TfmErrList(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->btOk->setFocus();
 }
 
-TfmErrList::~TfmErrList() = default;
+TErrorListDialog::~TErrorListDialog() = default;
 
-void TfmErrList::SetLines(const QStringList& lines)
+void TErrorListDialog::SetLines(const QStringList& lines)
 {
     ui->me->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-QStringList TfmErrList::Lines() const
+QStringList TErrorListDialog::Lines() const
 {
     const QString text = ui->me->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-void TfmErrList::keyPressEvent(QKeyEvent* event)
+void TErrorListDialog::keyPressEvent(QKeyEvent* event)
 {
     if (IsClosingKey(event)) {
         ui->btOk->click();
@@ -54,7 +54,7 @@ void TfmErrList::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool TfmErrList::eventFilter(QObject* watched, QEvent* event)
+bool TErrorListDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->me && event->type() == QEvent::KeyPress &&
         IsClosingKey(static_cast<QKeyEvent*>(event))) {
@@ -66,7 +66,7 @@ bool TfmErrList::eventFilter(QObject* watched, QEvent* event)
 
 void ShowErrorList(const QStringList& lines, const TDialogRunner& runner)
 {
-    TfmErrList form(QApplication::activeWindow());
+    TErrorListDialog form(QApplication::activeWindow());
     form.SetLines(lines);
     ExecDialog(form, runner);
 }

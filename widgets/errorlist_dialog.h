@@ -13,11 +13,11 @@ class fmErrList;
 
 namespace glint {
 
-class TfmErrList : public QDialog {
+class TErrorListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmErrList(QWidget* parent = nullptr);
-    ~TfmErrList() override;
+    explicit TErrorListDialog(QWidget* parent = nullptr);
+    ~TErrorListDialog() override;
 
     void SetLines(const QStringList& lines);
     QStringList Lines() const;
@@ -30,7 +30,7 @@ private:
     std::unique_ptr<Ui::fmErrList> ui;
 };
 
-// Shows the lines in a TfmErrList over the active window; the runner (tests) replaces exec().
+// Shows the lines in a TErrorListDialog over the active window; the runner (tests) replaces exec().
 void ShowErrorList(const QStringList& lines, const TDialogRunner& runner = {});
 
 } // namespace glint
