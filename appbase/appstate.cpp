@@ -1,6 +1,6 @@
 #include "appbase/appstate.h"
 
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "foundation/registryvalues.h"
 #include "foundation/strings.h"
 #include "foundation/systeminfo.h"

@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_save.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/aniproject.h"

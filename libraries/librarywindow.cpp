@@ -36,7 +36,7 @@
 #include "ui_fmCLib.h"
 #include "ui_fmLib.h"
 
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -4,7 +4,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "widgets/desktopopen.h"
 #include "widgets/ownedwindows.h"
 #include "foundation/systeminfo.h"

@@ -7,7 +7,7 @@
 #include "iconformats/modulepieces.h"
 #include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "iconformats/gifframes.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"

@@ -3,7 +3,7 @@
 #include "shell/Main_glyphs.h"
 #include "shell/Main_open.h"
 
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "platform/inifile.h"
 #include "appbase/AppException.h"
 #include "appbase/actiontext.h"

@@ -9,7 +9,7 @@
 #include "editors/iconeditor_files.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconproject.h"

@@ -7,7 +7,7 @@
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
 
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
 #include "shell/Main.h"

@@ -15,7 +15,7 @@
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 
 #include "ui_fmConfiguration.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/windowutils_core.h"
 
 #include "canvas/umaskcolor.h"
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"

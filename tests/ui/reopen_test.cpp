@@ -1,4 +1,4 @@
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 #include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 #include "support/GuiApp.h"

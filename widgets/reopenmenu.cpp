@@ -1,4 +1,4 @@
-#include "widgets/amenureop.h"
+#include "widgets/reopenmenu.h"
 
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
