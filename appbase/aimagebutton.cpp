@@ -1,7 +1,7 @@
 #include "appbase/aimagebutton.h"
 
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "foundation/systeminfo.h"
 #include "iconformats/fileformats.h"
 #include "platform/colors.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconapputils.h"

@@ -3,7 +3,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/windowutils_core.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/commondialogs_save.h"
 
 #include <QAbstractItemView>

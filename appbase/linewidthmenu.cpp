@@ -6,7 +6,7 @@
 #include "graphics/bitmapops_collect.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/paintbox.h"
 

@@ -12,7 +12,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/x_server.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportlibitems.h"

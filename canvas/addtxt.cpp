@@ -2,7 +2,7 @@
 
 #include "canvas/ueffectbase.h"
 #include "platform/qtfont.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmAddText.h"

@@ -13,7 +13,7 @@
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
 #include "platform/graphic.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 

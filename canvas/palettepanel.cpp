@@ -9,7 +9,7 @@
 #include "graphics/palettefiles.h"
 #include "iconformats/palettesources.h"
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/glyphlist.h"
 

@@ -5,7 +5,7 @@
 #include "canvas/model/canvastools.h"
 
 #include "foundation/rectangles.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "graphics/resampling.h"
 #include "platform/arith.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"

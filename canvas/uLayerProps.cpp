@@ -5,7 +5,7 @@
 #include "iconformats/gradients.h"
 #include "iconformats/iconproject.h"
 #include "platform/arith.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

@@ -8,7 +8,7 @@
 #include "platform/inifile.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

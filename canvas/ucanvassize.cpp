@@ -1,6 +1,6 @@
 #include "canvas/ucanvassize.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

@@ -9,7 +9,7 @@
 #include "platform/arith.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/texts_ui.h"

@@ -2,7 +2,7 @@
 
 #include "canvas/ueffectbase.h"
 #include "canvas/ureplacecolor.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"

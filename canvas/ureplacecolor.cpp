@@ -1,7 +1,7 @@
 #include "canvas/ureplacecolor.h"
 
 #include "canvas/ueffectbase.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"

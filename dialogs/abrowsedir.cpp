@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/mainhost.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "platform/bitmap_qt.h"
 #include "graphics/bitmapops_small.h"
 #include "platform/colormatch.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/texts_ui.h"
 

@@ -6,7 +6,7 @@
 #include "iconformats/iconlibrary.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/commondialogs.h"

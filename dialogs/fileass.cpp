@@ -1,6 +1,6 @@
 #include "dialogs/fileass.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/aregfileext.h"
 
 #include "ui_fmFileAss.h"

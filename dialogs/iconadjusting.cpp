@@ -18,7 +18,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/mainhost.h"

@@ -1,6 +1,6 @@
 #include "dialogs/iconadjusting_filters.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "ui_fmSelectRF.h"
 
 namespace glint {

@@ -6,7 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/texts.h"

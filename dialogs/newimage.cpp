@@ -7,7 +7,7 @@
 #include "iconformats/palettesources.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"

@@ -5,7 +5,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "platform/arith.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/texts.h"

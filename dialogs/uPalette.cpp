@@ -6,7 +6,7 @@
 #include "foundation/systeminfo.h"
 #include "iconformats/palettesources.h"
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"

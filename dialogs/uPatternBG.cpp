@@ -4,7 +4,7 @@
 #include "iconformats/scratch.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/paintbox.h"

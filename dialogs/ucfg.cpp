@@ -4,7 +4,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
 #include "foundation/systeminfo.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "dialogs/confirm.h"

@@ -2,7 +2,7 @@
 
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/colorchoosers.h"

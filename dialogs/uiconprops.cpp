@@ -7,7 +7,7 @@
 #include "platform/propertystream.h"
 #include "platform/streams.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/iconfiledialogs.h"

@@ -3,7 +3,7 @@
 #include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/RadioGroup.h"

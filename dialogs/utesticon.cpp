@@ -5,7 +5,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/streams.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/texts_ui.h"

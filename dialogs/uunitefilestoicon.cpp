@@ -4,7 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"

@@ -20,7 +20,7 @@
 #include "platform/bitmap.h"
 #include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/uPatternBG.h"

@@ -19,7 +19,7 @@
 #include "platform/paintcanvas.h"
 #include "appbase/model/glyphlist.h"
 #include "appbase/mainhost.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uPatternBG.h"

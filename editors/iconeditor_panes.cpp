@@ -18,7 +18,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/mainhost.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uPatternBG.h"

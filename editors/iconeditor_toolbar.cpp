@@ -14,7 +14,7 @@
 #include "platform/bitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 

@@ -14,7 +14,7 @@
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/linewidthmenu.h"

@@ -23,7 +23,7 @@
 #include "libraries/librarywindow_save.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"

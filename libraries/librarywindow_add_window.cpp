@@ -21,7 +21,7 @@
 #include "libraries/model/library_save_model.h"
 #include "libraries/librarygrid.h"
 #include "libraries/uprogress.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

@@ -11,7 +11,7 @@
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 

@@ -13,7 +13,7 @@
 #include "libraries/model/library_export.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/command.h"
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"

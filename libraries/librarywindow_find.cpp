@@ -8,7 +8,7 @@
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 namespace glint {
 

@@ -24,7 +24,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/texts.h"

@@ -26,7 +26,7 @@
 #include "platform/orderedwork.h"
 #include "platform/registry.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/model/iconfiledialogs_preview.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/filesystem.h"
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/edfiletypes.h"

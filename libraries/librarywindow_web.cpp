@@ -16,7 +16,7 @@
 #include "libraries/model/library_websearch.h"
 #include "libraries/librarygrid.h"
 #include "libraries/uprogress.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 
 #include <QCheckBox>

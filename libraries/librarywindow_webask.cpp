@@ -1,7 +1,7 @@
 #include "libraries/librarywindow_webask.h"
 
 #include "platform/exception.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/texts_ui.h"
 
 #include "ui_fmAskUrl.h"

@@ -13,7 +13,7 @@
 #include "platform/sessionbus.h"
 #include "graphics/bitmapops.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/appstate.h"
 #include "appbase/services.h"

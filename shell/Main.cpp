@@ -8,7 +8,7 @@
 #include "widgets/desktopopen.h"
 #include "widgets/ownedwindows.h"
 #include "foundation/systeminfo.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "dialogs/about.h"
 #include "appbase/aimagebutton.h"
 #include "appbase/commondialogs.h"

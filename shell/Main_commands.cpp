@@ -3,7 +3,7 @@
 // the active document does not carry, Main_edit.cpp).
 #include "shell/Main.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include <QAction>
 #include <QHash>

@@ -3,7 +3,7 @@
 // Edit menu's Apply Selection as the canvas stands when it drops down.
 #include "shell/Main.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/model/texts.h"

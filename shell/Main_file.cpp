@@ -14,7 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/model/expSingle_model.h"

@@ -2,7 +2,7 @@
 // are the library windows' registered entries.
 #include "shell/Main.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include "ui_fmMain.h"
 

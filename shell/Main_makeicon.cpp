@@ -3,7 +3,7 @@
 #include "shell/Main.h"
 
 #include "iconformats/icon.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

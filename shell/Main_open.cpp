@@ -13,7 +13,7 @@
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"
 #include "platform/filestamp.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"

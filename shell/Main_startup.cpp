@@ -5,7 +5,7 @@
 
 #include "widgets/reopenmenu.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/actiontext.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/appstate.h"

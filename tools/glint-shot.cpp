@@ -14,7 +14,7 @@
 // cancelled.
 #include "iconformats/pictureclasses.h"
 #include "program/wiring.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

@@ -8,7 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/model/Settings.h"

@@ -4,7 +4,7 @@
 #include "foundation/windowutils_core.h"
 #include "iconformats/icon.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "dialogs/abrowsedir.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"

@@ -8,7 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include <QTest>
 

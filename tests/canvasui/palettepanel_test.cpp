@@ -6,7 +6,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/glyphlist.h"
 #include "support/Golden.h"
 #include "canvasui/scratchfiles.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A test of the real main window (MainHarness.h) in a scratch folder, with the messages and
 // errors the program shows collected instead of shown.
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "dialogs/iconfiledialogs.h"
 #include "editors/MainHarness.h"
 #include "support/MainModule.h"

@@ -14,7 +14,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"

@@ -28,7 +28,7 @@
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "dialogs/impimg.h"
 #include "dialogs/iconadjusting.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

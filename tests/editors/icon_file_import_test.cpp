@@ -6,7 +6,7 @@
 #include "LibraryAddRoads.h"
 #include "MainHarness.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"

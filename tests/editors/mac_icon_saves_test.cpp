@@ -6,7 +6,7 @@
 #include "dialogs/smalldialogs.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "iconformats/icon_rgba.h"

@@ -12,7 +12,7 @@
 #include "canvas/palettepanel.h"
 #include "graphics/palettenames.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -7,7 +7,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/palettefiledialogs.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/MainWindowTest.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"

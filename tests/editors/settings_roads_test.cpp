@@ -4,7 +4,7 @@
 #include "editors/iconeditor.h"
 #include "editors/MainWindowTest.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/Settings.h"

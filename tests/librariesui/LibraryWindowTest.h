@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"

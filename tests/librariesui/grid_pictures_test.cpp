@@ -9,7 +9,7 @@
 #include "iconformats/iconlibrary.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

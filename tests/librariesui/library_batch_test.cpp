@@ -12,7 +12,7 @@
 #include "iconformats/iconcollection.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"

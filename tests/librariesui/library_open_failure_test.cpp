@@ -6,7 +6,7 @@
 #include "iconformats/icon.h"
 
 #include "iconformats/iconlibrary.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "support/Oracle.h"

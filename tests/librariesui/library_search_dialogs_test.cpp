@@ -3,7 +3,7 @@
 // dialog open, and what OK stores.
 #include "libraries/librarywindow_search_dialogs.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/edfiletypes.h"
 #include "support/GuiApp.h"

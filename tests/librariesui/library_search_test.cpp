@@ -15,7 +15,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"

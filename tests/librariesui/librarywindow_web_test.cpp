@@ -14,7 +14,7 @@
 #include "libraries/model/library_websearch.h"
 #include "libraries/model/library_webload.h"
 #include "libraries/uprogress.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"

@@ -2,7 +2,7 @@
 // enabling rules, the refusal of an empty address, and the address it hands back.
 #include "libraries/librarywindow_webask.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmAskUrl.h"

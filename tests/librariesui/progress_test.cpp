@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -3,7 +3,7 @@
 // commands show as at start-up, but no document layer carries them out. Errors the program
 // reports are collected instead of shown.
 #include "program/wiring.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
 #include "appbase/services.h"
 #include "shell/Main.h"

@@ -5,7 +5,7 @@
 
 #include "widgets/windowutils.h"
 #include "graphics/palettenames.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commandstate.h"

@@ -6,7 +6,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_filter.h"

@@ -5,7 +5,7 @@
 #include "iconformats/fileformats.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"

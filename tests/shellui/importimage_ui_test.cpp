@@ -8,7 +8,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"

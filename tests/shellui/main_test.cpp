@@ -1,7 +1,7 @@
 #include "MainWindowTest.h"
 #include "recording.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Hotkeys.h"
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"

@@ -14,7 +14,7 @@
 #include "platform/colormatch.h"
 #include "support/Oracle.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
 #include "shell/Main.h"
 #include "appbase/commondialogs.h"

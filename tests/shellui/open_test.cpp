@@ -8,7 +8,7 @@
 #include "widgets/errorlist_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -1,6 +1,6 @@
 #include "foundation/systeminfo.h"
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "shell/Main.h"

@@ -2,7 +2,7 @@
 #include "foundation/systeminfo.h"
 #include "iconformats/palettesources.h"
 #include "platform/colors.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"

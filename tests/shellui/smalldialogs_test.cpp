@@ -1,5 +1,5 @@
 #include "platform/inifile.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "appbase/RadioGroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"

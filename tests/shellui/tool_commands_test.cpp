@@ -4,7 +4,7 @@
 #include "recording.h"
 
 #include "canvas/model/toolmode.h"
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commandstate.h"

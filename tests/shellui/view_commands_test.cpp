@@ -3,7 +3,7 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/Settings.h"
 #include "support/GuiApp.h"

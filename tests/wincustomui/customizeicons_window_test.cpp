@@ -1,5 +1,5 @@
 // The Customize Windows Icons window offscreen, over a key store and a fake Windows folder.
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

@@ -1,4 +1,4 @@
-#include "appbase/AppException.h"
+#include "appbase/appexception.h"
 
 #include "appbase/model/texts.h"
 
