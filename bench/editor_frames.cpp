@@ -14,7 +14,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 

@@ -13,7 +13,7 @@
 #include "bench/support/run.h"
 #include "bench/x_server.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportlibitems.h"
 #include "program/wiring.h"

@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "canvas/ureplacecolor.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmMaskColor.h"

@@ -1,7 +1,7 @@
 #include "dialogs/dialogparts.h"
 
 #include "foundation/strings.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 
 #include <QCheckBox>
 #include <QDialog>

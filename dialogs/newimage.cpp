@@ -9,7 +9,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/dialogparts.h"

@@ -10,7 +10,7 @@
 #include "dialogs/confirm.h"
 #include "appbase/model/texts.h"
 #include "appbase/mainhost.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/edfiletypes.h"

@@ -4,7 +4,7 @@
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/dialogparts.h"

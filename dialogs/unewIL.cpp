@@ -6,7 +6,7 @@
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"

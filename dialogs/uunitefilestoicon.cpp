@@ -5,7 +5,7 @@
 #include "iconformats/iconlibrary.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/colorchoosers.h"

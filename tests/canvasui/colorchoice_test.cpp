@@ -2,7 +2,7 @@
 // runs, Cancel. The windows live for the whole program, so each test runs its steps in order.
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "dialogs/colorchoosers.h"
 #include "support/GuiApp.h"
 #include "ui_fmMaskColor.h"

@@ -20,7 +20,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/newimage.h"

@@ -35,7 +35,7 @@
 #include "dialogs/model/exportnames.h"
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "iconformats/pictureimport.h"
 #include "libraries/librarywindow_savezipoptions.h"
 #include "libraries/model/library_save_model.h"

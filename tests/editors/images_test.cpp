@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"
 #include "support/GuiApp.h"

@@ -13,7 +13,7 @@
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/Settings.h"

@@ -8,7 +8,7 @@
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/unewIL.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

@@ -24,7 +24,7 @@
 #include "LibraryWindowTest.h"
 
 #include "dialogs/ucfg.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 
 #include "ui_fmAskDups.h"
 #include "ui_fmConfiguration.h"

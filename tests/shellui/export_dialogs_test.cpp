@@ -7,7 +7,7 @@
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/expSingle.h"

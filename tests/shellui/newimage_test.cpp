@@ -2,7 +2,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
 #include "platform/bitmap.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/newimage.h"

@@ -4,7 +4,7 @@
 #include "appbase/model/Hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "shell/Main.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "appbase/aimagebutton.h"
 #include "dialogs/confirm.h"

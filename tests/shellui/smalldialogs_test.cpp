@@ -1,6 +1,6 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/smalldialogs.h"
 #include "support/GuiApp.h"

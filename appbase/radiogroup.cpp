@@ -1,4 +1,4 @@
-#include "appbase/RadioGroup.h"
+#include "appbase/radiogroup.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
