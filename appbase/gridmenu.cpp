@@ -1,7 +1,7 @@
 #include "appbase/gridmenu.h"
 #include "appbase/appwindows.h"
 
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 
 #include "ui_fmGridMenu.h"
 

@@ -7,7 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/paintbox.h"
 
 #include "ui_fmLineWidthMenu.h"

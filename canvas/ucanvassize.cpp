@@ -1,7 +1,7 @@
 #include "canvas/ucanvassize.h"
 
 #include "appbase/appexception.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"
 #include "ui_fmCanvasSize.h"

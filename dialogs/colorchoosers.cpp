@@ -4,7 +4,7 @@
 #include "graphics/bitmapops_small.h"
 #include "platform/colormatch.h"
 #include "appbase/appexception.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/texts_ui.h"
 
 #include "ui_fmSelectColor16.h"

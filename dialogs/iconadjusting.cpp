@@ -25,7 +25,7 @@
 #include "appbase/actiontext.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/iconadjusting_filters.h"
 #include "dialogs/model/iconadjusting_engine.h"

@@ -6,7 +6,7 @@
 #include "platform/arith.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"

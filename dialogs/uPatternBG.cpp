@@ -5,7 +5,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"

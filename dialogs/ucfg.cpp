@@ -11,7 +11,7 @@
 #include "appbase/model/texts.h"
 #include "appbase/mainhost.h"
 #include "appbase/radiogroup.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/edfiletypes.h"
 #include "appbase/paintbox.h"

@@ -13,7 +13,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/model/uiconprops_model.h"
 
 #include "ui_fmIconProps.h"

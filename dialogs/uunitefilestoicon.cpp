@@ -7,7 +7,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/model/uunitefilestoicon_model.h"
 #include "ui_fmUniteFilesToIcon.h"

@@ -2,7 +2,7 @@
 // The welcome window of a start without files: seven starting actions and the switch that hides
 // the window from later starts. It only chooses; the main window carries the code out.
 #include "widgets/windowutils.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 
 #include <QDialog>
 

@@ -16,7 +16,7 @@
 #include "appbase/actiontext.h"
 #include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>

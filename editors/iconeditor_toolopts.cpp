@@ -16,7 +16,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/linewidthmenu.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 #include "platform/bitmap.h"
 #include "appbase/mainhost.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "appbase/gridmenu.h"
 #include "appbase/model/iconapputils.h"

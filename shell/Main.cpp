@@ -10,7 +10,7 @@
 #include "foundation/systeminfo.h"
 #include "appbase/appexception.h"
 #include "dialogs/about.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
 #include "dialogs/ucfg.h"

@@ -8,7 +8,7 @@
 #include "foundation/systeminfo.h"
 #include "appbase/model/Settings.h"
 #include "shell/model/StatusBarLayout.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 
 #include <QStatusBar>
 

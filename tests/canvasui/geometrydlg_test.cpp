@@ -8,7 +8,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/inifile.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"
 #include "ui_fmCanvasSize.h"

@@ -22,7 +22,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uprintoptions.h"
 #include "ui_fmAddText.h"

@@ -5,7 +5,7 @@
 #include "MainHarness.h"
 
 #include "canvas/model/canvastools.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/documentwindow.h"
 
 #include <QAction>

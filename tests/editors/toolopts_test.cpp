@@ -8,7 +8,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"
 #include "dialogs/selgrad.h"

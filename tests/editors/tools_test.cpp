@@ -13,7 +13,7 @@
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
 #include "platform/colormatch.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
 #include "appbase/model/Settings.h"

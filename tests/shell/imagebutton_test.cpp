@@ -1,4 +1,4 @@
-#include "appbase/model/aimagebutton_model.h"
+#include "appbase/model/imagebutton_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "graphics/bitmapops.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"

@@ -1,4 +1,4 @@
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

@@ -495,7 +495,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
 } // namespace
 } // namespace glint
 
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "support/ProgramSettings.h"
 
 namespace glint {

@@ -6,7 +6,7 @@
 #include "shell/Main.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/Settings.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/confirm.h"
 #include "dialogs/ucfg.h"
 #include "graphics/resampling.h"

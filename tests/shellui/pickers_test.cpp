@@ -1,4 +1,4 @@
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "appbase/appwindows.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/gridmenu.h"

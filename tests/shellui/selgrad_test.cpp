@@ -4,7 +4,7 @@
 #include "dialogs/selgrad.h"
 
 #include "graphics/bitmapops.h"
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"

@@ -4,7 +4,7 @@
 // menu with its corner triangle, a hold delay, auto-repeat and a tint colour. The behaviour is
 // TImageButtonModel's; this widget feeds it events and paints.
 #include "platform/colors.h"
-#include "appbase/model/aimagebutton_model.h"
+#include "appbase/model/imagebutton_model.h"
 #include "appbase/model/glyphlist.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "appbase/aimagebutton.h"
+#include "appbase/imagebutton.h"
 
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
