@@ -5,7 +5,7 @@
 #include "platform/inifile.h"
 #include "foundation/systeminfo.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "dialogs/confirm.h"
 #include "appbase/model/texts.h"

@@ -7,7 +7,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/actiontext.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "appbase/appstate.h"
 #include "appbase/model/Settings.h"
 #include "dialogs/confirm.h"

@@ -3,7 +3,7 @@
 // main window is made but never shown, so it holds the shortcuts it was built with.
 //   mkhotkeys OUTPUT
 #include "program/wiring.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "appbase/model/Settings.h"
 #include "shell/Main.h"
 

@@ -1,5 +1,5 @@
 #include "appbase/model/documentwindow_rules.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "appbase/model/iconapputils.h"
 
 #include "platform/inifile.h"

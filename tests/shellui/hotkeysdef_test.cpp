@@ -1,4 +1,4 @@
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "support/Oracle.h"
 
 #include <QKeySequence>

@@ -2,7 +2,7 @@
 #include "recording.h"
 
 #include "appbase/appexception.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
 #include "appbase/appstate.h"

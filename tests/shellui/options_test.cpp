@@ -1,7 +1,7 @@
 #include "foundation/systeminfo.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Hotkeys.h"
+#include "appbase/model/hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "shell/Main.h"
 #include "appbase/radiogroup.h"
