@@ -5,7 +5,7 @@
 #include "iconformats/fileformats.h"
 #include "platform/colors.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/services.h"

@@ -15,7 +15,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/newimage.h"
 
 #include "ui_fmCanvasSize.h"

@@ -26,7 +26,7 @@
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "tests/support/LibraryScanHost.h"
 
 #include <QBuffer>

@@ -40,7 +40,7 @@
 using namespace glint;
 
 namespace {
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 bool WriteSeconds(const QString& path, double seconds)
 {

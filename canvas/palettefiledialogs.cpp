@@ -15,7 +15,7 @@
 #include "platform/graphic.h"
 #include "appbase/appexception.h"
 #include "appbase/services.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 #include "iconformats/palettesources.h"
 #include "platform/exception.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/glyphlist.h"
 
 #include <QFileInfo>

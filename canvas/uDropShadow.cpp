@@ -7,7 +7,7 @@
 #include "platform/arith.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

@@ -10,7 +10,7 @@
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

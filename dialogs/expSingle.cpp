@@ -7,7 +7,7 @@
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

@@ -24,7 +24,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/iconadjusting_filters.h"

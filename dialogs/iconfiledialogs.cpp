@@ -7,7 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/texts.h"
 #include "iconformats/fileformats.h"

@@ -10,7 +10,7 @@
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"

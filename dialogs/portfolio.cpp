@@ -5,7 +5,7 @@
 #include "platform/bitmap.h"
 #include "widgets/windowutils.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/mainhost.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/expSingle_model.h"

@@ -8,7 +8,7 @@
 #include "platform/exception.h"
 #include "appbase/appexception.h"
 #include "appbase/services.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
 

@@ -3,7 +3,7 @@
 // click away. OK copies the controls into the settings and writes the settings file.
 #include "widgets/windowutils.h"
 #include "platform/colors.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QDialog>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"

@@ -5,7 +5,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/model/commondialogs_filter.h"

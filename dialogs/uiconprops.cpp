@@ -12,7 +12,7 @@
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/mainhost.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/model/uiconprops_model.h"
 

@@ -7,7 +7,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uselTrack.h"

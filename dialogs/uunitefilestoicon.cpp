@@ -6,7 +6,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/model/uunitefilestoicon_model.h"

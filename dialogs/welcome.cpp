@@ -2,7 +2,7 @@
 
 #include "foundation/systeminfo.h"
 #include "appbase/model/documentwindow_rules.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/texts_ui.h"
 
 #include "ui_fmWelcome.h"

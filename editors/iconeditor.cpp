@@ -24,7 +24,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/services.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
 #include "platform/exception.h"

@@ -3,7 +3,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"

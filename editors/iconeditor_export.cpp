@@ -20,7 +20,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 namespace glint {
 

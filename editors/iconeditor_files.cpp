@@ -18,7 +18,7 @@
 #include "platform/exception.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

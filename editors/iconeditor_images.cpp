@@ -21,7 +21,7 @@
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/newimage.h"
 

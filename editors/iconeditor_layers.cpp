@@ -21,7 +21,7 @@
 #include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "dialogs/uPatternBG.h"
 

@@ -20,7 +20,7 @@
 #include "appbase/model/glyphlist.h"
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uPatternBG.h"
 

@@ -12,7 +12,7 @@
 #include "canvas/model/toolmode.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/mainhost.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
 #include "appbase/linewidthmenu.h"
 

@@ -12,7 +12,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/utesticon.h"
 
 namespace glint {

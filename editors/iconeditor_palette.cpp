@@ -15,7 +15,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "appbase/mainhost.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 
 #include "canvas/palettepanel.h"

@@ -19,7 +19,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uPatternBG.h"
 #include "widgets/windowutils.h"

@@ -15,7 +15,7 @@
 #include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
 #include "dialogs/newimage.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"

@@ -15,7 +15,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 
 #include <QBoxLayout>

@@ -15,7 +15,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/bitmap.h"
 #include "appbase/mainhost.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "appbase/gridmenu.h"

@@ -18,7 +18,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/documentwindow_rules.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/uselTrack.h"

@@ -2,7 +2,7 @@
 // second the library kind and the routine) and added through the library's add routines without
 // questions, archives under small caps.
 // Afterwards no extraction folder may remain.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"

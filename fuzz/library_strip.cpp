@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as an image strip of a library, splits it into items and writes the
 // items back as a strip and a mask sheet laid out by the first bytes.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_strip.h"
 #include "platform/exception.h"

@@ -11,7 +11,7 @@
 #include "platform/paintcanvas.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 
 #include <QApplication>

@@ -25,7 +25,7 @@
 #include "platform/exception.h"
 #include "appbase/appexception.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/flowlayout.h"

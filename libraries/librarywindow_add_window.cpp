@@ -2,7 +2,7 @@
 // size question, and the batch loop of "Add File(s)..." and dropped files.
 #include "libraries/librarywindow_add_window.h"
 
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/appwindows.h"
 
 #include "libraries/librarywindow.h"

@@ -14,7 +14,7 @@
 #include "platform/propertystream.h"
 #include "platform/streams.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -19,7 +19,7 @@
 #include "iconformats/palettesources.h"
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"

@@ -12,7 +12,7 @@
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 
 #include <QApplication>

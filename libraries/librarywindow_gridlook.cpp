@@ -4,7 +4,7 @@
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_rules.h"
 #include "libraries/librarygrid.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/uselTrack.h"
 

@@ -19,7 +19,7 @@
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/newimage.h"
 

@@ -26,7 +26,7 @@
 #include "platform/streams.h"
 #include "appbase/appexception.h"
 #include "appbase/model/documentwindow_rules.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"

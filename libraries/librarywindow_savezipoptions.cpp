@@ -1,7 +1,7 @@
 #include "libraries/librarywindow_savezipoptions.h"
 
 #include "platform/inifile.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/texts_ui.h"
 #include "iconformats/fileformats.h"
 

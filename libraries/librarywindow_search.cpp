@@ -28,7 +28,7 @@
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
 #include "appbase/mainshared.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "dialogs/newimage.h"
 #include "dialogs/ucfg.h"

@@ -3,7 +3,7 @@
 #include "foundation/filesystem.h"
 #include "platform/exception.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/abrowsedir.h"
 #include "dialogs/edfiletypes.h"
 #include "appbase/model/texts.h"

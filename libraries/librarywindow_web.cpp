@@ -17,7 +17,7 @@
 #include "libraries/librarygrid.h"
 #include "libraries/uprogress.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

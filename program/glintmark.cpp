@@ -18,7 +18,7 @@
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/gridmenu.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "program/wiring.h"
 
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/services.h"
 #include "canvas/framecontrol.h"
 #include "canvas/palettefiledialogs.h"

@@ -16,7 +16,7 @@
 #include "dialogs/ucfg.h"
 #include "dialogs/uprintoptions.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/model/texts.h"
 #include "dialogs/iconadjusting.h"

@@ -4,7 +4,7 @@
 #include "shell/Main.h"
 
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/model/texts.h"
 #include "dialogs/smalldialogs.h"

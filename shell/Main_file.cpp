@@ -15,7 +15,7 @@
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/model/expSingle_model.h"
 #include "dialogs/iconfiledialogs.h"

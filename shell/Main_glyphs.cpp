@@ -6,7 +6,7 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "shell/model/StatusBarLayout.h"
 #include "appbase/imagebutton.h"
 

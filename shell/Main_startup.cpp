@@ -9,7 +9,7 @@
 #include "appbase/actiontext.h"
 #include "appbase/model/hotkeys.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"

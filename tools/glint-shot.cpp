@@ -20,7 +20,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "tools/shot/canvas_host.h"
 #include "tools/shot/dialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,7 +3,7 @@
 // their menu, and every command's caption, shortcut and hint taken from the program's own action
 // table.
 //   mkhelp SOURCE_ROOT OUTPUT
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "program/wiring.h"
 #include "shell/Main.h"
 #include "appbase/model/commandstate.h"

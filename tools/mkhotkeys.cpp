@@ -4,7 +4,7 @@
 //   mkhotkeys OUTPUT
 #include "program/wiring.h"
 #include "appbase/model/hotkeys.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "shell/Main.h"
 
 #include <QAction>

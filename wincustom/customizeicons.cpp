@@ -11,7 +11,7 @@
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/fileformats.h"

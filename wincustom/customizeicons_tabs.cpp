@@ -8,7 +8,7 @@
 #include "dialogs/abrowsedir.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/iconfiledialogs.h"
 #include "ui_fmCIcons.h"
 

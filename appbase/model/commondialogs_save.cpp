@@ -18,7 +18,7 @@
 #include "platform/bitmap.h"
 #include "platform/jpegimage.h"
 #include "platform/paintcanvas.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
 
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "graphics/svgpicture.h"
 #include "iconformats/icon.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 namespace glint {
 

@@ -21,7 +21,7 @@
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -26,7 +26,7 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 namespace glint {
 

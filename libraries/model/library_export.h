@@ -2,7 +2,7 @@
 // The library exports without a widget: the selected items written into one folder in one of the
 // thirteen formats, the developer image sets of one size and depth, and the portfolio picture.
 // The windows ask the questions, show the progress and the summary.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "iconformats/picturewriters.h"
 #include "platform/colors.h"
 

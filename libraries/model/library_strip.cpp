@@ -13,7 +13,7 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/tgaimageen.h"
 #include "platform/paintcanvas.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QFileInfo>
 #include <QFile>

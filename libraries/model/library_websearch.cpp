@@ -7,7 +7,7 @@
 #include "libraries/model/aextract.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"

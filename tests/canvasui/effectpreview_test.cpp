@@ -11,7 +11,7 @@
 #include "iconformats/imageadjust.h"
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "ui_fmAqua.h"
 #include "ui_fmContrast.h"
 #include "ui_fmDropShadow.h"

@@ -7,7 +7,7 @@
 #include "graphics/bitmapops_rotate.h"
 #include "iconformats/iconproject.h"
 #include "platform/inifile.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"

@@ -5,7 +5,7 @@
 #include "iconformats/module_builder.h"
 #include "platform/streams.h"
 #include "appbase/documentwindow.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "canvasui/scratchfiles.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

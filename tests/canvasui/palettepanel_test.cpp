@@ -1,6 +1,6 @@
 #include "canvas/palettepanel.h"
 #include "support/ProgramSettings.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "graphics/palettenames.h"
 #include "graphics/bitmapops.h"
 #include "platform/exception.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Dialog tests whose settings go to a private settings file for each test.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
 #include "platform/inifile.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "canvasui/settingsfixture.h"
 #include "support/GuiApp.h"
 #include "ui_fmAqua.h"

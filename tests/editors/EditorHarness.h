@@ -12,7 +12,7 @@
 #include "support/Oracle.h"
 #include "support/TempHome.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/appwindows.h"
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"

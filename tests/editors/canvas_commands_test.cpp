@@ -12,7 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/types.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/linewidthmenu.h"
 

@@ -5,7 +5,7 @@
 #include "editors/MainHarness.h"
 
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Golden.h"
 
 #include <QAction>

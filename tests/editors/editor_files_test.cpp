@@ -17,7 +17,7 @@
 #include "platform/bitmap.h"
 #include "appbase/documentwindow.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "support/Golden.h"

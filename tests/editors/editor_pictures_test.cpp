@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/impimg.h"

@@ -12,7 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/iconfiledialogs.h"

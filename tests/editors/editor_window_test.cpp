@@ -21,7 +21,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uprintoptions.h"

@@ -7,7 +7,7 @@
 // the preview its items one by one, and its type is offered in the library Open, Add File(s) and
 // Save dialogs' lists. A format known by its extension only is imported by its own reader, at
 // its size or at the size the user asks for.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/ProgramSettings.h"
 #include "LibraryAddRoads.h"
 #include "MainHarness.h"

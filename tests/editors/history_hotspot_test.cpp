@@ -13,7 +13,7 @@
 #include "platform/colormatch.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "dialogs/smalldialogs.h"

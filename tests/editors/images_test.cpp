@@ -17,7 +17,7 @@
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/newimage.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

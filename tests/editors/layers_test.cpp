@@ -18,7 +18,7 @@
 #include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/confirm.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

@@ -1,6 +1,6 @@
 // Icons made from pictures through File > Make Icon from Image: the new editors are named for
 // their pictures but own no file until saved, so only files that exist reach the recent files.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

@@ -12,7 +12,7 @@
 #include "shell/Main_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "support/ProgramSettings.h"

@@ -1,6 +1,6 @@
 // The palette menu's open and save dialogs on an editor: the type lists the user is offered, and
 // a saved palette written in the chosen type's format under a name that carries its extension.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

@@ -11,7 +11,7 @@
 #include "editors/MainWindowTest.h"
 
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"
 #include "iconformats/icon_rgba.h"

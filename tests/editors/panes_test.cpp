@@ -15,7 +15,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/smalldialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

@@ -1,6 +1,6 @@
 // A layered project saved and opened again through the main window: every layer comes back as it
 // was drawn, soft alpha included, and layer view shows the saved layers rather than a flat copy.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

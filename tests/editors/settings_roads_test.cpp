@@ -7,7 +7,7 @@
 #include "appbase/appexception.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/ucfg.h"
 #include "iconformats/iconimage.h"

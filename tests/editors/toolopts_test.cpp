@@ -7,7 +7,7 @@
 #include "appbase/appwindows.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "appbase/gridmenu.h"
 #include "appbase/linewidthmenu.h"

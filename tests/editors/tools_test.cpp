@@ -16,7 +16,7 @@
 #include "appbase/imagebutton.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/gridmenu.h"
 #include "support/GuiApp.h"
 #include "EditorHarness.h"

@@ -17,7 +17,7 @@
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

@@ -14,7 +14,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/X11Run.h"

@@ -14,7 +14,7 @@
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
 

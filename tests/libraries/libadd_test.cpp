@@ -16,7 +16,7 @@
 #include "platform/streams.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Oracle.h"
 #include "support/CaseName.h"
 #include "support/ProgramSettings.h"

@@ -8,7 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Golden.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"

@@ -10,7 +10,7 @@
 #include "platform/colormatch.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
 

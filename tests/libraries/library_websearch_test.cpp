@@ -6,7 +6,7 @@
 #include "foundation/internet_urllist.h"
 #include "iconformats/filekinds.h"
 #include "platform/inifile.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"

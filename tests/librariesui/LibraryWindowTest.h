@@ -8,7 +8,7 @@
 #include "libraries/librarywindow.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/IconListItems.h"
 #include "support/TempHome.h"

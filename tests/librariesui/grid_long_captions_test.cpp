@@ -9,7 +9,7 @@
 #include "iconformats/iconlibrary.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
 #include "support/ProgramSettings.h"

@@ -12,7 +12,7 @@
 #include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"

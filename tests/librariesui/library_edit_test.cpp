@@ -20,7 +20,7 @@
 #include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/appstate.h"
 #include "support/GuiApp.h"
 #include "support/SolidIcon.h"

@@ -4,7 +4,7 @@
 #include "libraries/librarywindow_search_dialogs.h"
 
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/edfiletypes.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

@@ -17,7 +17,7 @@
 #include "iconformats/iconimage.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -16,7 +16,7 @@
 #include "libraries/uprogress.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Oracle.h"

@@ -6,7 +6,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/picturewriters.h"
 #include "platform/bitmap.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/Oracle.h"
 
 #include <QDir>

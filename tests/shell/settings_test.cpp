@@ -1,4 +1,4 @@
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include "foundation/registryvalues.h"
 #include "foundation/systeminfo.h"

@@ -7,7 +7,7 @@
 #include "graphics/palettenames.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

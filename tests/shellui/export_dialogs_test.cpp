@@ -8,7 +8,7 @@
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/expSingle.h"
 #include "dialogs/iconfiledialogs.h"

@@ -1,7 +1,7 @@
 // The main window reads and writes the settings it is made with, and hands that same set to the
 // dialogs it opens: a main window made with a set of its own leaves the process's set alone.
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/ucfg.h"
 #include "platform/inifile.h"
 #include "shell/Main.h"

@@ -6,7 +6,7 @@
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/shareddialogs.h"

@@ -5,7 +5,7 @@
 
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"

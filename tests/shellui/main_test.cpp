@@ -6,7 +6,7 @@
 #include "shell/Main.h"
 #include "shell/Main_glyphs.h"
 #include "appbase/appstate.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
 #include "platform/inifile.h"
 #include "support/Fifo.h"

@@ -21,7 +21,7 @@
 #include "support/MainModule.h"
 #include "appbase/appwindows.h"
 #include "dialogs/iconfiledialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "shellui/recording.h"

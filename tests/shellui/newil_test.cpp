@@ -1,7 +1,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/unewIL.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

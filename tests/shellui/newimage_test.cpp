@@ -4,7 +4,7 @@
 #include "platform/bitmap.h"
 #include "appbase/radiogroup.h"
 #include "appbase/appwindows.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/newimage.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

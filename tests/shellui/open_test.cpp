@@ -11,7 +11,7 @@
 #include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "shell/Main_open.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"

@@ -5,7 +5,7 @@
 #include "appbase/model/commandstate.h"
 #include "shell/Main.h"
 #include "appbase/radiogroup.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/confirm.h"
 #include "dialogs/ucfg.h"

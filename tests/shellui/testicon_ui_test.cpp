@@ -1,7 +1,7 @@
 // The test window: its size, its window icon, the colour wheel's press, drag and release, saving
 // through the dialog and copying.
 #include "dialogs/utesticon.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include "appbase/documentwindow.h"
 #include "appbase/commondialogs.h"

@@ -6,7 +6,7 @@
 #include "canvas/model/toolmode.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/linewidthmenu.h"
 #include "support/GuiApp.h"

@@ -1,4 +1,4 @@
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "dialogs/about.h"
 #include "appbase/model/texts.h"
 #include "dialogs/welcome.h"

@@ -1,7 +1,7 @@
 // The main window keeps the width the user gave it when a library window opens: the library's
 // local toolbar wraps its buttons into rows instead of widening the window, also while a scan
 // shows its Stop button; a long library item name in the status bar does not widen it either.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "libraries/librarywindow.h"
 #include "shellui/MainWindowTest.h"
 

@@ -2,7 +2,7 @@
 // A scan into an icon library of its own, adding as the icon library window does, with nothing
 // shown: no status bar, no progress window, never stopped or paused. Header-only, so that the
 // benchmarks can scan through the same host as the tests.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"

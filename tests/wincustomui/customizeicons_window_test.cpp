@@ -14,7 +14,7 @@
 #include <QTimer>
 #include "appbase/documentwindow.h"
 #include "shell/Main.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include <QFileDialog>
 #include "platform/inifile.h"
 #include "platform/userfolder.h"

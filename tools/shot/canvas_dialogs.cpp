@@ -1,5 +1,5 @@
 #include "tools/shot/canvas_dialogs.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include "canvas/addtxt.h"
 #include "canvas/palettefiledialogs.h"

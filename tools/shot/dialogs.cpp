@@ -2,7 +2,7 @@
 // the program runs it; glint-shot shoots the window it opens and cancels it.
 #include "tools/shot/dialogs.h"
 #include "appbase/appwindows.h"
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 #include "tools/shot/canvas_dialogs.h"
 #include "tools/shot/makeicon_dialogs.h"
 

@@ -1,7 +1,7 @@
 // Each test finds its settings file in the home it runs in: the settings path cached by an
 // earlier test (whose temporary home may be gone) is forgotten before and after every test.
 // Linked into the test programs whose layer holds the settings.
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <gtest/gtest.h>
 

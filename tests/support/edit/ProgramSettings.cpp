@@ -1,7 +1,7 @@
 // Linked into the test programs whose layer holds the settings.
 #include "support/ProgramSettings.h"
 
-#include "appbase/model/Settings.h"
+#include "appbase/model/settings.h"
 
 #include <gtest/gtest.h>
 
