@@ -1,7 +1,7 @@
 #include "dialogs/fileass.h"
 
 #include "appbase/appexception.h"
-#include "appbase/model/aregfileext.h"
+#include "appbase/model/desktopbinding.h"
 
 #include "ui_fmFileAss.h"
 

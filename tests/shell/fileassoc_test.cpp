@@ -1,4 +1,4 @@
-#include "appbase/model/aregfileext.h"
+#include "appbase/model/desktopbinding.h"
 
 #include "platform/inifile.h"
 #include "platform/registry.h"

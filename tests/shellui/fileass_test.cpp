@@ -1,4 +1,4 @@
-#include "appbase/model/aregfileext.h"
+#include "appbase/model/desktopbinding.h"
 #include "dialogs/fileass.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "appbase/model/aregfileext.h"
+#include "appbase/model/desktopbinding.h"
 
 #include "foundation/windowutils_core.h"
 #include "platform/inifile.h"
