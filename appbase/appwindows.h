@@ -12,7 +12,7 @@
 namespace glint {
 
 class TfmExportSingle;
-class TfmGridMenu;
+class TGridMenu;
 class TfmLineWidthMenu;
 class TfmNewImage;
 class TfmOver;
@@ -37,7 +37,7 @@ public:
         return window;
     }
 
-    QPointer<TfmGridMenu> GridMenu;
+    QPointer<TGridMenu> GridMenu;
     QPointer<TfmLineWidthMenu> LineWidthMenu;
     QPointer<TfmNewImage> NewImage;
     QPointer<TfmExportSingle> ExportSingle;

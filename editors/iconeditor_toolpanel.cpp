@@ -18,7 +18,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
 
@@ -340,14 +340,14 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
         if (!small && view_.CurrentImageIs32Bit() && module)
             for (const QByteArray& brush : module->Brushes)
                 images.Cells << FileBrushCell(brush, images.Width);
-        ShowGridMenu(*windows, sender, drawing_.BrushShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, drawing_.BrushShapeIndex, &images, 4, [this](TGridMenu* picker) {
             drawing_.SetBrushShape(picker->ItemIndex);
         }, environment_.DialogRunner());
     } else if (tool->Options == TToolOptions::SpraySizes) {
         images.Width = images.Height = 16;
         for (int i = 0; i < 4; ++i)
             images.Cells << SprayCell(i);
-        ShowGridMenu(*windows, sender, box_.ToolSettings().SpraySize, &images, 0, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, box_.ToolSettings().SpraySize, &images, 0, [this](TGridMenu* picker) {
             drawing_.SetSpraySize(picker->ItemIndex);
         }, environment_.DialogRunner());
     } else {
@@ -363,7 +363,7 @@ void TEditorToolPanel::ShapePickerDropDown(TImageButton* sender)
                     cell.setPixel(x, y, qRgb(0, 0, 0));
             images.Cells << cell;
         }
-        ShowGridMenu(*windows, sender, drawing_.EraserShapeIndex, &images, 4, [this](TfmGridMenu* picker) {
+        ShowGridMenu(*windows, sender, drawing_.EraserShapeIndex, &images, 4, [this](TGridMenu* picker) {
             drawing_.SetEraserShape(picker->ItemIndex);
         }, environment_.DialogRunner());
     }

@@ -17,7 +17,7 @@
 #include "shell/Main.h"
 #include "appbase/appstate.h"
 #include "appbase/services.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/model/settings.h"
 
 #include <QCoreApplication>

@@ -18,7 +18,7 @@
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/linewidthmenu.h"
 #include "appbase/model/texts.h"
 

@@ -9,7 +9,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/linewidthmenu.h"
 #include "dialogs/selgrad.h"
 #include "dialogs/uselTrack.h"

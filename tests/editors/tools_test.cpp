@@ -17,7 +17,7 @@
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
 #include "appbase/model/settings.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "support/GuiApp.h"
 #include "EditorHarness.h"
 #include "support/TempHome.h"

@@ -3,7 +3,7 @@
 // hands the same owner to its host and its documents.
 #include "appbase/appwindows.h"
 
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/linewidthmenu.h"
 #include "appbase/mainhost.h"
 #include "dialogs/expSingle.h"

@@ -17,7 +17,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "platform/bitmap.h"
 #include "support/CurrentFolder.h"
 #include "support/GuiApp.h"

@@ -1,7 +1,7 @@
 #include "appbase/imagebutton.h"
 #include "appbase/appwindows.h"
 #include "dialogs/colorchoosers.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/linewidthmenu.h"
 #include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
@@ -80,7 +80,7 @@ TEST(GridPicker, ArrowKeysIndexAndCallback)
     QPushButton sender;
     const TGlyphList images = Glyphs(10);
     int reported = -2;
-    const auto callback = [&](TfmGridMenu* m) { reported = m->ItemIndex; };
+    const auto callback = [&](TGridMenu* m) { reported = m->ItemIndex; };
     struct Case {
         int index;
         std::vector<Qt::Key> keys;
@@ -122,7 +122,7 @@ TEST(GridPicker, ClickChoosesAndAMenuItemBlocks)
     const TGlyphList images = Glyphs(4);
     int reported = -1;
     bool ranModally = false;
-    ShowGridMenu(windows, &menuItem, 0, &images, 0, [&](TfmGridMenu* m) { reported = m->ItemIndex; }, [&](QDialog& d) {
+    ShowGridMenu(windows, &menuItem, 0, &images, 0, [&](TGridMenu* m) { reported = m->ItemIndex; }, [&](QDialog& d) {
         ranModally = true;
         d.show();
         QTest::mouseClick(windows.GridMenu->Buttons[3], Qt::LeftButton);

@@ -17,7 +17,7 @@
 #include "dialogs/confirm.h"
 #include "dialogs/edfiletypes.h"
 #include "dialogs/fileass.h"
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/linewidthmenu.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"

@@ -1,4 +1,4 @@
-#include "appbase/gridmenu.h"
+#include "appbase/grid_menu.h"
 #include "appbase/appwindows.h"
 
 #include "appbase/imagebutton.h"
@@ -20,15 +20,15 @@ void GridMenuLayout(int count, int asked, int& columns, int& rows)
     rows = std::max(1, (count + columns - 1) / columns);
 }
 
-TfmGridMenu::TfmGridMenu(QWidget* parent) : TDropDownPicker(parent), ui(std::make_unique<Ui::fmGridMenu>())
+TGridMenu::TGridMenu(QWidget* parent) : TDropDownPicker(parent), ui(std::make_unique<Ui::fmGridMenu>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 }
 
-TfmGridMenu::~TfmGridMenu() = default;
+TGridMenu::~TGridMenu() = default;
 
-void TfmGridMenu::BuildGrid(int index)
+void TGridMenu::BuildGrid(int index)
 {
     const int count = il.Count();
     GridMenuLayout(count, Columns, Cols, Rows);
@@ -65,7 +65,7 @@ void TfmGridMenu::BuildGrid(int index)
     setResult(0);
 }
 
-int TfmGridMenu::PressedIndex() const
+int TGridMenu::PressedIndex() const
 {
     for (size_t i = 0; i < Buttons.size(); ++i)
         if (Buttons[i]->IsDown())
@@ -73,7 +73,7 @@ int TfmGridMenu::PressedIndex() const
     return -1;
 }
 
-void TfmGridMenu::keyPressEvent(QKeyEvent* event)
+void TGridMenu::keyPressEvent(QKeyEvent* event)
 {
     int step = 0;
     switch (event->key()) {
@@ -97,7 +97,7 @@ void TfmGridMenu::keyPressEvent(QKeyEvent* event)
         Buttons[size_t(next)]->SetDown(true);
 }
 
-void TfmGridMenu::done(int result)
+void TGridMenu::done(int result)
 {
     if (result != QDialog::Rejected) {
         ItemIndex = PressedIndex();
@@ -110,14 +110,14 @@ void TfmGridMenu::done(int result)
 void CreateGridMenu(TAppWindows& windows)
 {
     if (!windows.GridMenu)
-        windows.GridMenu = windows.Keep(new TfmGridMenu());
+        windows.GridMenu = windows.Keep(new TGridMenu());
 }
 
 void ShowGridMenu(TAppWindows& windows, QObject* sender, int index, const TGlyphList* images, int columns,
-                  std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner)
+                  std::function<void(TGridMenu*)> callback, const TDialogRunner& runner)
 {
     CreateGridMenu(windows);
-    TfmGridMenu& form = *windows.GridMenu;
+    TGridMenu& form = *windows.GridMenu;
     form.Callback = std::move(callback);
     form.Columns = columns;
     form.Sender = sender;

@@ -12,18 +12,18 @@ class fmGridMenu;
 
 namespace glint {
 
-class TfmGridMenu : public TDropDownPicker {
+class TGridMenu : public TDropDownPicker {
     Q_OBJECT
 public:
-    explicit TfmGridMenu(QWidget* parent = nullptr);
-    ~TfmGridMenu() override;
+    explicit TGridMenu(QWidget* parent = nullptr);
+    ~TGridMenu() override;
     std::unique_ptr<Ui::fmGridMenu> ui;
     TGlyphList il;
     int ItemIndex = -1;
     int Columns = 0; // as asked
     int Cols = 1, Rows = 1;
     std::vector<TImageButton*> Buttons;
-    std::function<void(TfmGridMenu*)> Callback;
+    std::function<void(TGridMenu*)> Callback;
 
     void BuildGrid(int index);
     int PressedIndex() const;
@@ -42,6 +42,6 @@ void CreateGridMenu(TAppWindows& windows);
 // The owner's picker: modal for a menu item (answered by runner when given), else shown without
 // blocking. Without images the picker shows those already in its list.
 void ShowGridMenu(TAppWindows& windows, QObject* sender, int index, const TGlyphList* images, int columns,
-                  std::function<void(TfmGridMenu*)> callback, const TDialogRunner& runner = {});
+                  std::function<void(TGridMenu*)> callback, const TDialogRunner& runner = {});
 
 } // namespace glint
