@@ -13,7 +13,7 @@ namespace glint {
 
 class TfmExportSingle;
 class TGridMenu;
-class TfmLineWidthMenu;
+class TLineWidthMenu;
 class TfmNewImage;
 class TfmOver;
 class TfmProgress;
@@ -38,7 +38,7 @@ public:
     }
 
     QPointer<TGridMenu> GridMenu;
-    QPointer<TfmLineWidthMenu> LineWidthMenu;
+    QPointer<TLineWidthMenu> LineWidthMenu;
     QPointer<TfmNewImage> NewImage;
     QPointer<TfmExportSingle> ExportSingle;
     QPointer<TfmOver> Over;

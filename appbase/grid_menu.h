@@ -2,7 +2,7 @@
 // The image-grid drop-down picker (pen shapes, brush and spray sizes): the images of a list as a
 // grid of image buttons; made at start-up and kept for the whole run.
 #include "appbase/model/glyphlist.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 
 #include <vector>
 

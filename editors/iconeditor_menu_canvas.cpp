@@ -14,7 +14,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 
 #include <QAction>
 #include <QPointer>
@@ -231,7 +231,7 @@ void RegisterCanvasCommands(TCommandRegistry& commands, TGeneralSettings& settin
             return;
         CloseLineWidthMenu(*windows);
         const QPointer<TIconEditorWindow> editor = &e;
-        ShowLineWidthMenu(*windows, MainAction("aLineWidth"), box(e).ToolSettings().LineWidth, [editor](TfmLineWidthMenu* menu) {
+        ShowLineWidthMenu(*windows, MainAction("aLineWidth"), box(e).ToolSettings().LineWidth, [editor](TLineWidthMenu* menu) {
             if (editor)
                 editor->ToolOptions().SetLineWidth(menu->LineWidth);
         }, MainHost() ? MainHost()->DialogRunner() : TDialogRunner());

@@ -17,7 +17,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -283,7 +283,7 @@ void TEditorToolOptions::Build(QBoxLayout* column)
                 return;
             CloseLineWidthMenu(*windows);
             ShowLineWidthMenu(*windows, pbWidth, box_.ToolSettings().LineWidth,
-                              [this](TfmLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); },
+                              [this](TLineWidthMenu* menu) { SetLineWidth(menu->LineWidth); },
                               environment_.DialogRunner());
         },
         [this](QSize size) { return LineWidthPicture(size); });

@@ -19,7 +19,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/grid_menu.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "appbase/model/texts.h"
 
 #include "ui_fmMain.h"

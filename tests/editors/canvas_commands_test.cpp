@@ -14,7 +14,7 @@
 #include "shell/Main.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 
 #include "ui_fmLineWidthMenu.h"
 #include "support/ProgramSettings.h"
@@ -142,7 +142,7 @@ TEST_F(CanvasCommands, LineWidthItemShowsTheCanvasWidthAndSetsTheChosenOne)
     box.ToolSettings().LineWidth = 2.5;
     double shown = 0;
     window->main->DialogRunner = [&](QDialog& d) {
-        auto& picker = static_cast<TfmLineWidthMenu&>(d);
+        auto& picker = static_cast<TLineWidthMenu&>(d);
         shown = picker.LineWidth;
         picker.ui->edWidth->setText(QStringLiteral("4"));
         picker.accept();

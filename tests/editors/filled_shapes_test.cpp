@@ -4,7 +4,7 @@
 // is covered whatever the width.
 #include "editors/MainHarness.h"
 
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "graphics/bitmapops.h"
@@ -75,7 +75,7 @@ protected:
             window->Trigger("aAntiAlias");
         EXPECT_EQ(box.ToolSettings().AntiAlias, smooth);
         window->main->DialogRunner = [width](QDialog& d) {
-            auto& picker = static_cast<TfmLineWidthMenu&>(d);
+            auto& picker = static_cast<TLineWidthMenu&>(d);
             picker.ui->edWidth->setText(QString::number(width));
             picker.accept();
             return picker.result();

@@ -10,7 +10,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "appbase/grid_menu.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "dialogs/selgrad.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
@@ -140,7 +140,7 @@ TEST(EditorToolOptions, LineWidthPickerSetsTheWidthAndTheSampleShowsIt)
     QWidget* sample = w.window->ToolOptions().pbWidth;
     ASSERT_TRUE(sample);
     w.window->DialogRunner = [](QDialog& d) {
-        auto& picker = static_cast<TfmLineWidthMenu&>(d);
+        auto& picker = static_cast<TLineWidthMenu&>(d);
         picker.ui->trWidth->setValue(6); // half-pixel steps: 3 pixels
         picker.done(QDialog::Accepted);
         return picker.result();

@@ -4,7 +4,7 @@
 #include "appbase/appwindows.h"
 
 #include "appbase/grid_menu.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "appbase/mainhost.h"
 #include "dialogs/expSingle.h"
 #include "dialogs/newimage.h"

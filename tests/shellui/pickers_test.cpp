@@ -2,7 +2,7 @@
 #include "appbase/appwindows.h"
 #include "dialogs/colorchoosers.h"
 #include "appbase/grid_menu.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "dialogs/uPatternBG.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
@@ -132,7 +132,7 @@ TEST(GridPicker, ClickChoosesAndAMenuItemBlocks)
     EXPECT_EQ(reported, 3);
 }
 
-TfmLineWidthMenu& Picker(QDialog& d) { return static_cast<TfmLineWidthMenu&>(d); }
+TLineWidthMenu& Picker(QDialog& d) { return static_cast<TLineWidthMenu&>(d); }
 
 TEST(LineWidthPicker, TypedWidths)
 {
@@ -159,7 +159,7 @@ TEST(LineWidthPicker, TypedWidths)
         double reported = 0;
         int position = -1;
         QString shown;
-        ShowLineWidthMenu(windows, &sender, c.open, [&](TfmLineWidthMenu* m) { reported = m->LineWidth; }, [&](QDialog& d) {
+        ShowLineWidthMenu(windows, &sender, c.open, [&](TLineWidthMenu* m) { reported = m->LineWidth; }, [&](QDialog& d) {
             auto& f = Picker(d);
             d.show();
             f.ui->edWidth->selectAll();
@@ -214,7 +214,7 @@ TEST(LineWidthPicker, LeavingWithTheMouse)
     for (QObject* sender : {static_cast<QObject*>(&button), static_cast<QObject*>(&menuItem)}) {
         bool called = false;
         bool open = false;
-        ShowLineWidthMenu(windows, sender, 3, [&](TfmLineWidthMenu*) { called = true; }, [&](QDialog& d) {
+        ShowLineWidthMenu(windows, sender, 3, [&](TLineWidthMenu*) { called = true; }, [&](QDialog& d) {
             d.show();
             QCursor::setPos(d.frameGeometry().bottomRight() + QPoint(200, 200));
             QEvent leave(QEvent::Leave);

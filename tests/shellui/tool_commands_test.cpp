@@ -8,7 +8,7 @@
 #include "shell/Main.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 

@@ -18,7 +18,7 @@
 #include "dialogs/edfiletypes.h"
 #include "dialogs/fileass.h"
 #include "appbase/grid_menu.h"
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "dialogs/newimage.h"
 #include "dialogs/selgrad.h"
 #include "dialogs/uPalette.h"

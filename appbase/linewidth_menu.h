@@ -41,14 +41,14 @@ protected:
     bool LeftForGood() const;
 };
 
-class TfmLineWidthMenu : public TDropDownPicker {
+class TLineWidthMenu : public TDropDownPicker {
     Q_OBJECT
 public:
-    explicit TfmLineWidthMenu(QWidget* parent = nullptr);
-    ~TfmLineWidthMenu() override;
+    explicit TLineWidthMenu(QWidget* parent = nullptr);
+    ~TLineWidthMenu() override;
     std::unique_ptr<Ui::fmLineWidthMenu> ui;
     double LineWidth = 1;
-    std::function<void(TfmLineWidthMenu*)> Callback;
+    std::function<void(TLineWidthMenu*)> Callback;
 
     void done(int result) override;
     // The box takes the bar's half step when it shows another text.
@@ -67,6 +67,6 @@ void DrawLineWidthPreview(QPainter& canvas, QSize box, double width);
 
 // Shows the owner's line-width picker modally; on acceptance LineWidth is set and the callback runs.
 void ShowLineWidthMenu(TAppWindows& windows, QObject* sender, double width,
-                       std::function<void(TfmLineWidthMenu*)> callback, const TDialogRunner& runner = {});
+                       std::function<void(TLineWidthMenu*)> callback, const TDialogRunner& runner = {});
 void CloseLineWidthMenu(TAppWindows& windows);
 } // namespace glint

@@ -1,4 +1,4 @@
-#include "appbase/linewidthmenu.h"
+#include "appbase/linewidth_menu.h"
 #include "appbase/appwindows.h"
 
 #include "foundation/strings.h"
@@ -105,7 +105,7 @@ void DrawLineWidthPreview(QPainter& canvas, QSize box, double width)
     canvas.fillRect(QRect(QPoint(0, h - 1), QPoint(w - 1, h - 1)), light);
 }
 
-TfmLineWidthMenu::TfmLineWidthMenu(QWidget* parent) : TDropDownPicker(parent), ui(std::make_unique<Ui::fmLineWidthMenu>())
+TLineWidthMenu::TLineWidthMenu(QWidget* parent) : TDropDownPicker(parent), ui(std::make_unique<Ui::fmLineWidthMenu>())
 {
     ui->setupUi(this);
     ui->pb->OnPaint = [this](QPainter& p) { DrawLineWidthPreview(p, ui->pb->size(), LineWidth); };
@@ -116,16 +116,16 @@ TfmLineWidthMenu::TfmLineWidthMenu(QWidget* parent) : TDropDownPicker(parent), u
     connect(ui->edWidth, &QLineEdit::textChanged, this, [this](const QString& t) { Guard([&] { TextChanged(t); })(); });
 }
 
-TfmLineWidthMenu::~TfmLineWidthMenu() = default;
+TLineWidthMenu::~TLineWidthMenu() = default;
 
-void TfmLineWidthMenu::TrackChanged(int position)
+void TLineWidthMenu::TrackChanged(int position)
 {
     const QString text = FloatText(position / 2.0);
     if (ui->edWidth->text() != text)
         ui->edWidth->setText(text);
 }
 
-void TfmLineWidthMenu::TextChanged(const QString& text)
+void TLineWidthMenu::TextChanged(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
@@ -137,7 +137,7 @@ void TfmLineWidthMenu::TextChanged(const QString& text)
     ui->pb->update();
 }
 
-bool TfmLineWidthMenu::eventFilter(QObject* watched, QEvent* event)
+bool TLineWidthMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->edWidth && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -157,9 +157,9 @@ bool TfmLineWidthMenu::eventFilter(QObject* watched, QEvent* event)
     return TDropDownPicker::eventFilter(watched, event);
 }
 
-void TfmLineWidthMenu::mouseDoubleClickEvent(QMouseEvent*) { accept(); }
+void TLineWidthMenu::mouseDoubleClickEvent(QMouseEvent*) { accept(); }
 
-void TfmLineWidthMenu::done(int result)
+void TLineWidthMenu::done(int result)
 {
     if (result != QDialog::Rejected) {
         LineWidth = ReadWidth(ui->edWidth->text());
@@ -170,11 +170,11 @@ void TfmLineWidthMenu::done(int result)
 }
 
 void ShowLineWidthMenu(TAppWindows& windows, QObject* sender, double width,
-                       std::function<void(TfmLineWidthMenu*)> callback, const TDialogRunner& runner)
+                       std::function<void(TLineWidthMenu*)> callback, const TDialogRunner& runner)
 {
     if (!windows.LineWidthMenu)
-        windows.LineWidthMenu = windows.Keep(new TfmLineWidthMenu());
-    TfmLineWidthMenu& form = *windows.LineWidthMenu;
+        windows.LineWidthMenu = windows.Keep(new TLineWidthMenu());
+    TLineWidthMenu& form = *windows.LineWidthMenu;
     form.LineWidth = width;
     form.Callback = std::move(callback);
     form.Sender = sender;
@@ -188,7 +188,7 @@ void ShowLineWidthMenu(TAppWindows& windows, QObject* sender, double width,
 
 void CloseLineWidthMenu(TAppWindows& windows)
 {
-    if (TfmLineWidthMenu* menu = windows.LineWidthMenu; menu && menu->isVisible())
+    if (TLineWidthMenu* menu = windows.LineWidthMenu; menu && menu->isVisible())
         menu->reject();
 }
 
