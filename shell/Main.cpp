@@ -9,7 +9,7 @@
 #include "widgets/ownedwindows.h"
 #include "foundation/systeminfo.h"
 #include "appbase/appexception.h"
-#include "dialogs/about.h"
+#include "dialogs/about_dialog.h"
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"

@@ -5,7 +5,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 
-#include "dialogs/about.h"
+#include "dialogs/about_dialog.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/fileass.h"
 #include "appbase/model/texts.h"

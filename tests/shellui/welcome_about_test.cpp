@@ -1,5 +1,5 @@
 #include "appbase/model/settings.h"
-#include "dialogs/about.h"
+#include "dialogs/about_dialog.h"
 #include "appbase/model/texts.h"
 #include "dialogs/welcome.h"
 #include "support/GuiApp.h"
@@ -70,7 +70,7 @@ TEST(About, CaptionVersionAndHiddenLinks)
     test::EnsureGuiApp();
     // A language file's second message is the window's first word.
     LoadMessagesFromLines({QStringLiteral("[Messages]"), QStringLiteral("1=Keine"), QStringLiteral("2=Info")});
-    TfmAbout form;
+    TAboutDialog form;
     ResetMessageTexts();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Info Brightvale Glintmark"));
     EXPECT_EQ(form.ui->lbVer->text(), QStringLiteral("Version 2019.1 (2019-Mar-24)"));
@@ -90,7 +90,7 @@ TEST(About, LinksOpenOnlyWebAndMailAddressesAndCopyTheRightText)
     links.Products[0] = QStringLiteral("http://example.test/set1");
     links.ProductCaptions[0] = QStringLiteral("Set one");
     links.Products[1] = QStringLiteral("file:///etc/passwd");
-    TfmAbout form(links);
+    TAboutDialog form(links);
     EXPECT_FALSE(form.ui->lbWWW->isHidden());
     QList<QUrl> opened;
     AboutUrlOpener = [&](const QUrl& url) { opened << url; };

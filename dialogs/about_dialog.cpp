@@ -1,4 +1,4 @@
-#include "dialogs/about.h"
+#include "dialogs/about_dialog.h"
 
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/texts.h"
@@ -43,7 +43,7 @@ bool OpenAboutLink(const QString& address)
     return true;
 }
 
-TfmAbout::TfmAbout(const TAboutLinks& links, QWidget* parent)
+TAboutDialog::TAboutDialog(const TAboutLinks& links, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmAbout>()), links_(links)
 {
     ui->setupUi(this);
@@ -85,9 +85,9 @@ TfmAbout::TfmAbout(const TAboutLinks& links, QWidget* parent)
         l->installEventFilter(this);
 }
 
-TfmAbout::~TfmAbout() = default;
+TAboutDialog::~TAboutDialog() = default;
 
-QString TfmAbout::OpenAddressOf(const QLabel* control) const
+QString TAboutDialog::OpenAddressOf(const QLabel* control) const
 {
     if (control == ui->lbWWW || control == ui->im)
         return links_.HomePage.isEmpty() ? QString() : links_.HomePage + kQuery;
@@ -102,7 +102,7 @@ QString TfmAbout::OpenAddressOf(const QLabel* control) const
     return {};
 }
 
-QString TfmAbout::CopyAddressOf(const QLabel* control) const
+QString TAboutDialog::CopyAddressOf(const QLabel* control) const
 {
     if (control == ui->lbWWW)
         return links_.HomePage + kQuery;
@@ -112,7 +112,7 @@ QString TfmAbout::CopyAddressOf(const QLabel* control) const
     return QStringLiteral("mailto:") + links_.SupportMail;
 }
 
-bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
+bool TAboutDialog::eventFilter(QObject* watched, QEvent* event)
 {
     auto* label = qobject_cast<QLabel*>(watched);
     if (label && event->type() == QEvent::MouseButtonRelease &&
@@ -132,7 +132,7 @@ bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void ShowAbout(const TDialogRunner& runner)
 {
-    TfmAbout form;
+    TAboutDialog form;
     ExecDialog(form, runner);
 }
 

@@ -34,11 +34,11 @@ TAboutLinks ProgramLinks();
 extern std::function<void(const QUrl&)> AboutUrlOpener;
 bool OpenAboutLink(const QString& address);
 
-class TfmAbout : public QDialog {
+class TAboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAbout(const TAboutLinks& links = ProgramLinks(), QWidget* parent = nullptr);
-    ~TfmAbout() override;
+    explicit TAboutDialog(const TAboutLinks& links = ProgramLinks(), QWidget* parent = nullptr);
+    ~TAboutDialog() override;
 
     std::unique_ptr<Ui::fmAbout> ui;
     QMenu* pmCopy = nullptr;
