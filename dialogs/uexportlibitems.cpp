@@ -6,7 +6,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportnames.h"

@@ -4,7 +4,7 @@
 #include "platform/exception.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "dialogs/edfiletypes.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"

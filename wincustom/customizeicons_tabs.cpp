@@ -5,7 +5,7 @@
 #include "iconformats/icon.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/settings.h"

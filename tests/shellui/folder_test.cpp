@@ -1,4 +1,4 @@
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "support/GuiApp.h"
 
 #include <QDialogButtonBox>

@@ -4,7 +4,7 @@
 
 #include "widgets/windowutils.h"
 #include "iconformats/icon.h"
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/appwindows.h"
 #include "dialogs/iconadjusting.h"

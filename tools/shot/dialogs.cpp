@@ -12,7 +12,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/mainhost.h"
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/confirm.h"
 #include "dialogs/edfiletypes.h"

@@ -1,4 +1,4 @@
-#include "dialogs/abrowsedir.h"
+#include "dialogs/folderbrowser.h"
 
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
