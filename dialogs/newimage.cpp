@@ -11,7 +11,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uPalette.h"

@@ -7,7 +7,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/hotkeys.h"
 #include "appbase/model/commandstate.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "appbase/model/texts.h"
 #include "appbase/mainhost.h"
 #include "appbase/radiogroup.h"

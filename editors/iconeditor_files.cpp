@@ -19,7 +19,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"

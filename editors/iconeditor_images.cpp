@@ -22,7 +22,7 @@
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "dialogs/newimage.h"
 
 #include <QCheckBox>

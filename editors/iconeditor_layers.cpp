@@ -22,7 +22,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "dialogs/uPatternBG.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include "libraries/librarygrid.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 
 #include <QApplication>
 #include <QLabel>

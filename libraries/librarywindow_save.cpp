@@ -28,7 +28,7 @@
 #include "appbase/model/documentwindow_rules.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/texts.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/services.h"

@@ -10,7 +10,7 @@
 #include "appbase/model/hotkeys.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/texts.h"

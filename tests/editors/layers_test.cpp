@@ -19,7 +19,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/settings.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -237,7 +237,7 @@ TEST(EditorLayers, DeleteAsksWithTheNameAndSelectsTheRowAbove)
     QString asked;
     auto answer = [&](bool ok) {
         return [&asked, ok](QDialog& d) {
-            asked = static_cast<TfmConfirm&>(d).ui->lb->text();
+            asked = static_cast<TConfirmDialog&>(d).ui->lb->text();
             d.done(ok ? QDialog::Accepted : QDialog::Rejected);
             return d.result();
         };

@@ -1,4 +1,4 @@
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
 #include "support/GuiApp.h"
@@ -24,7 +24,7 @@ struct Answer {
 TDialogRunner Runner(Answer answer, bool* boxShown = nullptr, QString* caption = nullptr)
 {
     return [=](QDialog& dialog) {
-        auto& form = static_cast<TfmConfirm&>(dialog);
+        auto& form = static_cast<TConfirmDialog&>(dialog);
         if (boxShown)
             *boxShown = !form.ui->cbFuture->isHidden();
         if (caption)
@@ -69,7 +69,7 @@ TEST(Confirm, EscapeCancels)
     test::EnsureGuiApp();
     bool flag = true;
     const bool result = AskConfirmation(QStringLiteral("Go?"), flag, [](QDialog& d) {
-        auto& form = static_cast<TfmConfirm&>(d);
+        auto& form = static_cast<TConfirmDialog&>(d);
         form.ui->cbFuture->setChecked(true);
         d.show();
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -82,7 +82,7 @@ TEST(Confirm, EscapeCancels)
 TEST(Translate, FormSectionSetsCaptionsHintsAndItems)
 {
     test::EnsureGuiApp();
-    TfmConfirm form;
+    TConfirmDialog form;
     auto* group = new QGroupBox(&form);
     group->setObjectName(QStringLiteral("rgKind"));
     for (int i = 0; i < 3; ++i)
@@ -125,7 +125,7 @@ TEST(Translate, NothingHappensWithoutALanguage)
 {
     test::EnsureGuiApp();
     Language.clear();
-    TfmConfirm form;
+    TConfirmDialog form;
     ApplyLanguageToForm(&form);
     EXPECT_EQ(form.ui->btOk->text(), QStringLiteral("OK"));
     // A language whose file is missing changes nothing either.

@@ -7,7 +7,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "dialogs/ucfg.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
@@ -153,7 +153,7 @@ TEST_F(OptionsDialog, TwoItemsWithOneShortcutAskOnceNamingBoth)
     main->DialogRunner = [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [&](QDialog& q) {
-            questions << static_cast<TfmConfirm&>(q).ui->lb->text();
+            questions << static_cast<TConfirmDialog&>(q).ui->lb->text();
             return int(QDialog::Accepted);
         };
         for (const char* name : {"aFileNewCursor", "aFileNewAni"}) {
@@ -220,8 +220,8 @@ TEST_F(OptionsDialog, SetNamesTheItemThatHasTheShortcutByItsPath)
     ShowOptions(test::AppSettings(), 3, [&](QDialog& d) {
         auto& f = Form(d);
         f.QuestionRunner = [&](QDialog& q) {
-            question = static_cast<TfmConfirm&>(q).ui->lb->text();
-            EXPECT_FALSE(static_cast<TfmConfirm&>(q).ui->cbFuture->isVisibleTo(&q));
+            question = static_cast<TConfirmDialog&>(q).ui->lb->text();
+            EXPECT_FALSE(static_cast<TConfirmDialog&>(q).ui->cbFuture->isVisibleTo(&q));
             return int(QDialog::Rejected);
         };
         Select(f, "aFileSave");

@@ -14,7 +14,7 @@
 #include "appbase/mainhost.h"
 #include "dialogs/folderbrowser.h"
 #include "dialogs/colorchoosers.h"
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 #include "dialogs/edfiletypes.h"
 #include "dialogs/fileass.h"
 #include "appbase/grid_menu.h"

@@ -1,4 +1,4 @@
-#include "dialogs/confirm.h"
+#include "dialogs/confirm_dialog.h"
 
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
@@ -10,7 +10,7 @@
 
 namespace glint {
 
-TfmConfirm::TfmConfirm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmConfirm>())
+TConfirmDialog::TConfirmDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmConfirm>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -21,13 +21,13 @@ TfmConfirm::TfmConfirm(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ApplyLanguageToForm(this);
 }
 
-TfmConfirm::~TfmConfirm() = default;
+TConfirmDialog::~TConfirmDialog() = default;
 
 namespace {
 
 bool Ask(const QString& message, bool& askAgain, const TDialogRunner& runner, bool information)
 {
-    TfmConfirm form(QApplication::activeWindow());
+    TConfirmDialog form(QApplication::activeWindow());
     if (information)
         form.setWindowTitle(MsgText(msgInformation));
     form.ui->cbFuture->setVisible(askAgain);

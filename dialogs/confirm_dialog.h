@@ -13,11 +13,11 @@ class fmConfirm;
 
 namespace glint {
 
-class TfmConfirm : public QDialog {
+class TConfirmDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmConfirm(QWidget* parent = nullptr);
-    ~TfmConfirm() override;
+    explicit TConfirmDialog(QWidget* parent = nullptr);
+    ~TConfirmDialog() override;
 
     std::unique_ptr<Ui::fmConfirm> ui;
 };
