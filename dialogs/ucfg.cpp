@@ -13,7 +13,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/uPatternBG.h"

@@ -5,7 +5,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "dialogs/folderbrowser.h"
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
 

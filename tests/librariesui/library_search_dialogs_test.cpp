@@ -5,7 +5,7 @@
 
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 
@@ -107,7 +107,7 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
         EXPECT_EQ(f.ui->edScanMask->text(), QStringLiteral("*.ani"));
         // The file-type editor's Default gives the cursor list.
         f.Runner = [&](QDialog& editor) {
-            auto& e = static_cast<TfmEditFileTypes&>(editor);
+            auto& e = static_cast<TFileTypesDialog&>(editor);
             e.ui->ntDef->click();
             for (int i = 0; i < e.ui->lb->count(); ++i)
                 offered << e.ui->lb->item(i)->text();

@@ -1,4 +1,4 @@
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmEditFileTypes.h"
@@ -10,7 +10,7 @@
 namespace glint {
 namespace {
 
-QStringList Items(const TfmEditFileTypes& f)
+QStringList Items(const TFileTypesDialog& f)
 {
     QStringList out;
     for (int i = 0; i < f.ui->lb->count(); ++i)
@@ -21,17 +21,17 @@ QStringList Items(const TfmEditFileTypes& f)
 TEST(FileTypesEditor, EditsTheMaskList)
 {
     test::EnsureGuiApp();
-    using Step = std::function<void(TfmEditFileTypes&)>;
+    using Step = std::function<void(TFileTypesDialog&)>;
     const auto type = [](const char* text) {
-        return [=](TfmEditFileTypes& f) {
+        return [=](TFileTypesDialog& f) {
             f.ui->edMask->setText(QString::fromLatin1(text));
             QTest::keyClick(f.ui->edMask, Qt::Key_Return); // adds; the dialog stays open
         };
     };
     const auto click = [](const char* button) {
-        return [=](TfmEditFileTypes& f) { f.findChild<QPushButton*>(QLatin1String(button))->click(); };
+        return [=](TFileTypesDialog& f) { f.findChild<QPushButton*>(QLatin1String(button))->click(); };
     };
-    const auto select = [](int row) { return [=](TfmEditFileTypes& f) { f.ui->lb->setCurrentRow(row); }; };
+    const auto select = [](int row) { return [=](TFileTypesDialog& f) { f.ui->lb->setCurrentRow(row); }; };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -56,7 +56,7 @@ TEST(FileTypesEditor, EditsTheMaskList)
         QStringList shown;
         QString edit;
         const bool ok = EditFileMasks(text, u';', QStringLiteral("*.ICL;*.EXE"), [&](QDialog& d) {
-            auto& f = static_cast<TfmEditFileTypes&>(d);
+            auto& f = static_cast<TFileTypesDialog&>(d);
             d.show();
             for (const Step& s : c.steps)
                 s(f);

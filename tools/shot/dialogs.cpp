@@ -15,7 +15,7 @@
 #include "dialogs/folderbrowser.h"
 #include "dialogs/colorchoosers.h"
 #include "dialogs/confirm_dialog.h"
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 #include "dialogs/fileass.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"

@@ -13,11 +13,11 @@ class fmEditFileTypes;
 
 namespace glint {
 
-class TfmEditFileTypes : public QDialog {
+class TFileTypesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmEditFileTypes(QWidget* parent = nullptr);
-    ~TfmEditFileTypes() override;
+    explicit TFileTypesDialog(QWidget* parent = nullptr);
+    ~TFileTypesDialog() override;
     std::unique_ptr<Ui::fmEditFileTypes> ui;
     QChar Separator = u';';
     QString DefaultList;

@@ -1,4 +1,4 @@
-#include "dialogs/edfiletypes.h"
+#include "dialogs/filetypes_dialog.h"
 
 #include "foundation/strings.h"
 
@@ -9,7 +9,7 @@
 
 namespace glint {
 
-TfmEditFileTypes::TfmEditFileTypes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmEditFileTypes>())
+TFileTypesDialog::TFileTypesDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmEditFileTypes>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -23,15 +23,15 @@ TfmEditFileTypes::TfmEditFileTypes(QWidget* parent) : QDialog(parent), ui(std::m
     ui->edMask->setFocus();
 }
 
-TfmEditFileTypes::~TfmEditFileTypes() = default;
+TFileTypesDialog::~TFileTypesDialog() = default;
 
-void TfmEditFileTypes::ShowSelected()
+void TFileTypesDialog::ShowSelected()
 {
     const QListWidgetItem* item = ui->lb->currentItem();
     ui->edMask->setText(item && item->isSelected() ? item->text() : QString());
 }
 
-void TfmEditFileTypes::Fill(const QString& text)
+void TFileTypesDialog::Fill(const QString& text)
 {
     QStringList masks;
     SplitString(text.toLower(), Separator, masks);
@@ -44,7 +44,7 @@ void TfmEditFileTypes::Fill(const QString& text)
     ShowSelected();
 }
 
-void TfmEditFileTypes::AddMask()
+void TFileTypesDialog::AddMask()
 {
     const QString typed = ui->edMask->text().trimmed();
     if (typed.isEmpty())
@@ -63,7 +63,7 @@ void TfmEditFileTypes::AddMask()
     ShowSelected();
 }
 
-void TfmEditFileTypes::DeleteMask()
+void TFileTypesDialog::DeleteMask()
 {
     const int row = ui->lb->currentRow();
     if (row < 0)
@@ -74,7 +74,7 @@ void TfmEditFileTypes::DeleteMask()
     ShowSelected();
 }
 
-QString TfmEditFileTypes::ListText() const
+QString TFileTypesDialog::ListText() const
 {
     QStringList items;
     for (int i = 0; i < ui->lb->count(); ++i) {
@@ -85,7 +85,7 @@ QString TfmEditFileTypes::ListText() const
     return items.join(Separator);
 }
 
-bool TfmEditFileTypes::eventFilter(QObject* watched, QEvent* event)
+bool TFileTypesDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->edMask && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -99,7 +99,7 @@ bool TfmEditFileTypes::eventFilter(QObject* watched, QEvent* event)
 
 bool EditFileMasks(QString& text, QChar separator, const QString& defaultText, const TDialogRunner& runner)
 {
-    TfmEditFileTypes form(QApplication::activeWindow());
+    TFileTypesDialog form(QApplication::activeWindow());
     PlaceRightOfCursor(&form);
     form.Separator = separator;
     form.Fill(text);
