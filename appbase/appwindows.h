@@ -11,7 +11,7 @@
 
 namespace glint {
 
-class TfmExportSingle;
+class TExportSingleImageDialog;
 class TGridMenu;
 class TLineWidthMenu;
 class TfmNewImage;
@@ -40,7 +40,7 @@ public:
     QPointer<TGridMenu> GridMenu;
     QPointer<TLineWidthMenu> LineWidthMenu;
     QPointer<TfmNewImage> NewImage;
-    QPointer<TfmExportSingle> ExportSingle;
+    QPointer<TExportSingleImageDialog> ExportSingle;
     QPointer<TfmOver> Over;
     QPointer<TfmProgress> Progress;
     QPointer<TIconAdjustingWindow> IconAdjusting;

@@ -8,7 +8,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/mainhost.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportsingleimage_dialog_model.h"
 #include "iconformats/fileformats.h"
 
 #include <QFileInfo>

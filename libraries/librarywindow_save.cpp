@@ -32,7 +32,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/services.h"
-#include "dialogs/expSingle.h"
+#include "dialogs/exportsingleimage_dialog.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/uimportil.h"

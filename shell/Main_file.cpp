@@ -17,7 +17,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportsingleimage_dialog_model.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/uprintoptions.h"
 #include "iconformats/fileformats.h"

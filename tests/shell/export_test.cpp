@@ -2,7 +2,7 @@
 // texts, export file names, the developer export's list texts, the single-image sheet and the
 // print picture.
 #include "appbase/model/commondialogs_filter.h"
-#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportsingleimage_dialog_model.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/model/uprintoptions_model.h"
 

@@ -6,7 +6,7 @@
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
 #include "appbase/mainhost.h"
-#include "dialogs/expSingle.h"
+#include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uexportlibitems.h"
 #include "iconformats/iconlibrary.h"

@@ -10,7 +10,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commondialogs_filter.h"
-#include "dialogs/expSingle.h"
+#include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
@@ -268,7 +268,7 @@ TEST_F(ExportDialogs, SingleImageSheetThroughTheWindow)
     bool shownOnce = false;
     auto typed = [&](const QString& name, int filterIndex) {
         return [&, name, filterIndex](QDialog& d) {
-            auto& f = static_cast<TfmExportSingle&>(d);
+            auto& f = static_cast<TExportSingleImageDialog&>(d);
             f.SaveDialog->Runner = [&, name, filterIndex](QDialog& s) {
                 auto& fd = static_cast<QFileDialog&>(s);
                 fd.setDirectory(dir.path());

@@ -33,7 +33,7 @@
 #include "dialogs/impimg.h"
 #include "dialogs/uiconprops.h"
 #include "dialogs/utesticon.h"
-#include "dialogs/expSingle.h"
+#include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/uexportfordevelopment.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"

@@ -2,7 +2,7 @@
 // "Export Single Image": the library's icons laid out on one picture (or several numbered ones)
 // and written as BMP, JPEG, GIF or PNG.
 #include "widgets/windowutils.h"
-#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportsingleimage_dialog_model.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -23,12 +23,12 @@ class TIcon;
 class TSaveIcoDialog;
 class TCommonDialogs;
 
-class TfmExportSingle : public QDialog {
+class TExportSingleImageDialog : public QDialog {
     Q_OBJECT
 public:
     // view: the program's display settings, which the save dialog's preview follows.
-    explicit TfmExportSingle(const TViewSettings& view, QWidget* parent = nullptr);
-    ~TfmExportSingle() override;
+    explicit TExportSingleImageDialog(const TViewSettings& view, QWidget* parent = nullptr);
+    ~TExportSingleImageDialog() override;
 
     QSpinBox *edML, *edMT, *edMR, *edMB, *edGH, *edGV, *edCW, *edCH, *edCC, *edCR;
     QToolButton *btCF1, *btCF4, *btCF24, *btCF32;

@@ -1,4 +1,4 @@
-#include "dialogs/model/expSingle_model.h"
+#include "dialogs/model/exportsingleimage_dialog_model.h"
 
 #include "foundation/strings.h"
 #include "graphics/bitmapops.h"

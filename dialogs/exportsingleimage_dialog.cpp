@@ -1,4 +1,4 @@
-#include "dialogs/expSingle.h"
+#include "dialogs/exportsingleimage_dialog.h"
 #include "appbase/appwindows.h"
 
 #include "foundation/filesystem.h"
@@ -47,7 +47,7 @@ QToolButton* FormatButton(QWidget* parent, const char* name, const QString& text
 
 } // namespace
 
-TfmExportSingle::TfmExportSingle(const TViewSettings& view, QWidget* parent) : QDialog(parent)
+TExportSingleImageDialog::TExportSingleImageDialog(const TViewSettings& view, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmExportSingle"));
     setWindowTitle(QStringLiteral("Export Single Image"));
@@ -130,9 +130,9 @@ TfmExportSingle::TfmExportSingle(const TViewSettings& view, QWidget* parent) : Q
     LoadSettings();
 }
 
-TfmExportSingle::~TfmExportSingle() = default;
+TExportSingleImageDialog::~TExportSingleImageDialog() = default;
 
-void TfmExportSingle::ShowColor()
+void TExportSingleImageDialog::ShowColor()
 {
     QPalette p = shColor->palette();
     const TColor rgb = ColorToRGB(Background);
@@ -140,13 +140,13 @@ void TfmExportSingle::ShowColor()
     shColor->setPalette(p);
 }
 
-void TfmExportSingle::SetColorFormat(int format)
+void TExportSingleImageDialog::SetColorFormat(int format)
 {
     ColorFormat = format;
     (format == 1 ? btCF1 : format == 4 ? btCF4 : format == 32 ? btCF32 : btCF24)->setChecked(true);
 }
 
-void TfmExportSingle::btDefClick()
+void TExportSingleImageDialog::btDefClick()
 {
     for (QSpinBox* b : {edML, edMT, edMR, edMB, edGH, edGV})
         b->setValue(0);
@@ -161,7 +161,7 @@ void TfmExportSingle::btDefClick()
     SetColorFormat(24);
 }
 
-void TfmExportSingle::btColorClick()
+void TExportSingleImageDialog::btColorClick()
 {
     TColor c = Background;
     if (Module && Module->PickColor(c)) {
@@ -170,7 +170,7 @@ void TfmExportSingle::btColorClick()
     }
 }
 
-void TfmExportSingle::LoadSettings()
+void TExportSingleImageDialog::LoadSettings()
 {
     const TIniFile ini(GetConfigFileName());
     auto ri = [&](const char* key, int def) { return ini.ReadInteger(kSection, QLatin1String(key), def); };
@@ -200,7 +200,7 @@ void TfmExportSingle::LoadSettings()
     SaveDialog->LoadLastFile(GetConfigFileName(), kSection, QStringLiteral("Dir"));
 }
 
-void TfmExportSingle::SaveSettings()
+void TExportSingleImageDialog::SaveSettings()
 {
     TIniFile ini(GetConfigFileName());
     const std::pair<const char*, QSpinBox*> boxes[] = {{"ML", edML}, {"MR", edMR}, {"MT", edMT}, {"MB", edMB},
@@ -215,7 +215,7 @@ void TfmExportSingle::SaveSettings()
         ini.WriteString(kSection, QStringLiteral("Dir"), QFileInfo(SaveDialog->FileName).path());
 }
 
-TSheetValues TfmExportSingle::Values() const
+TSheetValues TExportSingleImageDialog::Values() const
 {
     TSheetValues v;
     v.ML = edML->value();
@@ -235,7 +235,7 @@ TSheetValues TfmExportSingle::Values() const
     return v;
 }
 
-bool TfmExportSingle::ExportSheets()
+bool TExportSingleImageDialog::ExportSheets()
 {
     if (!SaveDialog->Execute())
         return false;
@@ -249,7 +249,7 @@ bool TfmExportSingle::ExportSheets()
     return true;
 }
 
-void TfmExportSingle::done(int result)
+void TExportSingleImageDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         try {
@@ -268,8 +268,8 @@ bool ExecuteExportSingleImage(TAppWindows& windows, const TIconList& items, int 
                               int colorFormat, const TDialogRunner& runner, TCommonDialogs* module)
 {
     if (!windows.ExportSingle)
-        windows.ExportSingle = windows.Keep(new TfmExportSingle(windows.GeneralSettings().View));
-    TfmExportSingle& form = *windows.ExportSingle;
+        windows.ExportSingle = windows.Keep(new TExportSingleImageDialog(windows.GeneralSettings().View));
+    TExportSingleImageDialog& form = *windows.ExportSingle;
     form.Module = module;
     form.Items.clear();
     for (int i = 0; i < items.Count(); ++i)
