@@ -12,7 +12,7 @@
 #include "dialogs/about_dialog.h"
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/fileass.h"
+#include "dialogs/fileassociations_dialog.h"
 #include "dialogs/ucfg.h"
 #include "dialogs/uprintoptions.h"
 #include "appbase/appstate.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/about_dialog.h"
 #include "appbase/commondialogs.h"
-#include "dialogs/fileass.h"
+#include "dialogs/fileassociations_dialog.h"
 #include "appbase/model/texts.h"
 #include "graphics/bitmapops.h"
 #include "dialogs/smalldialogs.h"

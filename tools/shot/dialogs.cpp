@@ -16,7 +16,7 @@
 #include "dialogs/colorchoosers.h"
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/filetypes_dialog.h"
-#include "dialogs/fileass.h"
+#include "dialogs/fileassociations_dialog.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
 #include "dialogs/newimage.h"

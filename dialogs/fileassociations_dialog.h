@@ -15,11 +15,11 @@ class fmFileAss;
 
 namespace glint {
 
-class TfmFileAss : public QDialog {
+class TFileAssociationsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmFileAss(QWidget* parent = nullptr);
-    ~TfmFileAss() override;
+    explicit TFileAssociationsDialog(QWidget* parent = nullptr);
+    ~TFileAssociationsDialog() override;
     std::unique_ptr<Ui::fmFileAss> ui;
 
     // The box of the association table's entry.

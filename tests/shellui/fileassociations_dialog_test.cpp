@@ -1,5 +1,5 @@
 #include "appbase/model/desktopbinding.h"
-#include "dialogs/fileass.h"
+#include "dialogs/fileassociations_dialog.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 
@@ -26,7 +26,7 @@ TEST(FileAssociationsDialog, BoxesShowTheBindingsAndOkAppliesThem)
     // Opening shows cur ticked only; Check all and OK bind all eight.
     QStringList ticked;
     ASSERT_TRUE(ShowFileAssociations([&](QDialog& d) {
-        auto& f = static_cast<TfmFileAss&>(d);
+        auto& f = static_cast<TFileAssociationsDialog&>(d);
         for (QCheckBox* box : f.findChildren<QCheckBox*>())
             if (box->isChecked())
                 ticked << box->objectName();
@@ -40,12 +40,12 @@ TEST(FileAssociationsDialog, BoxesShowTheBindingsAndOkAppliesThem)
 
     // Cancel applies nothing; Remove all and OK unbind every type.
     ShowFileAssociations([&](QDialog& d) {
-        static_cast<TfmFileAss&>(d).ui->btRemoveAll->click();
+        static_cast<TFileAssociationsDialog&>(d).ui->btRemoveAll->click();
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(IsFileAssociated(QStringLiteral("ico"), QLatin1String(GlintDesktopId)));
     ASSERT_TRUE(ShowFileAssociations([&](QDialog& d) {
-        auto& f = static_cast<TfmFileAss&>(d);
+        auto& f = static_cast<TFileAssociationsDialog&>(d);
         f.ui->btRemoveAll->click();
         f.ui->btOk->click();
         return d.result();

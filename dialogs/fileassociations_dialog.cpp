@@ -1,4 +1,4 @@
-#include "dialogs/fileass.h"
+#include "dialogs/fileassociations_dialog.h"
 
 #include "appbase/appexception.h"
 #include "appbase/model/desktopbinding.h"
@@ -17,7 +17,7 @@ static_assert(std::size(BoxNames) == std::tuple_size_v<decltype(FileAssociations
 
 } // namespace
 
-TfmFileAss::TfmFileAss(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmFileAss>())
+TFileAssociationsDialog::TFileAssociationsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmFileAss>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -36,17 +36,17 @@ TfmFileAss::TfmFileAss(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmFileAss::~TfmFileAss() = default;
+TFileAssociationsDialog::~TFileAssociationsDialog() = default;
 
-QCheckBox* TfmFileAss::Box(int index) const { return findChild<QCheckBox*>(QLatin1String(BoxNames[index])); }
+QCheckBox* TFileAssociationsDialog::Box(int index) const { return findChild<QCheckBox*>(QLatin1String(BoxNames[index])); }
 
-void TfmFileAss::ReadBoxes()
+void TFileAssociationsDialog::ReadBoxes()
 {
     for (int i = 0; i < int(FileAssociations.size()); ++i)
         Box(i)->setChecked(IsFileAssociated(QLatin1String(FileAssociations[size_t(i)].Ext), QLatin1String(GlintDesktopId)));
 }
 
-void TfmFileAss::Apply()
+void TFileAssociationsDialog::Apply()
 {
     for (int i = 0; i < int(FileAssociations.size()); ++i) {
         const TFileAssociation& a = FileAssociations[size_t(i)];
@@ -55,7 +55,7 @@ void TfmFileAss::Apply()
     }
 }
 
-bool TfmFileAss::event(QEvent* event)
+bool TFileAssociationsDialog::event(QEvent* event)
 {
     // Another program may have changed the bindings while we were in the background.
     if (event->type() == QEvent::WindowActivate)
@@ -65,7 +65,7 @@ bool TfmFileAss::event(QEvent* event)
 
 bool ShowFileAssociations(const TDialogRunner& runner)
 {
-    TfmFileAss form(QApplication::activeWindow());
+    TFileAssociationsDialog form(QApplication::activeWindow());
     form.ReadBoxes();
     return ExecDialog(form, runner) == QDialog::Accepted;
 }
