@@ -4,7 +4,7 @@
 #include "foundation/rectangles.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/services.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -18,7 +18,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/uimportil.h"
 #include "iconformats/fileformats.h"

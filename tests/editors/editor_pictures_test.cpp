@@ -19,7 +19,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "dialogs/newimage.h"
 #include "dialogs/uimportil.h"
 #include "support/GuiApp.h"
@@ -90,7 +90,7 @@ struct Window : test::LoneEditor {
                 props->ui->edName->setText(newName);
                 return int(QDialog::Accepted);
             }
-            if (auto* import = qobject_cast<TfmImportImage*>(&d)) {
+            if (auto* import = qobject_cast<TImportImageDialog*>(&d)) {
                 asked << QStringLiteral("import");
                 import->ui->btSelectAll->click();
                 import->ui->cbStretch->setChecked(stretch);

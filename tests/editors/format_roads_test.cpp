@@ -26,7 +26,7 @@
 #include "platform/bitmap.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "dialogs/iconadjusting.h"
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
@@ -539,9 +539,9 @@ TEST_F(FormatRoads, LibrarySaveListsOfferAManyPictureFormat)
 
 TEST_F(FormatRoads, ImportImageShowsThePicture)
 {
-    TfmImportImage dialog;
+    TImportImageDialog dialog;
     ASSERT_TRUE(dialog.LoadSource(path_));
-    EXPECT_EQ(dialog.Kind, TfmImportImage::kindBitmap);
+    EXPECT_EQ(dialog.Kind, TImportImageDialog::kindBitmap);
     ExpectPixels(dialog.Picture);
 }
 

@@ -9,7 +9,7 @@
 #include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "dialogs/uunitefilestoicon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/icon.h"
@@ -139,7 +139,7 @@ TEST_F(IconFileImport, ImportImageTakesTheFirstImageOfEveryIconFile)
     test::MainWithEditors m;
     int frames = -1;
     const TDialogRunner answer = [&](QDialog& d) {
-        auto* import = qobject_cast<TfmImportImage*>(&d);
+        auto* import = qobject_cast<TImportImageDialog*>(&d);
         if (!import) {
             ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
             return int(QDialog::Rejected);

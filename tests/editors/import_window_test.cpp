@@ -9,7 +9,7 @@
 #include "canvas/model/pixelcanvas_selection.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
@@ -49,7 +49,7 @@ protected:
     // File > Import > Image... on the file. In the Import Image window steps run, then the whole
     // picture is taken unstretched with OK; the colour dialog, when it opens, is noted and
     // answered with lime.
-    void Import(const QString& file, const std::function<void(TfmImportImage&)>& steps)
+    void Import(const QString& file, const std::function<void(TImportImageDialog&)>& steps)
     {
         test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
             static_cast<QFileDialog&>(d).selectFile(file);
@@ -61,7 +61,7 @@ protected:
                 colours->setCurrentColor(QColor(0, 255, 0));
                 return int(QDialog::Accepted);
             }
-            auto* f = qobject_cast<TfmImportImage*>(&d);
+            auto* f = qobject_cast<TImportImageDialog*>(&d);
             if (!f) {
                 ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
                 return int(QDialog::Rejected);
@@ -111,7 +111,7 @@ TEST_F(ImportWindow, APressOnTheSwatchOpensTheColourDialog)
                               QStringLiteral("-fill"), QStringLiteral("lime"), QStringLiteral("-draw"),
                               QStringLiteral("rectangle 4,0 7,7"), QStringLiteral("-type"),
                               QStringLiteral("TrueColor"), QStringLiteral("BMP3:")});
-    Import(bmp, [&](TfmImportImage& f) {
+    Import(bmp, [&](TImportImageDialog& f) {
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         EXPECT_TRUE(f.ui->shColor->isEnabled());
@@ -143,7 +143,7 @@ TEST_F(ImportWindow, AOneFrameGifShowsItsFrameWithTheTransparencyPickerOff)
                               QStringLiteral("-fill"), QStringLiteral("blue"), QStringLiteral("-draw"),
                               QStringLiteral("rectangle 0,0 1,3"), QStringLiteral("-transparent"),
                               QStringLiteral("blue"), QStringLiteral("GIF:")});
-    Import(gif, [&](TfmImportImage& f) {
+    Import(gif, [&](TImportImageDialog& f) {
         EXPECT_EQ(f.ui->cbFrame->count(), 1);
         EXPECT_EQ(f.ui->cbFrame->currentText(), QStringLiteral("6x4"));
         EXPECT_FALSE(f.ui->cbFrame->isEnabled()) << "there is no other frame to choose";

@@ -1,5 +1,5 @@
 // The import window's area: opening sizes, mouse selection, the area boxes and the outputs.
-#include "dialogs/model/impimg_model.h"
+#include "dialogs/model/importimage_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"

@@ -1,6 +1,6 @@
 // The "Import Image" window over real files, the clipboard and the screen: opening areas, the
 // proposed colour, the mouse, the area boxes, frames and the outputs.
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 
 #include "canvas/framecontrol.h"
 #include "foundation/clipboard.h"
@@ -52,7 +52,7 @@ QString AlphaBmp(const QTemporaryDir& dir)
     return path;
 }
 
-TRect AreaOf(const TfmImportImage& f) { return f.Area.Area; }
+TRect AreaOf(const TImportImageDialog& f) { return f.Area.Area; }
 
 TEST(ImportImageWindow, OpeningABitmap)
 {
@@ -63,7 +63,7 @@ TEST(ImportImageWindow, OpeningABitmap)
     bool stretch = false, hasMask = true;
     const bool ok = AskImportImage(Bmp(dir, 64), colour, mask, 32, 32, trans, ColorNone, stretch, hasMask,
                                    [](QDialog& d) {
-        auto& f = static_cast<TfmImportImage&>(d);
+        auto& f = static_cast<TImportImageDialog&>(d);
         EXPECT_EQ(AreaOf(f), (TRect{0, 0, 32, 32}));
         EXPECT_EQ(f.TransparentColor, TColor(0 | 93 << 8 | 7 << 16)); // pixel (0, 31)
         EXPECT_EQ(f.ui->edG->value(), 93);
@@ -89,7 +89,7 @@ TEST(ImportImageWindow, OpeningABitmap)
     bool shown = false;
     AskImportImage(Bmp(dir, 16), colour, mask, 32, 32, trans, ColorNone, stretch, hasMask, [&](QDialog& d) {
         shown = true;
-        EXPECT_EQ(AreaOf(static_cast<TfmImportImage&>(d)), (TRect{0, 0, 16, 16}));
+        EXPECT_EQ(AreaOf(static_cast<TImportImageDialog&>(d)), (TRect{0, 0, 16, 16}));
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(shown);
@@ -103,7 +103,7 @@ TEST(ImportImageWindow, MouseBoxesAndScrolling)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    TfmImportImage f;
+    TImportImageDialog f;
     f.Area.SetDefaultSize(32, 32);
     ASSERT_TRUE(f.LoadSource(Bmp(dir, 400)));
     f.resize(420, 320);
@@ -145,7 +145,7 @@ TEST(ImportImageWindow, AlphaAndFrames)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     // A 32-bit BMP with alpha: no transparent colour; the output keeps the chosen area's alpha.
-    TfmImportImage f;
+    TImportImageDialog f;
     ASSERT_TRUE(f.LoadSource(AlphaBmp(dir)));
     EXPECT_FALSE(f.ui->cbTransparent->isEnabled());
     f.Area.SetBoxes(5, 7, 10, 10);
@@ -163,7 +163,7 @@ TEST(ImportImageWindow, AlphaAndFrames)
     }
     const QString ico = dir.filePath(QStringLiteral("i.ico"));
     icon.SaveToFile(ico);
-    TfmImportImage g;
+    TImportImageDialog g;
     ASSERT_TRUE(g.LoadSource(ico));
     ASSERT_EQ(g.ui->cbFrame->count(), 3);
     EXPECT_EQ(g.ui->cbFrame->itemText(2), icon.Images().Get(2)->GetDescription());
@@ -203,7 +203,7 @@ TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TfmImportImage f;
+        TImportImageDialog f;
         ASSERT_TRUE(f.LoadSource(c.file));
         EXPECT_EQ(f.ui->btTrans->isEnabled(), c.picks);
         EXPECT_EQ(f.ui->cbTransparent->isEnabled(), c.picks);
@@ -215,9 +215,9 @@ TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
         EXPECT_TRUE(f.ui->btOk->isEnabled());
     }
     // The GIF's frame is taken whole, with a mask.
-    TfmImportImage f;
+    TImportImageDialog f;
     ASSERT_TRUE(f.LoadSource(gif));
-    EXPECT_EQ(f.Kind, TfmImportImage::kindGif1);
+    EXPECT_EQ(f.Kind, TImportImageDialog::kindGif1);
     TBitmap colour(1, 1, pf24bit), mask;
     f.SelectAll();
     EXPECT_TRUE(f.Collect(colour, mask));
@@ -226,7 +226,7 @@ TEST(ImportImageWindow, TransparencyModeOnlyWhereATransparentColourApplies)
     // A damaged GIF has no frame to take: nothing listed, OK off.
     const QString broken = dir.filePath(QStringLiteral("broken.gif"));
     test::WriteWholeFile(broken, "GIF89a\x05\x00");
-    TfmImportImage g;
+    TImportImageDialog g;
     ASSERT_TRUE(g.LoadSource(broken));
     EXPECT_EQ(g.ui->cbFrame->count(), 0);
     EXPECT_FALSE(g.ui->btOk->isEnabled());
@@ -239,7 +239,7 @@ TEST(ImportImageWindow, ClipboardVectorAndScreen)
     RusClipboard().SetFormat(QStringLiteral("image/svg+xml"),
                              "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'>"
                              "<rect x='0' y='0' width='10' height='20' fill='#ff0000'/></svg>");
-    TfmImportImage f;
+    TImportImageDialog f;
     ASSERT_TRUE(f.LoadSource(QStringLiteral("**clpWMF")));
     ASSERT_EQ(f.Picture.Width(), 30);
     EXPECT_EQ(ReadColor(f.Picture, 2, 2) & 0xFFFFFF, uint32_t(clRed));
@@ -275,7 +275,7 @@ TEST(ImportImageWindow, SelectionRectangleMovesAndResizesWithTheMouse)
     bool stretch = false, hasMask = false;
     const bool ok = AskImportImage(Bmp(dir, 64), colour, mask, 32, 32, trans, ColorNone, stretch, hasMask,
                                    [&](QDialog& d) {
-        auto& f = static_cast<TfmImportImage&>(d);
+        auto& f = static_cast<TImportImageDialog&>(d);
         f.resize(420, 320);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));

@@ -30,7 +30,7 @@
 #include "dialogs/uselTrack.h"
 #include "libraries/librarywindow_webask.h"
 #include "iconformats/icon.h"
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 #include "dialogs/uiconprops.h"
 #include "dialogs/utesticon.h"
 #include "dialogs/exportsingleimage_dialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/model/impimg_model.h"
+#include "dialogs/model/importimage_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"

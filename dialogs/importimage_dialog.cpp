@@ -1,4 +1,4 @@
-#include "dialogs/impimg.h"
+#include "dialogs/importimage_dialog.h"
 
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
@@ -120,7 +120,7 @@ protected:
 
 } // namespace
 
-TfmImportImage::TfmImportImage(QWidget* parent, const TCanvasParts* canvas)
+TImportImageDialog::TImportImageDialog(QWidget* parent, const TCanvasParts* canvas)
     : QDialog(parent), ui(std::make_unique<Ui::fmImportImage>())
 {
     ui->setupUi(this);
@@ -154,7 +154,7 @@ TfmImportImage::TfmImportImage(QWidget* parent, const TCanvasParts* canvas)
     SetTransparencyMode(false);
 }
 
-TfmImportImage::~TfmImportImage()
+TImportImageDialog::~TImportImageDialog()
 {
     // The frame goes while the controls it reports to are still there.
     ui->Image->removeEventFilter(this);
@@ -162,7 +162,7 @@ TfmImportImage::~TfmImportImage()
     Spot.reset();
 }
 
-bool TfmImportImage::LoadSource(const QString& source)
+bool TImportImageDialog::LoadSource(const QString& source)
 {
     const bool isFile = !source.isEmpty() && source != QLatin1String("**clp") && source != QLatin1String("**clpWMF");
     if (isFile && !QFileInfo(source).isFile())
@@ -253,7 +253,7 @@ bool TfmImportImage::LoadSource(const QString& source)
     return true;
 }
 
-void TfmImportImage::ShowFrame(int i)
+void TImportImageDialog::ShowFrame(int i)
 {
     updating_ = true;
     TBitmap shown;
@@ -324,7 +324,7 @@ void TfmImportImage::ShowFrame(int i)
     UpdateBoxes();
 }
 
-void TfmImportImage::SetTransparentColor(TColor color)
+void TImportImageDialog::SetTransparentColor(TColor color)
 {
     TransparentColor = ColorToRGB(color) & 0xFFFFFF;
     QPalette p = ui->shColor->palette();
@@ -338,7 +338,7 @@ void TfmImportImage::SetTransparentColor(TColor color)
     updating_ = was;
 }
 
-void TfmImportImage::ChooseTransparentColor()
+void TImportImageDialog::ChooseTransparentColor()
 {
     TColor c = TransparentColor;
     bool ok = false;
@@ -354,14 +354,14 @@ void TfmImportImage::ChooseTransparentColor()
         SetTransparentColor(c);
 }
 
-void TfmImportImage::ColorBoxesChanged()
+void TImportImageDialog::ColorBoxesChanged()
 {
     if (updating_)
         return;
     SetTransparentColor(TColor(ui->edR->value() + 256 * ui->edG->value() + 65536 * ui->edB->value()));
 }
 
-void TfmImportImage::SetTransparencyMode(bool on)
+void TImportImageDialog::SetTransparencyMode(bool on)
 {
     ui->btTrans->setChecked(on);
     ui->btSelection->setChecked(!on);
@@ -370,13 +370,13 @@ void TfmImportImage::SetTransparencyMode(bool on)
     ui->Image->setCursor(on ? Qt::PointingHandCursor : Qt::CrossCursor);
 }
 
-void TfmImportImage::UpdateSpot()
+void TImportImageDialog::UpdateSpot()
 {
     const TRect& a = Area.Area;
     Spot->SetBounds(QRect(a.Left, a.Top, std::max(a.Right - a.Left, 1), std::max(a.Bottom - a.Top, 1)));
 }
 
-void TfmImportImage::SpotMoved()
+void TImportImageDialog::SpotMoved()
 {
     // The frame stays on the picture: a move stops at its edges, a resize is cut by them, so
     // that the area boxes (bounded by the picture) show the area taken.
@@ -400,7 +400,7 @@ void TfmImportImage::SpotMoved()
     UpdateBoxes();
 }
 
-void TfmImportImage::UpdateBoxes()
+void TImportImageDialog::UpdateBoxes()
 {
     const bool was = updating_;
     updating_ = true;
@@ -412,7 +412,7 @@ void TfmImportImage::UpdateBoxes()
     updating_ = was;
 }
 
-void TfmImportImage::BoxesChanged()
+void TImportImageDialog::BoxesChanged()
 {
     if (updating_)
         return;
@@ -420,14 +420,14 @@ void TfmImportImage::BoxesChanged()
     UpdateSpot();
 }
 
-void TfmImportImage::SelectAll()
+void TImportImageDialog::SelectAll()
 {
     Area.SelectAll();
     UpdateSpot();
     UpdateBoxes();
 }
 
-void TfmImportImage::MouseDown(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers)
+void TImportImageDialog::MouseDown(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers)
 {
     if (ui->btTrans->isChecked()) {
         if (at.x() >= 0 && at.y() >= 0 && at.x() < Picture.Width() && at.y() < Picture.Height())
@@ -442,7 +442,7 @@ void TfmImportImage::MouseDown(const QPoint& at, Qt::MouseButton button, Qt::Key
     UpdateSpot();
 }
 
-void TfmImportImage::MouseMove(const QPoint& at, Qt::KeyboardModifiers modifiers)
+void TImportImageDialog::MouseMove(const QPoint& at, Qt::KeyboardModifiers modifiers)
 {
     ui->lbPosition->setText(prefix_ + QStringLiteral("%1,%2").arg(at.x()).arg(at.y()));
     if (Area.Dragging()) {
@@ -451,7 +451,7 @@ void TfmImportImage::MouseMove(const QPoint& at, Qt::KeyboardModifiers modifiers
     }
 }
 
-void TfmImportImage::MouseUp(const QPoint& at, Qt::KeyboardModifiers modifiers)
+void TImportImageDialog::MouseUp(const QPoint& at, Qt::KeyboardModifiers modifiers)
 {
     if (Area.Dragging()) {
         Area.EndDrag(TPoint{at.x(), at.y()}, modifiers & Qt::ShiftModifier);
@@ -461,7 +461,7 @@ void TfmImportImage::MouseUp(const QPoint& at, Qt::KeyboardModifiers modifiers)
     UpdateBoxes();
 }
 
-bool TfmImportImage::eventFilter(QObject* watched, QEvent* event)
+bool TImportImageDialog::eventFilter(QObject* watched, QEvent* event)
 {
     try {
         const QEvent::Type type = event->type();
@@ -489,7 +489,7 @@ bool TfmImportImage::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool TfmImportImage::Collect(TBitmap& colour, TBitmap& mask) const
+bool TImportImageDialog::Collect(TBitmap& colour, TBitmap& mask) const
 {
     return CollectImportOutput(Picture, hasMask_ ? &Mask : nullptr, Area.Area, colour, mask);
 }
@@ -524,7 +524,7 @@ bool AskImportImage(const QString& source, TBitmap& colour, TBitmap& mask, int d
                     TColor& transparent, TColor background, bool& stretch, bool& hasMask,
                     const TDialogRunner& runner, TCommonDialogs* module)
 {
-    TfmImportImage form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
+    TImportImageDialog form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     if (module)
         form.PickColor = [module, runner](TColor& color) { return module->PickColor(color, runner); };
     form.ColorRunner = runner;

@@ -4,7 +4,7 @@
 #include "widgets/windowutils.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "dialogs/model/impimg_model.h"
+#include "dialogs/model/importimage_dialog_model.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -38,12 +38,12 @@ public:
     std::function<void()> OnBoundsChange;
 };
 
-class TfmImportImage : public QDialog {
+class TImportImageDialog : public QDialog {
     Q_OBJECT
 public:
     // canvas: where the selection rectangle comes from (none: a plain frame).
-    explicit TfmImportImage(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
-    ~TfmImportImage() override;
+    explicit TImportImageDialog(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
+    ~TImportImageDialog() override;
 
     enum TKind { kindBitmap, kindIcon, kindGif1 };
     // False for a file that does not exist; loader errors pass on.
