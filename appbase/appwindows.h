@@ -14,7 +14,7 @@ namespace glint {
 class TExportSingleImageDialog;
 class TGridMenu;
 class TLineWidthMenu;
-class TfmNewImage;
+class TNewImageDialog;
 class TfmOver;
 class TfmProgress;
 class TIconAdjustingWindow;
@@ -39,7 +39,7 @@ public:
 
     QPointer<TGridMenu> GridMenu;
     QPointer<TLineWidthMenu> LineWidthMenu;
-    QPointer<TfmNewImage> NewImage;
+    QPointer<TNewImageDialog> NewImage;
     QPointer<TExportSingleImageDialog> ExportSingle;
     QPointer<TfmOver> Over;
     QPointer<TfmProgress> Progress;

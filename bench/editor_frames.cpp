@@ -16,7 +16,7 @@
 #include "platform/bitmap.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 
 #include "ui_fmCanvasSize.h"
 
@@ -92,7 +92,7 @@ void BM_ConvertAllFrames(benchmark::State& state)
 {
     auto window = Window();
     window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmNewImage&>(d);
+        auto& form = static_cast<TNewImageDialog&>(d);
         form.pc->setCurrentWidget(form.tsWin);
         form.rgSize->SetItemIndex(2);
         form.rgColors->SetItemIndex(2);

@@ -25,7 +25,7 @@
 #include "appbase/services.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/selgrad.h"
 #include "platform/exception.h"
 
@@ -341,7 +341,7 @@ bool ChooseNewImage(TDocumentKind kind, TImageSettings& settings, const TDialogR
 {
     const bool icon = kind == TDocumentKind::Icon;
     if (settings.ChooseInitalImageFormat && windows) {
-        TfmNewImage& form = NewImageForm(*windows);
+        TNewImageDialog& form = NewImageForm(*windows);
         form.Module = module;
         form.CenterOnMainForm();
         form.SourceIcon = nullptr;

@@ -8,7 +8,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/mainhost.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -23,7 +23,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/commondialogs_save.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "appbase/model/texts.h"
 
 #include <QApplication>

@@ -23,7 +23,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
 #include "dialogs/confirm_dialog.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -37,7 +37,7 @@ constexpr int kAlphaThreshold = 80;
 TIconImageList& Images(TIconDocument& document) { return document.Icon().Images(); }
 
 // The main window's New Image window; an editor outside one has none.
-TfmNewImage* ImageForm(TEditorEnvironment& environment)
+TNewImageDialog* ImageForm(TEditorEnvironment& environment)
 {
     TAppWindows* windows = environment.KeptWindows();
     return windows ? &NewImageForm(*windows) : nullptr;
@@ -45,7 +45,7 @@ TfmNewImage* ImageForm(TEditorEnvironment& environment)
 
 // Runs the shared New Image window form for a command: centred, given the document and the
 // current image, its "Do not prompt" box hidden.
-bool RunImageDialog(TfmNewImage& form, TEditorEnvironment& environment, TIconDocument& document, TIconImage* image,
+bool RunImageDialog(TNewImageDialog& form, TEditorEnvironment& environment, TIconDocument& document, TIconImage* image,
                     const QString& caption, bool convert)
 {
     form.Module = environment.DataModule();
@@ -87,7 +87,7 @@ void TEditorPanes::KeepColorsValid(int bits)
     }
 }
 
-void TEditorPanes::ConvertInto(TfmNewImage& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
+void TEditorPanes::ConvertInto(TNewImageDialog& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
                                TBitmap& targetMask, bool keepInverted, bool palette)
 {
     const int w = form.ChosenWidth, h = form.ChosenHeight;
@@ -103,10 +103,10 @@ void TEditorPanes::NewImage(int)
         return;
     }
     const bool iconEditor = info_.Kind == TDocumentKind::Icon;
-    TfmNewImage* shown = ImageForm(environment_);
+    TNewImageDialog* shown = ImageForm(environment_);
     if (!shown)
         return;
-    TfmNewImage& form = *shown;
+    TNewImageDialog& form = *shown;
     form.cbPack->setEnabled(iconEditor);
     if (!RunImageDialog(form, environment_, document_, box_.IconImage(), QStringLiteral("New Image Format"),
                         false))
@@ -227,10 +227,10 @@ void TEditorPanes::ConvertImageFormat()
     if (!image || row < 0)
         return;
     const TDocumentKind kind = info_.Kind;
-    TfmNewImage* shown = ImageForm(environment_);
+    TNewImageDialog* shown = ImageForm(environment_);
     if (!shown)
         return;
-    TfmNewImage& form = *shown;
+    TNewImageDialog& form = *shown;
     if (kind == TDocumentKind::Animation)
         form.cbPack->setEnabled(false);
     if (!RunImageDialog(form, environment_, document_, box_.IconImage(),

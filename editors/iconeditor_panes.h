@@ -26,7 +26,7 @@ class TIcon;
 class TIconImage;
 class TEditorImageList;
 class TEditorPalette;
-class TfmNewImage;
+class TNewImageDialog;
 struct TPreviewImage;
 
 class TEditorPanes : public QObject, private TEditorPartBase {
@@ -110,7 +110,7 @@ private:
     // Colour A or B inverted becomes transparent when the image becomes 32-bit.
     void KeepColorsValid(int bits);
     // The choice of the New Image window form applied to a bitmap and its mask.
-    void ConvertInto(TfmNewImage& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
+    void ConvertInto(TNewImageDialog& form, const TBitmap& source, const TBitmap* mask, TBitmap& target,
                      TBitmap& targetMask, bool keepInverted, bool palette);
     void AppendImages(std::vector<std::unique_ptr<TIconImage>> images, std::unique_ptr<TIconImage> one);
     void PlacePreview(const QImage& picture);

@@ -14,7 +14,7 @@
 #include "platform/bitmap.h"
 #include "platform/paintcanvas.h"
 #include "appbase/mainhost.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"

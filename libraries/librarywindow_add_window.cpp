@@ -25,7 +25,7 @@
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -25,7 +25,7 @@
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconorder.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/uiconprops.h"
 #include "dialogs/uselTrack.h"
 
@@ -52,7 +52,7 @@ void TLibraryItemCommands::NewItem()
         bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(window_.ImageListInfo.BPP), window_.ImageListInfo.PalFile,
                                           window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
     } else if (TAppWindows* windows = window_.KeptWindows(); settings_.Images.ChooseInitalImageFormat && windows) {
-        TfmNewImage& dialog = NewImageForm(*windows);
+        TNewImageDialog& dialog = NewImageForm(*windows);
         dialog.Module = window_.DataModule();
         dialog.setWindowTitle(QString::fromLatin1(info_.NewItemCaption));
         dialog.SourceIcon = nullptr;

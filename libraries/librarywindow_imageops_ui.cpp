@@ -21,7 +21,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 
 #include <QCheckBox>
 
@@ -263,7 +263,7 @@ void TLibraryImageCommands::ConvertItems()
     TAppWindows* windows = window_.KeptWindows();
     if (!windows)
         return;
-    TfmNewImage& dialog = NewImageForm(*windows);
+    TNewImageDialog& dialog = NewImageForm(*windows);
     dialog.Module = window_.DataModule();
     dialog.CenterOnMainForm();
     dialog.SourceIcon = nullptr;

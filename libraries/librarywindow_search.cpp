@@ -30,7 +30,7 @@
 #include "appbase/mainshared.h"
 #include "appbase/model/settings.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/ucfg.h"
 
 #include <QCheckBox>

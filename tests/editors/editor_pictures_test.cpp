@@ -20,7 +20,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/uimportil.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -80,7 +80,7 @@ struct Window : test::LoneEditor {
                 il->done(QDialog::Accepted);
                 return int(QDialog::Accepted);
             }
-            if (qobject_cast<TfmNewImageSize*>(&d)) {
+            if (qobject_cast<TNewImageSizeDialog*>(&d)) {
                 asked << QStringLiteral("size");
                 return int(QDialog::Rejected);
             }

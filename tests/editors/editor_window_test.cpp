@@ -23,7 +23,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/uprintoptions.h"
 #include "ui_fmAddText.h"
 #include "support/ProgramSettings.h"
@@ -96,7 +96,7 @@ struct NewImageAnswer {
     TDialogRunner Runner()
     {
         return [this](QDialog& d) {
-            auto& form = static_cast<TfmNewImage&>(d);
+            auto& form = static_cast<TNewImageDialog&>(d);
             ++asked;
             caption = form.windowTitle();
             futureShown = !form.cbFuture->isHidden();

@@ -18,7 +18,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -73,7 +73,7 @@ QString IcotoolList(const QString& path)
 TDialogRunner AnswerImage(int sizeIndex, int depthIndex, bool useCurrent, QString* caption = nullptr)
 {
     return [=](QDialog& d) {
-        auto& form = static_cast<TfmNewImage&>(d);
+        auto& form = static_cast<TNewImageDialog&>(d);
         if (caption)
             *caption = form.windowTitle();
         form.pc->setCurrentWidget(form.tsWin);

@@ -21,7 +21,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/exportnames.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/uexportlibitems.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -252,7 +252,7 @@ TEST_F(LibraryBatch, ConvertThroughTheNewImageDialog)
     ASSERT_TRUE(lib);
     lib->SelectAll();
     lib->DialogRunner = [](QDialog& d) {
-        auto* form = qobject_cast<TfmNewImage*>(&d);
+        auto* form = qobject_cast<TNewImageDialog*>(&d);
         if (!form)
             return int(QDialog::Rejected);
         // 48 x 48 at 32 bits, keeping the sources.

@@ -15,7 +15,7 @@
 #include "shell/Main.h"
 #include "shell/Main_open.h"
 #include "appbase/model/settings.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"

@@ -7,7 +7,7 @@
 #include "appbase/linewidth_menu.h"
 #include "appbase/mainhost.h"
 #include "dialogs/exportsingleimage_dialog.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/uexportlibitems.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/uprogress.h"

@@ -19,7 +19,7 @@
 #include "dialogs/fileassociations_dialog.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "dialogs/selgrad.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/uimportil.h"
@@ -147,7 +147,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
         {QStringLiteral("AskCustomGridSize"), [](QWidget*) { int w = 8, h = 8; AskCustomGridSize(w, h); }},
         {QStringLiteral("AskConfirmation"), [](QWidget*) { bool again = true; AskConfirmation(QStringLiteral("Continue?"), again); }},
         {QStringLiteral("NewImage"), [](QWidget*) {
-             TfmNewImage& f = NewImageForm(Windows());
+             TNewImageDialog& f = NewImageForm(Windows());
              f.CenterOnMainForm();
              f.exec();
          }},

@@ -5,7 +5,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/appwindows.h"
 #include "appbase/model/settings.h"
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"
@@ -63,7 +63,7 @@ TEST(NewImageFilter, AutoShrinksWithLanczosAndEnlargesWithMitchell)
 
 TEST_F(NewImageFixture, FirstUseGives48By48TrueColourWithAlpha)
 {
-    TfmNewImage& f = NewImageForm(windows);
+    TNewImageDialog& f = NewImageForm(windows);
     f.show();
     EXPECT_EQ(f.rgSize->ItemIndex(), 3);
     EXPECT_EQ(f.rgColors->ItemIndex(), 4); // the stored 5 lies past the end
@@ -92,7 +92,7 @@ TEST_F(NewImageFixture, StoredSettingsAreReadAtEveryShowAndWrittenOnlyBySetAsDef
         ini.WriteInteger("NewImage", "BPP", 2);
         ini.WriteInteger("NewImage", "Conv", 1);
     }
-    TfmNewImage& f = NewImageForm(windows);
+    TNewImageDialog& f = NewImageForm(windows);
     f.show();
     EXPECT_EQ(f.edWidth->value(), 40);
     EXPECT_EQ(f.edHeight->value(), 32);
@@ -125,7 +125,7 @@ TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
     TIcon icon;
     TBitmap b(64, 32, pf8bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
-    TfmNewImage& f = NewImageForm(windows);
+    TNewImageDialog& f = NewImageForm(windows);
     f.SourceIcon = &icon;
     f.SourceImage = icon.Images()[0];
     f.ConvertMode = true;
@@ -153,7 +153,7 @@ TEST_F(NewImageFixture, ConvertingAWideImageTakesItsShape)
 
 TEST_F(NewImageFixture, SquareBoxCopiesEitherSide)
 {
-    TfmNewImage& f = NewImageForm(windows);
+    TNewImageDialog& f = NewImageForm(windows);
     f.show();
     f.rgSize->SetItemIndex(7);
     f.cbSquare->setChecked(false);
@@ -179,7 +179,7 @@ TEST_F(NewImageFixture, PackedSmallImagesAskAndARefusalKeepsTheDialogOpen)
     for (const Case& c : cases) {
         FreeNewImageForm(windows);
         test::AppSettings().Confirm.ConfirmPackedIcons = true;
-        TfmNewImage& f = NewImageForm(windows);
+        TNewImageDialog& f = NewImageForm(windows);
         bool asked = false;
         f.ConfirmRunner = [&](QDialog&) {
             asked = true;
@@ -202,7 +202,7 @@ TEST_F(NewImageFixture, AnExistingFormatIsQuestioned)
     TBitmap b(48, 48, pf32bit);
     icon.Images().AddBitmapKeepDepth(b, nullptr);
     for (const bool yes : {false, true}) {
-        TfmNewImage& f = NewImageForm(windows);
+        TNewImageDialog& f = NewImageForm(windows);
         f.SourceIcon = &icon;
         QStringList questions;
         f.AskYes = [&](const QString& q) {
@@ -228,7 +228,7 @@ TEST_F(NewImageFixture, AnExistingFormatIsQuestioned)
 TEST_F(NewImageFixture, EnterInANumberBoxConfirmsAndEscCancels)
 {
     for (const auto key : {Qt::Key_Return, Qt::Key_Escape}) {
-        TfmNewImage& f = NewImageForm(windows);
+        TNewImageDialog& f = NewImageForm(windows);
         f.show();
         f.rgSize->SetItemIndex(7);
         QLineEdit* edit = f.edWidth->findChild<QLineEdit*>();
@@ -248,7 +248,7 @@ TEST_F(NewImageFixture, EnterInANumberBoxConfirmsAndEscCancels)
 
 TEST_F(NewImageFixture, PaletteHintShowsTheShortenedName)
 {
-    TfmNewImage& f = NewImageForm(windows);
+    TNewImageDialog& f = NewImageForm(windows);
     const QString longName = QStringLiteral("/home/user/palettes/") + QString(40, 'x') + QStringLiteral(".pal");
     f.PaletteChooser = [&](bool isNew, const QString&, QString& name) {
         EXPECT_TRUE(isNew);
@@ -277,7 +277,7 @@ TEST_F(NewImageFixture, AllOnAsSourceAnswersLaterPicturesWithoutAWindow)
     int w = 100, h = 50, filter = -1;
     bool proportions = false, all = false;
     ASSERT_TRUE(AskNewImageSize(QString(), w, h, proportions, all, filter, [](QDialog& d) {
-        auto& f = static_cast<TfmNewImageSize&>(d);
+        auto& f = static_cast<TNewImageSizeDialog&>(d);
         d.show();
         EXPECT_EQ(f.lbsourcesize->text(), QStringLiteral("100x50"));
         EXPECT_EQ(f.rgSize->ItemIndex(), 2); // first use: 24 x 24
@@ -324,7 +324,7 @@ TEST_F(NewImageFixture, AddImageSizeChoicesAndSettings)
         int w = 100, h = 80, filter = -1;
         bool proportions = true, all = false;
         const bool ok = AskNewImageSize(QStringLiteral("Import"), w, h, proportions, all, filter, [&](QDialog& d) {
-            auto& f = static_cast<TfmNewImageSize&>(d);
+            auto& f = static_cast<TNewImageSizeDialog&>(d);
             d.show();
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Import"));
             QTest::mouseClick(f.rgSize->Buttons()[c.index], Qt::LeftButton);

@@ -39,12 +39,12 @@ extern bool NewIconPacked;
 // with Mitchell.
 int ResampleFilterFor(int index, int count, int curWidth, int curHeight, int newWidth, int newHeight);
 
-class TfmNewImage : public QDialog {
+class TNewImageDialog : public QDialog {
     Q_OBJECT
 public:
     // settings: the program's, whose new-image proposal the window shows and keeps.
-    explicit TfmNewImage(TGeneralSettings& settings, QWidget* parent = nullptr);
-    ~TfmNewImage() override;
+    explicit TNewImageDialog(TGeneralSettings& settings, QWidget* parent = nullptr);
+    ~TNewImageDialog() override;
 
     QTabWidget* pc;
     QWidget* tsWin;
@@ -128,14 +128,14 @@ private:
 };
 
 // The owner's instance, made on first use; a caller may free it and the next use makes it anew.
-TfmNewImage& NewImageForm(TAppWindows& windows);
+TNewImageDialog& NewImageForm(TAppWindows& windows);
 void FreeNewImageForm(TAppWindows& windows);
 
-class TfmNewImageSize : public QDialog {
+class TNewImageSizeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewImageSize(QWidget* parent = nullptr);
-    ~TfmNewImageSize() override;
+    explicit TNewImageSizeDialog(QWidget* parent = nullptr);
+    ~TNewImageSizeDialog() override;
 
     QLabel* Label1;
     QLabel* lbsourcesize;

@@ -1,4 +1,4 @@
-#include "dialogs/newimage.h"
+#include "dialogs/newimage_dialogs.h"
 #include "appbase/appwindows.h"
 
 #include "foundation/strings.h"
@@ -75,7 +75,7 @@ int ResampleFilterFor(int index, int count, int curWidth, int curHeight, int new
 // ---------------------------------------------------------------------------------------------
 // New Image
 
-TfmNewImage::TfmNewImage(TGeneralSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+TNewImageDialog::TNewImageDialog(TGeneralSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("fmNewImage"));
     setWindowTitle(QStringLiteral("New Image"));
@@ -223,9 +223,9 @@ TfmNewImage::TfmNewImage(TGeneralSettings& settings, QWidget* parent) : QDialog(
     designHint_ = btPal->toolTip();
 }
 
-TfmNewImage::~TfmNewImage() = default;
+TNewImageDialog::~TNewImageDialog() = default;
 
-void TfmNewImage::CenterOnMainForm()
+void TNewImageDialog::CenterOnMainForm()
 {
     QWidget* main = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -241,18 +241,18 @@ void TfmNewImage::CenterOnMainForm()
     move(std::max(0, r.left()), std::max(0, r.top()));
 }
 
-int TfmNewImage::GetResampleFilter(int curWidth, int curHeight, int newWidth, int newHeight) const
+int TNewImageDialog::GetResampleFilter(int curWidth, int curHeight, int newWidth, int newHeight) const
 {
     return ResampleFilterFor(cbResample->currentIndex(), cbResample->count(), curWidth, curHeight, newWidth,
                              newHeight);
 }
 
-QString TfmNewImage::GetPaletteName() const
+QString TNewImageDialog::GetPaletteName() const
 {
     return IsNewImage() ? NewImagePalette : ConvertPalette;
 }
 
-const TListLongint* TfmNewImage::GetPaletteColors()
+const TListLongint* TNewImageDialog::GetPaletteColors()
 {
     if (ChosenBpp() != 8)
         return nullptr;
@@ -264,9 +264,9 @@ const TListLongint* TfmNewImage::GetPaletteColors()
     return &colors_;
 }
 
-bool TfmNewImage::IsNewImage() const { return !SourceImage || (!ConvertMode && !cbUseCurrent->isChecked()); }
+bool TNewImageDialog::IsNewImage() const { return !SourceImage || (!ConvertMode && !cbUseCurrent->isChecked()); }
 
-void TfmNewImage::ChosenSize(int& width, int& height) const
+void TNewImageDialog::ChosenSize(int& width, int& height) const
 {
     if (pc->currentWidget() == tsiOS) {
         const std::pair<QRadioButton*, int> sides[] = {{rg20ios, 20}, {rg30ios, 30}, {rg40ios, 40}, {rg60ios, 60}, {rg57ios, 57}};
@@ -285,7 +285,7 @@ void TfmNewImage::ChosenSize(int& width, int& height) const
     height = edHeight->value();
 }
 
-int TfmNewImage::ChosenBpp() const
+int TNewImageDialog::ChosenBpp() const
 {
     if (pc->currentWidget() == tsiOS)
         return 32;
@@ -294,9 +294,9 @@ int TfmNewImage::ChosenBpp() const
     return i >= 0 && i < 5 ? depths[i] : 32;
 }
 
-bool TfmNewImage::SourceUsed() const { return SourceImage && cbUseCurrent->isChecked(); }
+bool TNewImageDialog::SourceUsed() const { return SourceImage && cbUseCurrent->isChecked(); }
 
-void TfmNewImage::SizeRule()
+void TNewImageDialog::SizeRule()
 {
     const bool custom = rgSize->ItemIndex() == 7;
     edWidth->setEnabled(custom);
@@ -314,7 +314,7 @@ void TfmNewImage::SizeRule()
         cbPack->setChecked(false);
 }
 
-void TfmNewImage::ColorRule()
+void TNewImageDialog::ColorRule()
 {
     const int depth = ChosenBpp();
     if (SourceUsed()) {
@@ -332,9 +332,9 @@ void TfmNewImage::ColorRule()
     btPal->setEnabled(pal);
 }
 
-void TfmNewImage::UpdatePaletteHint() { btPal->setToolTip(PaletteHint(designHint_, GetPaletteName())); }
+void TNewImageDialog::UpdatePaletteHint() { btPal->setToolTip(PaletteHint(designHint_, GetPaletteName())); }
 
-void TfmNewImage::ChoosePalette()
+void TNewImageDialog::ChoosePalette()
 {
     const bool isNew = IsNewImage();
     QString name = GetPaletteName();
@@ -349,7 +349,7 @@ void TfmNewImage::ChoosePalette()
     UpdatePaletteHint();
 }
 
-void TfmNewImage::showEvent(QShowEvent* event)
+void TNewImageDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Activate();
@@ -360,13 +360,13 @@ void TfmNewImage::showEvent(QShowEvent* event)
     }
 }
 
-void TfmNewImage::hideEvent(QHideEvent* event)
+void TNewImageDialog::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     centred_ = false;
 }
 
-void TfmNewImage::Activate()
+void TNewImageDialog::Activate()
 {
     const TIniFile ini(GetConfigFileName());
     rgSize->SetItemIndex(ini.ReadInteger(kNewImage, QStringLiteral("Size"), 3));
@@ -420,7 +420,7 @@ void TfmNewImage::Activate()
     btOk->setFocus();
 }
 
-void TfmNewImage::SetDefault()
+void TNewImageDialog::SetDefault()
 {
     pc->setCurrentWidget(tsWin);
     int w = 0, h = 0;
@@ -447,7 +447,7 @@ void TfmNewImage::SetDefault()
     ini.WriteString(kCfg, QStringLiteral("ConvIconPal"), settings_.Images.ConvIconPal);
 }
 
-bool TfmNewImage::CanClose()
+bool TNewImageDialog::CanClose()
 {
     ChosenSize(ChosenWidth, ChosenHeight);
     ChosenDepth = ChosenBpp();
@@ -483,7 +483,7 @@ bool TfmNewImage::CanClose()
     return true;
 }
 
-void TfmNewImage::done(int result)
+void TNewImageDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         bool ok = false;
@@ -499,10 +499,10 @@ void TfmNewImage::done(int result)
     QDialog::done(result);
 }
 
-TfmNewImage& NewImageForm(TAppWindows& windows)
+TNewImageDialog& NewImageForm(TAppWindows& windows)
 {
     if (!windows.NewImage)
-        windows.NewImage = windows.Keep(new TfmNewImage(windows.GeneralSettings(), QApplication::activeWindow()));
+        windows.NewImage = windows.Keep(new TNewImageDialog(windows.GeneralSettings(), QApplication::activeWindow()));
     return *windows.NewImage;
 }
 
@@ -532,7 +532,7 @@ void ResetNewImageSizeAnswer()
     KeepNewImageSizeAnswer = false;
 }
 
-TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
+TNewImageSizeDialog::TNewImageSizeDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmNewImageSize"));
     setWindowTitle(QStringLiteral("Add Image"));
@@ -602,9 +602,9 @@ TfmNewImageSize::TfmNewImageSize(QWidget* parent) : QDialog(parent)
     ApplyLanguageToForm(this);
 }
 
-TfmNewImageSize::~TfmNewImageSize() = default;
+TNewImageSizeDialog::~TNewImageSizeDialog() = default;
 
-void TfmNewImageSize::SizeRule()
+void TNewImageSizeDialog::SizeRule()
 {
     const int i = rgSize->ItemIndex();
     const bool custom = i == 8, asSource = i == 0;
@@ -624,7 +624,7 @@ void TfmNewImageSize::SizeRule()
     }
 }
 
-void TfmNewImageSize::showEvent(QShowEvent* event)
+void TNewImageSizeDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     const TIniFile ini(GetConfigFileName());
@@ -667,7 +667,7 @@ void TfmNewImageSize::showEvent(QShowEvent* event)
     btOk->setFocus();
 }
 
-void TfmNewImageSize::done(int result)
+void TNewImageSizeDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         const int i = rgSize->ItemIndex();
@@ -707,7 +707,7 @@ bool AskNewImageSize(const QString& caption, int& width, int& height, bool& prop
         filter = SizeAnswer.Filter;
         return true;
     }
-    TfmNewImageSize form(QApplication::activeWindow());
+    TNewImageSizeDialog form(QApplication::activeWindow());
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
     form.SourceWidth = width;
