@@ -26,7 +26,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/selgrad.h"
+#include "dialogs/gradient_dialog.h"
 #include "platform/exception.h"
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "appbase/imagebutton.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
-#include "dialogs/selgrad.h"
+#include "dialogs/gradient_dialog.h"
 #include "dialogs/uselTrack.h"
 #include "support/GuiApp.h"
 #include "EditorHarness.h"

@@ -20,7 +20,7 @@
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/selgrad.h"
+#include "dialogs/gradient_dialog.h"
 #include "dialogs/uPalette.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/unewIL.h"

@@ -1,7 +1,7 @@
 // The gradient chooser driven through its controls: the presets, the buttons, the colours and
 // opacities, the preview's clicks and drags, OK and Cancel; its thumbnails and an opacity preview
 // pinned as golden images.
-#include "dialogs/selgrad.h"
+#include "dialogs/gradient_dialog.h"
 
 #include "graphics/bitmapops.h"
 #include "appbase/imagebutton.h"
@@ -19,9 +19,9 @@
 namespace glint {
 namespace {
 
-TfmSelGradient& Form(QDialog& d)
+TGradientDialog& Form(QDialog& d)
 {
-    auto& form = static_cast<TfmSelGradient&>(d);
+    auto& form = static_cast<TGradientDialog&>(d);
     form.show();
     return form;
 }
@@ -78,7 +78,7 @@ TEST(GradientChooser, OkAtOnceKeepsTheGradientAndCancelLeavesIt)
     TGradient g;
     UserGradient(g);
     ASSERT_TRUE(AskGradient(&g, true, [](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         EXPECT_FALSE(form.ui->btAlpha1->isHidden());
         EXPECT_EQ(form.Opacity(0), 0x80);
         EXPECT_EQ(form.ui->btAlpha1->toolTip(), QStringLiteral("Foreground opacity: 128"));
@@ -95,7 +95,7 @@ TEST(GradientChooser, OkAtOnceKeepsTheGradientAndCancelLeavesIt)
     EXPECT_EQ(g.Rect, (TRect{0, 0, 93, 93})); // the preview's
 
     EXPECT_FALSE(AskGradient(&g, true, [](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         QTest::mouseClick(form.ui->btCenter, Qt::LeftButton);
         return int(QDialog::Rejected);
     }));
@@ -108,7 +108,7 @@ TEST(GradientChooser, PresetKeepsTheColoursAndWithoutOpacityTheStopsAreTheButton
     TGradient g;
     UserGradient(g);
     ASSERT_TRUE(AskGradient(&g, false, [](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         EXPECT_TRUE(form.ui->btAlpha1->isHidden());
         EXPECT_TRUE(form.ui->btAlpha2->isHidden());
         QListWidgetItem* radial = form.ui->lv->item(20);
@@ -135,7 +135,7 @@ TEST(GradientChooser, OpacityColoursExchangeAndMoves)
     TGradient g;
     UserGradient(g);
     ASSERT_TRUE(AskGradient(&g, true, [](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         form.OpacityRunner = [](QDialog& q) {
             auto& track = static_cast<TfmSelTrack&>(q);
             EXPECT_EQ(track.windowTitle(), QStringLiteral("Opacity"));
@@ -186,7 +186,7 @@ TEST(GradientChooser, PreviewClicksAndDrags)
     test::EnsureGuiApp();
     TGradient g;
     ASSERT_TRUE(AskGradient(&g, false, [](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         QWidget* box = form.ui->pbResult;
         const int w = form.Result.Width(), h = form.Result.Height();
         EXPECT_EQ(w, 94);
@@ -217,7 +217,7 @@ TEST(GradientChooser, ThumbnailsAndOpacityPreviewMatchTheirGoldens)
     g.Colors.SetItem(0, int32_t(0xFF2040E0u));
     g.Colors.SetItem(1, int32_t(0x40F0D020u));
     ASSERT_TRUE(AskGradient(&g, true, [&](QDialog& d) {
-        TfmSelGradient& form = Form(d);
+        TGradientDialog& form = Form(d);
         // The 29 thumbnails in one sheet, six to a row.
         QImage sheet(6 * 34, 5 * 34, QImage::Format_RGB32);
         sheet.fill(Qt::white);

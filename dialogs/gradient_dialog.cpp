@@ -1,4 +1,4 @@
-#include "dialogs/selgrad.h"
+#include "dialogs/gradient_dialog.h"
 
 #include "foundation/strings.h"
 #include "graphics/bitmapops.h"
@@ -145,7 +145,7 @@ std::vector<TGradientPreset> GradientPresets()
     return out;
 }
 
-TfmSelGradient::TfmSelGradient(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelGradient>())
+TGradientDialog::TGradientDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelGradient>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -244,30 +244,30 @@ TfmSelGradient::TfmSelGradient(QWidget* parent) : QDialog(parent), ui(std::make_
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmSelGradient::~TfmSelGradient() = default;
+TGradientDialog::~TGradientDialog() = default;
 
-TColor TfmSelGradient::ButtonColor(int stop) const
+TColor TGradientDialog::ButtonColor(int stop) const
 {
     return (stop == 0 ? ui->btColor1 : ui->btColor2)->Color;
 }
 
-int TfmSelGradient::Opacity(int stop) const
+int TGradientDialog::Opacity(int stop) const
 {
     return (stop == 0 ? ui->btAlpha1 : ui->btAlpha2)->property(kTag).toInt();
 }
 
-void TfmSelGradient::SetOpacity(int stop, int value)
+void TGradientDialog::SetOpacity(int stop, int value)
 {
     (stop == 0 ? ui->btAlpha1 : ui->btAlpha2)->setProperty(kTag, std::clamp(value, 0, 255));
 }
 
-void TfmSelGradient::RefreshOpacityHints()
+void TGradientDialog::RefreshOpacityHints()
 {
     ui->btAlpha1->setToolTip(MsgText(msgForegroundOpacity) + QStringLiteral(": ") + QString::number(Opacity(0)));
     ui->btAlpha2->setToolTip(MsgText(msgBackgroundOpacity) + QStringLiteral(": ") + QString::number(Opacity(1)));
 }
 
-void TfmSelGradient::TakeStopsFromButtons()
+void TGradientDialog::TakeStopsFromButtons()
 {
     for (int stop : {0, 1}) {
         const uint32_t colour = ButtonColor(stop);
@@ -275,7 +275,7 @@ void TfmSelGradient::TakeStopsFromButtons()
     }
 }
 
-void TfmSelGradient::PresetClick()
+void TGradientDialog::PresetClick()
 {
     const int row = ui->lv->currentRow();
     QListWidgetItem* item = ui->lv->currentItem();
@@ -296,7 +296,7 @@ void TfmSelGradient::PresetClick()
     Redraw();
 }
 
-void TfmSelGradient::Redraw()
+void TGradientDialog::Redraw()
 {
     Work.Prepare();
     if (WithOpacity) {
@@ -309,13 +309,13 @@ void TfmSelGradient::Redraw()
     ui->pbResult->repaint();
 }
 
-void TfmSelGradient::SetCurve(int curve)
+void TGradientDialog::SetCurve(int curve)
 {
     Work.CurveKind = curve;
     Redraw();
 }
 
-void TfmSelGradient::PickColor(int stop)
+void TGradientDialog::PickColor(int stop)
 {
     TImageButton* button = stop == 0 ? ui->btColor1 : ui->btColor2;
     TColor colour = button->Color & 0xFFFFFF;
@@ -338,7 +338,7 @@ void TfmSelGradient::PickColor(int stop)
     Redraw();
 }
 
-void TfmSelGradient::PickOpacity(int stop)
+void TGradientDialog::PickOpacity(int stop)
 {
     int value = Opacity(stop);
     if (!AskTrackValue(MsgText(msgOpacity), MsgText(msgOpacity), 0, 255, value, OpacityRunner))
@@ -349,7 +349,7 @@ void TfmSelGradient::PickOpacity(int stop)
     Redraw();
 }
 
-void TfmSelGradient::FlipColors()
+void TGradientDialog::FlipColors()
 {
     std::swap(ui->btColor1->Color, ui->btColor2->Color);
     ui->btColor1->update();
@@ -362,13 +362,13 @@ void TfmSelGradient::FlipColors()
     Redraw();
 }
 
-void TfmSelGradient::PreviewDown(QPoint p)
+void TGradientDialog::PreviewDown(QPoint p)
 {
     start_ = last_ = p;
     dragging_ = true;
 }
 
-void TfmSelGradient::PreviewMove(QPoint p)
+void TGradientDialog::PreviewMove(QPoint p)
 {
     if (!dragging_)
         return;
@@ -378,7 +378,7 @@ void TfmSelGradient::PreviewMove(QPoint p)
     ui->pbResult->repaint();
 }
 
-void TfmSelGradient::PreviewUp(QPoint p)
+void TGradientDialog::PreviewUp(QPoint p)
 {
     if (!dragging_)
         return;
@@ -392,7 +392,7 @@ void TfmSelGradient::PreviewUp(QPoint p)
     Redraw();
 }
 
-bool TfmSelGradient::eventFilter(QObject* watched, QEvent* event)
+bool TGradientDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == ui->pbResult && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
@@ -420,7 +420,7 @@ bool TfmSelGradient::eventFilter(QObject* watched, QEvent* event)
 
 bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& runner, TCommonDialogs* module)
 {
-    TfmSelGradient form(QApplication::activeWindow());
+    TGradientDialog form(QApplication::activeWindow());
     form.Module = module;
     if (QWidget* main = QApplication::activeWindow())
         form.move(main->geometry().center() - QPoint(form.width() / 2, form.height() / 2));

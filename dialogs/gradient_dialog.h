@@ -33,11 +33,11 @@ struct TGradientPreset {
 // The 29 presets in their order ("x 3" rows counted up by IncrementName).
 std::vector<TGradientPreset> GradientPresets();
 
-class TfmSelGradient : public QDialog {
+class TGradientDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelGradient(QWidget* parent = nullptr);
-    ~TfmSelGradient() override;
+    explicit TGradientDialog(QWidget* parent = nullptr);
+    ~TGradientDialog() override;
     std::unique_ptr<Ui::fmSelGradient> ui;
 
     TGradient Work;
