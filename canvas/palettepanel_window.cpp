@@ -5,7 +5,7 @@
 #include "canvas/palettepanel.h"
 #include "graphics/palettenames.h"
 #include "appbase/services.h"
-#include "dialogs/uPalette.h"
+#include "dialogs/palette_dialog.h"
 #include "dialogs/utesticon.h"
 
 #include <QGuiApplication>

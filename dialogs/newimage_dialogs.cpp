@@ -14,7 +14,7 @@
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uPalette.h"
+#include "dialogs/palette_dialog.h"
 #include "dialogs/uselTrack.h"
 
 #include <QApplication>

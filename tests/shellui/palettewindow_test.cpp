@@ -7,7 +7,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
-#include "dialogs/uPalette.h"
+#include "dialogs/palette_dialog.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"
@@ -68,7 +68,7 @@ TEST_F(PaletteWindow, NewImageWithoutANameShowsTheDefaultPalette)
     int entries = 0;
     QString colors, caption, selected;
     ASSERT_TRUE(ExecutePalette(true, QStringLiteral("New Image"), name, [&](QDialog& d) {
-        auto& f = static_cast<TfmPalette&>(d);
+        auto& f = static_cast<TPaletteDialog&>(d);
         d.show();
         entries = f.cbPal->count();
         selected = f.cbPal->currentText();
@@ -108,7 +108,7 @@ TEST_F(PaletteWindow, NamedChoicesAndAdaptive)
         QString selected, colors;
         bool shown = false;
         ASSERT_TRUE(ExecutePalette(c.newImage, QString(), name, [&](QDialog& d) {
-            auto& f = static_cast<TfmPalette&>(d);
+            auto& f = static_cast<TPaletteDialog&>(d);
             d.show();
             selected = f.cbPal->currentText();
             colors = f.lbColors->text();
@@ -153,7 +153,7 @@ TEST_F(PaletteWindow, FilesRelativeToTheProgramAndMissingOnes)
         QString name = c.in;
         QString selected, file, colors;
         ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
-            auto& f = static_cast<TfmPalette&>(d);
+            auto& f = static_cast<TPaletteDialog&>(d);
             d.show();
             selected = f.cbPal->currentText();
             file = f.edFile->text();
@@ -177,7 +177,7 @@ TEST_F(PaletteWindow, DeletingAColourWritesTheCustomPaletteIntoTheSettingsFolder
     QString name = QStringLiteral("Web");
     QString file;
     ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
-        auto& f = static_cast<TfmPalette&>(d);
+        auto& f = static_cast<TPaletteDialog&>(d);
         d.show();
         bool popped = false;
         f.PopupRunner = [&](QMenu&) { popped = true; };
@@ -215,7 +215,7 @@ TEST_F(PaletteWindow, AddingRefusedAtTheFullPaletteAndModifyWrites)
 {
     QString name = QStringLiteral("Default");
     ASSERT_TRUE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
-        auto& f = static_cast<TfmPalette&>(d);
+        auto& f = static_cast<TPaletteDialog&>(d);
         d.show();
         int asked = 0;
         f.ColorChooser = [&](TColor& c) {
@@ -251,7 +251,7 @@ TEST_F(PaletteWindow, OkWithAnEmptyPaletteIsRefused)
     QString name = QStringLiteral("Default");
     bool stayed = false;
     ASSERT_FALSE(ExecutePalette(true, QString(), name, [&](QDialog& d) {
-        auto& f = static_cast<TfmPalette&>(d);
+        auto& f = static_cast<TPaletteDialog&>(d);
         d.show();
         f.cbPal->setCurrentText(QStringLiteral("Custom"));
         f.edFile->clear();

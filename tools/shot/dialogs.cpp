@@ -21,7 +21,7 @@
 #include "appbase/linewidth_menu.h"
 #include "dialogs/newimage_dialogs.h"
 #include "dialogs/gradient_dialog.h"
-#include "dialogs/uPalette.h"
+#include "dialogs/palette_dialog.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/unewIL.h"
 #include "dialogs/smalldialogs.h"

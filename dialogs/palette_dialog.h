@@ -47,12 +47,12 @@ QString ColorInfoText(TColor c);
 // The file every colour edit writes: in the per-user settings folder.
 QString CustomPaletteFileName();
 
-class TfmPalette : public QDialog {
+class TPaletteDialog : public QDialog {
     Q_OBJECT
 public:
     // canvas: where the palette panel and the palette file dialogs come from (none: without them).
-    explicit TfmPalette(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
-    ~TfmPalette() override;
+    explicit TPaletteDialog(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
+    ~TPaletteDialog() override;
 
     QLabel* lbPal;
     QComboBox* cbPal;

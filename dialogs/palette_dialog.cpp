@@ -1,4 +1,4 @@
-#include "dialogs/uPalette.h"
+#include "dialogs/palette_dialog.h"
 
 #include "platform/bitmap_qt.h"
 #include "appbase/commondialogs.h"
@@ -63,7 +63,7 @@ QString ColorInfoText(TColor c)
 
 QString CustomPaletteFileName() { return GetSettingsFolder() + QStringLiteral("Glintmark_Custom.pal"); }
 
-TfmPalette::TfmPalette(QWidget* parent, const TCanvasParts* canvas) : QDialog(parent), canvas_(canvas)
+TPaletteDialog::TPaletteDialog(QWidget* parent, const TCanvasParts* canvas) : QDialog(parent), canvas_(canvas)
 {
     setObjectName(QStringLiteral("fmPalette"));
     setWindowTitle(QStringLiteral("Palette"));
@@ -143,9 +143,9 @@ TfmPalette::TfmPalette(QWidget* parent, const TCanvasParts* canvas) : QDialog(pa
     ApplyLanguageToForm(this);
 }
 
-TfmPalette::~TfmPalette() = default;
+TPaletteDialog::~TPaletteDialog() = default;
 
-void TfmPalette::showEvent(QShowEvent* event)
+void TPaletteDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (activated_)
@@ -158,12 +158,12 @@ void TfmPalette::showEvent(QShowEvent* event)
     }
 }
 
-void TfmPalette::SelectEntry(const QString& name)
+void TPaletteDialog::SelectEntry(const QString& name)
 {
     cbPal->setCurrentIndex(cbPal->findText(name, Qt::MatchFixedString));
 }
 
-void TfmPalette::Activate()
+void TPaletteDialog::Activate()
 {
     if (NewImage)
         cbPal->removeItem(0);
@@ -192,7 +192,7 @@ void TfmPalette::Activate()
     cbPalChange();
 }
 
-void TfmPalette::cbPalChange()
+void TPaletteDialog::cbPalChange()
 {
     if (cbPal->currentIndex() < 0)
         return;
@@ -218,7 +218,7 @@ void TfmPalette::cbPalChange()
     UpdateColorInfo();
 }
 
-void TfmPalette::UpdateColorInfo()
+void TPaletteDialog::UpdateColorInfo()
 {
     const bool on = Panel && Panel->Widget()->isVisibleTo(this) && Panel->Colors().Count() > 0 &&
                     Panel->SelectedIndex() >= 0 && Panel->SelectedIndex() < Panel->Colors().Count();
@@ -227,7 +227,7 @@ void TfmPalette::UpdateColorInfo()
     edColorInfo->setText(on ? ColorInfoText(TColor(Panel->Colors().GetItem(Panel->SelectedIndex()))) : QString());
 }
 
-bool TfmPalette::AskColor(TColor& color)
+bool TPaletteDialog::AskColor(TColor& color)
 {
     if (ColorChooser)
         return ColorChooser(color);
@@ -240,7 +240,7 @@ bool TfmPalette::AskColor(TColor& color)
     return true;
 }
 
-void TfmPalette::WriteCustomPalette()
+void TPaletteDialog::WriteCustomPalette()
 {
     const QString path = CustomPaletteFileName();
     edFile->setText(path);
@@ -252,7 +252,7 @@ void TfmPalette::WriteCustomPalette()
     lbColors->setText(QString::asprintf("%d colors", Panel->Colors().Count()));
 }
 
-void TfmPalette::pmModifyColorClick()
+void TPaletteDialog::pmModifyColorClick()
 {
     if (!Panel)
         return;
@@ -270,7 +270,7 @@ void TfmPalette::pmModifyColorClick()
     WriteCustomPalette();
 }
 
-void TfmPalette::pmAddColorClick()
+void TPaletteDialog::pmAddColorClick()
 {
     if (!Panel)
         return;
@@ -286,7 +286,7 @@ void TfmPalette::pmAddColorClick()
     WriteCustomPalette();
 }
 
-void TfmPalette::pmDelColorClick()
+void TPaletteDialog::pmDelColorClick()
 {
     if (!Panel)
         return;
@@ -300,7 +300,7 @@ void TfmPalette::pmDelColorClick()
     WriteCustomPalette();
 }
 
-void TfmPalette::btLoadClick()
+void TPaletteDialog::btLoadClick()
 {
     if (!canvas_ || !canvas_->OpenPaletteDialog)
         return;
@@ -315,7 +315,7 @@ void TfmPalette::btLoadClick()
     cbPalChange();
 }
 
-void TfmPalette::btSaveClick()
+void TPaletteDialog::btSaveClick()
 {
     if (!canvas_ || !canvas_->SavePaletteDialog || !Panel)
         return;
@@ -325,7 +325,7 @@ void TfmPalette::btSaveClick()
     Panel->SavePaletteFile(EnsureFilterExt(*dialog));
 }
 
-void TfmPalette::CheckClose()
+void TPaletteDialog::CheckClose()
 {
     const QString name = cbPal->currentText();
     if ((!Panel || Panel->Colors().Count() == 0) && !IsAdaptive(name))
@@ -333,7 +333,7 @@ void TfmPalette::CheckClose()
     PaletteName = name == QLatin1String("Custom") ? edFile->text() : name;
 }
 
-void TfmPalette::done(int result)
+void TPaletteDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         try {
@@ -349,7 +349,7 @@ void TfmPalette::done(int result)
 bool ExecutePalette(bool newImage, const QString& callerCaption, QString& paletteName, const TDialogRunner& runner,
                     TCommonDialogs* module)
 {
-    TfmPalette form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
+    TPaletteDialog form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.Module = module;
     form.NewImage = newImage;
     form.CallerCaption = callerCaption;
