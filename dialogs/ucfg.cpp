@@ -16,7 +16,7 @@
 #include "dialogs/filetypes_dialog.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 #include "iconformats/fileformats.h"
 
 #include "ui_fmConfiguration.h"

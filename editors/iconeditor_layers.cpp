@@ -23,7 +23,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "dialogs/confirm_dialog.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 
 #include <QAction>
 #include <QListWidget>

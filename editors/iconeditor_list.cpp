@@ -22,7 +22,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 
 #include <QAction>
 #include <QDrag>

@@ -21,7 +21,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "dialogs/smalldialogs.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 #include "widgets/windowutils.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "graphics/bitmapops.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 
@@ -15,7 +15,7 @@
 namespace glint {
 namespace {
 
-TfmSelectPatternBG& Form(QDialog& d) { return static_cast<TfmSelectPatternBG&>(d); }
+TBackgroundStyleDialog& Form(QDialog& d) { return static_cast<TBackgroundStyleDialog&>(d); }
 
 void ExpectGolden(const QImage& image, const QString& name)
 {

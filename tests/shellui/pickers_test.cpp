@@ -3,7 +3,7 @@
 #include "dialogs/colorchoosers.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 #include "support/Golden.h"
 #include "support/GuiApp.h"
 

@@ -25,7 +25,7 @@
 #include "dialogs/uimportil.h"
 #include "dialogs/unewIL.h"
 #include "dialogs/smalldialogs.h"
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 #include "dialogs/ucfg.h"
 #include "dialogs/uselTrack.h"
 #include "libraries/librarywindow_webask.h"

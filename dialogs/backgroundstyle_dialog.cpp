@@ -1,4 +1,4 @@
-#include "dialogs/uPatternBG.h"
+#include "dialogs/backgroundstyle_dialog.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/scratch.h"
@@ -45,7 +45,7 @@ void DrawPatternPreview(QPainter& canvas, const QRect& client, int pattern, TCol
     canvas.fillRect(QRect(QPoint(l, b), QPoint(r, b)), light);
 }
 
-TfmSelectPatternBG::TfmSelectPatternBG(QWidget* parent)
+TBackgroundStyleDialog::TBackgroundStyleDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmSelectPatternBG>())
 {
     ui->setupUi(this);
@@ -67,11 +67,11 @@ TfmSelectPatternBG::TfmSelectPatternBG(QWidget* parent)
     ApplyLanguageToForm(this);
 }
 
-TfmSelectPatternBG::~TfmSelectPatternBG() = default;
+TBackgroundStyleDialog::~TBackgroundStyleDialog() = default;
 
-int TfmSelectPatternBG::Pattern() const { return ui->cbPattern->currentIndex(); }
+int TBackgroundStyleDialog::Pattern() const { return ui->cbPattern->currentIndex(); }
 
-void TfmSelectPatternBG::UpdateControls()
+void TBackgroundStyleDialog::UpdateControls()
 {
     const bool two = Pattern() != bgSolid;
     ui->btColor2->setEnabled(two);
@@ -79,7 +79,7 @@ void TfmSelectPatternBG::UpdateControls()
     ui->pbPattern->update();
 }
 
-void TfmSelectPatternBG::AskButtonColor(bool second)
+void TBackgroundStyleDialog::AskButtonColor(bool second)
 {
     TImageButton* button = second ? ui->btColor2 : ui->btColor1;
     TColor def = second ? Default2 : Default1;
@@ -93,7 +93,7 @@ void TfmSelectPatternBG::AskButtonColor(bool second)
     ui->pbPattern->update();
 }
 
-void TfmSelectPatternBG::DefaultClick()
+void TBackgroundStyleDialog::DefaultClick()
 {
     if (DefaultPattern >= 0)
         ui->cbPattern->setCurrentIndex(DefaultPattern);
@@ -109,7 +109,7 @@ void TfmSelectPatternBG::DefaultClick()
     UpdateControls();
 }
 
-void TfmSelectPatternBG::SolidClick()
+void TBackgroundStyleDialog::SolidClick()
 {
     ui->cbPattern->setCurrentIndex(bgSolid);
     ui->btColor1->Color = DefaultSolid;
@@ -120,7 +120,7 @@ void TfmSelectPatternBG::SolidClick()
 bool AskBackgroundStyle(int& pattern, TColor& color1, TColor& color2, int defaultPattern, TColor defaultSolid,
                         TColor default1, TColor default2, const TDialogRunner& runner)
 {
-    TfmSelectPatternBG form(QApplication::activeWindow());
+    TBackgroundStyleDialog form(QApplication::activeWindow());
     form.ui->cbPattern->setCurrentIndex(pattern);
     form.ui->btColor1->Color = color1;
     if (form.Pattern() != bgSolid)

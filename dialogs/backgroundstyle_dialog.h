@@ -17,11 +17,11 @@ class fmSelectPatternBG;
 
 namespace glint {
 
-class TfmSelectPatternBG : public QDialog {
+class TBackgroundStyleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelectPatternBG(QWidget* parent = nullptr);
-    ~TfmSelectPatternBG() override;
+    explicit TBackgroundStyleDialog(QWidget* parent = nullptr);
+    ~TBackgroundStyleDialog() override;
     std::unique_ptr<Ui::fmSelectPatternBG> ui;
 
     int DefaultPattern = -1;
