@@ -31,7 +31,7 @@
 #include "appbase/model/settings.h"
 #include "dialogs/model/iconfiledialogs_preview.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

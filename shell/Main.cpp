@@ -13,7 +13,7 @@
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/fileassociations_dialog.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "dialogs/uprintoptions.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"

@@ -9,7 +9,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "iconformats/iconimage.h"
 #include "platform/inifile.h"
 #include "support/MainModule.h"
@@ -67,7 +67,7 @@ protected:
     void ChooseCharType(const QString& type)
     {
         window->main->DialogRunner = [type](QDialog& d) {
-            auto* f = dynamic_cast<TfmConfiguration*>(&d);
+            auto* f = dynamic_cast<TOptionsDialog*>(&d);
             if (!f)
                 return int(QDialog::Rejected);
             f->ui->PageControl->setCurrentWidget(f->ui->tsExport);

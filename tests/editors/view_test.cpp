@@ -18,7 +18,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/X11Run.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "platform/inifile.h"
 
 #include "ui_fmConfiguration.h"
@@ -241,7 +241,7 @@ TEST(EditorView, HotkeysGivenInOptionsOutliveARestart)
 {
     ViewWindow m;
     m.main->DialogRunner = [](QDialog& d) {
-        auto* f = dynamic_cast<TfmConfiguration*>(&d);
+        auto* f = dynamic_cast<TOptionsDialog*>(&d);
         if (!f)
             return int(QDialog::Rejected);
         f->QuestionRunner = [](QDialog&) { return int(QDialog::Accepted); };

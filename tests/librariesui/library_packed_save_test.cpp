@@ -13,7 +13,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "support/Oracle.h"
 #include "LibrarySaveTest.h"
 

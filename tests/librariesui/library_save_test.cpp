@@ -31,7 +31,7 @@
 #include "editors/iconeditor_files.h"
 #include "dialogs/uimportil.h"
 #include "dialogs/uexportlibitems.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "dialogs/model/exportnames.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -786,7 +786,7 @@ TEST_F(LibrarySave, AllowedDuplicateNamesAreWrittenAsTheyAre)
     ASSERT_TRUE(lib);
     AnswerWindowDialogs(*lib);
     main->DialogRunner = [](QDialog& d) {
-        auto* f = dynamic_cast<TfmConfiguration*>(&d);
+        auto* f = dynamic_cast<TOptionsDialog*>(&d);
         if (!f)
             return int(QDialog::Rejected);
         f->ui->cbAllowNonUniqueIconNames->setChecked(true);

@@ -23,7 +23,7 @@
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
 
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "appbase/radiogroup.h"
 
 #include "ui_fmAskDups.h"
@@ -149,7 +149,7 @@ TEST_F(LibrarySearch, FindInFolderEndsWhenTheFolderDialogQuestionIsCancelled)
         int optionsPage = -1;
         bool confirm = false;
         lib->DialogRunner = [&](QDialog& d) {
-            if (auto* options = qobject_cast<TfmConfiguration*>(&d)) {
+            if (auto* options = qobject_cast<TOptionsDialog*>(&d)) {
                 asked << QStringLiteral("Options");
                 optionsPage = options->ui->PageControl->currentIndex();
                 options->ui->rgSourceFolder->SetItemIndex(0);

@@ -2,7 +2,7 @@
 // dialogs it opens: a main window made with a set of its own leaves the process's set alone.
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "platform/inifile.h"
 #include "shell/Main.h"
 #include "support/GuiApp.h"
@@ -55,7 +55,7 @@ TEST_F(HandedSettings, TheMainWindowAndItsDialogsChangeTheSetItWasMadeWith)
         {"Options, OK",
          [](TMainWindow& m, TGeneralSettings&) {
              m.DialogRunner = [](QDialog& d) {
-                 static_cast<TfmConfiguration&>(d).ui->cbShowMMI->setChecked(false);
+                 static_cast<TOptionsDialog&>(d).ui->cbShowMMI->setChecked(false);
                  return int(QDialog::Accepted);
              };
              m.Action(QStringLiteral("mnOptions"))->trigger();

@@ -8,7 +8,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/confirm_dialog.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
@@ -48,7 +48,7 @@
 namespace glint {
 namespace {
 
-TfmConfiguration& Form(QDialog& d) { return static_cast<TfmConfiguration&>(d); }
+TOptionsDialog& Form(QDialog& d) { return static_cast<TOptionsDialog&>(d); }
 
 class OptionsDialog : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
         home_.reset();
         test::AppSettings() = TGeneralSettings();
     }
-    int Find(TfmConfiguration& f, const char* name)
+    int Find(TOptionsDialog& f, const char* name)
     {
         for (int i = 0; i < f.HotkeyItems.size(); ++i)
             if (f.HotkeyItems[i]->objectName() == QLatin1String(name))
@@ -77,7 +77,7 @@ protected:
         ADD_FAILURE() << "no item " << name;
         return 0;
     }
-    void Select(TfmConfiguration& f, const char* name) { f.ui->tvMenu->setCurrentItem(f.HotkeyNodes[Find(f, name)]); }
+    void Select(TOptionsDialog& f, const char* name) { f.ui->tvMenu->setCurrentItem(f.HotkeyNodes[Find(f, name)]); }
 
     std::unique_ptr<test::TempHome> home_;
     TProgramServices services;
@@ -400,7 +400,7 @@ TEST_F(OptionsDialog, HotkeysLeaveOutTheCommandsThisPlatformNeverShows)
     main = std::make_unique<TMainWindow>(services, test::AppSettings());
     QStringList names, texts;
     main->DialogRunner = [&](QDialog& d) {
-        TfmConfiguration& f = Form(d);
+        TOptionsDialog& f = Form(d);
         for (const QAction* a : f.HotkeyItems)
             names << (a->menu() ? a->menu()->objectName() : a->objectName());
         for (QTreeWidgetItemIterator it(f.ui->tvMenu); *it; ++it)
@@ -442,7 +442,7 @@ TEST_F(OptionsDialog, HotkeysListTheZoomCommandsAndBackspaceTakesAKeyAway)
     QStringList names;
     QKeySequence before, after;
     main->DialogRunner = [&](QDialog& d) {
-        TfmConfiguration& f = Form(d);
+        TOptionsDialog& f = Form(d);
         for (const QAction* a : f.HotkeyItems)
             names << (a->menu() ? a->menu()->objectName() : a->objectName());
         f.ui->PageControl->setCurrentWidget(f.ui->tsHotkeys);

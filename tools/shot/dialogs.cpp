@@ -26,7 +26,7 @@
 #include "dialogs/unewIL.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 #include "dialogs/uselTrack.h"
 #include "libraries/librarywindow_webask.h"
 #include "iconformats/icon.h"

@@ -22,12 +22,12 @@ class fmConfiguration;
 
 namespace glint {
 
-class TfmConfiguration : public QDialog {
+class TOptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // settings: the program's; the Default button resets its new-image proposal at once.
-    explicit TfmConfiguration(TGeneralSettings& settings, QWidget* parent = nullptr);
-    ~TfmConfiguration() override;
+    explicit TOptionsDialog(TGeneralSettings& settings, QWidget* parent = nullptr);
+    ~TOptionsDialog() override;
     std::unique_ptr<Ui::fmConfiguration> ui;
 
     // The "Editor" page's colours and the toolbar file, written back only on OK.

@@ -1,4 +1,4 @@
-#include "dialogs/ucfg.h"
+#include "dialogs/options_dialog.h"
 
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"
@@ -68,7 +68,7 @@ struct TBackground {
 
 } // namespace
 
-TfmConfiguration::TfmConfiguration(TGeneralSettings& settings, QWidget* parent)
+TOptionsDialog::TOptionsDialog(TGeneralSettings& settings, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmConfiguration>()), settings_(settings)
 {
     ui->setupUi(this);
@@ -174,9 +174,9 @@ TfmConfiguration::TfmConfiguration(TGeneralSettings& settings, QWidget* parent)
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmConfiguration::~TfmConfiguration() = default;
+TOptionsDialog::~TOptionsDialog() = default;
 
-void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus,
+void TOptionsDialog::BuildHotkeyTree(const QList<QAction*>& topMenus,
                                        const std::function<bool(const QString&)>& takesKey,
                                        const std::function<QList<QAction*>(const QMenu*)>& itemsOf)
 {
@@ -210,20 +210,20 @@ void TfmConfiguration::BuildHotkeyTree(const QList<QAction*>& topMenus,
         ui->tvMenu->setCurrentItem(ui->tvMenu->topLevelItem(0));
 }
 
-void TfmConfiguration::ShowNodeText(int index)
+void TOptionsDialog::ShowNodeText(int index)
 {
     const QString text = Caption(HotkeyItems[index]);
     const uint16_t code = HotkeyValues[index];
     HotkeyNodes[index]->setText(0, code ? text + QStringLiteral("  ") + ShortcutText(code) : text);
 }
 
-int TfmConfiguration::CurrentHotkey() const
+int TOptionsDialog::CurrentHotkey() const
 {
     const QTreeWidgetItem* node = ui->tvMenu->currentItem();
     return node ? node->data(0, Qt::UserRole).toInt() : -1;
 }
 
-QString TfmConfiguration::MenuPath(int index) const
+QString TOptionsDialog::MenuPath(int index) const
 {
     QStringList parts;
     for (const QTreeWidgetItem* node = HotkeyNodes[index]; node; node = node->parent())
@@ -231,13 +231,13 @@ QString TfmConfiguration::MenuPath(int index) const
     return parts.join(QStringLiteral(" / "));
 }
 
-uint16_t TfmConfiguration::DefaultHotkey(int index) const
+uint16_t TOptionsDialog::DefaultHotkey(int index) const
 {
     const TIniFile defaults(HotkeysDefFile);
     return uint16_t(defaults.ReadInteger(QStringLiteral("Hotkeys"), NameOf(HotkeyItems[index]), 0));
 }
 
-void TfmConfiguration::SetClick()
+void TOptionsDialog::SetClick()
 {
     const int i = CurrentHotkey();
     if (i < 0)
@@ -260,7 +260,7 @@ void TfmConfiguration::SetClick()
     ShowNodeText(i);
 }
 
-void TfmConfiguration::ResetClick()
+void TOptionsDialog::ResetClick()
 {
     const int i = CurrentHotkey();
     if (i < 0 || HotkeyItems[i]->menu())
@@ -269,7 +269,7 @@ void TfmConfiguration::ResetClick()
     SetClick();
 }
 
-bool TfmConfiguration::CheckDuplicates()
+bool TOptionsDialog::CheckDuplicates()
 {
     for (int i = int(HotkeyValues.size()) - 1; i > 0; --i) {
         if (HotkeyValues[i] == 0)
@@ -288,7 +288,7 @@ bool TfmConfiguration::CheckDuplicates()
     return true;
 }
 
-bool TfmConfiguration::ApplyHotkeys()
+bool TOptionsDialog::ApplyHotkeys()
 {
     // A key shared by two commands would fire neither: the command given it last here keeps it
     // (the first listed when none was given it here), the others lose it.
@@ -312,7 +312,7 @@ bool TfmConfiguration::ApplyHotkeys()
     return modified;
 }
 
-void TfmConfiguration::ExportHotkeys()
+void TOptionsDialog::ExportHotkeys()
 {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -326,7 +326,7 @@ void TfmConfiguration::ExportHotkeys()
     ini.UpdateFile();
 }
 
-bool TfmConfiguration::eventFilter(QObject* watched, QEvent* event)
+bool TOptionsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->lbHotKey && event->type() == QEvent::MouseButtonDblClick) {
         Guard([this] { ExportHotkeys(); })();
@@ -345,14 +345,14 @@ bool TfmConfiguration::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmConfiguration::done(int result)
+void TOptionsDialog::done(int result)
 {
     if (result == QDialog::Accepted && !CheckDuplicates())
         return;
     QDialog::done(result);
 }
 
-void TfmConfiguration::LoadControls(const TGeneralSettings& s)
+void TOptionsDialog::LoadControls(const TGeneralSettings& s)
 {
     ui->cbiif->setChecked(s.Images.ChooseInitalImageFormat);
     ui->cbEIACL->setChecked(s.Program.EditIconAfterCreateInLibrary);
@@ -396,7 +396,7 @@ void TfmConfiguration::LoadControls(const TGeneralSettings& s)
     update();
 }
 
-void TfmConfiguration::SaveControls(TGeneralSettings& s) const
+void TOptionsDialog::SaveControls(TGeneralSettings& s) const
 {
     s.Images.ChooseInitalImageFormat = ui->cbiif->isChecked();
     s.Program.EditIconAfterCreateInLibrary = ui->cbEIACL->isChecked();
@@ -436,7 +436,7 @@ void TfmConfiguration::SaveControls(TGeneralSettings& s) const
     s.Program.FileCustomToolbar = FileCustomToolbar;
 }
 
-void TfmConfiguration::DefaultClick()
+void TOptionsDialog::DefaultClick()
 {
     const TGeneralSettings defaults;
     const bool saveWinSize = SaveWinSize;
@@ -459,7 +459,7 @@ void TfmConfiguration::DefaultClick()
 
 bool ShowOptions(TGeneralSettings& settings, int page, const TDialogRunner& runner)
 {
-    TfmConfiguration form(settings, QApplication::activeWindow());
+    TOptionsDialog form(settings, QApplication::activeWindow());
     TMainHost* host = MainHost();
     form.SaveWinSize = host ? host->SaveWinSizeOn() : true;
     if (host)
