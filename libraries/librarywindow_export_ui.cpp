@@ -20,7 +20,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/portfolio.h"
 #include "dialogs/smalldialogs.h"
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/uexportlibitems.h"
 
 #include <QCoreApplication>

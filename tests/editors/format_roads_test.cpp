@@ -33,7 +33,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/exportnames.h"
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/uexportlibitems.h"
 #include "appbase/radiogroup.h"
 #include "iconformats/pictureimport.h"
@@ -805,7 +805,7 @@ TEST_F(FormatRoads, DeveloperExportWritesTheFormat)
     QStringList offered;
     bool background = true;
     lib->DialogRunner = [&](QDialog& d) {
-        auto* e = qobject_cast<TfmExportImagesForDev*>(&d);
+        auto* e = qobject_cast<TExportForDevelopersDialog*>(&d);
         if (!e)
             return int(QDialog::Rejected);
         offered = e->rgFormat->Items();

@@ -5,7 +5,7 @@
 #include "libraries/librarywindow.h"
 
 #include "dialogs/model/exportnames.h"
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/unewIL.h"
 #include "appbase/radiogroup.h"
@@ -135,7 +135,7 @@ protected:
     TDialogRunner DevExport(const char* format)
     {
         return [this, format](QDialog& d) {
-            auto* e = qobject_cast<TfmExportImagesForDev*>(&d);
+            auto* e = qobject_cast<TExportForDevelopersDialog*>(&d);
             if (!e)
                 return int(QDialog::Rejected);
             e->rgFormat->SetItemIndex(int(e->rgFormat->Items().indexOf(QLatin1String(format))));

@@ -12,7 +12,7 @@
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"
 #include "support/GuiApp.h"
@@ -214,7 +214,7 @@ TEST_F(ExportDialogs, DeveloperExportChoices)
     for (const Row& row : {Row{3, false, "png", 8, false}, Row{6, false, "gif", 8, true}, Row{6, true, "gif", 8, false},
                            Row{2, false, "bmp", 32, true}}) {
         ASSERT_TRUE(ExecuteExportForDev(sizes, format, folder, depth, w, h, over, transparent, color, [&](QDialog& d) {
-            auto& f = static_cast<TfmExportImagesForDev&>(d);
+            auto& f = static_cast<TExportForDevelopersDialog&>(d);
             EXPECT_EQ(f.lbSize->currentRow(), 1); // "24x24" by default
             f.edDir->setText(dir.path());
             f.rgFormat->Buttons()[row.format]->click();
@@ -239,7 +239,7 @@ TEST_F(ExportDialogs, DeveloperExportChoices)
     errors.clear();
     EXPECT_FALSE(ExecuteExportForDev({QStringLiteral("48x48 (found images: 2)")}, format, folder, depth, w, h, over,
                                      transparent, color, [&](QDialog& d) {
-                                         auto& f = static_cast<TfmExportImagesForDev&>(d);
+                                         auto& f = static_cast<TExportForDevelopersDialog&>(d);
                                          f.edDir->setText(dir.path());
                                          f.lbSize->setCurrentRow(-1);
                                          f.btOk->click();

@@ -34,7 +34,7 @@
 #include "dialogs/uiconprops.h"
 #include "dialogs/utesticon.h"
 #include "dialogs/exportsingleimage_dialog.h"
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/uexportlibitems.h"
 #include "dialogs/uprintoptions.h"
 #include "iconformats/iconlibrary.h"

@@ -18,12 +18,12 @@ namespace glint {
 
 class TRadioGroup;
 
-class TfmExportImagesForDev : public QDialog {
+class TExportForDevelopersDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmExportImagesForDev(QWidget* parent = nullptr);
+    explicit TExportForDevelopersDialog(QWidget* parent = nullptr);
     // Writes the settings, after Cancel too.
-    ~TfmExportImagesForDev() override;
+    ~TExportForDevelopersDialog() override;
 
     QLineEdit* edDir;
     QToolButton* btDestFolder;

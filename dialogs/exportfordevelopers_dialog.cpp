@@ -1,4 +1,4 @@
-#include "dialogs/uexportfordevelopment.h"
+#include "dialogs/exportfordevelopers_dialog.h"
 
 #include "platform/exception.h"
 #include "platform/inifile.h"
@@ -32,7 +32,7 @@ constexpr TColor kMagenta = 0xFF00FF;
 
 } // namespace
 
-TfmExportImagesForDev::TfmExportImagesForDev(QWidget* parent) : QDialog(parent)
+TExportForDevelopersDialog::TExportForDevelopersDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmExportImagesForDev"));
     setWindowTitle(QStringLiteral("Export Selected Icons for Developer Tools"));
@@ -92,7 +92,7 @@ TfmExportImagesForDev::TfmExportImagesForDev(QWidget* parent) : QDialog(parent)
     ShowColor();
 }
 
-TfmExportImagesForDev::~TfmExportImagesForDev()
+TExportForDevelopersDialog::~TExportForDevelopersDialog()
 {
     try {
         TIniFile ini(GetConfigFileName());
@@ -107,7 +107,7 @@ TfmExportImagesForDev::~TfmExportImagesForDev()
     }
 }
 
-void TfmExportImagesForDev::SetSizes(const QStringList& entries)
+void TExportForDevelopersDialog::SetSizes(const QStringList& entries)
 {
     lbSize->clear();
     lbSize->addItems(entries);
@@ -123,7 +123,7 @@ void TfmExportImagesForDev::SetSizes(const QStringList& entries)
     rgFormatClick();
 }
 
-void TfmExportImagesForDev::rgFormatClick()
+void TExportForDevelopersDialog::rgFormatClick()
 {
     // Where the type keeps transparency, the choice is the user's.
     const TFileFormat::TDevExportType* type = DevExportTypeAt(rgFormat->ItemIndex());
@@ -132,7 +132,7 @@ void TfmExportImagesForDev::rgFormatClick()
     cbBGColor->setEnabled(free);
 }
 
-void TfmExportImagesForDev::btDefaultClick()
+void TExportForDevelopersDialog::btDefaultClick()
 {
     Color = kMagenta;
     ShowColor();
@@ -142,7 +142,7 @@ void TfmExportImagesForDev::btDefaultClick()
     rgFormatClick();
 }
 
-void TfmExportImagesForDev::btColorClick()
+void TExportForDevelopersDialog::btColorClick()
 {
     TColor c = Color;
     if (AskColor(c, kMagenta, Runner)) {
@@ -151,7 +151,7 @@ void TfmExportImagesForDev::btColorClick()
     }
 }
 
-void TfmExportImagesForDev::ShowColor()
+void TExportForDevelopersDialog::ShowColor()
 {
     const TColor rgb = ColorToRGB(Color);
     btColor->setStyleSheet(QStringLiteral("background-color: #%1%2%3")
@@ -160,7 +160,7 @@ void TfmExportImagesForDev::ShowColor()
                                .arg((rgb >> 16) & 0xFF, 2, 16, QLatin1Char('0')));
 }
 
-void TfmExportImagesForDev::CheckAndClose()
+void TExportForDevelopersDialog::CheckAndClose()
 {
     edDir->setText(CheckExportFolder(edDir->text()));
     if (rgFormat->ItemIndex() < 0)
@@ -173,7 +173,7 @@ void TfmExportImagesForDev::CheckAndClose()
 bool ExecuteExportForDev(const QStringList& sizes, QString& format, QString& folder, int& depth, int& width,
                          int& height, bool& overwrite, bool& transparent, TColor& color, const TDialogRunner& runner)
 {
-    TfmExportImagesForDev form(QApplication::activeWindow());
+    TExportForDevelopersDialog form(QApplication::activeWindow());
     form.Runner = runner;
     form.SetSizes(sizes);
     format.clear();
