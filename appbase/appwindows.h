@@ -15,7 +15,7 @@ class TExportSingleImageDialog;
 class TGridMenu;
 class TLineWidthMenu;
 class TNewImageDialog;
-class TfmOver;
+class TOverwriteFilesDialog;
 class TfmProgress;
 class TIconAdjustingWindow;
 struct TGeneralSettings;
@@ -41,7 +41,7 @@ public:
     QPointer<TLineWidthMenu> LineWidthMenu;
     QPointer<TNewImageDialog> NewImage;
     QPointer<TExportSingleImageDialog> ExportSingle;
-    QPointer<TfmOver> Over;
+    QPointer<TOverwriteFilesDialog> Over;
     QPointer<TfmProgress> Progress;
     QPointer<TIconAdjustingWindow> IconAdjusting;
 

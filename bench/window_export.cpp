@@ -15,7 +15,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/model/exportnames.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "platform/heap.h"
@@ -94,7 +94,7 @@ int Window(const QString& timeFile, const QString& folder, const QStringList& fi
     lib->SelectAll();
     QCoreApplication::processEvents();
     lib->DialogRunner = [&](QDialog& d) {
-        auto* e = qobject_cast<TfmExportLibItems*>(&d);
+        auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
         if (!e)
             return int(QDialog::Rejected);
         e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("png")));

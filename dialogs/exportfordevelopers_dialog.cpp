@@ -9,7 +9,7 @@
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "iconformats/fileformats.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "dialogs/portfolio.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/exportfordevelopers_dialog.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

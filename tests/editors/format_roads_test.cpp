@@ -34,7 +34,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/exportfordevelopers_dialog.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "appbase/radiogroup.h"
 #include "iconformats/pictureimport.h"
 #include "libraries/librarywindow_savezipoptions.h"
@@ -770,7 +770,7 @@ TEST_F(FormatRoads, LibraryExportWritesTheFormat)
     ASSERT_TRUE(QDir().mkpath(out));
     QStringList offered;
     lib->DialogRunner = [&](QDialog& d) {
-        auto* e = qobject_cast<TfmExportLibItems*>(&d);
+        auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
         if (!e)
             return int(QDialog::Rejected);
         for (int i = 0; i < e->cbDestFormat->count(); ++i)

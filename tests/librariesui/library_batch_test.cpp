@@ -22,7 +22,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/model/exportnames.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -103,7 +103,7 @@ protected:
     TDialogRunner ExportRunner(const char* format, int hotSpotAnswer = QDialog::Accepted)
     {
         return [this, format, hotSpotAnswer](QDialog& d) {
-            if (auto* e = qobject_cast<TfmExportLibItems*>(&d)) {
+            if (auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d)) {
                 e->cbDestFormat->setCurrentIndex(FindExportFormat(QString::fromLatin1(format)));
                 e->edDir->setText(Out());
                 e->cbOver->setChecked(false);

@@ -6,7 +6,7 @@
 
 #include "dialogs/model/exportnames.h"
 #include "dialogs/exportfordevelopers_dialog.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/unewIL.h"
 #include "appbase/radiogroup.h"
 #include "appbase/commondialogs.h"
@@ -121,7 +121,7 @@ protected:
     TDialogRunner FolderExport()
     {
         return [this](QDialog& d) {
-            auto* e = qobject_cast<TfmExportLibItems*>(&d);
+            auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
             if (!e)
                 return int(QDialog::Rejected);
             e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("png")));

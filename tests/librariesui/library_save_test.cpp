@@ -30,7 +30,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_files.h"
 #include "dialogs/uimportil.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/model/exportnames.h"
 #include "support/GuiApp.h"
@@ -141,7 +141,7 @@ protected:
         lib.DialogRunner = [=](QDialog& d) {
             if (auto* list = d.findChild<QPlainTextEdit*>(QStringLiteral("me")); list && listed)
                 *listed = list->toPlainText();
-            auto* e = qobject_cast<TfmExportLibItems*>(&d);
+            auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
             if (!e)
                 return int(QDialog::Accepted);
             e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));

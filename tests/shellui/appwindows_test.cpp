@@ -8,7 +8,7 @@
 #include "appbase/mainhost.h"
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/uprogress.h"
 #include "support/GuiApp.h"

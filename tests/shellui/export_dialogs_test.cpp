@@ -13,7 +13,7 @@
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/exportfordevelopers_dialog.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/uprintoptions.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
@@ -77,7 +77,7 @@ TEST_F(ExportDialogs, LibraryExportCancelStillWritesSettings)
     bool over = false, res = false, one = false, bpp = false;
     int mode = 7;
     const bool ok = ExecuteExportLibItems(format, folder, over, mode, res, one, bpp, [](QDialog& d) {
-        auto& f = static_cast<TfmExportLibItems&>(d);
+        auto& f = static_cast<TExportLibraryItemsDialog&>(d);
         EXPECT_EQ(f.cbDestFormat->currentIndex(), 3);
         EXPECT_EQ(f.rgFilter->ItemIndex(), 0);
         f.edDir->setText(QStringLiteral("/typed/here"));
@@ -98,7 +98,7 @@ TEST_F(ExportDialogs, LibraryExportCancelStillWritesSettings)
     // A stored word that is only a prefix chooses nothing.
     TIniFile(GetConfigFileName()).WriteString(QStringLiteral("ExportLibItems"), QStringLiteral("Format"), QStringLiteral("ic"));
     ExecuteExportLibItems(format, folder, over, mode, res, one, bpp, [](QDialog& d) {
-        EXPECT_EQ(static_cast<TfmExportLibItems&>(d).cbDestFormat->currentIndex(), -1);
+        EXPECT_EQ(static_cast<TExportLibraryItemsDialog&>(d).cbDestFormat->currentIndex(), -1);
         return int(QDialog::Rejected);
     });
 }
@@ -112,7 +112,7 @@ TEST_F(ExportDialogs, LibraryExportOkChecks)
     int mode = -1;
     QStringList seen;
     const bool ok = ExecuteExportLibItems(format, folder, over, mode, res, one, bpp, [&](QDialog& d) {
-        auto& f = static_cast<TfmExportLibItems&>(d);
+        auto& f = static_cast<TExportLibraryItemsDialog&>(d);
         f.edDir->setText(QStringLiteral("   "));
         f.btOk->click();
         seen << errors.value(0);
@@ -139,7 +139,7 @@ TEST_F(ExportDialogs, LibraryExportOkChecks)
     test::WriteWholeFile(dir.filePath(QStringLiteral("file")), "x");
     errors.clear();
     ExecuteExportLibItems(format, folder, over, mode, res, one, bpp, [&](QDialog& d) {
-        auto& f = static_cast<TfmExportLibItems&>(d);
+        auto& f = static_cast<TExportLibraryItemsDialog&>(d);
         f.edDir->setText(dir.filePath(QStringLiteral("file/sub")));
         f.btOk->click();
         EXPECT_FALSE(f.result() == QDialog::Accepted);
@@ -153,7 +153,7 @@ TEST_F(ExportDialogs, ResolutionFilterEveryBoxOffMeansAll)
     ResolutionFilter.AllSizes = false;
     ResolutionFilter.Sizes[3] = true;
     ASSERT_TRUE(ExecuteResolutionFilter([](QDialog& d) {
-        auto& f = static_cast<TfmResFilter&>(d);
+        auto& f = static_cast<TResolutionFilterDialog&>(d);
         EXPECT_FALSE(f.cbszAll->isChecked());
         EXPECT_TRUE(f.cbsz[3]->isChecked());
         f.cbszAll->setChecked(false);
@@ -168,7 +168,7 @@ TEST_F(ExportDialogs, ResolutionFilterEveryBoxOffMeansAll)
     EXPECT_TRUE(ResolutionFilter.Depths[2]);
     // Cancel leaves the flags.
     EXPECT_FALSE(ExecuteResolutionFilter([](QDialog& d) {
-        static_cast<TfmResFilter&>(d).cbbppAll->setChecked(true);
+        static_cast<TResolutionFilterDialog&>(d).cbbppAll->setChecked(true);
         return int(QDialog::Rejected);
     }));
     EXPECT_FALSE(ResolutionFilter.AllDepths);
@@ -176,7 +176,7 @@ TEST_F(ExportDialogs, ResolutionFilterEveryBoxOffMeansAll)
 
 TEST_F(ExportDialogs, OverwritePromptResults)
 {
-    TfmOver* prompt = OverwritePrompt(windows);
+    TOverwriteFilesDialog* prompt = OverwritePrompt(windows);
     EXPECT_EQ(OverwritePrompt(windows), prompt); // kept
     const std::pair<QPushButton*, int> rows[] = {{prompt->btOverWrite, orOverwrite}, {prompt->btOverWriteAll, orOverwriteAll},
                                                  {prompt->btSkip, orSkip},           {prompt->btSkipAll, orSkipAll},

@@ -35,7 +35,7 @@
 #include "dialogs/utesticon.h"
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/exportfordevelopers_dialog.h"
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/uprintoptions.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
@@ -247,7 +247,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              static_cast<TMainWindow*>(main)->Opening().OpenRecentEntry(path + QStringLiteral(" /Import as imagelist"));
          }},
         {QStringLiteral("OverwritePrompt"), [](QWidget*) {
-             TfmOver* prompt = OverwritePrompt(Windows());
+             TOverwriteFilesDialog* prompt = OverwritePrompt(Windows());
              prompt->lbExisting->setText(QStringLiteral("Existing file: /home/user/icons/sample-32x32x8b.png"));
              prompt->lbSource->setText(QStringLiteral("Source: 32x32x256"));
              prompt->exec();

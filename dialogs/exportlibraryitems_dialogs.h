@@ -21,12 +21,12 @@ namespace glint {
 class TAppWindows;
 class TRadioGroup;
 
-class TfmExportLibItems : public QDialog {
+class TExportLibraryItemsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmExportLibItems(QWidget* parent = nullptr);
+    explicit TExportLibraryItemsDialog(QWidget* parent = nullptr);
     // Writes the settings and the resolution filter, after Cancel too.
-    ~TfmExportLibItems() override;
+    ~TExportLibraryItemsDialog() override;
 
     QLineEdit* edDir;
     QToolButton* btDestFolder;
@@ -50,11 +50,11 @@ public:
 bool ExecuteExportLibItems(QString& format, QString& folder, bool& overwrite, int& filterMode, bool& useResolution,
                            bool& applyToOneImage, bool& appendDepth, const TDialogRunner& runner = {});
 
-class TfmResFilter : public QDialog {
+class TResolutionFilterDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmResFilter(QWidget* parent = nullptr);
-    ~TfmResFilter() override;
+    explicit TResolutionFilterDialog(QWidget* parent = nullptr);
+    ~TResolutionFilterDialog() override;
     QCheckBox* cbszAll;
     std::array<QCheckBox*, 9> cbsz{};
     QCheckBox* cbbppAll;
@@ -68,11 +68,11 @@ bool ExecuteResolutionFilter(const TDialogRunner& runner = {});
 // The overwrite prompt's results.
 enum TOverResult { orOverwrite = 6, orSkip = 7, orOverwriteAll = 8, orSkipAll = 9, orRenameAuto = 4, orCancel = 2 };
 
-class TfmOver : public QDialog {
+class TOverwriteFilesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmOver(QWidget* parent = nullptr);
-    ~TfmOver() override;
+    explicit TOverwriteFilesDialog(QWidget* parent = nullptr);
+    ~TOverwriteFilesDialog() override;
     QLabel* lbExisting;
     QLabel* lbSource;
     QPushButton* btOverWrite;
@@ -85,7 +85,7 @@ public:
     void reject() override;
 };
 // Made in the owner by its first caller and kept as long as the owner.
-TfmOver* OverwritePrompt(TAppWindows& windows);
+TOverwriteFilesDialog* OverwritePrompt(TAppWindows& windows);
 
 // The folder the browser starts in: the folder or its nearest existing parent (at most 255
 // levels up), else none.

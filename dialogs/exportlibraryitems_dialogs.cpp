@@ -1,4 +1,4 @@
-#include "dialogs/uexportlibitems.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
 #include "appbase/appwindows.h"
 
 #include "platform/exception.h"
@@ -94,7 +94,7 @@ QString CheckExportFolder(const QString& text)
 
 // ---- Export Selected Icons ----
 
-TfmExportLibItems::TfmExportLibItems(QWidget* parent) : QDialog(parent)
+TExportLibraryItemsDialog::TExportLibraryItemsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmExportLibItems"));
     setWindowTitle(QStringLiteral("Export Selected Icons"));
@@ -153,7 +153,7 @@ TfmExportLibItems::TfmExportLibItems(QWidget* parent) : QDialog(parent)
     cbAppendBPP->setChecked(ini.ReadBool(kDestination, QStringLiteral("AppendBPP"), false));
 }
 
-TfmExportLibItems::~TfmExportLibItems()
+TExportLibraryItemsDialog::~TExportLibraryItemsDialog()
 {
     try {
         // One write of the file for all the values: a write per value, each synced to disk, held
@@ -175,9 +175,9 @@ TfmExportLibItems::~TfmExportLibItems()
     }
 }
 
-void TfmExportLibItems::btDestFolderClick() { BrowseExportFolder(edDir, Runner); }
+void TExportLibraryItemsDialog::btDestFolderClick() { BrowseExportFolder(edDir, Runner); }
 
-void TfmExportLibItems::CheckAndClose()
+void TExportLibraryItemsDialog::CheckAndClose()
 {
     edDir->setText(CheckExportFolder(edDir->text()));
     if (cbDestFormat->currentIndex() < 0)
@@ -188,7 +188,7 @@ void TfmExportLibItems::CheckAndClose()
 bool ExecuteExportLibItems(QString& format, QString& folder, bool& overwrite, int& filterMode, bool& useResolution,
                            bool& applyToOneImage, bool& appendDepth, const TDialogRunner& runner)
 {
-    TfmExportLibItems form(QApplication::activeWindow());
+    TExportLibraryItemsDialog form(QApplication::activeWindow());
     form.Runner = runner;
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
@@ -204,7 +204,7 @@ bool ExecuteExportLibItems(QString& format, QString& folder, bool& overwrite, in
 
 // ---- Resolution Filter ----
 
-TfmResFilter::TfmResFilter(QWidget* parent) : QDialog(parent)
+TResolutionFilterDialog::TResolutionFilterDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmResFilter"));
     setWindowTitle(QStringLiteral("Resolution Filter"));
@@ -247,11 +247,11 @@ TfmResFilter::TfmResFilter(QWidget* parent) : QDialog(parent)
     ApplyLanguageToForm(this);
 }
 
-TfmResFilter::~TfmResFilter() = default;
+TResolutionFilterDialog::~TResolutionFilterDialog() = default;
 
 bool ExecuteResolutionFilter(const TDialogRunner& runner)
 {
-    TfmResFilter form(QApplication::activeWindow());
+    TResolutionFilterDialog form(QApplication::activeWindow());
     TResolutionFilter& f = ResolutionFilter;
     NormalizeResolutionFilter(f);
     form.cbszAll->setChecked(f.AllSizes);
@@ -279,7 +279,7 @@ bool ExecuteResolutionFilter(const TDialogRunner& runner)
 // ---- Overwrite prompt ----
 
 
-TfmOver::TfmOver(QWidget* parent) : QDialog(parent)
+TOverwriteFilesDialog::TOverwriteFilesDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmOver"));
     setWindowTitle(QStringLiteral("Overwrite files"));
@@ -313,14 +313,14 @@ TfmOver::TfmOver(QWidget* parent) : QDialog(parent)
     ApplyLanguageToForm(this);
 }
 
-TfmOver::~TfmOver() = default;
+TOverwriteFilesDialog::~TOverwriteFilesDialog() = default;
 
-void TfmOver::reject() { done(orCancel); }
+void TOverwriteFilesDialog::reject() { done(orCancel); }
 
-TfmOver* OverwritePrompt(TAppWindows& windows)
+TOverwriteFilesDialog* OverwritePrompt(TAppWindows& windows)
 {
     if (!windows.Over)
-        windows.Over = windows.Keep(new TfmOver());
+        windows.Over = windows.Keep(new TOverwriteFilesDialog());
     return windows.Over;
 }
 
