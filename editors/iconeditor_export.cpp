@@ -16,7 +16,7 @@
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/iconapputils.h"
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>

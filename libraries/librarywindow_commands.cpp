@@ -26,7 +26,7 @@
 #include "appbase/model/iconorder.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 #include "dialogs/uselTrack.h"
 
 #include <QCheckBox>

@@ -25,7 +25,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 #include "ui_fmIconProps.h"
 #include "ui_fmImportImage.h"
 #include "support/ProgramSettings.h"
@@ -84,7 +84,7 @@ struct Window : test::LoneEditor {
                 asked << QStringLiteral("size");
                 return int(QDialog::Rejected);
             }
-            if (auto* props = qobject_cast<TfmIconProps*>(&d)) {
+            if (auto* props = qobject_cast<TIconPropertiesDialog*>(&d)) {
                 asked << QStringLiteral("props");
                 nameEnabled = props->ui->edName->isEnabled();
                 props->ui->edName->setText(newName);

@@ -1,6 +1,6 @@
 // The facts of the "Icon Properties" window: formats, sizes, the source's icon count (a DLL built
 // by mingw, an icon file, a deleted file), the preview and the proposed file name.
-#include "dialogs/model/uiconprops_model.h"
+#include "dialogs/model/iconproperties_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

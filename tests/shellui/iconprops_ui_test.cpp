@@ -1,5 +1,5 @@
 // The "Icon Properties" window: its texts, choosing an image, OK and Cancel, copying and saving.
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
@@ -50,7 +50,7 @@ TEST(IconPropsWindow, TextsImagesAndTheName)
         QString name = QStringLiteral("old");
         const bool ok = ShowIconProperties(icon, QStringLiteral("/nonexistent/lib.icl"), -1, c.cursor, c.editable,
                                            name, [&](QDialog& dialog) {
-            auto& form = static_cast<TfmIconProps&>(dialog);
+            auto& form = static_cast<TIconPropertiesDialog&>(dialog);
             EXPECT_EQ(form.windowTitle(), QLatin1String(c.caption));
             EXPECT_EQ(form.ui->gbIcon->title(), QLatin1String(c.group));
             EXPECT_EQ(form.ui->edName->isEnabled(), c.editable);
@@ -76,7 +76,7 @@ TEST(IconPropsWindow, CopyPutsTheItemAndThePictureOnTheClipboard)
     test::EnsureGuiApp();
     TIcon icon;
     Fill(icon);
-    TfmIconProps form(nullptr, test::AppSettings().Colors);
+    TIconPropertiesDialog form(nullptr, test::AppSettings().Colors);
     form.ui->edName->setText(QStringLiteral("  Folder "));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(1);
@@ -111,7 +111,7 @@ TEST(IconPropsWindow, SaveProposesASafeNameInTheDialogsFolder)
     };
     TIcon icon;
     Fill(icon);
-    TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
+    TIconPropertiesDialog form(nullptr, test::AppSettings().Colors, saveDialog);
     form.ui->edName->setText(QStringLiteral("a/../b"));
     form.SetIcon(&icon);
     form.ui->cbFrame->setCurrentIndex(2);
@@ -144,7 +144,7 @@ TEST(IconPropsWindow, SaveThroughTheDataModulesDialog)
     };
     TIcon icon;
     Fill(icon);
-    TfmIconProps form(nullptr, test::AppSettings().Colors, saveDialog);
+    TIconPropertiesDialog form(nullptr, test::AppSettings().Colors, saveDialog);
     EXPECT_TRUE(form.ui->btSave->isEnabled());
     form.ui->edName->setText(QStringLiteral("x"));
     form.SetIcon(&icon);

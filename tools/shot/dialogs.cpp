@@ -31,7 +31,7 @@
 #include "libraries/librarywindow_webask.h"
 #include "iconformats/icon.h"
 #include "dialogs/importimage_dialog.h"
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 #include "dialogs/utesticon.h"
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/exportfordevelopers_dialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/model/uiconprops_model.h"
+#include "dialogs/model/iconproperties_dialog_model.h"
 
 #include "foundation/filesystem.h"
 #include "graphics/bitmapops.h"

@@ -34,12 +34,12 @@ struct TImageSaveDialog {
 // The module's icon save dialog, saving by the chosen type; empty without a module.
 TImageSaveDialog ModuleImageSaveDialog(TCommonDialogs* module);
 
-class TfmIconProps : public QDialog {
+class TIconPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
     // backgrounds: what a copied image without transparency is drawn on, by its depth.
-    TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog = {});
-    ~TfmIconProps() override;
+    TIconPropertiesDialog(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog = {});
+    ~TIconPropertiesDialog() override;
 
     void SetIcon(TIcon* icon);
     // Shows image i (below 0: none).

@@ -1,4 +1,4 @@
-#include "dialogs/uiconprops.h"
+#include "dialogs/iconproperties_dialog.h"
 
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
@@ -14,7 +14,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/model/uiconprops_model.h"
+#include "dialogs/model/iconproperties_dialog_model.h"
 
 #include "ui_fmIconProps.h"
 
@@ -41,7 +41,7 @@ TImageSaveDialog ModuleImageSaveDialog(TCommonDialogs* module)
     return d;
 }
 
-TfmIconProps::TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog)
+TIconPropertiesDialog::TIconPropertiesDialog(QWidget* parent, const TColorSettings& backgrounds, TImageSaveDialog saveDialog)
     : QDialog(parent), ui(std::make_unique<Ui::fmIconProps>()), backgrounds_(backgrounds), saveDialog_(std::move(saveDialog))
 {
     ui->setupUi(this);
@@ -60,9 +60,9 @@ TfmIconProps::TfmIconProps(QWidget* parent, const TColorSettings& backgrounds, T
     connect(ui->btSave, &QAbstractButton::clicked, this, Guard([this] { SaveImage(); }));
 }
 
-TfmIconProps::~TfmIconProps() = default;
+TIconPropertiesDialog::~TIconPropertiesDialog() = default;
 
-void TfmIconProps::SetIcon(TIcon* icon)
+void TIconPropertiesDialog::SetIcon(TIcon* icon)
 {
     icon_ = icon;
     const QSignalBlocker block(ui->cbFrame);
@@ -74,13 +74,13 @@ void TfmIconProps::SetIcon(TIcon* icon)
     ShowImage(ui->cbFrame->currentIndex());
 }
 
-TIconImage* TfmIconProps::Selected() const
+TIconImage* TIconPropertiesDialog::Selected() const
 {
     const int i = ui->cbFrame->currentIndex();
     return icon_ && i >= 0 && i < icon_->Images().Count() ? icon_->Images().Get(i) : nullptr;
 }
 
-void TfmIconProps::ShowImage(int i)
+void TIconPropertiesDialog::ShowImage(int i)
 {
     if (!icon_ || i < 0 || i >= icon_->Images().Count()) {
         ui->impreview->hide();
@@ -98,7 +98,7 @@ void TfmIconProps::ShowImage(int i)
     ui->lbImage->setText(QStringLiteral("Image %1 of %2").arg(i + 1).arg(icon_->Images().Count()));
 }
 
-void TfmIconProps::CopyImage()
+void TIconPropertiesDialog::CopyImage()
 {
     TIconImage* image = Selected();
     if (!image)
@@ -115,7 +115,7 @@ void TfmIconProps::CopyImage()
     CopyIconImageToClipboard(*image, backgrounds_.BackOfDepth(image->GetBitsPerPixel()), false);
 }
 
-void TfmIconProps::SaveImage()
+void TIconPropertiesDialog::SaveImage()
 {
     TIconImage* image = Selected();
     const TImageSaveDialog& d = saveDialog_;
@@ -135,7 +135,7 @@ bool ShowIconProperties(TIcon& icon, const QString& source, int index, bool isCu
 {
     // The program's backgrounds come with its data module; without one the defaults.
     static const TColorSettings defaults;
-    TfmIconProps form(QApplication::activeWindow(), module ? module->GeneralSettings().Colors : defaults,
+    TIconPropertiesDialog form(QApplication::activeWindow(), module ? module->GeneralSettings().Colors : defaults,
                       ModuleImageSaveDialog(module));
     if (isCursor) {
         form.setWindowTitle(SCursorProperties);
