@@ -20,7 +20,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
 #include "dialogs/smalldialogs.h"
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "iconformats/fileformats.h"
 
 #include <QApplication>

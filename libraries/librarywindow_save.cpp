@@ -35,7 +35,7 @@
 #include "dialogs/exportsingleimage_dialog.h"
 #include "appbase/model/iconapputils.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "dialogs/unewIL.h"
 
 #include <QApplication>

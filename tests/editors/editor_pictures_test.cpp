@@ -21,7 +21,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -73,7 +73,7 @@ struct Window : test::LoneEditor {
           })
     {
         window->DialogRunner = [this](QDialog& d) {
-            if (auto* il = qobject_cast<TfmImportIl*>(&d)) {
+            if (auto* il = qobject_cast<TImportImageListDialog*>(&d)) {
                 asked << QStringLiteral("strip");
                 il->edWidth->setValue(cell);
                 il->edHeight->setValue(cell);

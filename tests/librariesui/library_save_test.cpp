@@ -29,7 +29,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_files.h"
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/model/exportnames.h"
@@ -954,7 +954,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     QStringList dialogs;
     asks->DialogRunner = [&](QDialog& d) {
         dialogs << d.objectName();
-        auto& form = dynamic_cast<TfmImportIl&>(d);
+        auto& form = dynamic_cast<TImportImageListDialog&>(d);
         form.edWidth->setValue(30);
         form.edHeight->setValue(30);
         d.accept();

@@ -1,4 +1,4 @@
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "support/GuiApp.h"
 
 #include <QCheckBox>
@@ -38,7 +38,7 @@ TEST(ImportImageList, ProposalsCountsAndTheSquareBox)
         QString amount, format;
         bool square = false, heightEnabled = true;
         ASSERT_TRUE(ExecuteImportImageList(QString(), c.w, c.h, c.format, itemW, itemH, [&](QDialog& d) {
-            auto& f = static_cast<TfmImportIl&>(d);
+            auto& f = static_cast<TImportImageListDialog&>(d);
             d.show();
             amount = f.lbAmount->text();
             format = f.lbSS->text();
@@ -79,7 +79,7 @@ TEST(ImportImageList, TypingKeepsSquareAndCountsAndEnterConfirms)
         int itemW = 0, itemH = 0;
         QStringList amounts;
         const bool ok = ExecuteImportImageList(QStringLiteral("Strip"), 256, 32, pf32bit, itemW, itemH, [&](QDialog& d) {
-            auto& f = static_cast<TfmImportIl&>(d);
+            auto& f = static_cast<TImportImageListDialog&>(d);
             d.show();
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Strip"));
             f.edWidth->setValue(16);

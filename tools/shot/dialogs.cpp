@@ -22,7 +22,7 @@
 #include "dialogs/newimage_dialogs.h"
 #include "dialogs/gradient_dialog.h"
 #include "dialogs/palette_dialog.h"
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 #include "dialogs/unewIL.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"

@@ -16,11 +16,11 @@ namespace glint {
 // The proposed item size of a picture of w x h (both above 0).
 void ProposeImageListItemSize(int w, int h, int& itemWidth, int& itemHeight);
 
-class TfmImportIl : public QDialog {
+class TImportImageListDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmImportIl(QWidget* parent = nullptr);
-    ~TfmImportIl() override;
+    explicit TImportImageListDialog(QWidget* parent = nullptr);
+    ~TImportImageListDialog() override;
 
     QLabel* lbSourceImageSize;
     QLabel* lbSS;

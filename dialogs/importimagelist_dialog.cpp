@@ -1,4 +1,4 @@
-#include "dialogs/uimportil.h"
+#include "dialogs/importimagelist_dialog.h"
 
 #include "graphics/bitmapops.h"
 #include "dialogs/dialogparts.h"
@@ -52,7 +52,7 @@ void ProposeImageListItemSize(int w, int h, int& itemWidth, int& itemHeight)
     itemHeight = LargestDivisor(h);
 }
 
-TfmImportIl::TfmImportIl(QWidget* parent) : QDialog(parent)
+TImportImageListDialog::TImportImageListDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmImportIl"));
     setWindowTitle(QStringLiteral("Import Image List"));
@@ -123,15 +123,15 @@ TfmImportIl::TfmImportIl(QWidget* parent) : QDialog(parent)
     ApplyLanguageToForm(this);
 }
 
-TfmImportIl::~TfmImportIl() = default;
+TImportImageListDialog::~TImportImageListDialog() = default;
 
-void TfmImportIl::UpdateAmount()
+void TImportImageListDialog::UpdateAmount()
 {
     const int w = edWidth->value(), h = edHeight->value();
     lbAmount->setText(w > 0 && h > 0 ? QString::number(qint64(H / h) * (W / w)) : QStringLiteral("?"));
 }
 
-void TfmImportIl::showEvent(QShowEvent* event)
+void TImportImageListDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     lbSS->setText(QStringLiteral("%1x%2x%3").arg(W).arg(H).arg(PixelFormatShortName(Format)));
@@ -148,7 +148,7 @@ void TfmImportIl::showEvent(QShowEvent* event)
     btOk->setFocus();
 }
 
-void TfmImportIl::done(int result)
+void TImportImageListDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         ItemWidth = edWidth->value();
@@ -162,7 +162,7 @@ bool ExecuteImportImageList(const QString& caption, int width, int height, TPixe
 {
     if (width == 0 || height == 0)
         return false;
-    TfmImportIl form(QApplication::activeWindow());
+    TImportImageListDialog form(QApplication::activeWindow());
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
     form.W = width;
