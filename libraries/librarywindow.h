@@ -5,7 +5,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "libraries/model/library_model.h"
 #include "appbase/documentwindow.h"
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 
 #include "widgets/windowutils.h"
 

@@ -36,7 +36,7 @@
 #include "appbase/model/iconapputils.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimagelist_dialog.h"
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -531,7 +531,7 @@ void TLibraryWindow::OpenImageList(const QString& path)
 
 TDocumentWindow* NewImageListWindow(const TCommonDialogs* module, TGeneralSettings& settings)
 {
-    TfmNewIL form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
+    TImageListDialog form(QApplication::activeWindow(), settings.Images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("New Image List"));
     if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
         return nullptr;

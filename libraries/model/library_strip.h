@@ -5,7 +5,7 @@
 #include "foundation/geometrytypes.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
-#include "dialogs/model/unewIL_model.h"
+#include "dialogs/model/imagelist_dialog_model.h"
 
 #include <QString>
 

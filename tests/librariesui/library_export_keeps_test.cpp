@@ -7,7 +7,7 @@
 #include "dialogs/model/exportnames.h"
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 #include "appbase/radiogroup.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
@@ -237,7 +237,7 @@ TEST_F(LibraryExportKeeps, PaletteAlphaSurvivesPngExports)
 
     // The image list of 32 x 32 cells at 32 bits: ALPHA's cell is its picture.
     lib->DialogRunner = [](QDialog& d) {
-        if (auto* form = qobject_cast<TfmNewIL*>(&d)) {
+        if (auto* form = qobject_cast<TImageListDialog*>(&d)) {
             form->rgColors->SetItemIndex(4);
             form->done(QDialog::Accepted);
             return form->result();

@@ -2,7 +2,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"
@@ -78,7 +78,7 @@ TEST_F(ImageListDialog, RecordToControlsAndBack)
         TImageListInfo info = c.in;
         bool sizeEnabled = false;
         ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
-            auto& f = static_cast<TfmNewIL&>(d);
+            auto& f = static_cast<TImageListDialog&>(d);
             d.show();
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Image List Properties"));
             EXPECT_FALSE(f.btSetDef->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
     // A new list starts from the program's palette; a one-colour file is refused.
     info = TImageListInfo{24, 24, 8, QString(), 'H'};
     ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
-        auto& f = static_cast<TfmNewIL&>(d);
+        auto& f = static_cast<TImageListDialog&>(d);
         d.show();
         EXPECT_TRUE(f.btPal->isVisible());
         EXPECT_EQ(f.btPal->toolTip(), QStringLiteral("Open a palette (Web)"));
@@ -144,7 +144,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
     // A palette chosen while 8-bit was selected is dropped from a 24-bit result.
     info = TImageListInfo{24, 24, 8, QString(), 'H'};
     ASSERT_TRUE(EditImageListProperties(info, test::AppSettings().Images, [&](QDialog& d) {
-        auto& f = static_cast<TfmNewIL&>(d);
+        auto& f = static_cast<TImageListDialog&>(d);
         d.show();
         f.PaletteChooser = [&](QString& p) {
             p = two;
@@ -163,7 +163,7 @@ TEST_F(ImageListDialog, PaletteFilesAndTheirKeeping)
 TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
 {
     {
-        TfmNewIL f(nullptr, test::AppSettings().Images);
+        TImageListDialog f(nullptr, test::AppSettings().Images);
         EXPECT_EQ(f.rgSize->ItemIndex(), 0);
         EXPECT_EQ(f.rgColors->ItemIndex(), 3);
         EXPECT_EQ(f.rgArrange->ItemIndex(), 0);
@@ -178,7 +178,7 @@ TEST_F(ImageListDialog, DefaultsAreReadAtCreationAndWrittenBySetAsDefault)
         EXPECT_EQ(f.Info.Width, 12);
         EXPECT_EQ(f.Info.Arrange, QLatin1Char('R'));
     }
-    TfmNewIL f(nullptr, test::AppSettings().Images);
+    TImageListDialog f(nullptr, test::AppSettings().Images);
     EXPECT_EQ(f.rgSize->ItemIndex(), 5);
     EXPECT_FALSE(f.cbSquare->isChecked());
     EXPECT_EQ(f.edWidth->value(), 12);

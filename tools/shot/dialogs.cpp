@@ -23,7 +23,7 @@
 #include "dialogs/gradient_dialog.h"
 #include "dialogs/palette_dialog.h"
 #include "dialogs/importimagelist_dialog.h"
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 #include "dialogs/smalldialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"
 #include "dialogs/options_dialog.h"

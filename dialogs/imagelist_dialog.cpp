@@ -1,4 +1,4 @@
-#include "dialogs/unewIL.h"
+#include "dialogs/imagelist_dialog.h"
 
 #include "iconformats/palettesources.h"
 #include "platform/exception.h"
@@ -36,7 +36,7 @@ const char Arrangements[] = {'H', 'V', 'R'};
 
 } // namespace
 
-TfmNewIL::TfmNewIL(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas)
+TImageListDialog::TImageListDialog(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas)
     : QDialog(parent), images_(images), canvas_(canvas)
 {
     setObjectName(QStringLiteral("fmNewIL"));
@@ -116,9 +116,9 @@ TfmNewIL::TfmNewIL(QWidget* parent, const TImageSettings& images, const TCanvasP
     rgArrange->SetItemIndex(ini.ReadInteger(kNewIL, QStringLiteral("Arrange"), 0));
 }
 
-TfmNewIL::~TfmNewIL() = default;
+TImageListDialog::~TImageListDialog() = default;
 
-void TfmNewIL::RecordToControls()
+void TImageListDialog::RecordToControls()
 {
     if (Info.Width > 0 && Info.Height > 0) {
         copying_ = true;
@@ -149,7 +149,7 @@ void TfmNewIL::RecordToControls()
             rgArrange->SetItemIndex(i);
 }
 
-void TfmNewIL::ControlsToRecord()
+void TImageListDialog::ControlsToRecord()
 {
     const int size = rgSize->ItemIndex();
     if (size >= 0 && size < 5) {
@@ -166,7 +166,7 @@ void TfmNewIL::ControlsToRecord()
     NormalizeImageListInfo(Info);
 }
 
-void TfmNewIL::SizeRule()
+void TImageListDialog::SizeRule()
 {
     const bool custom = rgSize->ItemIndex() == 5;
     edWidth->setEnabled(custom);
@@ -174,7 +174,7 @@ void TfmNewIL::SizeRule()
     cbSquare->setEnabled(custom);
 }
 
-void TfmNewIL::ColorRule()
+void TImageListDialog::ColorRule()
 {
     const bool pal = rgColors->ItemIndex() == 2;
     btPal->setVisible(pal);
@@ -182,7 +182,7 @@ void TfmNewIL::ColorRule()
     btPal->setToolTip(PaletteHint(designHint_, palFile_));
 }
 
-void TfmNewIL::showEvent(QShowEvent* event)
+void TImageListDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // A list of its own palette keeps it; only a new list starts from the program's palette.
@@ -195,7 +195,7 @@ void TfmNewIL::showEvent(QShowEvent* event)
     btOk->setFocus();
 }
 
-void TfmNewIL::btPalClick()
+void TImageListDialog::btPalClick()
 {
     QString path;
     if (PaletteChooser) {
@@ -217,7 +217,7 @@ void TfmNewIL::btPalClick()
     ColorRule();
 }
 
-void TfmNewIL::btSetDefClick()
+void TImageListDialog::btSetDefClick()
 {
     ControlsToRecord();
     TIniFile ini(GetConfigFileName());
@@ -230,7 +230,7 @@ void TfmNewIL::btSetDefClick()
     ini.WriteString(kNewIL, QStringLiteral("PalFile"), palFile_);
 }
 
-void TfmNewIL::done(int result)
+void TImageListDialog::done(int result)
 {
     if (result == QDialog::Accepted)
         ControlsToRecord();
@@ -240,7 +240,7 @@ void TfmNewIL::done(int result)
 bool EditImageListProperties(TImageListInfo& info, const TImageSettings& images, const TDialogRunner& runner,
                              const TCommonDialogs* module)
 {
-    TfmNewIL form(QApplication::activeWindow(), images, module ? &module->Canvas() : nullptr);
+    TImageListDialog form(QApplication::activeWindow(), images, module ? &module->Canvas() : nullptr);
     form.setWindowTitle(QStringLiteral("Image List Properties"));
     form.Info = info;
     form.RecordToControls();

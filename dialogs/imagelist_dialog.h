@@ -2,7 +2,7 @@
 // The layout of an image list (one strip of equal-sized images) and the dialog that edits it:
 // "New Image List" for a new list, "Image List Properties" for an existing one.
 #include "widgets/windowutils.h"
-#include "dialogs/model/unewIL_model.h"
+#include "dialogs/model/imagelist_dialog_model.h"
 
 #include <QChar>
 #include <QDialog>
@@ -22,13 +22,13 @@ struct TCanvasParts;
 struct TImageSettings;
 class TCommonDialogs;
 
-class TfmNewIL : public QDialog {
+class TImageListDialog : public QDialog {
     Q_OBJECT
 public:
     // images: the program's image settings, whose palette a new list starts from; canvas: where
     // the palette open dialog comes from (none: without it).
-    TfmNewIL(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas = nullptr);
-    ~TfmNewIL() override;
+    TImageListDialog(QWidget* parent, const TImageSettings& images, const TCanvasParts* canvas = nullptr);
+    ~TImageListDialog() override;
 
     TRadioGroup* rgSize;
     QSpinBox* edWidth;

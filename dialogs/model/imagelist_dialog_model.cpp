@@ -1,4 +1,4 @@
-#include "dialogs/model/unewIL_model.h"
+#include "dialogs/model/imagelist_dialog_model.h"
 
 namespace glint {
 
