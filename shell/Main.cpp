@@ -14,7 +14,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/fileassociations_dialog.h"
 #include "dialogs/options_dialog.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
 #include "shell/model/StatusBarLayout.h"

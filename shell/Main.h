@@ -39,7 +39,7 @@ class TMainHost;
 class TMainOpening;
 class TSharedDialogs;
 class TCommonDialogs;
-class TfmImagePrintOptions;
+class TPrintOptionsDialog;
 
 class TMainWindow;
 
@@ -251,7 +251,7 @@ private:
     // Set as the program's main host while this window exists.
     std::unique_ptr<TMainHost> host_;
     // File > Print's options, kept from the first print on.
-    std::unique_ptr<TfmImagePrintOptions> printOptions_;
+    std::unique_ptr<TPrintOptionsDialog> printOptions_;
     // The dialogs the data module makes; they outlive it.
     std::unique_ptr<TSharedDialogs> sharedDialogs_;
     // Handed to the documents through their environment.

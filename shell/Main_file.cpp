@@ -19,7 +19,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/model/exportsingleimage_dialog_model.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "iconformats/fileformats.h"
 
 #include "ui_fmMain.h"

@@ -24,7 +24,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/newimage_dialogs.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "ui_fmAddText.h"
 #include "support/ProgramSettings.h"
 
@@ -183,7 +183,7 @@ TEST(EditorWindow, PrintingALibraryItemNamesTheLibraryAndTheItem)
         QString title;
         int asked = 0;
         m.main.DialogRunner = [&](QDialog& d) {
-            if (auto* options = dynamic_cast<TfmImagePrintOptions*>(&d)) {
+            if (auto* options = dynamic_cast<TPrintOptionsDialog*>(&d)) {
                 ++asked;
                 title = options->Texts.FileName;
             }

@@ -4,7 +4,7 @@
 #include "appbase/model/commondialogs_filter.h"
 #include "dialogs/model/exportsingleimage_dialog_model.h"
 #include "dialogs/model/exportnames.h"
-#include "dialogs/model/uprintoptions_model.h"
+#include "dialogs/model/printoptions_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

@@ -14,7 +14,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -315,9 +315,9 @@ TEST_F(ExportDialogs, PrintOptionsGridAllowedAndKeptChoices)
     TPrintOptions o;
     o.Grid = true;
     o.FileName = true;
-    std::unique_ptr<TfmImagePrintOptions> form;
+    std::unique_ptr<TPrintOptionsDialog> form;
     ASSERT_TRUE(AskPrintOptions(form, o, image, {}, false, [](QDialog& d) {
-        auto& f = static_cast<TfmImagePrintOptions&>(d);
+        auto& f = static_cast<TPrintOptionsDialog&>(d);
         EXPECT_FALSE(f.cbGrid->isEnabled());
         EXPECT_FALSE(f.cbGrid->isChecked());
         EXPECT_FALSE(f.impreview->pixmap().isNull());
@@ -330,8 +330,8 @@ TEST_F(ExportDialogs, PrintOptionsGridAllowedAndKeptChoices)
     EXPECT_TRUE(o.BPP);
     EXPECT_TRUE(o.FileName);
     ASSERT_TRUE(AskPrintOptions(form, o, image, {}, true, [](QDialog& d) {
-        EXPECT_TRUE(static_cast<TfmImagePrintOptions&>(d).cbGrid->isEnabled());
-        EXPECT_TRUE(static_cast<TfmImagePrintOptions&>(d).cbBPP->isChecked());
+        EXPECT_TRUE(static_cast<TPrintOptionsDialog&>(d).cbGrid->isEnabled());
+        EXPECT_TRUE(static_cast<TPrintOptionsDialog&>(d).cbBPP->isChecked());
         return int(QDialog::Rejected);
     }) == false);
 }

@@ -22,7 +22,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/portfolio.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -461,7 +461,7 @@ TEST_F(FileCommands, PrintedThroughQtToPdf)
     QStringList seen;
     answer = [&](QDialog& d) {
         seen << d.objectName();
-        if (auto* options = dynamic_cast<TfmImagePrintOptions*>(&d)) {
+        if (auto* options = dynamic_cast<TPrintOptionsDialog*>(&d)) {
             thumbW = options->Thumbnail.Width();
             thumbH = options->Thumbnail.Height();
             options->cbGrid->setChecked(false);

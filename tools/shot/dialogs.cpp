@@ -36,7 +36,7 @@
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarywindow_savezipoptions.h"
@@ -257,7 +257,7 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              SampleIcon()->Images()[0]->RenderFlat(image, clWhite);
              TPrintOptions o;
              o.Grid = o.FileName = o.Size = o.BPP = true;
-             std::unique_ptr<TfmImagePrintOptions> form;
+             std::unique_ptr<TPrintOptionsDialog> form;
              AskPrintOptions(form, o, image, {QStringLiteral("sample.ico"), QStringLiteral("48x48"), QStringLiteral("True Color (32 bpp)")},
                              true);
          }},

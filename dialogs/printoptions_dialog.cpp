@@ -1,4 +1,4 @@
-#include "dialogs/uprintoptions.h"
+#include "dialogs/printoptions_dialog.h"
 
 #include "foundation/rectangles.h"
 #include "graphics/resampling.h"
@@ -17,7 +17,7 @@
 
 namespace glint {
 
-TfmImagePrintOptions::TfmImagePrintOptions(QWidget* parent) : QDialog(parent)
+TPrintOptionsDialog::TPrintOptionsDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmImagePrintOptions"));
     setWindowTitle(QStringLiteral("Image Print Options"));
@@ -59,15 +59,15 @@ TfmImagePrintOptions::TfmImagePrintOptions(QWidget* parent) : QDialog(parent)
     setFixedSize(sizeHint());
 }
 
-TfmImagePrintOptions::~TfmImagePrintOptions() = default;
+TPrintOptionsDialog::~TPrintOptionsDialog() = default;
 
-TPrintOptions TfmImagePrintOptions::Options() const
+TPrintOptions TPrintOptionsDialog::Options() const
 {
     return {cbGrid->isChecked(),     cbGridP->isChecked(), cbGridL->isChecked(), cbFrame->isChecked(),
             cbFileName->isChecked(), cbSize->isChecked(),  cbBPP->isChecked()};
 }
 
-void TfmImagePrintOptions::SetOptions(const TPrintOptions& o)
+void TPrintOptionsDialog::SetOptions(const TPrintOptions& o)
 {
     cbGrid->setChecked(o.Grid);
     cbGridP->setChecked(o.GridP);
@@ -78,7 +78,7 @@ void TfmImagePrintOptions::SetOptions(const TPrintOptions& o)
     cbBPP->setChecked(o.BPP);
 }
 
-void TfmImagePrintOptions::cbGridClick()
+void TPrintOptionsDialog::cbGridClick()
 {
     if (!Showing)
         return;
@@ -92,12 +92,12 @@ void TfmImagePrintOptions::cbGridClick()
     impreview->setPixmap(QPixmap::fromImage(BitmapToQImage(shown)));
 }
 
-bool AskPrintOptions(std::unique_ptr<TfmImagePrintOptions>& window, TPrintOptions& options, const TBitmap& image,
+bool AskPrintOptions(std::unique_ptr<TPrintOptionsDialog>& window, TPrintOptions& options, const TBitmap& image,
                      const TPrintTexts& texts, bool gridAllowed, const TDialogRunner& runner)
 {
     if (!window)
-        window = std::make_unique<TfmImagePrintOptions>();
-    TfmImagePrintOptions& form = *window;
+        window = std::make_unique<TPrintOptionsDialog>();
+    TPrintOptionsDialog& form = *window;
     form.SetOptions(options);
     form.Texts = texts;
     MakePrintThumbnail(image, form.Thumbnail);

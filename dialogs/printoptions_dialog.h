@@ -3,7 +3,7 @@
 // it from its first use on, so that its boxes keep the last choices.
 #include "widgets/windowutils.h"
 #include "platform/bitmap.h"
-#include "dialogs/model/uprintoptions_model.h"
+#include "dialogs/model/printoptions_dialog_model.h"
 
 #include <QDialog>
 
@@ -16,11 +16,11 @@ class QFrame;
 
 namespace glint {
 
-class TfmImagePrintOptions : public QDialog {
+class TPrintOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmImagePrintOptions(QWidget* parent = nullptr);
-    ~TfmImagePrintOptions() override;
+    explicit TPrintOptionsDialog(QWidget* parent = nullptr);
+    ~TPrintOptionsDialog() override;
 
     QCheckBox *cbGrid, *cbGridL, *cbGridP, *cbFrame, *cbFileName, *cbSize, *cbBPP;
     QFrame* pnPreView;
@@ -38,7 +38,7 @@ public:
 
 // The options in and out; true on OK. form: the owner's window, made here on first use.
 // gridAllowed: the image is small enough for a pixel grid.
-bool AskPrintOptions(std::unique_ptr<TfmImagePrintOptions>& form, TPrintOptions& options, const TBitmap& image, const TPrintTexts& texts, bool gridAllowed,
+bool AskPrintOptions(std::unique_ptr<TPrintOptionsDialog>& form, TPrintOptions& options, const TBitmap& image, const TPrintTexts& texts, bool gridAllowed,
                      const TDialogRunner& runner = {});
 
 } // namespace glint

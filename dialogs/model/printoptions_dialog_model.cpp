@@ -1,4 +1,4 @@
-#include "dialogs/model/uprintoptions_model.h"
+#include "dialogs/model/printoptions_dialog_model.h"
 
 #include "foundation/rectangles.h"
 #include "graphics/bitmapops.h"
