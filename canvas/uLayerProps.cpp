@@ -8,7 +8,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmLayerProps.h"
 #include "ui_fmNewLayer.h"
 

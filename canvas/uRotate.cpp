@@ -11,7 +11,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmRotate.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "appbase/appexception.h"
 #include "appbase/imagebutton.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmCanvasSize.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "canvas/ueffectbase.h"
 
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -13,7 +13,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmContrast.h"
 #include "ui_fmEffectOpacity.h"
 #include "ui_fmEffectRoundCorners.h"

@@ -10,7 +10,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmSelGradient.h"
 
 #include <QApplication>

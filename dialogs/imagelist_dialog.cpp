@@ -10,7 +10,7 @@
 #include "appbase/model/settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "graphics/bitmapops.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

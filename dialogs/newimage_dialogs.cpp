@@ -15,7 +15,7 @@
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/palette_dialog.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "appbase/model/settings.h"
 #include "dialogs/dialogparts.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include "ui_fmListBoxSelect.h"
 #include "ui_fmSelPaste.h"

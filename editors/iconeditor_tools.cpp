@@ -21,7 +21,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/iconapputils.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QClipboard>
 #include <QColorDialog>

@@ -2,7 +2,7 @@
 
 #include "editors/model/iconeditor_preview.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include "ui_fmAskFrameTime.h"
 

@@ -1,7 +1,7 @@
 #include "editors/unewframe.h"
 
 #include "appbase/texts_ui.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include "ui_fmNewFrame.h"
 

@@ -32,7 +32,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/texts.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "ui_fmCLib.h"
 #include "ui_fmLib.h"
 

@@ -27,7 +27,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/newimage_dialogs.h"
 #include "dialogs/iconproperties_dialog.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "libraries/librarygrid.h"
 #include "appbase/model/settings.h"
 #include "dialogs/colorchoosers.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include <functional>
 

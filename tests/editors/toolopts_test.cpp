@@ -12,7 +12,7 @@
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
 #include "dialogs/gradient_dialog.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "support/GuiApp.h"
 #include "EditorHarness.h"
 #include "support/Golden.h"
@@ -200,7 +200,7 @@ TEST(EditorToolOptions, LargeGridSwitchesOnLeftClickAndAsksItsSpacingOnRightRele
     EXPECT_TRUE(test::AppSettings().View.GridL);
     EXPECT_TRUE(large->IsDown());
     w.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmCustomSize&>(d);
+        auto& form = static_cast<TCustomSizeDialog&>(d);
         form.ui->edW->setValue(5);
         form.ui->edH->setValue(7);
         form.done(QDialog::Accepted);

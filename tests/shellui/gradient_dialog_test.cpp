@@ -5,7 +5,7 @@
 
 #include "graphics/bitmapops.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/Golden.h"
 #include "ui_fmSelGradient.h"
@@ -137,7 +137,7 @@ TEST(GradientChooser, OpacityColoursExchangeAndMoves)
     ASSERT_TRUE(AskGradient(&g, true, [](QDialog& d) {
         TGradientDialog& form = Form(d);
         form.OpacityRunner = [](QDialog& q) {
-            auto& track = static_cast<TfmSelTrack&>(q);
+            auto& track = static_cast<TValueDialog&>(q);
             EXPECT_EQ(track.windowTitle(), QStringLiteral("Opacity"));
             track.ui->edValue->setValue(200);
             return int(QDialog::Accepted);

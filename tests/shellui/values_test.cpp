@@ -1,4 +1,4 @@
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmCustomSize.h"
@@ -20,7 +20,7 @@ TEST(ValueDialogs, TrackValueOpensWithinItsLimits)
     int seenSlider = -1, seenBox = -1;
     QString label;
     ASSERT_TRUE(AskTrackValue(QStringLiteral("Opacity"), QString(), 0, 255, value, [&](QDialog& d) {
-        auto& form = static_cast<TfmSelTrack&>(d);
+        auto& form = static_cast<TValueDialog&>(d);
         seenSlider = form.ui->trValue->value();
         seenBox = form.ui->edValue->value();
         label = form.ui->lbValue->text();
@@ -37,7 +37,7 @@ TEST(ValueDialogs, TrackBarAndNumberBoxFollowEachOther)
     test::EnsureGuiApp();
     int value = 10;
     ASSERT_TRUE(AskTrackValue(QStringLiteral("Value"), QStringLiteral("Alpha"), 0, 100, value, [](QDialog& d) {
-        auto& form = static_cast<TfmSelTrack&>(d);
+        auto& form = static_cast<TValueDialog&>(d);
         form.ui->edValue->setValue(40);
         EXPECT_EQ(form.ui->trValue->value(), 40);
         form.ui->trValue->setValue(60);
@@ -47,7 +47,7 @@ TEST(ValueDialogs, TrackBarAndNumberBoxFollowEachOther)
     EXPECT_EQ(value, 60);
     int kept = 33;
     EXPECT_FALSE(AskTrackValue(QStringLiteral("Value"), QString(), 0, 100, kept, [](QDialog& d) {
-        static_cast<TfmSelTrack&>(d).ui->trValue->setValue(90);
+        static_cast<TValueDialog&>(d).ui->trValue->setValue(90);
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(kept, 33);

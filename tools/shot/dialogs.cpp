@@ -27,7 +27,7 @@
 #include "dialogs/smalldialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"
 #include "dialogs/options_dialog.h"
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 #include "libraries/librarywindow_webask.h"
 #include "iconformats/icon.h"
 #include "dialogs/importimage_dialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/uselTrack.h"
+#include "dialogs/value_dialogs.h"
 
 #include "foundation/strings.h"
 #include "appbase/texts_ui.h"
@@ -60,7 +60,7 @@ int NumberBoxValue(const QSpinBox* box)
     return std::clamp(value, box->minimum(), box->maximum());
 }
 
-TfmSelTrack::TfmSelTrack(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelTrack>())
+TValueDialog::TValueDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelTrack>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -78,9 +78,9 @@ TfmSelTrack::TfmSelTrack(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ApplyLanguageToForm(this);
 }
 
-TfmSelTrack::~TfmSelTrack() = default;
+TValueDialog::~TValueDialog() = default;
 
-TfmCustomSize::TfmCustomSize(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmCustomSize>())
+TCustomSizeDialog::TCustomSizeDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmCustomSize>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -91,9 +91,9 @@ TfmCustomSize::TfmCustomSize(QWidget* parent) : QDialog(parent), ui(std::make_un
     ApplyLanguageToForm(this);
 }
 
-TfmCustomSize::~TfmCustomSize() = default;
+TCustomSizeDialog::~TCustomSizeDialog() = default;
 
-void TfmCustomSize::done(int result)
+void TCustomSizeDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         Width = NumberBoxValue(ui->edW);
@@ -105,7 +105,7 @@ void TfmCustomSize::done(int result)
 bool AskTrackValue(const QString& caption, const QString& label, int minimum, int maximum, int& value,
                    const TDialogRunner& runner)
 {
-    TfmSelTrack form(QApplication::activeWindow());
+    TValueDialog form(QApplication::activeWindow());
     form.setWindowTitle(caption);
     form.ui->lbValue->setText(label.isEmpty() ? caption : label);
     // The limits first, so that a value outside them opens at the nearest limit.
@@ -124,7 +124,7 @@ namespace {
 
 bool AskSize(int& width, int& height, int minimum, const QString& caption, const TDialogRunner& runner)
 {
-    TfmCustomSize form(QApplication::activeWindow());
+    TCustomSizeDialog form(QApplication::activeWindow());
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
     form.ui->edW->setMinimum(minimum);

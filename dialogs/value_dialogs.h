@@ -17,19 +17,19 @@ class fmCustomSize;
 
 namespace glint {
 
-class TfmSelTrack : public QDialog {
+class TValueDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelTrack(QWidget* parent = nullptr);
-    ~TfmSelTrack() override;
+    explicit TValueDialog(QWidget* parent = nullptr);
+    ~TValueDialog() override;
     std::unique_ptr<Ui::fmSelTrack> ui;
 };
 
-class TfmCustomSize : public QDialog {
+class TCustomSizeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmCustomSize(QWidget* parent = nullptr);
-    ~TfmCustomSize() override;
+    explicit TCustomSizeDialog(QWidget* parent = nullptr);
+    ~TCustomSizeDialog() override;
     std::unique_ptr<Ui::fmCustomSize> ui;
     int Width = 20;
     int Height = 20;
