@@ -6,7 +6,7 @@
 #include "graphics/palettenames.h"
 #include "appbase/services.h"
 #include "dialogs/palette_dialog.h"
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 
 #include <QGuiApplication>
 

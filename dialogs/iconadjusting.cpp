@@ -30,7 +30,7 @@
 #include "dialogs/iconadjusting_filters.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/iconadjusting_view.h"
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 #include "ui_fmupfMain.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/settings.h"
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 
 namespace glint {
 

@@ -7,7 +7,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "shell/Main_open.h"
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,7 +145,7 @@ TEST(ImageCommands, TestImageShowsTheCurrentImage)
     ASSERT_TRUE(w.New("aFileNewIcon"));
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        if (auto* t = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget())) {
+        if (auto* t = qobject_cast<TTestIconDialog*>(QApplication::activeModalWidget())) {
             shown = t->Picture().Width() == 344;
             t->reject();
         }

@@ -1,5 +1,5 @@
 // The test window's picture and its saving, without the window.
-#include "dialogs/model/utesticon_model.h"
+#include "dialogs/model/testicon_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

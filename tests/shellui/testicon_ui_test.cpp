@@ -1,6 +1,6 @@
 // The test window: its size, its window icon, the colour wheel's press, drag and release, saving
 // through the dialog and copying.
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 #include "appbase/model/settings.h"
 
 #include "appbase/documentwindow.h"
@@ -81,7 +81,7 @@ TEST(TestIconWindow, OpensAtItsSizeWithTheImageAsIcon)
         image.PackPNG(image);
         bool ran = false;
         ShowTestImage(image, [&](QDialog& dialog) {
-            auto& form = static_cast<TfmTestIcon&>(dialog);
+            auto& form = static_cast<TTestIconDialog&>(dialog);
             ran = true;
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Test Icon Image"));
             EXPECT_EQ(form.Picture().Width(), c.picture);
@@ -102,7 +102,7 @@ TEST(TestIconWindow, WheelRecomposesOnlyOnRelease)
     WheelScope scope;
     TIcon icon;
     TIconImage& image = HalfRed(icon, 16);
-    TfmTestIcon form(nullptr, &scope.canvas);
+    TTestIconDialog form(nullptr, &scope.canvas);
     form.SetImage(&image);
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
     ASSERT_NE(wheel, nullptr);
@@ -129,7 +129,7 @@ TEST(TestIconWindow, PressDuringADoubleClickIsIgnored)
     test::EnsureGuiApp();
     WheelScope scope;
     TIcon icon;
-    TfmTestIcon form(nullptr, &scope.canvas);
+    TTestIconDialog form(nullptr, &scope.canvas);
     form.SetImage(&HalfRed(icon, 16));
     auto* wheel = static_cast<HalfRedWheel*>(form.Wheel());
     wheel->pending = true;
@@ -144,7 +144,7 @@ TEST(TestIconWindow, SaveAsTakesTheSelectedEntryAndCopyFillsTheClipboard)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    TfmTestIcon form;
+    TTestIconDialog form;
     form.SetImage(&HalfRed(icon, 16));
     form.SaveAs([&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
@@ -183,7 +183,7 @@ TEST(TestIconWindow, ProgramWheelChoosesTheMiddleBackground)
     TIconImage& image = HalfRed(icon, 16);
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<TfmTestIcon*>(QApplication::activeModalWidget());
+        auto* form = qobject_cast<TTestIconDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         ran = true;
         ASSERT_NE(form->Wheel(), nullptr);

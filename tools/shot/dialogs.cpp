@@ -32,7 +32,7 @@
 #include "iconformats/icon.h"
 #include "dialogs/importimage_dialog.h"
 #include "dialogs/iconproperties_dialog.h"
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 #include "dialogs/exportsingleimage_dialog.h"
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"

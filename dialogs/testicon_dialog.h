@@ -37,12 +37,12 @@ public:
     virtual QCursor PickCursor() const = 0;
 };
 
-class TfmTestIcon : public QDialog {
+class TTestIconDialog : public QDialog {
     Q_OBJECT
 public:
     // canvas: where the colour wheel comes from (none: without it).
-    explicit TfmTestIcon(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
-    ~TfmTestIcon() override;
+    explicit TTestIconDialog(QWidget* parent = nullptr, const TCanvasParts* canvas = nullptr);
+    ~TTestIconDialog() override;
 
     // Shows image (not owned) on the four backgrounds.
     void SetImage(TIconImage* image);

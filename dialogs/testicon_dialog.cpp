@@ -1,4 +1,4 @@
-#include "dialogs/utesticon.h"
+#include "dialogs/testicon_dialog.h"
 
 #include "foundation/clipboard.h"
 #include "iconformats/icon.h"
@@ -9,7 +9,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/texts_ui.h"
-#include "dialogs/model/utesticon_model.h"
+#include "dialogs/model/testicon_dialog_model.h"
 #include "iconformats/fileformats.h"
 
 #include "ui_fmTestIcon.h"
@@ -46,7 +46,7 @@ QIcon IconFromStream(TMemoryStream& stream)
 
 } // namespace
 
-TfmTestIcon::TfmTestIcon(QWidget* parent, const TCanvasParts* canvas)
+TTestIconDialog::TTestIconDialog(QWidget* parent, const TCanvasParts* canvas)
     : QDialog(parent), ui(std::make_unique<Ui::fmTestIcon>())
 {
     ui->setupUi(this);
@@ -70,9 +70,9 @@ TfmTestIcon::TfmTestIcon(QWidget* parent, const TCanvasParts* canvas)
     }
 }
 
-TfmTestIcon::~TfmTestIcon() = default;
+TTestIconDialog::~TTestIconDialog() = default;
 
-void TfmTestIcon::SetImage(TIconImage* image)
+void TTestIconDialog::SetImage(TIconImage* image)
 {
     image_ = image;
     if (!image_)
@@ -82,7 +82,7 @@ void TfmTestIcon::SetImage(TIconImage* image)
     Compose();
 }
 
-void TfmTestIcon::Compose()
+void TTestIconDialog::Compose()
 {
     if (!image_)
         return;
@@ -98,7 +98,7 @@ void TfmTestIcon::Compose()
     redraw_ = false;
 }
 
-bool TfmTestIcon::eventFilter(QObject* watched, QEvent* event)
+bool TTestIconDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (!wheel_ || watched != wheel_->Widget())
         return QDialog::eventFilter(watched, event);
@@ -145,7 +145,7 @@ bool TfmTestIcon::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmTestIcon::SaveAs(const TDialogRunner& runner)
+void TTestIconDialog::SaveAs(const TDialogRunner& runner)
 {
     QFileDialog dialog(this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -157,13 +157,13 @@ void TfmTestIcon::SaveAs(const TDialogRunner& runner)
     SaveTestPicture(picture_, dialog.selectedFiles().first(), GetFilterExt(dialog));
 }
 
-void TfmTestIcon::Copy() { RusClipboard().Assign(picture_); }
+void TTestIconDialog::Copy() { RusClipboard().Assign(picture_); }
 
 namespace {
 
 void Show(TIconImage* image, TMemoryStream& stream, const TDialogRunner& runner, const TCommonDialogs* module)
 {
-    TfmTestIcon form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
+    TTestIconDialog form(QApplication::activeWindow(), module ? &module->Canvas() : nullptr);
     form.setWindowIcon(IconFromStream(stream));
     form.SetImage(image);
     ExecDialog(form, runner);

@@ -1,4 +1,4 @@
-#include "dialogs/model/utesticon_model.h"
+#include "dialogs/model/testicon_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/fileformats.h"
