@@ -8,7 +8,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 
 #include <QFileInfo>
 

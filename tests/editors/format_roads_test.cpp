@@ -39,7 +39,7 @@
 #include "iconformats/pictureimport.h"
 #include "libraries/librarywindow_savezipoptions.h"
 #include "libraries/model/library_save_model.h"
-#include "dialogs/model/uunitefilestoicon_model.h"
+#include "dialogs/model/uniteimages_dialog_model.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/Row32.h"

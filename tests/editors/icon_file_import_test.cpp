@@ -10,7 +10,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
@@ -188,7 +188,7 @@ TEST_F(IconFileImport, UnitingListsEveryImageOfEveryIconFile)
     }
     bool shown = false;
     m.main->DialogRunner = [&](QDialog& d) {
-        auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
+        auto* unite = dynamic_cast<TUniteImagesDialog*>(&d);
         if (!unite) {
             ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
             return int(QDialog::Rejected);

@@ -17,7 +17,7 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 #include "support/Oracle.h"
 
 #include "ui_fmUniteFilesToIcon.h"
@@ -51,7 +51,7 @@ QString Png(const QTemporaryDir& dir, const QString& name, int side)
 // Answers the adjusting window or the unite window with OK.
 int AcceptMaker(QDialog& d)
 {
-    if (auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d)) {
+    if (auto* unite = dynamic_cast<TUniteImagesDialog*>(&d)) {
         unite->ui->btOk->click();
         return d.result();
     }

@@ -1,6 +1,6 @@
 // Uniting picture files into one icon: the sources read from files made by ImageMagick, the
 // proposed name, the default source of each row, building the rows and the stored choices.
-#include "dialogs/model/uunitefilestoicon_model.h"
+#include "dialogs/model/uniteimages_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

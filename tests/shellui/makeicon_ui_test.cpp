@@ -5,7 +5,7 @@
 #include "dialogs/iconadjusting_filters.h"
 #include "dialogs/model/iconadjusting_result.h"
 #include "dialogs/iconadjusting_view.h"
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
@@ -442,7 +442,7 @@ TEST(UniteWindow, StoredSizesAndOk)
     TIcon icon;
     QString name = "unchanged";
     EXPECT_TRUE(ExecuteUniteFilesToIcon(files, icon, name, [](QDialog& d) {
-        auto& f = static_cast<TfmUniteFilesToIcon&>(d);
+        auto& f = static_cast<TUniteImagesDialog&>(d);
         f.show();
         QStringList on;
         for (QCheckBox* box : f.findChildren<QCheckBox*>())
@@ -465,7 +465,7 @@ TEST(UniteWindow, StoredSizesAndOk)
 
     // The presets, and Cancel leaves the name alone.
     EXPECT_FALSE(ExecuteUniteFilesToIcon(files, icon, name, [](QDialog& d) {
-        auto& f = static_cast<TfmUniteFilesToIcon&>(d);
+        auto& f = static_cast<TUniteImagesDialog&>(d);
         f.ui->btVistaSizes->click();
         QStringList on;
         for (QCheckBox* box : f.findChildren<QCheckBox*>())
@@ -501,7 +501,7 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
         TMainWindow main(services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.DialogRunner = [](QDialog& d) {
-            auto* unite = dynamic_cast<TfmUniteFilesToIcon*>(&d);
+            auto* unite = dynamic_cast<TUniteImagesDialog*>(&d);
             EXPECT_TRUE(unite);
             if (!unite)
                 return int(QDialog::Rejected);

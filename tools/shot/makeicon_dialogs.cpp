@@ -4,7 +4,7 @@
 #include "appbase/mainhost.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/iconadjusting_filters.h"
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 
 #include <QImage>
 #include <QPainter>

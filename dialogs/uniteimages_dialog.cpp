@@ -1,4 +1,4 @@
-#include "dialogs/uunitefilestoicon.h"
+#include "dialogs/uniteimages_dialog.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
@@ -9,12 +9,12 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "dialogs/colorchoosers.h"
-#include "dialogs/model/uunitefilestoicon_model.h"
+#include "dialogs/model/uniteimages_dialog_model.h"
 #include "ui_fmUniteFilesToIcon.h"
 
 namespace glint {
 
-TfmUniteFilesToIcon::TfmUniteFilesToIcon(QWidget* parent)
+TUniteImagesDialog::TUniteImagesDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmUniteFilesToIcon>()), Sources(std::make_unique<TIconLibrary>())
 {
     ui->setupUi(this);
@@ -39,26 +39,26 @@ TfmUniteFilesToIcon::TfmUniteFilesToIcon(QWidget* parent)
     };
 }
 
-TfmUniteFilesToIcon::~TfmUniteFilesToIcon() = default;
+TUniteImagesDialog::~TUniteImagesDialog() = default;
 
-QCheckBox* TfmUniteFilesToIcon::RowBox(int row) const
+QCheckBox* TUniteImagesDialog::RowBox(int row) const
 {
     return findChild<QCheckBox*>(UniteRows()[size_t(row)].BoxName());
 }
 
-QComboBox* TfmUniteFilesToIcon::RowSource(int row) const
+QComboBox* TUniteImagesDialog::RowSource(int row) const
 {
     return findChild<QComboBox*>(UniteRows()[size_t(row)].SourceName());
 }
 
-void TfmUniteFilesToIcon::PaintColorButton()
+void TUniteImagesDialog::PaintColorButton()
 {
     ui->btColor->SetDrawStyle(ibdsColored);
     ui->btColor->Color = BackgroundColor;
     ui->btColor->update();
 }
 
-void TfmUniteFilesToIcon::LoadSources()
+void TUniteImagesDialog::LoadSources()
 {
     BeginWait();
     struct End {
@@ -80,7 +80,7 @@ void TfmUniteFilesToIcon::LoadSources()
     }
 }
 
-void TfmUniteFilesToIcon::SetSizes(bool vista)
+void TUniteImagesDialog::SetSizes(bool vista)
 {
     const int rows = int(UniteRows().size());
     for (int r = 0; r < rows; ++r) {
@@ -96,7 +96,7 @@ void TfmUniteFilesToIcon::SetSizes(bool vista)
     LoadSources();
 }
 
-void TfmUniteFilesToIcon::BuildIcon()
+void TUniteImagesDialog::BuildIcon()
 {
     const int mode = ui->rgConvMode->ItemIndex() == 1 ? 2 : 1;
     const TColor background = ui->cbColor->isChecked() ? BackgroundColor : ColorNone;
@@ -110,7 +110,7 @@ void TfmUniteFilesToIcon::BuildIcon()
     }
 }
 
-void TfmUniteFilesToIcon::ApplySettings()
+void TUniteImagesDialog::ApplySettings()
 {
     TIniFile ini(GetConfigFileName());
     TUniteSettings s;
@@ -126,7 +126,7 @@ void TfmUniteFilesToIcon::ApplySettings()
     }
 }
 
-void TfmUniteFilesToIcon::StoreSettings()
+void TUniteImagesDialog::StoreSettings()
 {
     QStringList on;
     for (QCheckBox* box : findChildren<QCheckBox*>())
@@ -141,7 +141,7 @@ void TfmUniteFilesToIcon::StoreSettings()
     WriteUniteSettings(ini, s);
 }
 
-void TfmUniteFilesToIcon::showEvent(QShowEvent* event)
+void TUniteImagesDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!applied_) {
@@ -150,7 +150,7 @@ void TfmUniteFilesToIcon::showEvent(QShowEvent* event)
     }
 }
 
-void TfmUniteFilesToIcon::done(int result)
+void TUniteImagesDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         BuildIcon();
@@ -161,7 +161,7 @@ void TfmUniteFilesToIcon::done(int result)
 
 bool ExecuteUniteFilesToIcon(const QStringList& files, TIcon& icon, QString& name, const TDialogRunner& runner)
 {
-    TfmUniteFilesToIcon form;
+    TUniteImagesDialog form;
     form.Target = &icon;
     form.Files = files;
     form.LoadSources();

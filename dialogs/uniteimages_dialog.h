@@ -22,11 +22,11 @@ namespace glint {
 class TIcon;
 class TIconLibrary;
 
-class TfmUniteFilesToIcon : public QDialog {
+class TUniteImagesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmUniteFilesToIcon(QWidget* parent = nullptr);
-    ~TfmUniteFilesToIcon() override;
+    explicit TUniteImagesDialog(QWidget* parent = nullptr);
+    ~TUniteImagesDialog() override;
     std::unique_ptr<Ui::fmUniteFilesToIcon> ui;
 
     std::unique_ptr<TIconLibrary> Sources;

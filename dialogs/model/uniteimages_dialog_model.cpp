@@ -1,4 +1,4 @@
-#include "dialogs/model/uunitefilestoicon_model.h"
+#include "dialogs/model/uniteimages_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "graphics/resampling.h"
