@@ -17,7 +17,7 @@
 #include "appbase/texts_ui.h"
 #include "graphics/resampling.h"
 #include "shell/model/StatusBarLayout.h"
-#include "dialogs/welcome.h"
+#include "dialogs/welcome_dialog.h"
 
 #include "ui_fmMain.h"
 

@@ -8,7 +8,7 @@
 #include "appbase/model/commandstate.h"
 #include "appbase/appwindows.h"
 #include "dialogs/iconadjusting.h"
-#include "dialogs/welcome.h"
+#include "dialogs/welcome_dialog.h"
 #include "support/Oracle.h"
 #include "support/X11Run.h"
 #include "widgets/desktopopen.h"

@@ -16,12 +16,12 @@ namespace glint {
 
 struct TProgramSettings;
 
-class TfmWelcome : public QDialog {
+class TWelcomeDialog : public QDialog {
     Q_OBJECT
 public:
     // program: the program's settings, whose Welcome the "next time" switch turns.
-    explicit TfmWelcome(TProgramSettings& program, QWidget* parent = nullptr);
-    ~TfmWelcome() override;
+    explicit TWelcomeDialog(TProgramSettings& program, QWidget* parent = nullptr);
+    ~TWelcomeDialog() override;
 
     std::unique_ptr<Ui::fmWelcome> ui;
     // "NI", "CI", "O", "F", "C", "D", "H"; empty until a row is clicked.

@@ -1,4 +1,4 @@
-#include "dialogs/welcome.h"
+#include "dialogs/welcome_dialog.h"
 
 #include "foundation/systeminfo.h"
 #include "appbase/model/documentwindow_rules.h"
@@ -13,7 +13,7 @@
 namespace glint {
 
 
-TfmWelcome::TfmWelcome(TProgramSettings& program, QWidget* parent)
+TWelcomeDialog::TWelcomeDialog(TProgramSettings& program, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmWelcome>()), program_(program)
 {
     ui->setupUi(this);
@@ -59,18 +59,18 @@ TfmWelcome::TfmWelcome(TProgramSettings& program, QWidget* parent)
     ApplyLanguageToForm(this);
 }
 
-TfmWelcome::~TfmWelcome()
+TWelcomeDialog::~TWelcomeDialog()
 {
     if (HotImageList == &ilactive)
         HotImageList = nullptr;
 }
 
-void TfmWelcome::ShowNextTimePicture()
+void TWelcomeDialog::ShowNextTimePicture()
 {
     ui->bt8nt->SetImageIndex(program_.Welcome ? 8 : 9);
 }
 
-void TfmWelcome::PressRow(TImageButton* row)
+void TWelcomeDialog::PressRow(TImageButton* row)
 {
     for (TImageButton* b : findChildren<TImageButton*>()) {
         const TibState state = b == row ? TibState::Down : TibState::Up;
@@ -81,7 +81,7 @@ void TfmWelcome::PressRow(TImageButton* row)
     }
 }
 
-bool TfmWelcome::eventFilter(QObject* watched, QEvent* event)
+bool TWelcomeDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         TImageButton* row = nullptr;
@@ -103,7 +103,7 @@ bool TfmWelcome::eventFilter(QObject* watched, QEvent* event)
 
 QString ShowWelcome(TProgramSettings& program, const TDialogRunner& runner)
 {
-    TfmWelcome form(program, QApplication::activeWindow());
+    TWelcomeDialog form(program, QApplication::activeWindow());
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return {};
     return form.ActionCode;

@@ -1,7 +1,7 @@
 #include "appbase/model/settings.h"
 #include "dialogs/about_dialog.h"
 #include "appbase/model/texts.h"
-#include "dialogs/welcome.h"
+#include "dialogs/welcome_dialog.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmAbout.h"
@@ -39,7 +39,7 @@ TEST(Welcome, NextTimeTogglesAndEscOrCloseGiveNoCode)
 {
     test::EnsureGuiApp();
     test::AppSettings().Program.Welcome = true;
-    TfmWelcome form(test::AppSettings().Program);
+    TWelcomeDialog form(test::AppSettings().Program);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Welcome to Glintmark"));
     EXPECT_EQ(form.ui->bt8nt->ImageIndex, 8);
     form.ui->btNextTime->click();
