@@ -8,7 +8,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/texts_ui.h"
 #include "dialogs/value_dialogs.h"
 #include "ui_fmAqua.h"

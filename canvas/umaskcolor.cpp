@@ -4,7 +4,7 @@
 #include "canvas/ureplacecolor.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmMaskColor.h"
 

@@ -3,7 +3,7 @@
 #include "canvas/ueffectbase.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/texts_ui.h"
 #include "ui_fmReplaceColor.h"
 

@@ -6,7 +6,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"
 

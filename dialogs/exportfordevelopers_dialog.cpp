@@ -5,7 +5,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/dialogparts.h"
 #include "dialogs/model/exportnames.h"
 #include "appbase/texts_ui.h"

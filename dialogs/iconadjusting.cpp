@@ -26,7 +26,7 @@
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/iconadjusting_filters.h"
 #include "dialogs/model/iconadjusting_engine.h"
 #include "dialogs/iconadjusting_view.h"

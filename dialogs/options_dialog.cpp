@@ -12,7 +12,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/radiogroup.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/filetypes_dialog.h"
 #include "appbase/paintbox.h"
 #include "appbase/texts_ui.h"

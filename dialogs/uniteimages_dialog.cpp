@@ -8,7 +8,7 @@
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/model/uniteimages_dialog_model.h"
 #include "ui_fmUniteFilesToIcon.h"
 

@@ -22,7 +22,7 @@
 #include "iconformats/imageadjust.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 
 namespace glint {
 

@@ -20,7 +20,7 @@
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/iconorder.h"

@@ -5,7 +5,7 @@
 #include "libraries/librarywindow_rules.h"
 #include "libraries/librarygrid.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/value_dialogs.h"
 
 #include <functional>

@@ -20,7 +20,7 @@
 #include "platform/bitmap.h"
 #include "appbase/commondialogs.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/newimage_dialogs.h"
 
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/services.h"
 #include "appbase/model/settings.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/fileformats.h"
 #include "ui_fmCIcons.h"

@@ -3,7 +3,7 @@
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"
 #include "appbase/radiogroup.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "support/GuiApp.h"
 #include "ui_fmMaskColor.h"
 #include "ui_fmReplaceColor.h"
@@ -31,7 +31,7 @@ TfmReplaceColor& AsReplace(QDialog& d)
 void AnswerColorChooser(TColor color, TColor* seenDefault)
 {
     QTimer::singleShot(0, [color, seenDefault] {
-        TfmSelectColor16Ex& chooser = SelectColorWindow();
+        TSelectColorDialog& chooser = SelectColorWindow();
         *seenDefault = chooser.DefaultColor;
         chooser.SelectValue(color);
         chooser.accept();

@@ -1,5 +1,5 @@
 #include "appbase/imagebutton.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "support/GuiApp.h"
 
 #include "ui_fmSelectColor16.h"
@@ -15,7 +15,7 @@
 namespace glint {
 namespace {
 
-TfmSelectColor16Ex& Chooser(QDialog& d) { return static_cast<TfmSelectColor16Ex&>(d); }
+TSelectColorDialog& Chooser(QDialog& d) { return static_cast<TSelectColorDialog&>(d); }
 
 TEST(ColorChooser, HexBoxTexts)
 {
@@ -168,7 +168,7 @@ TEST(ColorChooser, ClickOnABasicColourClosesWithIt)
 TEST(ColorChooser, OtherColourAndScreenPicks)
 {
     test::EnsureGuiApp();
-    TfmSelectColor16Ex& form = SelectColorWindow();
+    TSelectColorDialog& form = SelectColorWindow();
     const bool couldPick = form.CanPick;
     const auto mouse = form.MousePos;
     const auto pixel = form.ScreenPixel;

@@ -7,7 +7,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/model/iconorder.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"
@@ -127,7 +127,7 @@ TEST(DialogsX11, DISABLED_ClickOutsideTheChooserPicksTheScreenPixel)
     const TColor blue = 0xCC6633;  // 0x3366CC as a TColor
     ASSERT_TRUE(PumpUntil([&] { return GetScreenPixel(TPoint{spot.x(), spot.y()}) == blue; }));
 
-    TfmSelectColor16Ex& chooser = SelectColorWindow();
+    TSelectColorDialog& chooser = SelectColorWindow();
     ASSERT_TRUE(chooser.CanPick);
     TColor color = clWhite;
     QByteArray txt;

@@ -1,6 +1,6 @@
 #include "appbase/imagebutton.h"
 #include "appbase/appwindows.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
 #include "dialogs/backgroundstyle_dialog.h"

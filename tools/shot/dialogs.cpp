@@ -13,7 +13,7 @@
 #include "shell/Main_open.h"
 #include "appbase/mainhost.h"
 #include "dialogs/folderbrowser.h"
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 #include "dialogs/confirm_dialog.h"
 #include "dialogs/filetypes_dialog.h"
 #include "dialogs/fileassociations_dialog.h"

@@ -46,11 +46,11 @@ bool HexBoxColor(const QString& text, TColor& color);
 // ColorNone when none is.
 TColor SelectedButtonColor(const QWidget* window);
 
-class TfmSelectColor16Ex : public QDialog {
+class TSelectColorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelectColor16Ex(QWidget* parent = nullptr);
-    ~TfmSelectColor16Ex() override;
+    explicit TSelectColorDialog(QWidget* parent = nullptr);
+    ~TSelectColorDialog() override;
     std::unique_ptr<Ui::fmSelectColor16Ex> ui;
 
     // Answers the "Other..." colour dialog; empty runs it.
@@ -86,16 +86,16 @@ private:
     QTimer* timer_ = nullptr;
 };
 
-class TfmSelectColor16 : public QDialog {
+class TSixteenColorsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelectColor16(QWidget* parent = nullptr);
-    ~TfmSelectColor16() override;
+    explicit TSixteenColorsDialog(QWidget* parent = nullptr);
+    ~TSixteenColorsDialog() override;
     std::unique_ptr<Ui::fmSelectColor16> ui;
 };
 
 // The kept "Select Color" window, made on first use.
-TfmSelectColor16Ex& SelectColorWindow();
+TSelectColorDialog& SelectColorWindow();
 // True on OK: color becomes the chosen colour with system colours resolved. A default of
 // ColorNone hides the default button.
 bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner = {});

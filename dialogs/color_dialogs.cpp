@@ -1,4 +1,4 @@
-#include "dialogs/colorchoosers.h"
+#include "dialogs/color_dialogs.h"
 
 #include "platform/bitmap_qt.h"
 #include "graphics/bitmapops_small.h"
@@ -158,7 +158,7 @@ TColor SelectedButtonColor(const QWidget* window)
     return clNone;
 }
 
-TfmSelectColor16Ex::TfmSelectColor16Ex(QWidget* parent)
+TSelectColorDialog::TSelectColorDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmSelectColor16Ex>())
 {
     ui->setupUi(this);
@@ -200,16 +200,16 @@ TfmSelectColor16Ex::TfmSelectColor16Ex(QWidget* parent)
     connect(ui->edHex, &QLineEdit::textChanged, this, [this](const QString& text) { Guard([&] { HexEdited(text); })(); });
 }
 
-TfmSelectColor16Ex::~TfmSelectColor16Ex() = default;
+TSelectColorDialog::~TSelectColorDialog() = default;
 
-void TfmSelectColor16Ex::TakeCustom(TColor color)
+void TSelectColorDialog::TakeCustom(TColor color)
 {
     ui->btColorEx->Color = color;
     ui->btColorEx->SetDown(true);
     ui->btColorEx->update();
 }
 
-void TfmSelectColor16Ex::SelectValue(TColor value)
+void TSelectColorDialog::SelectValue(TColor value)
 {
     bool found;
     PressFirstMatching(this, value, found);
@@ -231,7 +231,7 @@ void TfmSelectColor16Ex::SelectValue(TColor value)
     RefreshHex();
 }
 
-void TfmSelectColor16Ex::RefreshHex()
+void TSelectColorDialog::RefreshHex()
 {
     updating_ = true;
     const TColor rgb = ColorToRGB(SelectedColor());
@@ -243,7 +243,7 @@ void TfmSelectColor16Ex::RefreshHex()
     updating_ = false;
 }
 
-void TfmSelectColor16Ex::HexEdited(const QString& text)
+void TSelectColorDialog::HexEdited(const QString& text)
 {
     if (updating_)
         return;
@@ -252,7 +252,7 @@ void TfmSelectColor16Ex::HexEdited(const QString& text)
         TakeCustom(color);
 }
 
-void TfmSelectColor16Ex::PickAtMouse()
+void TSelectColorDialog::PickAtMouse()
 {
     const TColor pixel = ScreenPixel(MousePos());
     if (pixel == clNone || pixel == ClrInvalid)
@@ -261,7 +261,7 @@ void TfmSelectColor16Ex::PickAtMouse()
     RefreshHex();
 }
 
-void TfmSelectColor16Ex::TrackTick(bool leftSeen)
+void TSelectColorDialog::TrackTick(bool leftSeen)
 {
     if (!CanPick) {
         ui->btTrack->hide();
@@ -296,7 +296,7 @@ void TfmSelectColor16Ex::TrackTick(bool leftSeen)
         PickAtMouse();
 }
 
-void TfmSelectColor16Ex::ChooseOther()
+void TSelectColorDialog::ChooseOther()
 {
     timer_->stop();
     if (grabbing_) {
@@ -314,7 +314,7 @@ void TfmSelectColor16Ex::ChooseOther()
     timer_->start();
 }
 
-void TfmSelectColor16Ex::keyPressEvent(QKeyEvent* event)
+void TSelectColorDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) {
         if (CanPick) {
@@ -328,21 +328,21 @@ void TfmSelectColor16Ex::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TfmSelectColor16Ex::mousePressEvent(QMouseEvent* event)
+void TSelectColorDialog::mousePressEvent(QMouseEvent* event)
 {
     if (grabbing_ && event->button() == Qt::LeftButton)
         leftPressed_ = true;
     QDialog::mousePressEvent(event);
 }
 
-void TfmSelectColor16Ex::showEvent(QShowEvent* event)
+void TSelectColorDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     leftPressed_ = false;
     timer_->start();
 }
 
-void TfmSelectColor16Ex::done(int result)
+void TSelectColorDialog::done(int result)
 {
     timer_->stop();
     if (grabbing_) {
@@ -352,7 +352,7 @@ void TfmSelectColor16Ex::done(int result)
     QDialog::done(result);
 }
 
-TfmSelectColor16::TfmSelectColor16(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelectColor16>())
+TSixteenColorsDialog::TSixteenColorsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelectColor16>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -362,20 +362,20 @@ TfmSelectColor16::TfmSelectColor16(QWidget* parent) : QDialog(parent), ui(std::m
     ApplyLanguageToForm(this);
 }
 
-TfmSelectColor16::~TfmSelectColor16() = default;
+TSixteenColorsDialog::~TSixteenColorsDialog() = default;
 
-TfmSelectColor16Ex& SelectColorWindow()
+TSelectColorDialog& SelectColorWindow()
 {
     // Kept for the whole run: the custom and the tracked colours outlive each question.
-    static QPointer<TfmSelectColor16Ex> window;
+    static QPointer<TSelectColorDialog> window;
     if (!window)
-        window = new TfmSelectColor16Ex();
+        window = new TSelectColorDialog();
     return *window;
 }
 
 bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner)
 {
-    TfmSelectColor16Ex& form = SelectColorWindow();
+    TSelectColorDialog& form = SelectColorWindow();
     form.DefaultColor = defaultColor;
     form.ui->btDefault->setVisible(defaultColor != clNone);
     form.ui->btDefault->setEnabled(defaultColor != clNone);
@@ -397,7 +397,7 @@ bool AskColor(TColor& color, TColor defaultColor, const TDialogRunner& runner)
 
 bool AskColor16(TColor& color, const TDialogRunner& runner)
 {
-    TfmSelectColor16 form(QApplication::activeWindow());
+    TSixteenColorsDialog form(QApplication::activeWindow());
     CenterAtCursor(&form);
     bool found;
     PressFirstMatching(&form, color, found);
