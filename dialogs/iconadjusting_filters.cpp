@@ -14,7 +14,7 @@ const QStringList& ResampleFilterNames()
     return names;
 }
 
-TfmSelectRF::TfmSelectRF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelectRF>())
+TResampleFilterDialog::TResampleFilterDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelectRF>())
 {
     ui->setupUi(this);
     ui->ListBox->addItems(ResampleFilterNames());
@@ -27,9 +27,9 @@ TfmSelectRF::TfmSelectRF(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->ListBox, &QListWidget::itemDoubleClicked, this, Guard([this] { accept(); }));
 }
 
-TfmSelectRF::~TfmSelectRF() = default;
+TResampleFilterDialog::~TResampleFilterDialog() = default;
 
-void TfmSelectRF::done(int result)
+void TResampleFilterDialog::done(int result)
 {
     if (result == QDialog::Accepted && ui->ListBox->currentRow() < 0 && ui->ListBox->count() > 0) {
         ShowMessage(SListItemNotSelected);
@@ -40,7 +40,7 @@ void TfmSelectRF::done(int result)
 
 int SelectResampleFilter(int current, const std::function<void(int)>& onClick, const TDialogRunner& runner)
 {
-    TfmSelectRF form;
+    TResampleFilterDialog form;
     form.OnClick = onClick;
     form.ui->ListBox->setCurrentRow(current);
     PlaceLeftOfCursor(&form);

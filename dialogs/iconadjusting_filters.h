@@ -20,11 +20,11 @@ extern QString SListItemNotSelected;
 const QStringList& ResampleFilterNames();
 inline constexpr int AutoFilterIndex = 9;
 
-class TfmSelectRF : public QDialog {
+class TResampleFilterDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelectRF(QWidget* parent = nullptr);
-    ~TfmSelectRF() override;
+    explicit TResampleFilterDialog(QWidget* parent = nullptr);
+    ~TResampleFilterDialog() override;
     std::unique_ptr<Ui::fmSelectRF> ui;
     std::function<void(int index)> OnClick;
     void done(int result) override;

@@ -387,7 +387,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
     ExecuteIconAdjusting(Kept(), Png(dir, "g.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         const auto click = [](QDialog& list, int row, bool ok) {
-            auto& f = static_cast<TfmSelectRF&>(list);
+            auto& f = static_cast<TResampleFilterDialog&>(list);
             QListWidget* box = f.ui->ListBox;
             const QRect r = box->visualItemRect(box->item(row));
             QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, r.center());
@@ -418,7 +418,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
     EXPECT_EQ(SelectResampleFilter(2,
                                    {},
                                    [](QDialog& list) {
-                                       auto& f = static_cast<TfmSelectRF&>(list);
+                                       auto& f = static_cast<TResampleFilterDialog&>(list);
                                        QListWidget* box = f.ui->ListBox;
                                        const QPoint at = box->visualItemRect(box->item(4)).center();
                                        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, at);
