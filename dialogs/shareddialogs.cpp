@@ -3,7 +3,7 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "iconformats/fileformats.h"
 
 namespace glint {

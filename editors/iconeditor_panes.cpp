@@ -20,7 +20,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"
 #include "widgets/windowutils.h"
 

@@ -19,7 +19,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "dialogs/importimagelist_dialog.h"
 #include "iconformats/fileformats.h"
 

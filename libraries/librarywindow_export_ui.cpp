@@ -19,7 +19,7 @@
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/portfolio.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
 

@@ -10,7 +10,7 @@
 #include "dialogs/fileassociations_dialog.h"
 #include "appbase/model/texts.h"
 #include "graphics/bitmapops.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 
 #include "ui_fmMain.h"
 

@@ -7,7 +7,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/model/texts.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 
 #include "ui_fmMain.h"
 

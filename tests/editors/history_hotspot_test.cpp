@@ -16,7 +16,7 @@
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "ui_fmSetCursorHotSpot.h"
 
 #include <QAction>
@@ -81,7 +81,7 @@ TEST(EditorHistory, AHotSpotMoveDropsTheRedoButUndoKeepsTheHotSpot)
         {"dialog",
          [](MainWindow& w, TIconEditorWindow& e) {
              e.DialogRunner = [](QDialog& d) {
-                 auto& form = static_cast<TfmSetCursorHotSpot&>(d);
+                 auto& form = static_cast<THotSpotDialog&>(d);
                  form.ui->edX->setValue(20);
                  form.ui->edY->setValue(21);
                  d.done(QDialog::Accepted);

@@ -3,7 +3,7 @@
 #include "MainHarness.h"
 
 #include "dialogs/iconfiledialogs.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "iconformats/iconimage.h"
 #include "platform/endian.h"
 #include "appbase/appexception.h"
@@ -117,7 +117,7 @@ TEST_F(MacIconSaves, AnIcnsSavedAsCursorGetsHotSpotZeroNotTheMacMarks)
 
     int proposedX = -1, proposedY = -1;
     test::MainModule()->HotSpotRunner = [&](QDialog& d) {
-        auto& form = static_cast<TfmSetCursorHotSpot&>(d);
+        auto& form = static_cast<THotSpotDialog&>(d);
         proposedX = form.ui->edX->value();
         proposedY = form.ui->edY->value();
         d.done(QDialog::Accepted);

@@ -16,7 +16,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
 #include "appbase/model/settings.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -112,7 +112,7 @@ TEST(EditorHotSpot, DialogOkMarksModifiedEvenUnchanged_CancelChangesNothing_Labe
     TIconImage* image = e.panes().CurrentImage();
     int shown = 0;
     e.window->DialogRunner = [&](QDialog& d) {
-        auto& form = static_cast<TfmSetCursorHotSpot&>(d);
+        auto& form = static_cast<THotSpotDialog&>(d);
         EXPECT_EQ(form.ui->edX->value(), 5);
         EXPECT_EQ(form.ui->edY->value(), 7);
         ++shown;
@@ -131,7 +131,7 @@ TEST(EditorHotSpot, DialogOkMarksModifiedEvenUnchanged_CancelChangesNothing_Labe
     EXPECT_TRUE(e.window->GetModified());
 
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmSetCursorHotSpot&>(d);
+        auto& form = static_cast<THotSpotDialog&>(d);
         form.ui->edX->setValue(200);
         form.ui->edY->setValue(200);
         d.done(QDialog::Accepted);

@@ -24,7 +24,7 @@
 #include "dialogs/palette_dialog.h"
 #include "dialogs/importimagelist_dialog.h"
 #include "dialogs/imagelist_dialog.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "dialogs/backgroundstyle_dialog.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/value_dialogs.h"

@@ -1,4 +1,4 @@
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 
 #include "platform/exception.h"
 #include "platform/inifile.h"
@@ -24,7 +24,7 @@ const QString PasteAsBmpKey = QStringLiteral("PasteAsBMP");
 
 } // namespace
 
-TfmSetCursorHotSpot::TfmSetCursorHotSpot(QWidget* parent)
+THotSpotDialog::THotSpotDialog(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmSetCursorHotSpot>())
 {
     ui->setupUi(this);
@@ -36,9 +36,9 @@ TfmSetCursorHotSpot::TfmSetCursorHotSpot(QWidget* parent)
     ApplyLanguageToForm(this);
 }
 
-TfmSetCursorHotSpot::~TfmSetCursorHotSpot() = default;
+THotSpotDialog::~THotSpotDialog() = default;
 
-void TfmSetCursorHotSpot::done(int result)
+void THotSpotDialog::done(int result)
 {
     X = NumberBoxValue(ui->edX);
     Y = NumberBoxValue(ui->edY);
@@ -47,7 +47,7 @@ void TfmSetCursorHotSpot::done(int result)
 
 bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner)
 {
-    TfmSetCursorHotSpot form(QApplication::activeWindow());
+    THotSpotDialog form(QApplication::activeWindow());
     form.ui->edX->setValue(HotSpotX(hotSpot));
     form.ui->edY->setValue(HotSpotY(hotSpot));
     if (ExecDialog(form, runner) != QDialog::Accepted)
@@ -56,7 +56,7 @@ bool AskCursorHotSpot(uint32_t& hotSpot, const TDialogRunner& runner)
     return true;
 }
 
-TfmListBoxSelect::TfmListBoxSelect(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmListBoxSelect>())
+TListSelectDialog::TListSelectDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmListBoxSelect>())
 {
     ui->setupUi(this);
     NoHelpButton(this);
@@ -70,9 +70,9 @@ TfmListBoxSelect::TfmListBoxSelect(QWidget* parent) : QDialog(parent), ui(std::m
     ApplyLanguageToForm(this);
 }
 
-TfmListBoxSelect::~TfmListBoxSelect() = default;
+TListSelectDialog::~TListSelectDialog() = default;
 
-void TfmListBoxSelect::CheckSelection() const
+void TListSelectDialog::CheckSelection() const
 {
     if (ui->ListBox->count() > 0 && ui->ListBox->currentRow() < 0)
         throw Exception(QStringLiteral("List item not selected"));
@@ -81,7 +81,7 @@ void TfmListBoxSelect::CheckSelection() const
 int SelectFromList(const QString& caption, const QString& prompt, const QStringList& lines, int index,
                    const TDialogRunner& runner)
 {
-    TfmListBoxSelect form(QApplication::activeWindow());
+    TListSelectDialog form(QApplication::activeWindow());
     if (!caption.isEmpty())
         form.setWindowTitle(caption);
     form.ui->lbText->setText(prompt);
@@ -94,7 +94,7 @@ int SelectFromList(const QString& caption, const QString& prompt, const QStringL
     return form.ui->ListBox->currentRow();
 }
 
-TfmSelPaste::TfmSelPaste(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelPaste>())
+TPasteChoiceDialog::TPasteChoiceDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmSelPaste>())
 {
     ui->setupUi(this);
     NoHelpButton(this);
@@ -112,11 +112,11 @@ TfmSelPaste::TfmSelPaste(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmSelPaste::~TfmSelPaste() = default;
+TPasteChoiceDialog::~TPasteChoiceDialog() = default;
 
 bool AskPasteFormat(bool& asMetafile, int& remembered, const TDialogRunner& runner)
 {
-    TfmSelPaste form(QApplication::activeWindow());
+    TPasteChoiceDialog form(QApplication::activeWindow());
     if (ExecDialog(form, runner) != QDialog::Accepted) {
         remembered = 0;
         return false;

@@ -17,32 +17,32 @@ class fmSelPaste;
 
 namespace glint {
 
-class TfmSetCursorHotSpot : public QDialog {
+class THotSpotDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSetCursorHotSpot(QWidget* parent = nullptr);
-    ~TfmSetCursorHotSpot() override;
+    explicit THotSpotDialog(QWidget* parent = nullptr);
+    ~THotSpotDialog() override;
     std::unique_ptr<Ui::fmSetCursorHotSpot> ui;
     int X = 0, Y = 0;
     // The boxes as they read when the dialog closes.
     void done(int result) override;
 };
 
-class TfmListBoxSelect : public QDialog {
+class TListSelectDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmListBoxSelect(QWidget* parent = nullptr);
-    ~TfmListBoxSelect() override;
+    explicit TListSelectDialog(QWidget* parent = nullptr);
+    ~TListSelectDialog() override;
     std::unique_ptr<Ui::fmListBoxSelect> ui;
     // The OK button's check: raises "List item not selected" while a non-empty list has none.
     void CheckSelection() const;
 };
 
-class TfmSelPaste : public QDialog {
+class TPasteChoiceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmSelPaste(QWidget* parent = nullptr);
-    ~TfmSelPaste() override;
+    explicit TPasteChoiceDialog(QWidget* parent = nullptr);
+    ~TPasteChoiceDialog() override;
     std::unique_ptr<Ui::fmSelPaste> ui;
 };
 

@@ -2,7 +2,7 @@
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
-#include "dialogs/smalldialogs.h"
+#include "dialogs/choice_dialogs.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 
@@ -40,7 +40,7 @@ TEST(HotSpotDialog, PacksXLowAndYHigh)
         uint32_t hotSpot = c.in;
         int shownX = -1, shownY = -1;
         const bool ok = AskCursorHotSpot(hotSpot, [&](QDialog& d) {
-            auto& f = static_cast<TfmSetCursorHotSpot&>(d);
+            auto& f = static_cast<THotSpotDialog&>(d);
             d.show();
             shownX = f.ui->edX->value();
             shownY = f.ui->edY->value();
@@ -91,7 +91,7 @@ TEST(ListDialog, SelectFromListCases)
         int labelHeight = 0;
         QString caption;
         const int result = SelectFromList(QString(), QString(), c.lines, c.preselected, [&](QDialog& d) {
-            auto& f = static_cast<TfmListBoxSelect&>(d);
+            auto& f = static_cast<TListSelectDialog&>(d);
             d.show();
             labelHeight = f.ui->lbText->height();
             caption = d.windowTitle();
@@ -166,7 +166,7 @@ TEST(PasteChoice, RemembersTheLastChoiceInTheSettingsFile)
         int remembered = 5;
         int preselected = -2;
         const bool ok = AskPasteFormat(asMetafile, remembered, [&](QDialog& d) {
-            auto& f = static_cast<TfmSelPaste&>(d);
+            auto& f = static_cast<TPasteChoiceDialog&>(d);
             preselected = f.ui->rg->ItemIndex();
             if (c.choose >= 0)
                 f.ui->rg->SetItemIndex(c.choose);
