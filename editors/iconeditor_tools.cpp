@@ -8,7 +8,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/model/iconeditor_pens.h"
 
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
 #include "graphics/bitmapops.h"

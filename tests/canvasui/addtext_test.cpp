@@ -1,7 +1,7 @@
 // The "Add text" question driven through its controls: the two transparency boxes exclude each
 // other, semi-transparency only for 32-bit images, the preview's colours, OK and Cancel. The
 // window is kept for the run, so the steps run in order in one test.
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 #include "support/GuiApp.h"
 #include "ui_fmAddText.h"
 
@@ -28,7 +28,7 @@ TEST(AddTextDialog, SwitchesPreviewAndResults)
     bool transparent = true, semi = true;
     // Below 32 bits: semi-transparency off and disabled; Cancel changes nothing.
     EXPECT_FALSE(ExecuteAddText(text, &font, transparent, semi, false, [](QDialog& d) {
-        auto& form = static_cast<TfmAddText&>(d);
+        auto& form = static_cast<TAddTextDialog&>(d);
         form.show();
         EXPECT_FALSE(form.ui->cbSemiTrans->isEnabled());
         EXPECT_FALSE(form.ui->cbSemiTrans->isChecked());
@@ -46,7 +46,7 @@ TEST(AddTextDialog, SwitchesPreviewAndResults)
     // colours may not be chosen, then itself on grey once they may.
     semi = false;
     ASSERT_TRUE(ExecuteAddText(text, &font, transparent, semi, true, [](QDialog& d) {
-        auto& form = static_cast<TfmAddText&>(d);
+        auto& form = static_cast<TAddTextDialog&>(d);
         form.show();
         EXPECT_TRUE(form.ui->cbSemiTrans->isEnabled());
         QTest::mouseClick(form.ui->cbSemiTrans, Qt::LeftButton);
@@ -88,7 +88,7 @@ TEST(AddTextDialog, SwitchesPreviewAndResults)
     // Colours off again: the font comes back with ColorNone (colour A stays); the text is kept.
     QString again;
     ASSERT_TRUE(ExecuteAddText(again, &font, transparent, semi, true, [](QDialog& d) {
-        auto& form = static_cast<TfmAddText&>(d);
+        auto& form = static_cast<TAddTextDialog&>(d);
         form.show();
         QTest::mouseClick(form.ui->cbAllowColorSelect, Qt::LeftButton);
         return int(QDialog::Accepted);

@@ -6,7 +6,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_files.h"
 #include "editors/EditorHarness.h"
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
@@ -413,7 +413,7 @@ TEST(EditorWindow, TextCommandAndButtonPlaceTheTextAsASelection)
         editor->CanvasView()->SetColors(0x0000FF, clWhite, 255, 255); // red on white
         int asked = 0;
         editor->DialogRunner = [&](QDialog& d) {
-            auto* form = dynamic_cast<TfmAddText*>(&d);
+            auto* form = dynamic_cast<TAddTextDialog*>(&d);
             if (!form)
                 return int(QDialog::Rejected);
             ++asked;

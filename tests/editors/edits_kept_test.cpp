@@ -9,7 +9,7 @@
 #include "editors/MainHarness.h"
 #include "editors/iconeditor_list.h"
 
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/iconproject.h"
 #include "platform/colors.h"
@@ -190,7 +190,7 @@ TEST(EditsKept, TextOnA256Or16ColourImageIsWrittenOnOpaqueColourB)
         editor->CanvasView()->SetColors(0xFF0000, clBlack, 255, 0);
         int asked = 0;
         editor->DialogRunner = [&](QDialog& d) {
-            auto* form = dynamic_cast<TfmAddText*>(&d);
+            auto* form = dynamic_cast<TAddTextDialog*>(&d);
             if (!form)
                 return int(QDialog::Rejected);
             ++asked;

@@ -1,7 +1,7 @@
 #include "tools/shot/canvas_dialogs.h"
 #include "appbase/model/settings.h"
 
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 #include "canvas/palettefiledialogs.h"
 #include "canvas/palettepanel.h"
 #include "canvas/uDropShadow.h"

@@ -1,4 +1,4 @@
-#include "canvas/addtxt.h"
+#include "canvas/addtext_dialog.h"
 
 #include "canvas/ueffectbase.h"
 #include "platform/qtfont.h"
@@ -21,7 +21,7 @@ QColor ToQt(TColor c)
 
 } // namespace
 
-TfmAddText::TfmAddText(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAddText>())
+TAddTextDialog::TAddTextDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAddText>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -50,23 +50,23 @@ TfmAddText::TfmAddText(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ApplyFont();
 }
 
-TfmAddText::~TfmAddText() = default;
+TAddTextDialog::~TAddTextDialog() = default;
 
-TColor TfmAddText::PreviewColor() const
+TColor TAddTextDialog::PreviewColor() const
 {
     if (!ui->cbAllowColorSelect->isChecked() || FontDialogColor == clNone)
         return clBlack;
     return FontDialogColor;
 }
 
-TColor TfmAddText::PreviewBackground() const
+TColor TAddTextDialog::PreviewBackground() const
 {
     const TColor c = PreviewColor();
     const int mean = (int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF)) / 3;
     return mean > 128 ? 0x808080 : 0xFFFFFF;
 }
 
-void TfmAddText::ApplyFont()
+void TAddTextDialog::ApplyFont()
 {
     ui->lbPreview1->setFont(FontDialogFont);
     QPalette p = ui->lbPreview1->palette();
@@ -75,7 +75,7 @@ void TfmAddText::ApplyFont()
     ui->lbPreview1->setPalette(p);
 }
 
-void TfmAddText::FontClick()
+void TAddTextDialog::FontClick()
 {
     // Qt's font dialog has no Apply button: every font it shows is applied at once, and Cancel
     // goes back to the font it started from.
@@ -90,7 +90,7 @@ void TfmAddText::FontClick()
     ApplyFont();
 }
 
-void TfmAddText::ColorClick()
+void TAddTextDialog::ColorClick()
 {
     TColor color = FontDialogColor == clNone ? clBlack : FontDialogColor;
     if (AskColor(color, clNone, ColorRunner)) {
@@ -99,18 +99,18 @@ void TfmAddText::ColorClick()
     }
 }
 
-TfmAddText& fmAddText()
+TAddTextDialog& fmAddText()
 {
-    static QPointer<TfmAddText> window;
+    static QPointer<TAddTextDialog> window;
     if (!window)
-        window = new TfmAddText();
+        window = new TAddTextDialog();
     return *window;
 }
 
 bool ExecuteAddText(QString& text, TFont* font, bool& transparent, bool& semiTrans, bool semiAllowed,
                     const TDialogRunner& runner)
 {
-    TfmAddText& form = fmAddText();
+    TAddTextDialog& form = fmAddText();
     CentreOnMainWindow(&form);
     semiTrans = semiTrans && semiAllowed;
     form.ui->cbTransparent->setChecked(transparent);

@@ -17,11 +17,11 @@ class QFontDialog;
 
 namespace glint {
 
-class TfmAddText : public QDialog {
+class TAddTextDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAddText(QWidget* parent = nullptr);
-    ~TfmAddText() override;
+    explicit TAddTextDialog(QWidget* parent = nullptr);
+    ~TAddTextDialog() override;
     std::unique_ptr<Ui::fmAddText> ui;
 
     // The font dialog's font and colour (ColorNone until a colour is chosen).
@@ -41,7 +41,7 @@ public:
     TColor PreviewBackground() const;
 };
 
-TfmAddText& fmAddText();
+TAddTextDialog& fmAddText();
 
 // True on OK: text, the font (when given; its colour ColorNone unless colours may be chosen)
 // and the two switches. "Use semi-transparency" is offered only when semiAllowed.
