@@ -1,6 +1,6 @@
 #include "canvas/uDropShadow.h"
 
-#include "canvas/uAngleDial.h"
+#include "canvas/angledial.h"
 #include "canvas/ueffectbase.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/resampling.h"

@@ -1,6 +1,6 @@
 #include "canvas/uLayerProps.h"
 
-#include "canvas/uAngleDial.h"
+#include "canvas/angledial.h"
 #include "canvas/ueffectbase.h"
 #include "iconformats/gradients.h"
 #include "iconformats/iconproject.h"

@@ -1,4 +1,4 @@
-#include "canvas/uAngleDial.h"
+#include "canvas/angledial.h"
 #include "canvas/uLayerProps.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"

@@ -1,4 +1,4 @@
-#include "canvas/uAngleDial.h"
+#include "canvas/angledial.h"
 
 #include "iconformats/gradients.h"
 #include "platform/arith.h"
