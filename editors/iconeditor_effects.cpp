@@ -10,7 +10,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/imageops.h"
 #include "editors/iconeditor_panes.h"
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 #include "canvas/uRotate.h"
 #include "canvas/ueffects.h"
 #include "graphics/bitmapops.h"

@@ -7,7 +7,7 @@
 #include "libraries/librarywindow_operations.h"
 
 #include "canvas/palettepanel.h"
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"

@@ -1,6 +1,6 @@
 // The effect dialogs' live previews: the caller's preview picture, and the preview boxes of one
 // fixed source pinned as golden images.
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 #include "canvas/uRotate.h"
 #include "canvas/ueffects.h"
 #include "support/Golden.h"
@@ -169,7 +169,7 @@ TEST_F(EffectPreview, PreviewBoxesMatchTheirGoldenImages)
         check(f, f.ui->pbPreview, rgb, &mask, "contrast-masked");
     }
     {
-        TfmAqua f;
+        TAquaDialog f;
         f.Defaults();
         check(f, f.ui->pbPreview, argb, nullptr, "aqua");
     }
@@ -179,7 +179,7 @@ TEST_F(EffectPreview, PreviewBoxesMatchTheirGoldenImages)
         check(f, f.ui->pbPreview, argb, nullptr, "round-corners");
     }
     {
-        TfmDropShadow f;
+        TDropShadowDialog f;
         f.Defaults();
         f.ui->edDist->setValue(4);
         check(f, f.ui->pbPreview, argb, nullptr, "drop-shadow");

@@ -1,4 +1,4 @@
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
@@ -29,7 +29,7 @@ TEST_F(ShadowDialogs, AquaOpensWithItsDefaultsAndStoresTheConfirmedValues)
     TColor light = 0;
     for (int run = 0; run < 2; ++run) {
         EXPECT_TRUE(ExecuteAqua(&source, nullptr, hli, hls, ri, di, light, [&](QDialog& d) {
-            auto& form = static_cast<TfmAqua&>(d);
+            auto& form = static_cast<TAquaDialog&>(d);
             EXPECT_EQ(form.ui->edHLI->value(), 90);
             EXPECT_EQ(form.ui->edHLS->value(), 63);
             EXPECT_EQ(form.ui->edRI->value(), 70);
@@ -60,7 +60,7 @@ TEST_F(ShadowDialogs, DropShadowShiftLabelOpacityAndSettings)
     int size = -1, dx = -1, dy = -1, opacity = -1;
     TColor colour = 1;
     EXPECT_TRUE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, [](QDialog& d) {
-        auto& form = static_cast<TfmDropShadow&>(d);
+        auto& form = static_cast<TDropShadowDialog&>(d);
         EXPECT_EQ(form.ui->lbShift->text(), QStringLiteral("Shift: 1,1")); // 135 degrees, 2 pixels
         form.ui->trDist->setValue(4);
         struct Case {
@@ -88,7 +88,7 @@ TEST_F(ShadowDialogs, DropShadowShiftLabelOpacityAndSettings)
     // The next dialog starts from the stored values; Cancel leaves the file alone.
     const QByteArray before = ConfigBytes();
     EXPECT_FALSE(ExecuteDropShadow(&source, nullptr, size, dx, dy, opacity, colour, [](QDialog& d) {
-        auto& form = static_cast<TfmDropShadow&>(d);
+        auto& form = static_cast<TDropShadowDialog&>(d);
         EXPECT_EQ(form.ui->edAngle->value(), 90);
         EXPECT_EQ(form.ui->edDist->value(), 4);
         EXPECT_EQ(form.ui->edSize->value(), 3);
@@ -106,7 +106,7 @@ TEST_F(ShadowDialogs, DropShadowPreviewIsTheCallersShadow)
     TBitmap source(20, 20, pf32bit);
     FillBitmap32(source, 0);
     FillRect32(source, 0xFF3050C0, {5, 5, 15, 15});
-    TfmDropShadow form;
+    TDropShadowDialog form;
     form.Source = &source;
     form.ui->pbPreview->resize(140, 140);
     form.ui->edDist->setValue(3);

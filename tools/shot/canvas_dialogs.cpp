@@ -4,7 +4,7 @@
 #include "canvas/addtext_dialog.h"
 #include "canvas/palettefiledialogs.h"
 #include "canvas/palettepanel.h"
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 #include "canvas/uLayerProps.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"

@@ -10,11 +10,11 @@ class fmDropShadow;
 
 namespace glint {
 
-class TfmAqua : public TEffectDialog {
+class TAquaDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmAqua(QWidget* parent = nullptr);
-    ~TfmAqua() override;
+    explicit TAquaDialog(QWidget* parent = nullptr);
+    ~TAquaDialog() override;
     std::unique_ptr<Ui::fmAqua> ui;
     TColor LightColor = 0xFFFFFF;
 
@@ -24,11 +24,11 @@ public:
     void StoreSettings() const;
 };
 
-class TfmDropShadow : public TEffectDialog {
+class TDropShadowDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmDropShadow(QWidget* parent = nullptr);
-    ~TfmDropShadow() override;
+    explicit TDropShadowDialog(QWidget* parent = nullptr);
+    ~TDropShadowDialog() override;
     std::unique_ptr<Ui::fmDropShadow> ui;
     TColor ShadowColor = 0;
 

@@ -1,4 +1,4 @@
-#include "canvas/uDropShadow.h"
+#include "canvas/shadow_dialogs.h"
 
 #include "canvas/angledial.h"
 #include "canvas/ueffectbase.h"
@@ -37,7 +37,7 @@ void ConnectOkCancel(Form* form)
 
 // ---- aqua ----
 
-TfmAqua::TfmAqua(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmAqua>())
+TAquaDialog::TAquaDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmAqua>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -58,9 +58,9 @@ TfmAqua::TfmAqua(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<U
     ShowButtonColor(ui->btLightColor, LightColor);
 }
 
-TfmAqua::~TfmAqua() = default;
+TAquaDialog::~TAquaDialog() = default;
 
-void TfmAqua::Defaults()
+void TAquaDialog::Defaults()
 {
     ui->edHLI->setValue(90);
     ui->edHLS->setValue(63);
@@ -71,14 +71,14 @@ void TfmAqua::Defaults()
     UpdatePreview();
 }
 
-void TfmAqua::MakeResult(TBitmap& result, TBitmap& resultMask) const
+void TAquaDialog::MakeResult(TBitmap& result, TBitmap& resultMask) const
 {
     CopySource(result, resultMask);
     ApplyAquaEffect(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edHLI), NumberBoxValue(ui->edHLS),
                     NumberBoxValue(ui->edRI), NumberBoxValue(ui->edDI), LightColor);
 }
 
-void TfmAqua::StoreSettings() const
+void TAquaDialog::StoreSettings() const
 {
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kAqua, QStringLiteral("HLI"), NumberBoxValue(ui->edHLI));
@@ -92,7 +92,7 @@ bool ExecuteAqua(const TBitmap* source, const TBitmap* mask, int& highlightInten
                  int& reflectionIntensity, int& darknessIntensity, TColor& lightColor, const TDialogRunner& runner,
                  const TPreviewImage* preview)
 {
-    TfmAqua form(QApplication::activeWindow());
+    TAquaDialog form(QApplication::activeWindow());
     form.Attach(source, mask, preview);
     // Always opens with the defaults.
     form.Defaults();
@@ -109,7 +109,7 @@ bool ExecuteAqua(const TBitmap* source, const TBitmap* mask, int& highlightInten
 
 // ---- drop shadow ----
 
-TfmDropShadow::TfmDropShadow(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmDropShadow>())
+TDropShadowDialog::TDropShadowDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmDropShadow>())
 {
     ui->setupUi(this);
     for (auto [edit, bar] : {std::pair{ui->edOpacity, ui->trOpacity}, std::pair{ui->edDist, ui->trDist},
@@ -143,9 +143,9 @@ TfmDropShadow::TfmDropShadow(QWidget* parent) : TEffectDialog(parent), ui(std::m
     ConnectOkCancel(this);
 }
 
-TfmDropShadow::~TfmDropShadow() = default;
+TDropShadowDialog::~TDropShadowDialog() = default;
 
-void TfmDropShadow::AngleChanged()
+void TDropShadowDialog::AngleChanged()
 {
     const int angle = WrapShadowAngle(NumberBoxValue(ui->edAngle));
     if (angle != ui->edAngle->value()) {
@@ -158,7 +158,7 @@ void TfmDropShadow::AngleChanged()
     UpdatePreview();
 }
 
-void TfmDropShadow::Defaults()
+void TDropShadowDialog::Defaults()
 {
     ui->edOpacity->setValue(75);
     ui->edDist->setValue(2);
@@ -169,17 +169,17 @@ void TfmDropShadow::Defaults()
     UpdatePreview();
 }
 
-TPoint TfmDropShadow::Shift() const
+TPoint TDropShadowDialog::Shift() const
 {
     return ShadowShift(NumberBoxValue(ui->edAngle), NumberBoxValue(ui->edDist));
 }
 
-int TfmDropShadow::Opacity() const
+int TDropShadowDialog::Opacity() const
 {
     return std::clamp(Round(NumberBoxValue(ui->edOpacity) * 255 / 100.0), 0, 255);
 }
 
-void TfmDropShadow::MakeResult(TBitmap& result, TBitmap&) const
+void TDropShadowDialog::MakeResult(TBitmap& result, TBitmap&) const
 {
     if (Source->PixelFormat() != pf32bit)
         return;
@@ -187,7 +187,7 @@ void TfmDropShadow::MakeResult(TBitmap& result, TBitmap&) const
     AddDropShadow(*Source, result, NumberBoxValue(ui->edSize), s.X, s.Y, Opacity(), ShadowColor);
 }
 
-void TfmDropShadow::StoreSettings() const
+void TDropShadowDialog::StoreSettings() const
 {
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kDropShadow, QStringLiteral("Size"), NumberBoxValue(ui->edSize));
@@ -200,7 +200,7 @@ void TfmDropShadow::StoreSettings() const
 bool ExecuteDropShadow(const TBitmap* source, const TBitmap* mask, int& size, int& shiftX, int& shiftY, int& opacity,
                        TColor& color, const TDialogRunner& runner, const TPreviewImage* preview)
 {
-    TfmDropShadow form(QApplication::activeWindow());
+    TDropShadowDialog form(QApplication::activeWindow());
     form.Attach(source, mask, preview);
     form.UpdatePreview();
     if (ExecDialog(form, runner) != QDialog::Accepted)
