@@ -11,7 +11,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "foundation/strings.h"
 #include "widgets/windowutils.h"
 #include "iconformats/icon.h"

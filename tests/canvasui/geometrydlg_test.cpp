@@ -1,5 +1,5 @@
 #include "canvas/angledial.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"
 #include "graphics/bitmapops.h"
@@ -197,7 +197,7 @@ TEST_F(GeometryDialog, LayerPropertiesRoundTrip)
     layer.ShadowShiftY = 141;
     layer.ShadowSize = 3;
     EXPECT_TRUE(ExecuteLayerProps(layer, [](QDialog& d) {
-        auto& form = static_cast<TfmLayerProps&>(d);
+        auto& form = static_cast<TLayerPropertiesDialog&>(d);
         EXPECT_EQ(form.ui->edOpacity->value(), 75);
         EXPECT_EQ(form.ui->trOpacity->value(), 75);
         EXPECT_EQ(form.ui->edShadowDist->value(), 2);
@@ -217,7 +217,7 @@ TEST_F(GeometryDialog, LayerPropertiesRoundTrip)
     // Typing past the angle's ends wraps; turning the shadow off keeps its offsets and size.
     layer.Changed = false;
     EXPECT_TRUE(ExecuteLayerProps(layer, [](QDialog& d) {
-        auto& form = static_cast<TfmLayerProps&>(d);
+        auto& form = static_cast<TLayerPropertiesDialog&>(d);
         form.ui->edShadowAngle->setValue(181);
         EXPECT_EQ(form.ui->edShadowAngle->value(), -180);
         form.ui->edShadowAngle->setValue(-181);
@@ -238,7 +238,7 @@ TEST_F(GeometryDialog, LayerPropertiesRoundTrip)
     // Cancel writes nothing.
     layer.Name = QStringLiteral("kept");
     EXPECT_FALSE(ExecuteLayerProps(layer, [](QDialog& d) {
-        static_cast<TfmLayerProps&>(d).ui->edName->setText(QStringLiteral("other"));
+        static_cast<TLayerPropertiesDialog&>(d).ui->edName->setText(QStringLiteral("other"));
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(layer.Name, QStringLiteral("kept"));
@@ -246,7 +246,7 @@ TEST_F(GeometryDialog, LayerPropertiesRoundTrip)
     QString name = QStringLiteral("Layer 2");
     bool dup = false;
     EXPECT_TRUE(ExecuteNewLayer(name, dup, [](QDialog& d) {
-        auto& form = static_cast<TfmNewLayer&>(d);
+        auto& form = static_cast<TNewLayerDialog&>(d);
         EXPECT_FALSE(form.ui->cbDup->isChecked());
         form.ui->edName->setText(QStringLiteral("Glow"));
         form.ui->cbDup->setChecked(true);
@@ -258,7 +258,7 @@ TEST_F(GeometryDialog, LayerPropertiesRoundTrip)
 
 TEST_F(GeometryDialog, DialClicksSetTheAngle)
 {
-    TfmLayerProps form;
+    TLayerPropertiesDialog form;
     form.ui->cbShadow->setChecked(true);
     form.show();
     auto* dial = form.ui->pbShadowAngle;

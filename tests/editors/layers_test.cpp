@@ -9,7 +9,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -62,7 +62,7 @@ QString IcotoolList(const QString& path)
 TDialogRunner AnswerNewLayer(const QString& name, QString* proposed = nullptr)
 {
     return [=](QDialog& d) {
-        auto& form = static_cast<TfmNewLayer&>(d);
+        auto& form = static_cast<TNewLayerDialog&>(d);
         if (proposed)
             *proposed = form.ui->edName->text();
         form.ui->edName->setText(name);

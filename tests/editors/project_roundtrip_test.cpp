@@ -7,7 +7,7 @@
 #include "editors/EditorHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
 #include "shell/Main.h"
@@ -112,7 +112,7 @@ TEST(ProjectRoundTrip, SavedLayersComeBackWithTheirAlphaAndNoFlatCopyOnTop)
         editor->CanvasView()->SetColors(TColor(0x0000C0), clWhite, 255, 255);
         DragEllipse(editor->Canvas(), QPoint(3, 3), QPoint(28, 26));
         editor->DialogRunner = [](QDialog& d) {
-            auto& form = static_cast<TfmNewLayer&>(d);
+            auto& form = static_cast<TNewLayerDialog&>(d);
             form.ui->edName->setText(QStringLiteral("Top"));
             form.ui->cbDup->setChecked(false);
             form.done(QDialog::Accepted);

@@ -3,7 +3,7 @@
 // the files and the windows show them as they were given.
 #include "editors/MainHarness.h"
 
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "editors/upropsani.h"
 #include "iconformats/aniproject.h"
@@ -73,7 +73,7 @@ TEST(ScriptNamesWindow, LayerNamesComeBackFromAProject)
     ASSERT_TRUE(editor->LayerView());
     for (const auto& n : test::ScriptNames()) {
         editor->DialogRunner = [&](QDialog& d) {
-            auto& form = static_cast<TfmNewLayer&>(d);
+            auto& form = static_cast<TNewLayerDialog&>(d);
             form.ui->edName->setText(n.text);
             form.ui->cbDup->setChecked(false);
             form.done(QDialog::Accepted);

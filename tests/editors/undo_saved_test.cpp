@@ -10,7 +10,7 @@
 #include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
@@ -185,7 +185,7 @@ std::string Describe(const std::vector<LayerState>& layers)
 TDialogRunner NewLayerNamed(const QString& name)
 {
     return [=](QDialog& d) {
-        auto& form = static_cast<TfmNewLayer&>(d);
+        auto& form = static_cast<TNewLayerDialog&>(d);
         form.ui->edName->setText(name);
         form.ui->cbDup->setChecked(false);
         form.done(QDialog::Accepted);
@@ -430,7 +430,7 @@ bool SetVisibleInProperties(MainWindow& w, TIconEditorWindow& editor, int row, b
     bool shown = false;
     editor.DialogRunner = [&](QDialog& d) {
         shown = true;
-        static_cast<TfmLayerProps&>(d).ui->cbVisible->setChecked(visible);
+        static_cast<TLayerPropertiesDialog&>(d).ui->cbVisible->setChecked(visible);
         d.done(QDialog::Accepted);
         return d.result();
     };

@@ -5,7 +5,7 @@
 #include "canvas/palettefiledialogs.h"
 #include "canvas/palettepanel.h"
 #include "canvas/shadow_dialogs.h"
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 #include "canvas/uRotate.h"
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"

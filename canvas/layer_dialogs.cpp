@@ -1,4 +1,4 @@
-#include "canvas/uLayerProps.h"
+#include "canvas/layer_dialogs.h"
 
 #include "canvas/angledial.h"
 #include "canvas/ueffectbase.h"
@@ -21,7 +21,7 @@
 
 namespace glint {
 
-TfmLayerProps::TfmLayerProps(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmLayerProps>())
+TLayerPropertiesDialog::TLayerPropertiesDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmLayerProps>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -43,9 +43,9 @@ TfmLayerProps::TfmLayerProps(QWidget* parent) : QDialog(parent), ui(std::make_un
     ShadowClicked();
 }
 
-TfmLayerProps::~TfmLayerProps() = default;
+TLayerPropertiesDialog::~TLayerPropertiesDialog() = default;
 
-void TfmLayerProps::ShadowClicked()
+void TLayerPropertiesDialog::ShadowClicked()
 {
     const bool on = ui->cbShadow->isChecked();
     for (QWidget* w : ui->grShadow->findChildren<QWidget*>())
@@ -53,7 +53,7 @@ void TfmLayerProps::ShadowClicked()
     UpdateShiftLabel();
 }
 
-void TfmLayerProps::AngleChanged()
+void TLayerPropertiesDialog::AngleChanged()
 {
     const int angle = WrapShadowAngle(NumberBoxValue(ui->edShadowAngle));
     if (angle != ui->edShadowAngle->value()) {
@@ -64,13 +64,13 @@ void TfmLayerProps::AngleChanged()
     UpdateShiftLabel();
 }
 
-void TfmLayerProps::UpdateShiftLabel()
+void TLayerPropertiesDialog::UpdateShiftLabel()
 {
     const TPoint s = ShadowShift(NumberBoxValue(ui->edShadowAngle), NumberBoxValue(ui->edShadowDist));
     ui->lbShadowShift->setText(FormatText(MsgText(122) + QStringLiteral(": %d,%d"), {int64_t(s.X), int64_t(s.Y)}));
 }
 
-void TfmLayerProps::Defaults()
+void TLayerPropertiesDialog::Defaults()
 {
     ui->edOpacity->setValue(100);
     ui->cbShadow->setChecked(false);
@@ -80,7 +80,7 @@ void TfmLayerProps::Defaults()
     ui->edShadowAngle->setValue(135);
 }
 
-void TfmLayerProps::LoadLayer(const TIconLayer& layer)
+void TLayerPropertiesDialog::LoadLayer(const TIconLayer& layer)
 {
     ui->edName->setText(layer.Name);
     ui->edOpacity->setValue(Round((255 - layer.Transparency) * 100 / 255.0));
@@ -98,7 +98,7 @@ void TfmLayerProps::LoadLayer(const TIconLayer& layer)
     ShadowClicked();
 }
 
-void TfmLayerProps::StoreLayer(TIconLayer& layer) const
+void TLayerPropertiesDialog::StoreLayer(TIconLayer& layer) const
 {
     layer.Name = ui->edName->text();
     layer.Transparency = uint8_t(std::clamp(Round(255 - NumberBoxValue(ui->edOpacity) / 100.0 * 255), 0, 255));
@@ -115,7 +115,7 @@ void TfmLayerProps::StoreLayer(TIconLayer& layer) const
     layer.Changed = true;
 }
 
-TfmNewLayer::TfmNewLayer(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNewLayer>())
+TNewLayerDialog::TNewLayerDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNewLayer>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -123,11 +123,11 @@ TfmNewLayer::TfmNewLayer(QWidget* parent) : QDialog(parent), ui(std::make_unique
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmNewLayer::~TfmNewLayer() = default;
+TNewLayerDialog::~TNewLayerDialog() = default;
 
 bool ExecuteLayerProps(TIconLayer& layer, const TDialogRunner& runner)
 {
-    TfmLayerProps form(QApplication::activeWindow());
+    TLayerPropertiesDialog form(QApplication::activeWindow());
     form.LoadLayer(layer);
     CentreOnMainWindow(&form);
     if (ExecDialog(form, runner) != QDialog::Accepted)
@@ -138,7 +138,7 @@ bool ExecuteLayerProps(TIconLayer& layer, const TDialogRunner& runner)
 
 bool ExecuteNewLayer(QString& name, bool& duplicate, const TDialogRunner& runner)
 {
-    TfmNewLayer form(QApplication::activeWindow());
+    TNewLayerDialog form(QApplication::activeWindow());
     form.ui->edName->setText(name);
     form.ui->cbDup->setChecked(duplicate);
     CentreOnMainWindow(&form);

@@ -16,11 +16,11 @@ namespace glint {
 
 class TIconLayer;
 
-class TfmLayerProps : public QDialog {
+class TLayerPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmLayerProps(QWidget* parent = nullptr);
-    ~TfmLayerProps() override;
+    explicit TLayerPropertiesDialog(QWidget* parent = nullptr);
+    ~TLayerPropertiesDialog() override;
     std::unique_ptr<Ui::fmLayerProps> ui;
 
     void LoadLayer(const TIconLayer& layer);
@@ -33,11 +33,11 @@ private:
     void Defaults();
 };
 
-class TfmNewLayer : public QDialog {
+class TNewLayerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewLayer(QWidget* parent = nullptr);
-    ~TfmNewLayer() override;
+    explicit TNewLayerDialog(QWidget* parent = nullptr);
+    ~TNewLayerDialog() override;
     std::unique_ptr<Ui::fmNewLayer> ui;
 };
 
