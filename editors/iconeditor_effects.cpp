@@ -11,7 +11,7 @@
 #include "canvas/model/imageops.h"
 #include "editors/iconeditor_panes.h"
 #include "canvas/shadow_dialogs.h"
-#include "canvas/uRotate.h"
+#include "canvas/rotatecanvas_dialog.h"
 #include "canvas/ueffects.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"

@@ -8,7 +8,7 @@
 
 #include "canvas/palettepanel.h"
 #include "canvas/shadow_dialogs.h"
-#include "canvas/uRotate.h"
+#include "canvas/rotatecanvas_dialog.h"
 #include "canvas/ucanvassize.h"
 #include "canvas/ueffects.h"
 #include "canvas/ureplacecolor.h"

@@ -1,7 +1,7 @@
 // The effect dialogs' live previews: the caller's preview picture, and the preview boxes of one
 // fixed source pinned as golden images.
 #include "canvas/shadow_dialogs.h"
-#include "canvas/uRotate.h"
+#include "canvas/rotatecanvas_dialog.h"
 #include "canvas/ueffects.h"
 #include "support/Golden.h"
 #include "canvasui/settingsfixture.h"
@@ -185,7 +185,7 @@ TEST_F(EffectPreview, PreviewBoxesMatchTheirGoldenImages)
         check(f, f.ui->pbPreview, argb, nullptr, "drop-shadow");
     }
     {
-        TfmRotate f;
+        TRotateCanvasDialog f;
         f.Source = &rgb;
         f.Mask = &mask;
         f.ui->edAngle->setValue(30);

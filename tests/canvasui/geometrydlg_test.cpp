@@ -1,6 +1,6 @@
 #include "canvas/angledial.h"
 #include "canvas/layer_dialogs.h"
-#include "canvas/uRotate.h"
+#include "canvas/rotatecanvas_dialog.h"
 #include "canvas/ucanvassize.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
@@ -53,7 +53,7 @@ TEST_F(GeometryDialog, RotateAngleResetsAndSmoothFollowsTheDepth)
     bool smooth = true;
     // Typing through the box: past either end resets to 0, 360 stays.
     EXPECT_TRUE(ExecuteRotate(&rgb, nullptr, 0, angle, smooth, [](QDialog& d) {
-        auto& form = static_cast<TfmRotate&>(d);
+        auto& form = static_cast<TRotateCanvasDialog&>(d);
         EXPECT_TRUE(form.ui->cbSmooth->isEnabled());
         form.ui->cbSmooth->setChecked(true);
         for (auto [typed, kept] : {std::pair{"361", 0}, std::pair{"-361", 0}, std::pair{"360", 360}}) {
@@ -72,7 +72,7 @@ TEST_F(GeometryDialog, RotateAngleResetsAndSmoothFollowsTheDepth)
 
     // An 8-bit source: the box is off and disabled, and the stored preference stays.
     EXPECT_TRUE(ExecuteRotate(&eight, nullptr, 0, angle, smooth, [](QDialog& d) {
-        auto& form = static_cast<TfmRotate&>(d);
+        auto& form = static_cast<TRotateCanvasDialog&>(d);
         EXPECT_EQ(form.ui->edAngle->value(), 45); // read back from the settings
         EXPECT_FALSE(form.ui->cbSmooth->isEnabled());
         EXPECT_FALSE(form.ui->cbSmooth->isChecked());
@@ -86,7 +86,7 @@ TEST_F(GeometryDialog, RotateAngleResetsAndSmoothFollowsTheDepth)
     const QByteArray before = ConfigBytes();
     angle = 7;
     EXPECT_FALSE(ExecuteRotate(&rgb, nullptr, 0, angle, smooth, [](QDialog& d) {
-        static_cast<TfmRotate&>(d).ui->edAngle->setValue(10);
+        static_cast<TRotateCanvasDialog&>(d).ui->edAngle->setValue(10);
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(angle, 7.0);
@@ -97,7 +97,7 @@ TEST_F(GeometryDialog, RotatePreviewIsTheRotationFlattenedAndCentred)
 {
     TBitmap source(20, 10, pf32bit);
     FillBitmap32(source, 0xFF0000FF); // opaque blue, pixel order
-    TfmRotate form;
+    TRotateCanvasDialog form;
     form.Source = &source;
     form.FillColor = 0x8000FF00;
     form.ui->pbPreview->resize(160, 150);

@@ -14,11 +14,11 @@ class fmRotate;
 
 namespace glint {
 
-class TfmRotate : public QDialog {
+class TRotateCanvasDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmRotate(QWidget* parent = nullptr);
-    ~TfmRotate() override;
+    explicit TRotateCanvasDialog(QWidget* parent = nullptr);
+    ~TRotateCanvasDialog() override;
     std::unique_ptr<Ui::fmRotate> ui;
 
     const TBitmap* Source = nullptr;

@@ -1,4 +1,4 @@
-#include "canvas/uRotate.h"
+#include "canvas/rotatecanvas_dialog.h"
 
 #include "canvas/ueffectbase.h"
 #include "graphics/bitmapops.h"
@@ -23,7 +23,7 @@ namespace {
 const QString kEffect = QStringLiteral("Effect");
 } // namespace
 
-TfmRotate::TfmRotate(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmRotate>())
+TRotateCanvasDialog::TRotateCanvasDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmRotate>())
 {
     ui->setupUi(this);
     TIniFile ini(GetConfigFileName());
@@ -41,9 +41,9 @@ TfmRotate::TfmRotate(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmRotate::~TfmRotate() = default;
+TRotateCanvasDialog::~TRotateCanvasDialog() = default;
 
-void TfmRotate::AngleChanged()
+void TRotateCanvasDialog::AngleChanged()
 {
     int angle = NumberBoxValue(ui->edAngle);
     if (angle < -360 || angle > 360) {
@@ -55,7 +55,7 @@ void TfmRotate::AngleChanged()
     UpdatePreview();
 }
 
-void TfmRotate::RenderPreview(TBitmap& out) const
+void TRotateCanvasDialog::RenderPreview(TBitmap& out) const
 {
     const QSize box = ui->pbPreview->size();
     const QColor bg = ui->pbPreview->palette().color(QPalette::Window);
@@ -79,14 +79,14 @@ void TfmRotate::RenderPreview(TBitmap& out) const
     out.Canvas().Draw(PreviewOffset(out.Width(), flat.Width()), PreviewOffset(out.Height(), flat.Height()), flat);
 }
 
-void TfmRotate::UpdatePreview()
+void TRotateCanvasDialog::UpdatePreview()
 {
     TBitmap image;
     RenderPreview(image);
     ui->pbPreview->setPixmap(QPixmap::fromImage(BitmapToQImage(image)));
 }
 
-void TfmRotate::StoreSettings() const
+void TRotateCanvasDialog::StoreSettings() const
 {
     TIniFile ini(GetConfigFileName());
     ini.WriteInteger(kEffect, QStringLiteral("RotateAngle"), NumberBoxValue(ui->edAngle));
@@ -98,7 +98,7 @@ void TfmRotate::StoreSettings() const
 bool ExecuteRotate(const TBitmap* source, const TBitmap* mask, uint32_t fill, double& angle, bool& smooth,
                    const TDialogRunner& runner)
 {
-    TfmRotate form(QApplication::activeWindow());
+    TRotateCanvasDialog form(QApplication::activeWindow());
     form.Source = source;
     form.Mask = mask;
     form.FillColor = fill;
