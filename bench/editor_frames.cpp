@@ -4,7 +4,7 @@
 #include "bench/bench_app.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
@@ -136,7 +136,7 @@ void BM_CanvasSizeAllFrames(benchmark::State& state)
 {
     auto window = Window();
     window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.ui->edWidth->setValue(48);
         form.ui->edHeight->setValue(48);
         return int(QDialog::Accepted);

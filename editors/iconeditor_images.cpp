@@ -6,7 +6,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "editors/iconeditor_imageview.h"
 #include "editors/iconeditor_kind.h"
 #include "editors/iconeditor_parts.h"

@@ -9,7 +9,7 @@
 #include "canvas/palettepanel.h"
 #include "canvas/shadow_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "canvas/ueffects.h"
 #include "canvas/ureplacecolor.h"
 #include "widgets/errorlist_dialog.h"

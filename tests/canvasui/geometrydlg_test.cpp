@@ -1,7 +1,7 @@
 #include "canvas/angledial.h"
 #include "canvas/layer_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_rotate.h"
@@ -128,7 +128,7 @@ TEST_F(GeometryDialog, CanvasSizePlacementAndModes)
         int w = 32, h = 48, dx = -1, dy = -1, mode = 0;
         QChar hc = QLatin1Char(c.h), vc = QLatin1Char(c.v);
         EXPECT_TRUE(ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, [&](QDialog& d) {
-            auto& form = static_cast<TfmCanvasSize&>(d);
+            auto& form = static_cast<TCanvasSizeDialog&>(d);
             EXPECT_EQ(form.ui->lbWidth0->text(), QStringLiteral("32"));
             EXPECT_EQ(form.ui->edHeight->value(), 48);
             for (TImageButton* b : form.Buttons()) {
@@ -152,7 +152,7 @@ TEST_F(GeometryDialog, CanvasSizePlacementAndModes)
     int w = 16, h = 16, dx = 0, dy = 0, mode = 0;
     QChar hc = u'C', vc = u'C';
     EXPECT_TRUE(ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.show();
         form.ui->edWidth->setValue(20);
         QTest::keyClick(form.ui->edWidth, Qt::Key_Return);
@@ -163,7 +163,7 @@ TEST_F(GeometryDialog, CanvasSizePlacementAndModes)
 
     // "Square by largest side" hides the placement and disables the sizes; OK keeps the sizes.
     EXPECT_TRUE(ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.show();
         form.ui->rbSizeLargestSide->setChecked(true);
         EXPECT_FALSE(form.ui->edWidth->isEnabled());
@@ -175,7 +175,7 @@ TEST_F(GeometryDialog, CanvasSizePlacementAndModes)
 
     // Esc cancels; a width of 0 is no size: the box stops at 1.
     EXPECT_FALSE(ExecuteCanvasSize(w, h, hc, vc, dx, dy, mode, [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.show();
         EXPECT_TRUE(form.ui->rbSizeLargestSide->isChecked());
         form.ui->rbSizeExact->setChecked(true);

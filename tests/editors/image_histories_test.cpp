@@ -5,7 +5,7 @@
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/icon.h"
@@ -154,7 +154,7 @@ TEST(ImageHistories, AnAnimationsCanvasSizeIsNotUndoneOnOneFrame)
     w.TriggerEnabled("aDrawNew");
     ASSERT_EQ(editor->Icon().Images().Count(), 5);
     editor->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.ui->edWidth->setValue(48);
         form.ui->edHeight->setValue(48);
         return int(QDialog::Accepted);

@@ -10,7 +10,7 @@
 #include "editors/unewframe.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconimage.h"
@@ -291,7 +291,7 @@ TEST(EditorImages, CanvasSizeMatchesImageMagickExtent)
     Editor e(TDocumentKind::Icon);
     e.open(ico);
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmCanvasSize&>(d);
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
         form.ui->edWidth->setValue(48);
         form.ui->edHeight->setValue(48);
         return int(QDialog::Accepted);

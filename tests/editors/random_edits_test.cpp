@@ -7,7 +7,7 @@
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/unewframe.h"
 #include "iconformats/icon.h"
@@ -157,7 +157,7 @@ private:
             frames->ui->rbBefore->setChecked(answer_.before);
             frames->ui->rbAfter->setChecked(!answer_.before);
             frames->ui->cbUseCurrent->setChecked(answer_.useCurrent);
-        } else if (auto* size = dynamic_cast<TfmCanvasSize*>(&d)) {
+        } else if (auto* size = dynamic_cast<TCanvasSizeDialog*>(&d)) {
             size->ui->edWidth->setValue(answer_.width);
             size->ui->edHeight->setValue(answer_.height);
         }

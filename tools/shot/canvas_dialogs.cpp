@@ -7,7 +7,7 @@
 #include "canvas/shadow_dialogs.h"
 #include "canvas/layer_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 #include "canvas/ueffects.h"
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"

@@ -1,4 +1,4 @@
-#include "canvas/ucanvassize.h"
+#include "canvas/canvassize_dialog.h"
 
 #include "appbase/appexception.h"
 #include "appbase/imagebutton.h"
@@ -11,7 +11,7 @@
 
 namespace glint {
 
-TfmCanvasSize::TfmCanvasSize(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmCanvasSize>())
+TCanvasSizeDialog::TCanvasSizeDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmCanvasSize>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -32,14 +32,14 @@ TfmCanvasSize::TfmCanvasSize(QWidget* parent) : QDialog(parent), ui(std::make_un
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmCanvasSize::~TfmCanvasSize() = default;
+TCanvasSizeDialog::~TCanvasSizeDialog() = default;
 
-std::array<TImageButton*, 9> TfmCanvasSize::Buttons() const
+std::array<TImageButton*, 9> TCanvasSizeDialog::Buttons() const
 {
     return {ui->btLT, ui->btCT, ui->btRT, ui->btLC, ui->btCC, ui->btRC, ui->btLB, ui->btCB, ui->btRB};
 }
 
-bool TfmCanvasSize::eventFilter(QObject* watched, QEvent* event)
+bool TCanvasSizeDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -55,7 +55,7 @@ bool TfmCanvasSize::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmCanvasSize::PaintButtons(TImageButton* pressed)
+void TCanvasSizeDialog::PaintButtons(TImageButton* pressed)
 {
     for (TImageButton* b : Buttons()) {
         b->Color = b == pressed ? clWhite : clBtnFace;
@@ -63,7 +63,7 @@ void TfmCanvasSize::PaintButtons(TImageButton* pressed)
     }
 }
 
-void TfmCanvasSize::SizeModeChanged()
+void TCanvasSizeDialog::SizeModeChanged()
 {
     const bool exact = ui->rbSizeExact->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->lbWidth, ui->lbHeight, ui->edWidth, ui->edHeight,
@@ -72,13 +72,13 @@ void TfmCanvasSize::SizeModeChanged()
     ui->gbPlacement->setVisible(exact);
 }
 
-void TfmCanvasSize::ShiftBoxesChanged()
+void TCanvasSizeDialog::ShiftBoxesChanged()
 {
     ui->eddx->setEnabled(ui->cbdx->isChecked());
     ui->eddy->setEnabled(ui->cbdy->isChecked());
 }
 
-void TfmCanvasSize::Activate()
+void TCanvasSizeDialog::Activate()
 {
     ui->edWidth->setValue(InWidth);
     ui->edHeight->setValue(InHeight);
@@ -99,7 +99,7 @@ void TfmCanvasSize::Activate()
     PaintButtons(pressed);
 }
 
-void TfmCanvasSize::Placement(QChar& h, QChar& v, int& dx, int& dy) const
+void TCanvasSizeDialog::Placement(QChar& h, QChar& v, int& dx, int& dy) const
 {
     static const char16_t columns[3] = {u'L', u'C', u'R'}, rows[3] = {u'T', u'C', u'B'};
     const auto buttons = Buttons();
@@ -119,7 +119,7 @@ void TfmCanvasSize::Placement(QChar& h, QChar& v, int& dx, int& dy) const
     }
 }
 
-int TfmCanvasSize::SizeMode() const
+int TCanvasSizeDialog::SizeMode() const
 {
     if (ui->rbSizeLargestSide->isChecked())
         return csmLargestSide;
@@ -131,7 +131,7 @@ int TfmCanvasSize::SizeMode() const
 bool ExecuteCanvasSize(int& width, int& height, QChar& horizontal, QChar& vertical, int& shiftX, int& shiftY,
                        int& sizeMode, const TDialogRunner& runner)
 {
-    TfmCanvasSize form(QApplication::activeWindow());
+    TCanvasSizeDialog form(QApplication::activeWindow());
     form.InWidth = width;
     form.InHeight = height;
     form.ui->lbWidth0->setText(QString::number(width));

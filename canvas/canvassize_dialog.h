@@ -19,11 +19,11 @@ class TImageButton;
 // 0 exact size, 1 square by the largest side, 2 rectangle by the object.
 enum TCanvasSizeMode : int { csmExact = 0, csmLargestSide = 1, csmObject = 2 };
 
-class TfmCanvasSize : public QDialog {
+class TCanvasSizeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmCanvasSize(QWidget* parent = nullptr);
-    ~TfmCanvasSize() override;
+    explicit TCanvasSizeDialog(QWidget* parent = nullptr);
+    ~TCanvasSizeDialog() override;
     std::unique_ptr<Ui::fmCanvasSize> ui;
 
     int InWidth = 0, InHeight = 0;
