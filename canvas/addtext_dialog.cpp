@@ -1,6 +1,6 @@
 #include "canvas/addtext_dialog.h"
 
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "platform/qtfont.h"
 #include "appbase/appexception.h"
 #include "dialogs/color_dialogs.h"

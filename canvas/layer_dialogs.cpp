@@ -1,7 +1,7 @@
 #include "canvas/layer_dialogs.h"
 
 #include "canvas/angledial.h"
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "iconformats/gradients.h"
 #include "iconformats/iconproject.h"
 #include "platform/arith.h"

@@ -1,6 +1,6 @@
 #include "canvas/rotatecanvas_dialog.h"
 
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"

@@ -1,7 +1,7 @@
 #include "canvas/shadow_dialogs.h"
 
 #include "canvas/angledial.h"
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "graphics/bitmapops_effects.h"
 #include "graphics/resampling.h"
 #include "platform/arith.h"

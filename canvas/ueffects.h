@@ -1,7 +1,7 @@
 #pragma once
 // The effect questions: each collects the values of one effect and previews, on a copy of the
 // caller's image, what OK will do. The caller runs the same routine with the returned values.
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "widgets/windowutils.h"
 #include "platform/bitmap.h"
 

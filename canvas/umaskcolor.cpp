@@ -1,6 +1,6 @@
 #include "canvas/umaskcolor.h"
 
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "canvas/ureplacecolor.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"

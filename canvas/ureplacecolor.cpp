@@ -1,6 +1,6 @@
 #include "canvas/ureplacecolor.h"
 
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/color_dialogs.h"

@@ -3,7 +3,7 @@
 
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/pixelcanvas_widget.h"
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"

@@ -1,4 +1,4 @@
-#include "canvas/ueffectbase.h"
+#include "canvas/effect_dialogs_base.h"
 
 #include "dialogs/value_dialogs.h"
 
