@@ -1,7 +1,7 @@
 #pragma once
 // The aqua and drop shadow questions: both keep their values in the settings ("Aqua",
 // "DropShadow") and pick a colour through the shared colour chooser.
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 
 namespace Ui {
 class fmAqua;

@@ -12,7 +12,7 @@
 #include "editors/iconeditor_panes.h"
 #include "canvas/shadow_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"

@@ -10,7 +10,7 @@
 #include "canvas/shadow_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
 #include "canvas/canvassize_dialog.h"
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 #include "canvas/ureplacecolor.h"
 #include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"

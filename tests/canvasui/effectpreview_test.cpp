@@ -2,7 +2,7 @@
 // fixed source pinned as golden images.
 #include "canvas/shadow_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 #include "support/Golden.h"
 #include "canvasui/settingsfixture.h"
 #include "graphics/bitmapops.h"
@@ -88,7 +88,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     int amount = 0;
     bool preserve = false;
     ASSERT_TRUE(ExecuteOpacity(&argb, nullptr, amount, preserve, [&](QDialog& d) {
-        auto& form = static_cast<TfmEffectOpacity&>(d);
+        auto& form = static_cast<TOpacityDialog&>(d);
         repaints = 0;
         form.ui->edOpacity->setValue(-60);
         EXPECT_GE(repaints, 1);
@@ -109,7 +109,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     test::AppSettings().Colors.PreviewBGStyle = bgSolid;
     int hue = 0, sat = 0, light = 0;
     ASSERT_TRUE(ExecuteHueSaturation(&rgb, &mask, hue, sat, light, [&](QDialog& d) {
-        static_cast<TfmHueSaturation&>(d).ui->edSaturation->setValue(-70);
+        static_cast<THueSaturationDialog&>(d).ui->edSaturation->setValue(-70);
         return int(QDialog::Accepted);
     }, &pane));
     TBitmap adjusted, adjustedMask;
@@ -126,7 +126,7 @@ TEST_F(EffectPreview, CallersPictureShowsTheResultOverThePreviewBackground)
     const TPreviewImage animation{nullptr, [&] { ++repaints; }, &test::AppSettings().Colors};
     repaints = 0;
     ExecuteContrast(&argb, nullptr, hue, sat, [](QDialog& d) {
-        static_cast<TfmContrast&>(d).ui->edBri->setValue(50);
+        static_cast<TBrightnessContrastDialog&>(d).ui->edBri->setValue(50);
         return int(QDialog::Rejected);
     }, &animation);
     EXPECT_EQ(repaints, 0);
@@ -148,23 +148,23 @@ TEST_F(EffectPreview, PreviewBoxesMatchTheirGoldenImages)
         test::ExpectGolden(shown, folder, QLatin1String(name));
     };
     {
-        TfmEffectOpacity f;
+        TOpacityDialog f;
         f.ui->edOpacity->setValue(-50);
         check(f, f.ui->pbPreview, argb, nullptr, "opacity");
     }
     {
-        TfmHueSaturation f;
+        THueSaturationDialog f;
         f.ui->edHue->setValue(120);
         f.ui->edLightness->setValue(20);
         check(f, f.ui->pbPreview, rgb, &mask, "hue-masked");
     }
     {
-        TfmSmoothSharp f;
+        TSmoothSharpenDialog f;
         f.ui->edSharp->setValue(20);
         check(f, f.ui->pbPreview, argb, nullptr, "sharp");
     }
     {
-        TfmContrast f;
+        TBrightnessContrastDialog f;
         f.ui->edContrast->setValue(60);
         check(f, f.ui->pbPreview, rgb, &mask, "contrast-masked");
     }
@@ -174,7 +174,7 @@ TEST_F(EffectPreview, PreviewBoxesMatchTheirGoldenImages)
         check(f, f.ui->pbPreview, argb, nullptr, "aqua");
     }
     {
-        TfmEffectRoundCorners f;
+        TRoundCornersDialog f;
         f.ui->edRadius->setValue(6);
         check(f, f.ui->pbPreview, argb, nullptr, "round-corners");
     }

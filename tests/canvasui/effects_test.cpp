@@ -1,4 +1,4 @@
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_effects.h"
@@ -27,7 +27,7 @@ TEST(EffectDialogs, OpacityFactorToAmount)
         int got = 999;
         bool preserve = false;
         EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [factor = factor](QDialog& d) {
-            auto& form = static_cast<TfmEffectOpacity&>(d);
+            auto& form = static_cast<TOpacityDialog&>(d);
             form.ui->trOpacity->setValue(factor); // the bar moves the box
             EXPECT_EQ(form.ui->edOpacity->value(), factor);
             return int(QDialog::Accepted);
@@ -39,7 +39,7 @@ TEST(EffectDialogs, OpacityFactorToAmount)
     int amount = 7;
     bool preserve = false;
     EXPECT_FALSE(ExecuteOpacity(&source, nullptr, amount, preserve, [](QDialog& d) {
-        static_cast<TfmEffectOpacity&>(d).ui->edOpacity->setValue(40);
+        static_cast<TOpacityDialog&>(d).ui->edOpacity->setValue(40);
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(amount, 7);
@@ -56,7 +56,7 @@ TEST(EffectDialogs, TypedOpacityStaysInsideTheRange)
         int got = 999;
         bool preserve = false;
         EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [typed = typed](QDialog& d) {
-            auto& form = static_cast<TfmEffectOpacity&>(d);
+            auto& form = static_cast<TOpacityDialog&>(d);
             form.show();
             form.ui->edOpacity->setFocus();
             form.ui->edOpacity->selectAll();
@@ -73,7 +73,7 @@ TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
     TBitmap source(4, 4, pf24bit);
     int hue = 1, sat = 1, light = 1;
     EXPECT_TRUE(ExecuteHueSaturation(&source, nullptr, hue, sat, light, [](QDialog& d) {
-        auto& form = static_cast<TfmHueSaturation&>(d);
+        auto& form = static_cast<THueSaturationDialog&>(d);
         form.show();
         QTest::mouseClick(form.ui->btGrayscale, Qt::LeftButton);
         EXPECT_EQ(form.ui->trSaturation->value(), -100);
@@ -86,7 +86,7 @@ TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
 
     int smooth = -1, sharp = -1;
     EXPECT_TRUE(ExecuteSmoothSharp(&source, nullptr, smooth, sharp, [](QDialog& d) {
-        auto& form = static_cast<TfmSmoothSharp&>(d);
+        auto& form = static_cast<TSmoothSharpenDialog&>(d);
         form.ui->trSmooth->setValue(3);
         form.ui->trSharp->setValue(5);
         EXPECT_EQ(form.ui->edSmooth->value(), 0);
@@ -97,7 +97,7 @@ TEST(EffectDialogs, GrayscaleAndTheExclusiveSmoothing)
 
     bool r = false, g = false, b = false;
     EXPECT_TRUE(ExecuteNegative(r, g, b, [](QDialog& d) {
-        static_cast<TfmNegative&>(d).ui->cbGreen->setChecked(false);
+        static_cast<TNegativeDialog&>(d).ui->cbGreen->setChecked(false);
         return int(QDialog::Accepted);
     }));
     EXPECT_TRUE(r);
@@ -119,7 +119,7 @@ TEST(EffectDialogs, RoundCornersRangeAndProposal)
         TBitmap source(c.w, c.h, pf32bit);
         int radius = c.incoming;
         EXPECT_TRUE(ExecuteRoundCorners(&source, nullptr, radius, [&](QDialog& d) {
-            auto& form = static_cast<TfmEffectRoundCorners&>(d);
+            auto& form = static_cast<TRoundCornersDialog&>(d);
             EXPECT_EQ(form.ui->edRadius->maximum(), c.maximum);
             EXPECT_EQ(form.ui->trRadius->maximum(), c.maximum);
             EXPECT_EQ(form.ui->edRadius->value(), c.shown);
@@ -163,7 +163,7 @@ TEST(EffectDialogs, PreviewIsTheCallersResult)
     rgb.Canvas().SetPixel(0, 0, clBlack);
     mask.Canvas().SetPixel(1, 0, clWhite);
     rgb.Canvas().SetPixel(1, 0, clWhite);
-    TfmHueSaturation hueForm;
+    THueSaturationDialog hueForm;
     hueForm.Source = &rgb;
     hueForm.Mask = &mask;
     hueForm.ui->pbPreview->resize(150, 150);
@@ -188,7 +188,7 @@ TEST(EffectDialogs, PreviewIsTheCallersResult)
     // 32 bits: the opacity result blended over the panel, unmoved when the margin is below 2.
     TBitmap argb(138, 137, pf32bit);
     FillBitmap32(argb, 0xC0206080);
-    TfmEffectOpacity opacityForm;
+    TOpacityDialog opacityForm;
     opacityForm.Source = &argb;
     opacityForm.ui->pbPreview->resize(141, 140); // smaller than the minimum would not take
     opacityForm.ui->edOpacity->setValue(-40);

@@ -8,7 +8,7 @@
 #include "canvas/layer_dialogs.h"
 #include "canvas/rotatecanvas_dialog.h"
 #include "canvas/canvassize_dialog.h"
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 #include "canvas/umaskcolor.h"
 #include "canvas/ureplacecolor.h"
 #include "iconformats/iconproject.h"

@@ -55,57 +55,57 @@ private:
     QLabel* box_ = nullptr;
 };
 
-class TfmEffectOpacity : public TEffectDialog {
+class TOpacityDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmEffectOpacity(QWidget* parent = nullptr);
-    ~TfmEffectOpacity() override;
+    explicit TOpacityDialog(QWidget* parent = nullptr);
+    ~TOpacityDialog() override;
     std::unique_ptr<Ui::fmEffectOpacity> ui;
     // -255..255 from the factor in percent.
     int Amount() const;
     void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
 };
 
-class TfmNegative : public QDialog {
+class TNegativeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNegative(QWidget* parent = nullptr);
-    ~TfmNegative() override;
+    explicit TNegativeDialog(QWidget* parent = nullptr);
+    ~TNegativeDialog() override;
     std::unique_ptr<Ui::fmNegative> ui;
 };
 
-class TfmHueSaturation : public TEffectDialog {
+class THueSaturationDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmHueSaturation(QWidget* parent = nullptr);
-    ~TfmHueSaturation() override;
+    explicit THueSaturationDialog(QWidget* parent = nullptr);
+    ~THueSaturationDialog() override;
     std::unique_ptr<Ui::fmHueSaturation> ui;
     void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
 };
 
-class TfmSmoothSharp : public TEffectDialog {
+class TSmoothSharpenDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmSmoothSharp(QWidget* parent = nullptr);
-    ~TfmSmoothSharp() override;
+    explicit TSmoothSharpenDialog(QWidget* parent = nullptr);
+    ~TSmoothSharpenDialog() override;
     std::unique_ptr<Ui::fmSmoothSharp> ui;
     void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
 };
 
-class TfmContrast : public TEffectDialog {
+class TBrightnessContrastDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmContrast(QWidget* parent = nullptr);
-    ~TfmContrast() override;
+    explicit TBrightnessContrastDialog(QWidget* parent = nullptr);
+    ~TBrightnessContrastDialog() override;
     std::unique_ptr<Ui::fmContrast> ui;
     void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
 };
 
-class TfmEffectRoundCorners : public TEffectDialog {
+class TRoundCornersDialog : public TEffectDialog {
     Q_OBJECT
 public:
-    explicit TfmEffectRoundCorners(QWidget* parent = nullptr);
-    ~TfmEffectRoundCorners() override;
+    explicit TRoundCornersDialog(QWidget* parent = nullptr);
+    ~TRoundCornersDialog() override;
     std::unique_ptr<Ui::fmEffectRoundCorners> ui;
     void MakeResult(TBitmap& result, TBitmap& resultMask) const override;
 };

@@ -1,4 +1,4 @@
-#include "canvas/ueffects.h"
+#include "canvas/effect_dialogs.h"
 
 #include "canvas/effect_dialogs_base.h"
 #include "graphics/bitmapops.h"
@@ -127,7 +127,7 @@ void TEffectDialog::Attach(const TBitmap* source, const TBitmap* mask, const TPr
 
 // ---- opacity ----
 
-TfmEffectOpacity::TfmEffectOpacity(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmEffectOpacity>())
+TOpacityDialog::TOpacityDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmEffectOpacity>())
 {
     ui->setupUi(this);
     SetUpForm(this, ui.get(), {{ui->edOpacity, ui->trOpacity}});
@@ -135,14 +135,14 @@ TfmEffectOpacity::TfmEffectOpacity(QWidget* parent) : TEffectDialog(parent), ui(
     connect(ui->cbStoreTr, &QCheckBox::toggled, this, Guard([this] { UpdatePreview(); }));
 }
 
-TfmEffectOpacity::~TfmEffectOpacity() = default;
+TOpacityDialog::~TOpacityDialog() = default;
 
-int TfmEffectOpacity::Amount() const
+int TOpacityDialog::Amount() const
 {
     return Round(NumberBoxValue(ui->edOpacity) * 0.01 * 255);
 }
 
-void TfmEffectOpacity::MakeResult(TBitmap& result, TBitmap&) const
+void TOpacityDialog::MakeResult(TBitmap& result, TBitmap&) const
 {
     if (Source->PixelFormat() == pf32bit)
         AdjustOpacity(*Source, result, nullptr, Amount(), ui->cbStoreTr->isChecked());
@@ -151,7 +151,7 @@ void TfmEffectOpacity::MakeResult(TBitmap& result, TBitmap&) const
 bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, bool& preserve,
                     const TDialogRunner& runner, const TPreviewImage* preview)
 {
-    TfmEffectOpacity form(QApplication::activeWindow());
+    TOpacityDialog form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
         return false;
     amount = form.Amount();
@@ -161,17 +161,17 @@ bool ExecuteOpacity(const TBitmap* source, const TBitmap* mask, int& amount, boo
 
 // ---- negative ----
 
-TfmNegative::TfmNegative(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNegative>())
+TNegativeDialog::TNegativeDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNegative>())
 {
     ui->setupUi(this);
     SetUpForm(this, ui.get(), {});
 }
 
-TfmNegative::~TfmNegative() = default;
+TNegativeDialog::~TNegativeDialog() = default;
 
 bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& runner)
 {
-    TfmNegative form(QApplication::activeWindow());
+    TNegativeDialog form(QApplication::activeWindow());
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     red = form.ui->cbRed->isChecked();
@@ -182,7 +182,7 @@ bool ExecuteNegative(bool& red, bool& green, bool& blue, const TDialogRunner& ru
 
 // ---- hue and saturation ----
 
-TfmHueSaturation::TfmHueSaturation(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmHueSaturation>())
+THueSaturationDialog::THueSaturationDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmHueSaturation>())
 {
     ui->setupUi(this);
     SetUpForm(this, ui.get(),
@@ -191,9 +191,9 @@ TfmHueSaturation::TfmHueSaturation(QWidget* parent) : TEffectDialog(parent), ui(
     connect(ui->btGrayscale, &QPushButton::clicked, this, Guard([this] { ui->edSaturation->setValue(-100); }));
 }
 
-TfmHueSaturation::~TfmHueSaturation() = default;
+THueSaturationDialog::~THueSaturationDialog() = default;
 
-void TfmHueSaturation::MakeResult(TBitmap& result, TBitmap& resultMask) const
+void THueSaturationDialog::MakeResult(TBitmap& result, TBitmap& resultMask) const
 {
     CopySource(result, resultMask);
     AdjustHueSaturationLightness(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edHue),
@@ -203,7 +203,7 @@ void TfmHueSaturation::MakeResult(TBitmap& result, TBitmap& resultMask) const
 bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, int& saturation, int& lightness,
                           const TDialogRunner& runner, const TPreviewImage* preview)
 {
-    TfmHueSaturation form(QApplication::activeWindow());
+    THueSaturationDialog form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
         return false;
     hue = NumberBoxValue(form.ui->edHue);
@@ -214,7 +214,7 @@ bool ExecuteHueSaturation(const TBitmap* source, const TBitmap* mask, int& hue, 
 
 // ---- smooth and sharpness ----
 
-TfmSmoothSharp::TfmSmoothSharp(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmSmoothSharp>())
+TSmoothSharpenDialog::TSmoothSharpenDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmSmoothSharp>())
 {
     ui->setupUi(this);
     SetUpForm(this, ui.get(), {{ui->edSmooth, ui->trSmooth}, {ui->edSharp, ui->trSharp}});
@@ -230,9 +230,9 @@ TfmSmoothSharp::TfmSmoothSharp(QWidget* parent) : TEffectDialog(parent), ui(std:
     });
 }
 
-TfmSmoothSharp::~TfmSmoothSharp() = default;
+TSmoothSharpenDialog::~TSmoothSharpenDialog() = default;
 
-void TfmSmoothSharp::MakeResult(TBitmap& result, TBitmap& resultMask) const
+void TSmoothSharpenDialog::MakeResult(TBitmap& result, TBitmap& resultMask) const
 {
     CopySource(result, resultMask);
     SmoothSharpenBitmap(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edSmooth),
@@ -242,7 +242,7 @@ void TfmSmoothSharp::MakeResult(TBitmap& result, TBitmap& resultMask) const
 bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth, int& sharp,
                         const TDialogRunner& runner, const TPreviewImage* preview)
 {
-    TfmSmoothSharp form(QApplication::activeWindow());
+    TSmoothSharpenDialog form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
         return false;
     smooth = NumberBoxValue(form.ui->edSmooth);
@@ -252,16 +252,16 @@ bool ExecuteSmoothSharp(const TBitmap* source, const TBitmap* mask, int& smooth,
 
 // ---- brightness and contrast ----
 
-TfmContrast::TfmContrast(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmContrast>())
+TBrightnessContrastDialog::TBrightnessContrastDialog(QWidget* parent) : TEffectDialog(parent), ui(std::make_unique<Ui::fmContrast>())
 {
     ui->setupUi(this);
     SetUpForm(this, ui.get(), {{ui->edBri, ui->trBri}, {ui->edContrast, ui->trContrast}});
     InitPreview(ui->pnpr, ui->pbPreview);
 }
 
-TfmContrast::~TfmContrast() = default;
+TBrightnessContrastDialog::~TBrightnessContrastDialog() = default;
 
-void TfmContrast::MakeResult(TBitmap& result, TBitmap& resultMask) const
+void TBrightnessContrastDialog::MakeResult(TBitmap& result, TBitmap& resultMask) const
 {
     CopySource(result, resultMask);
     ContrastBrightnessBitmap(result, Mask ? &resultMask : nullptr, NumberBoxValue(ui->edBri),
@@ -271,7 +271,7 @@ void TfmContrast::MakeResult(TBitmap& result, TBitmap& resultMask) const
 bool ExecuteContrast(const TBitmap* source, const TBitmap* mask, int& brightness, int& contrast,
                      const TDialogRunner& runner, const TPreviewImage* preview)
 {
-    TfmContrast form(QApplication::activeWindow());
+    TBrightnessContrastDialog form(QApplication::activeWindow());
     if (!Run(form, source, mask, preview, runner))
         return false;
     brightness = NumberBoxValue(form.ui->edBri);
@@ -286,7 +286,7 @@ int DefaultCornerRadius(int side)
     return Round(side / 6.4);
 }
 
-TfmEffectRoundCorners::TfmEffectRoundCorners(QWidget* parent)
+TRoundCornersDialog::TRoundCornersDialog(QWidget* parent)
     : TEffectDialog(parent), ui(std::make_unique<Ui::fmEffectRoundCorners>())
 {
     ui->setupUi(this);
@@ -294,9 +294,9 @@ TfmEffectRoundCorners::TfmEffectRoundCorners(QWidget* parent)
     InitPreview(ui->pnpr, ui->pbPreview);
 }
 
-TfmEffectRoundCorners::~TfmEffectRoundCorners() = default;
+TRoundCornersDialog::~TRoundCornersDialog() = default;
 
-void TfmEffectRoundCorners::MakeResult(TBitmap& result, TBitmap&) const
+void TRoundCornersDialog::MakeResult(TBitmap& result, TBitmap&) const
 {
     if (Source->PixelFormat() == pf32bit)
         RoundCorners(*Source, result, nullptr, NumberBoxValue(ui->edRadius));
@@ -305,7 +305,7 @@ void TfmEffectRoundCorners::MakeResult(TBitmap& result, TBitmap&) const
 bool ExecuteRoundCorners(const TBitmap* source, const TBitmap* mask, int& radius, const TDialogRunner& runner,
                          const TPreviewImage* preview)
 {
-    TfmEffectRoundCorners form(QApplication::activeWindow());
+    TRoundCornersDialog form(QApplication::activeWindow());
     if (source && !source->Empty()) {
         const int side = std::min(source->Width(), source->Height());
         const int maximum = side / 2;
