@@ -8,7 +8,7 @@
 #include "libraries/librarywindow_commands.h"
 #include "libraries/librarywindow_export_ui.h"
 
-#include "canvas/umaskcolor.h"
+#include "canvas/maskcolor_dialog.h"
 #include "widgets/errorlist_dialog.h"
 #include "foundation/valuelists.h"
 #include "graphics/bitmapops.h"

@@ -1,6 +1,6 @@
 // The two kept colour questions: first run, the editor-colour shortcuts, choices kept between
 // runs, Cancel. The windows live for the whole program, so each test runs its steps in order.
-#include "canvas/umaskcolor.h"
+#include "canvas/maskcolor_dialog.h"
 #include "canvas/ureplacecolor.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/color_dialogs.h"
@@ -126,13 +126,13 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
 TEST(MaskColorDialog, EditorColorsAndKeptChoices)
 {
     test::EnsureGuiApp();
-    auto form = [](QDialog& d) -> TfmMaskColor& {
+    auto form = [](QDialog& d) -> TMaskColorDialog& {
         d.show();
-        return static_cast<TfmMaskColor&>(d);
+        return static_cast<TMaskColorDialog&>(d);
     };
     TColor mask = 5;
     ASSERT_TRUE(ExecuteMaskColor(kRed, ColorTransparent, mask, [&](QDialog& d) {
-        TfmMaskColor& f = form(d);
+        TMaskColorDialog& f = form(d);
         EXPECT_EQ(f.ItemIndex(), ccCustom);
         EXPECT_TRUE(f.ui->btMaskColor->isEnabled());
         QTest::mouseClick(f.ui->btEditorBG, Qt::LeftButton); // a transparent background
@@ -145,7 +145,7 @@ TEST(MaskColorDialog, EditorColorsAndKeptChoices)
 
     // The next run keeps "Transparent"; the foreground shortcut takes an ordinary colour.
     ASSERT_TRUE(ExecuteMaskColor(kRed, kGreen, mask, [&](QDialog& d) {
-        TfmMaskColor& f = form(d);
+        TMaskColorDialog& f = form(d);
         EXPECT_EQ(f.ItemIndex(), ccTransparent);
         QTest::mouseClick(f.ui->btEditorFG, Qt::LeftButton);
         EXPECT_EQ(f.ItemIndex(), ccCustom);
@@ -161,7 +161,7 @@ TEST(MaskColorDialog, EditorColorsAndKeptChoices)
     }));
     EXPECT_EQ(mask, ColorTransparent);
     ASSERT_FALSE(ExecuteMaskColor(ColorNone, kGreen, mask, [&](QDialog& d) {
-        TfmMaskColor& f = form(d);
+        TMaskColorDialog& f = form(d);
         EXPECT_FALSE(f.ui->btEditorFG->isEnabled());
         EXPECT_FALSE(f.ui->btEditorBG->isEnabled());
         f.ui->rgMaskColor->SetItemIndex(ccCustom);

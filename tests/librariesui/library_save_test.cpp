@@ -10,7 +10,7 @@
 #include "libraries/model/library_save_model.h"
 #include "foundation/windowutils_core.h"
 
-#include "canvas/umaskcolor.h"
+#include "canvas/maskcolor_dialog.h"
 #include "widgets/reopenmenu.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
@@ -120,7 +120,7 @@ protected:
     {
         lib.DialogRunner = [=, this](QDialog& d) {
             asked << d.objectName();
-            if (auto* mask = dynamic_cast<TfmMaskColor*>(&d))
+            if (auto* mask = dynamic_cast<TMaskColorDialog*>(&d))
                 mask->ui->rbMaskTransparent->setChecked(true);
             if (auto* zip = dynamic_cast<TfmZipOptions*>(&d)) {
                 zip->ui->cbDestFormat->setCurrentIndex(zipFormat);

@@ -9,7 +9,7 @@
 #include "canvas/rotatecanvas_dialog.h"
 #include "canvas/canvassize_dialog.h"
 #include "canvas/effect_dialogs.h"
-#include "canvas/umaskcolor.h"
+#include "canvas/maskcolor_dialog.h"
 #include "canvas/ureplacecolor.h"
 #include "iconformats/iconproject.h"
 #include "shell/Main.h"

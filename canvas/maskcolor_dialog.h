@@ -14,11 +14,11 @@ class fmMaskColor;
 
 namespace glint {
 
-class TfmMaskColor : public QDialog {
+class TMaskColorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmMaskColor(QWidget* parent = nullptr);
-    ~TfmMaskColor() override;
+    explicit TMaskColorDialog(QWidget* parent = nullptr);
+    ~TMaskColorDialog() override;
     std::unique_ptr<Ui::fmMaskColor> ui;
 
     // The caller's colours of the present run.
@@ -37,7 +37,7 @@ public:
     TColor Result() const;
 };
 
-TfmMaskColor& fmMaskColor();
+TMaskColorDialog& fmMaskColor();
 
 // maskColor is left as it was when no item is chosen.
 bool ExecuteMaskColor(TColor foreground, TColor background, TColor& maskColor, const TDialogRunner& runner = {});

@@ -1,4 +1,4 @@
-#include "canvas/umaskcolor.h"
+#include "canvas/maskcolor_dialog.h"
 
 #include "canvas/effect_dialogs_base.h"
 #include "canvas/ureplacecolor.h"
@@ -13,7 +13,7 @@
 
 namespace glint {
 
-TfmMaskColor::TfmMaskColor(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmMaskColor>())
+TMaskColorDialog::TMaskColorDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmMaskColor>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -28,50 +28,50 @@ TfmMaskColor::TfmMaskColor(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     RadioClick();
 }
 
-TfmMaskColor::~TfmMaskColor() = default;
+TMaskColorDialog::~TMaskColorDialog() = default;
 
-void TfmMaskColor::RadioClick()
+void TMaskColorDialog::RadioClick()
 {
     ui->btMaskColor->setEnabled(ItemIndex() == ccCustom);
 }
 
-void TfmMaskColor::MaskColorClick()
+void TMaskColorDialog::MaskColorClick()
 {
     if (AskColor(MaskColor, 0xFF00FF))
         ShowButtonColor(ui->btMaskColor, MaskColor);
 }
 
-void TfmMaskColor::EditorFGClick()
+void TMaskColorDialog::EditorFGClick()
 {
     SelectColorChoice(ui->rgMaskColor, ui->btMaskColor, MaskColor, Foreground);
 }
 
-void TfmMaskColor::EditorBGClick()
+void TMaskColorDialog::EditorBGClick()
 {
     SelectColorChoice(ui->rgMaskColor, ui->btMaskColor, MaskColor, Background);
 }
 
-int TfmMaskColor::ItemIndex() const
+int TMaskColorDialog::ItemIndex() const
 {
     return ui->rgMaskColor->ItemIndex();
 }
 
-TColor TfmMaskColor::Result() const
+TColor TMaskColorDialog::Result() const
 {
     return ColorChoiceResult(ui->rgMaskColor, MaskColor);
 }
 
-TfmMaskColor& fmMaskColor()
+TMaskColorDialog& fmMaskColor()
 {
-    static QPointer<TfmMaskColor> window;
+    static QPointer<TMaskColorDialog> window;
     if (!window)
-        window = new TfmMaskColor();
+        window = new TMaskColorDialog();
     return *window;
 }
 
 bool ExecuteMaskColor(TColor foreground, TColor background, TColor& maskColor, const TDialogRunner& runner)
 {
-    TfmMaskColor& form = fmMaskColor();
+    TMaskColorDialog& form = fmMaskColor();
     CenterAtCursor(&form);
     form.Foreground = foreground;
     form.Background = background;
