@@ -1,7 +1,7 @@
 #include "canvas/maskcolor_dialog.h"
 
 #include "canvas/effect_dialogs_base.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/color_dialogs.h"

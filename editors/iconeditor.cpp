@@ -13,7 +13,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/model/canvastools.h"
 #include "canvas/palettepanel.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"

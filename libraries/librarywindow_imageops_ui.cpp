@@ -11,7 +11,7 @@
 #include "canvas/rotatecanvas_dialog.h"
 #include "canvas/canvassize_dialog.h"
 #include "canvas/effect_dialogs.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "libraries/model/library_imageops.h"

@@ -1,7 +1,7 @@
 // The two kept colour questions: first run, the editor-colour shortcuts, choices kept between
 // runs, Cancel. The windows live for the whole program, so each test runs its steps in order.
 #include "canvas/maskcolor_dialog.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/color_dialogs.h"
 #include "support/GuiApp.h"
@@ -20,9 +20,9 @@ namespace {
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x00FF00;
 
-TfmReplaceColor& AsReplace(QDialog& d)
+TReplaceColorDialog& AsReplace(QDialog& d)
 {
-    auto& form = static_cast<TfmReplaceColor&>(d);
+    auto& form = static_cast<TReplaceColorDialog&>(d);
     form.show();
     return form;
 }
@@ -45,7 +45,7 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
     TColor oldColor = 1, newColor = 2;
     bool exchange = true;
     ASSERT_TRUE(ExecuteReplaceColor(kRed, kGreen, oldColor, newColor, exchange, [](QDialog& d) {
-        TfmReplaceColor& form = AsReplace(d);
+        TReplaceColorDialog& form = AsReplace(d);
         EXPECT_EQ(form.ui->rgOldColor->ItemIndex(), ccCustom);
         EXPECT_EQ(form.ui->rgNewColor->ItemIndex(), ccTransparent);
         EXPECT_FALSE(form.ui->btOldColor->isHidden());
@@ -60,7 +60,7 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
 
     // "Editor colors": A transparent, B red.
     ASSERT_TRUE(ExecuteReplaceColor(ColorTransparent, kRed, oldColor, newColor, exchange, [](QDialog& d) {
-        TfmReplaceColor& form = AsReplace(d);
+        TReplaceColorDialog& form = AsReplace(d);
         QTest::mouseClick(form.ui->btEditorColors, Qt::LeftButton);
         EXPECT_EQ(form.ui->rgOldColor->ItemIndex(), ccTransparent);
         EXPECT_EQ(form.ui->rgNewColor->ItemIndex(), ccCustom);
@@ -78,7 +78,7 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
     TColor keptOld = 0, keptNew = 0;
     bool keptExchange = false;
     ASSERT_TRUE(ExecuteReplaceColor(ColorNone, kGreen, keptOld, keptNew, keptExchange, [](QDialog& d) {
-        TfmReplaceColor& form = AsReplace(d);
+        TReplaceColorDialog& form = AsReplace(d);
         EXPECT_FALSE(form.ui->btEditorColors->isEnabled());
         return int(QDialog::Accepted);
     }));
@@ -93,7 +93,7 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
     bool cancelExchange = false;
     EXPECT_FALSE(ExecuteReplaceColor(ColorInverted, ColorInverted, cancelOld, cancelNew, cancelExchange,
                                      [&](QDialog& d) {
-                                         TfmReplaceColor& form = AsReplace(d);
+                                         TReplaceColorDialog& form = AsReplace(d);
                                          QTest::mouseClick(form.ui->btEditorColors, Qt::LeftButton);
                                          EXPECT_EQ(form.ui->rgOldColor->ItemIndex(), ccInverted);
                                          EXPECT_EQ(form.ui->rgNewColor->ItemIndex(), ccInverted);
@@ -112,7 +112,7 @@ TEST(ReplaceColorDialog, FirstRunEditorColorsAndKeptChoices)
 
     // The new colour's chooser offers no default.
     ASSERT_TRUE(ExecuteReplaceColor(kRed, kRed, oldColor, newColor, exchange, [&](QDialog& d) {
-        TfmReplaceColor& form = AsReplace(d);
+        TReplaceColorDialog& form = AsReplace(d);
         form.ui->rgNewColor->SetItemIndex(ccCustom);
         AnswerColorChooser(0xFFFF00, &seenDefault);
         QTest::mouseClick(form.ui->btNewColor, Qt::LeftButton);

@@ -9,7 +9,7 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_effects.h"
 #include "iconformats/icon.h"
@@ -336,7 +336,7 @@ TEST(EditorEffects, ReplaceColorRunsItsDialogAndEqualsImageMagickOpaque)
     e.window->CanvasView()->SetColors(0x0000FF, 0x00FF00, 255, 255);
     bool asked = false;
     e.window->DialogRunner = [&asked](QDialog& dialog) {
-        auto* form = dynamic_cast<TfmReplaceColor*>(&dialog);
+        auto* form = dynamic_cast<TReplaceColorDialog*>(&dialog);
         if (!form)
             return int(QDialog::Rejected);
         asked = true;

@@ -10,7 +10,7 @@
 #include "canvas/canvassize_dialog.h"
 #include "canvas/effect_dialogs.h"
 #include "canvas/maskcolor_dialog.h"
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 #include "iconformats/iconproject.h"
 #include "shell/Main.h"
 

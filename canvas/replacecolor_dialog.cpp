@@ -1,4 +1,4 @@
-#include "canvas/ureplacecolor.h"
+#include "canvas/replacecolor_dialog.h"
 
 #include "canvas/effect_dialogs_base.h"
 #include "appbase/appexception.h"
@@ -39,7 +39,7 @@ TColor ColorChoiceResult(const TRadioGroup* group, TColor buttonColor)
     }
 }
 
-TfmReplaceColor::TfmReplaceColor(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmReplaceColor>())
+TReplaceColorDialog::TReplaceColorDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmReplaceColor>())
 {
     ui->setupUi(this);
     ApplyLanguageToForm(this);
@@ -56,9 +56,9 @@ TfmReplaceColor::TfmReplaceColor(QWidget* parent) : QDialog(parent), ui(std::mak
     RadioClick();
 }
 
-TfmReplaceColor::~TfmReplaceColor() = default;
+TReplaceColorDialog::~TReplaceColorDialog() = default;
 
-void TfmReplaceColor::RadioClick()
+void TReplaceColorDialog::RadioClick()
 {
     const bool oldCustom = ui->rgOldColor->ItemIndex() == ccCustom;
     ui->btOldColor->setEnabled(oldCustom);
@@ -68,19 +68,19 @@ void TfmReplaceColor::RadioClick()
     ui->btNewColor->setVisible(newCustom);
 }
 
-void TfmReplaceColor::OldColorClick()
+void TReplaceColorDialog::OldColorClick()
 {
     if (AskColor(OldColor, 0xFF00FF))
         ShowButtonColor(ui->btOldColor, OldColor);
 }
 
-void TfmReplaceColor::NewColorClick()
+void TReplaceColorDialog::NewColorClick()
 {
     if (AskColor(NewColor, clNone))
         ShowButtonColor(ui->btNewColor, NewColor);
 }
 
-void TfmReplaceColor::EditorColorsClick()
+void TReplaceColorDialog::EditorColorsClick()
 {
     if (ColorA == ColorNone)
         return;
@@ -88,29 +88,29 @@ void TfmReplaceColor::EditorColorsClick()
     SelectColorChoice(ui->rgNewColor, ui->btNewColor, NewColor, ColorB);
 }
 
-TColor TfmReplaceColor::OldResult() const
+TColor TReplaceColorDialog::OldResult() const
 {
     return ColorChoiceResult(ui->rgOldColor, OldColor);
 }
 
-TColor TfmReplaceColor::NewResult() const
+TColor TReplaceColorDialog::NewResult() const
 {
     return ColorChoiceResult(ui->rgNewColor, NewColor);
 }
 
-TfmReplaceColor& fmReplaceColor()
+TReplaceColorDialog& fmReplaceColor()
 {
     // Kept for the run, so the last choices are offered again.
-    static QPointer<TfmReplaceColor> window;
+    static QPointer<TReplaceColorDialog> window;
     if (!window)
-        window = new TfmReplaceColor();
+        window = new TReplaceColorDialog();
     return *window;
 }
 
 bool ExecuteReplaceColor(TColor colorA, TColor colorB, TColor& oldColor, TColor& newColor, bool& exchange,
                          const TDialogRunner& runner)
 {
-    TfmReplaceColor& form = fmReplaceColor();
+    TReplaceColorDialog& form = fmReplaceColor();
     CenterAtCursor(&form);
     form.ColorA = colorA;
     form.ColorB = colorB;

@@ -28,11 +28,11 @@ void SelectColorChoice(TRadioGroup* group, QPushButton* button, TColor& buttonCo
 // The group's result: the button's colour, ColorTransparent or ColorInverted.
 TColor ColorChoiceResult(const TRadioGroup* group, TColor buttonColor);
 
-class TfmReplaceColor : public QDialog {
+class TReplaceColorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmReplaceColor(QWidget* parent = nullptr);
-    ~TfmReplaceColor() override;
+    explicit TReplaceColorDialog(QWidget* parent = nullptr);
+    ~TReplaceColorDialog() override;
     std::unique_ptr<Ui::fmReplaceColor> ui;
 
     // The caller's drawing colours of the present run.
@@ -52,7 +52,7 @@ public:
 };
 
 // The kept window, made on first use.
-TfmReplaceColor& fmReplaceColor();
+TReplaceColorDialog& fmReplaceColor();
 
 bool ExecuteReplaceColor(TColor colorA, TColor colorB, TColor& oldColor, TColor& newColor, bool& exchange,
                          const TDialogRunner& runner = {});
