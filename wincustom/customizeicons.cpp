@@ -51,7 +51,7 @@ QString SaveAsTarget(const QString& typed, bool iconFilter) {
 }
 } // namespace
 
-TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QString& configFile, QWidget* parent)
+TCustomizeIconsDialog::TCustomizeIconsDialog(TWinServices& services, const QString& storeFile, const QString& configFile, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::fmCIcons>()),
       model_(std::make_unique<TCustomIconsModel>(services, storeFile)) {
     ui_->setupUi(this);
@@ -135,9 +135,9 @@ TfmCIcons::TfmCIcons(TWinServices& services, const QString& storeFile, const QSt
     };
 }
 
-TfmCIcons::~TfmCIcons() = default;
+TCustomizeIconsDialog::~TCustomizeIconsDialog() = default;
 
-void TfmCIcons::ReadSettingsTab() {
+void TCustomizeIconsDialog::ReadSettingsTab() {
     // Filling the tab is no edit.
     filling_ = true;
     const TCustomIconState& s = model_->AppliedState;
@@ -156,13 +156,13 @@ void TfmCIcons::ReadSettingsTab() {
     filling_ = false;
 }
 
-void TfmCIcons::SetChanged() {
+void TCustomizeIconsDialog::SetChanged() {
     if (filling_) return;
     model_->IconsChanged = true;
     ui_->btApply->setEnabled(true);
 }
 
-QListWidget* TfmCIcons::ListOfTab(const char* tab) const {
+QListWidget* TCustomizeIconsDialog::ListOfTab(const char* tab) const {
     const QString t = QLatin1String(tab);
     if (t == QLatin1String("D")) return ui_->lvDeskTop;
     if (t == QLatin1String("M")) return ui_->lvMiscIcons;
@@ -170,7 +170,7 @@ QListWidget* TfmCIcons::ListOfTab(const char* tab) const {
     return ui_->lvStartMenu;
 }
 
-void TfmCIcons::LoadIconTable() {
+void TCustomizeIconsDialog::LoadIconTable() {
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons}) list->clear();
     model_->LoadIconTable();
     for (const auto& item : model_->IconItems) {
@@ -182,23 +182,23 @@ void TfmCIcons::LoadIconTable() {
         if (list->count() > 0) list->setCurrentRow(0);
 }
 
-QListWidget* TfmCIcons::CurrentListView() const {
+QListWidget* TCustomizeIconsDialog::CurrentListView() const {
     QWidget* page = ui_->pc->currentWidget();
     return page ? page->findChild<QListWidget*>() : nullptr;
 }
 
-TCustomIconFileInfo* TfmCIcons::SelectedItem() const {
+TCustomIconFileInfo* TCustomizeIconsDialog::SelectedItem() const {
     QListWidget* list = CurrentListView();
     QListWidgetItem* entry = list ? list->currentItem() : nullptr;
     return entry ? reinterpret_cast<TCustomIconFileInfo*>(entry->data(Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
-QIcon TfmCIcons::ListPicture(QListWidget* list, const TIcon* icon) const {
+QIcon TCustomizeIconsDialog::ListPicture(QListWidget* list, const TIcon* icon) const {
     const QColor colour = list->palette().color(QPalette::Base);
     return QIcon(QPixmap::fromImage(ListImage(icon, colour, model_->IsWindowsXP())));
 }
 
-void TfmCIcons::ShowItemIcon(TCustomIconFileInfo& item) {
+void TCustomizeIconsDialog::ShowItemIcon(TCustomIconFileInfo& item) {
     item.ListIcon = model_->DisplayIcon(item);
     for (QListWidget* list : {ui_->lvDeskTop, ui_->lvStartMenu, ui_->lvDrives, ui_->lvMiscIcons})
         for (int i = 0; i < list->count(); ++i)
@@ -206,13 +206,13 @@ void TfmCIcons::ShowItemIcon(TCustomIconFileInfo& item) {
                 list->item(i)->setIcon(ListPicture(list, item.ListIcon.get()));
 }
 
-void TfmCIcons::pcChange() {
+void TCustomizeIconsDialog::pcChange() {
     ui_->pnIconCommands->setVisible(CurrentListView() != nullptr);
     if (ui_->pc->currentWidget() == ui_->tsFolders) ShowFolderIcon(true);
     else if (ui_->pc->currentWidget() == ui_->tsFileTypes) ShowFileType();
 }
 
-void TfmCIcons::btChangeIconClick() {
+void TCustomizeIconsDialog::btChangeIconClick() {
     TCustomIconFileInfo* item = SelectedItem();
     if (!item) return;
     const TIconLocation at = ParseIconLocation(model_->StartLocation(*item), model_->Services());
@@ -224,7 +224,7 @@ void TfmCIcons::btChangeIconClick() {
     ShowItemIcon(*item);
 }
 
-void TfmCIcons::btDefaultIconClick() {
+void TCustomizeIconsDialog::btDefaultIconClick() {
     TCustomIconFileInfo* item = SelectedItem();
     if (!item) return;
     model_->DefaultIcon(*item);
@@ -232,7 +232,7 @@ void TfmCIcons::btDefaultIconClick() {
     ShowItemIcon(*item);
 }
 
-void TfmCIcons::btRestoreAllIconsClick() {
+void TCustomizeIconsDialog::btRestoreAllIconsClick() {
     QListWidget* list = CurrentListView();
     if (!list) return;
     for (int i = 0; i < list->count(); ++i) {
@@ -243,7 +243,7 @@ void TfmCIcons::btRestoreAllIconsClick() {
     if (list->count() > 0) ui_->btApply->setEnabled(true);
 }
 
-void TfmCIcons::pmColorizeIconClick() {
+void TCustomizeIconsDialog::pmColorizeIconClick() {
     TCustomIconFileInfo* item = SelectedItem();
     if (!item) return;
     TColor color = ColorizeColor;
@@ -257,7 +257,7 @@ void TfmCIcons::pmColorizeIconClick() {
     ShowItemIcon(*item);
 }
 
-void TfmCIcons::pmSaveIconAsClick() {
+void TCustomizeIconsDialog::pmSaveIconAsClick() {
     if (!saveDialog_) {
         saveDialog_ = new TSaveIcoDialog(this);
         saveDialog_->View = Module ? &Module->GeneralSettings().View : nullptr;
@@ -285,7 +285,7 @@ void TfmCIcons::pmSaveIconAsClick() {
     icon->SaveToFile(name);
 }
 
-void TfmCIcons::btApplyClick() {
+void TCustomizeIconsDialog::btApplyClick() {
     model_->FolderText = ui_->edFolder->text();
     model_->CopyFolderIcon = ui_->cbCopyF->isChecked();
     model_->TypeExtension = ui_->cbExt->currentText();
@@ -294,7 +294,7 @@ void TfmCIcons::btApplyClick() {
     // Restarting is never offered where the services cannot restart.
 }
 
-void TfmCIcons::keyPressEvent(QKeyEvent* event) {
+void TCustomizeIconsDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         ShowHelpFile();
         return;
@@ -308,9 +308,9 @@ void TfmCIcons::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TfmCIcons&)>& runner) {
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TCustomizeIconsDialog&)>& runner) {
     TWinServices services;
-    TfmCIcons window(services);
+    TCustomizeIconsDialog window(services);
     window.Module = module;
     if (mainWindow) {
         mainWindow->hide();

@@ -20,13 +20,13 @@ namespace glint {
 class TSaveIcoDialog;
 class TCommonDialogs;
 
-class TfmCIcons : public QDialog {
+class TCustomizeIconsDialog : public QDialog {
     Q_OBJECT
 public:
     // storeFile empty: the per-user key store; configFile empty: the settings file.
-    explicit TfmCIcons(TWinServices& services, const QString& storeFile = {}, const QString& configFile = {},
+    explicit TCustomizeIconsDialog(TWinServices& services, const QString& storeFile = {}, const QString& configFile = {},
                        QWidget* parent = nullptr);
-    ~TfmCIcons() override;
+    ~TCustomizeIconsDialog() override;
 
     // The data module whose icon save dialog the type icons share; none: a dialog of the window's.
     TCommonDialogs* Module = nullptr;
@@ -96,7 +96,7 @@ private:
 
 // The main window's command: hides and disables the owner while the window runs. Tests pass a
 // runner that drives the window instead of its modal loop.
-void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TfmCIcons&)>& runner = {});
+void ShowCustomizeWindowsIcons(QWidget* mainWindow, TCommonDialogs* module, const std::function<void(TCustomizeIconsDialog&)>& runner = {});
 // Sets the program's Windows icon tool at start-up.
 void RegisterCustomizeWindowsIcons(TWindowsIconTool& tool);
 

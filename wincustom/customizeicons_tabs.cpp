@@ -26,7 +26,7 @@ void ShowPreview(QLabel* label, const QImage& image) {
 }
 } // namespace
 
-void TfmCIcons::ConnectTabs() {
+void TCustomizeIconsDialog::ConnectTabs() {
     ui_->edFolder->installEventFilter(this);
     connect(ui_->edFolder, &QLineEdit::textEdited, this, [this] { ui_->cbDisk->setCurrentIndex(-1); });
     connect(ui_->btFolder, &QToolButton::clicked, this, Guard([this] { btFolderClick(); }));
@@ -39,7 +39,7 @@ void TfmCIcons::ConnectTabs() {
     connect(ui_->btSaveFileTypeIcon, &QPushButton::clicked, this, Guard([this] { btSaveFileTypeIconClick(); }));
 }
 
-void TfmCIcons::changeEvent(QEvent* event) {
+void TCustomizeIconsDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         try {
@@ -50,7 +50,7 @@ void TfmCIcons::changeEvent(QEvent* event) {
     }
 }
 
-bool TfmCIcons::eventFilter(QObject* watched, QEvent* event) {
+bool TCustomizeIconsDialog::eventFilter(QObject* watched, QEvent* event) {
     // Enter must not reach the dialog's OK, which would apply every pending change: in the folder
     // box it shows that folder, in an icon list it runs Change... alone.
     if (event->type() == QEvent::KeyPress) {
@@ -73,12 +73,12 @@ bool TfmCIcons::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Folders ----
 
-void TfmCIcons::SetFolderPreview(const TIcon* icon) {
+void TCustomizeIconsDialog::SetFolderPreview(const TIcon* icon) {
     const TColor colour = FromQColor(palette().color(QPalette::Window));
     ShowPreview(ui_->imicon, FileTypePreview(icon, 48, model_->IsWindowsXP() ? 32 : 8, colour));
 }
 
-void TfmCIcons::ShowFolderIcon(bool keepPending) {
+void TCustomizeIconsDialog::ShowFolderIcon(bool keepPending) {
     const QString text = ui_->edFolder->text().trimmed();
     if (text.isEmpty()) {
         SetFolderPreview(model_->GetFolderDefaultIcon().get());
@@ -100,14 +100,14 @@ void TfmCIcons::ShowFolderIcon(bool keepPending) {
     SetFolderPreview(model_->GetFolderIcon(text).get());
 }
 
-void TfmCIcons::FillDiskList() {
+void TCustomizeIconsDialog::FillDiskList() {
     ui_->cbDisk->clear();
     for (const QString& letter : model_->Services().FixedDrives()) ui_->cbDisk->addItem(letter + QStringLiteral(":\\"));
     ui_->cbDisk->setCurrentIndex(-1);
     ui_->cbDisk->setEnabled(ui_->cbDisk->count() > 0);
 }
 
-void TfmCIcons::btFolderClick() {
+void TCustomizeIconsDialog::btFolderClick() {
     QString folder = ui_->edFolder->text().trimmed();
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     if (!QFileInfo(folder).isDir()) folder.clear();
@@ -118,12 +118,12 @@ void TfmCIcons::btFolderClick() {
     ui_->cbDisk->setCurrentIndex(-1);
 }
 
-void TfmCIcons::cbDiskChange() {
+void TCustomizeIconsDialog::cbDiskChange() {
     ui_->edFolder->setText(ui_->cbDisk->currentText());
     ShowFolderIcon(false);
 }
 
-void TfmCIcons::btChangeFClick() {
+void TCustomizeIconsDialog::btChangeFClick() {
     if (ui_->edFolder->text().trimmed().isEmpty()) return;
     const QString folder = model_->CheckFolder(ui_->edFolder->text());
     model_->CheckNotSystemFolder(folder);
@@ -138,7 +138,7 @@ void TfmCIcons::btChangeFClick() {
     ui_->btApply->setEnabled(true);
 }
 
-void TfmCIcons::btDefaultFClick() {
+void TCustomizeIconsDialog::btDefaultFClick() {
     const QString text = ui_->edFolder->text().trimmed();
     if (text.isEmpty()) return;
     model_->FolderIconFile.clear();
@@ -150,7 +150,7 @@ void TfmCIcons::btDefaultFClick() {
 
 // ---- File types ----
 
-bool TfmCIcons::ShowFileTypeIcon(const QString& file, const QString& indexText) {
+bool TCustomizeIconsDialog::ShowFileTypeIcon(const QString& file, const QString& indexText) {
     std::unique_ptr<TIcon> icon = LoadIconFromLocation(file, indexText);
     const TColor colour = FromQColor(palette().color(QPalette::Window));
     const int depth = model_->IsWindowsXP() ? 32 : 8;
@@ -160,7 +160,7 @@ bool TfmCIcons::ShowFileTypeIcon(const QString& file, const QString& indexText) 
     return !small.isNull();
 }
 
-void TfmCIcons::ShowTypeLocation(const QString& location) {
+void TCustomizeIconsDialog::ShowTypeLocation(const QString& location) {
     const TTypeIconLocation at = ParseTypeIconLocation(location, model_->Services());
     ui_->edFileExtIconLocation->setText(location);
     ShowFileTypeIcon(at.File, at.IndexText);
@@ -168,7 +168,7 @@ void TfmCIcons::ShowTypeLocation(const QString& location) {
     ui_->lbFileTypeIconLocationNotFound->setVisible(!at.File.isEmpty() && !IconFileExists(at.File));
 }
 
-void TfmCIcons::ShowFileType() {
+void TCustomizeIconsDialog::ShowFileType() {
     if (ui_->cbExt->count() == 0) {
         const QSignalBlocker block(ui_->cbExt);
         ui_->cbExt->addItems(model_->ListFileExtensions());
@@ -188,13 +188,13 @@ void TfmCIcons::ShowFileType() {
     ui_->btDefaultExtIcon->setEnabled(any);
 }
 
-void TfmCIcons::cbExtChange() {
+void TCustomizeIconsDialog::cbExtChange() {
     ShowFileType();
     // A change waiting for the previous extension is dropped.
     model_->FileTypeChanged = false;
 }
 
-void TfmCIcons::btChangeExtIconClick() {
+void TCustomizeIconsDialog::btChangeExtIconClick() {
     QString extension = ui_->cbExt->currentText().trimmed();
     if (extension.isEmpty()) return;
     if (!extension.startsWith(QLatin1Char('.'))) extension.prepend(QLatin1Char('.'));
@@ -222,7 +222,7 @@ void TfmCIcons::btChangeExtIconClick() {
     ui_->btApply->setEnabled(true);
 }
 
-void TfmCIcons::btDefaultExtIconClick() {
+void TCustomizeIconsDialog::btDefaultExtIconClick() {
     if (ui_->cbExt->currentText().trimmed().isEmpty()) return;
     ShowTypeLocation(model_->GetDefaultTypeIcon(ui_->cbExt->currentText()));
     model_->TypeIconLocation = DefaultMarker;
@@ -231,7 +231,7 @@ void TfmCIcons::btDefaultExtIconClick() {
     ui_->btApply->setEnabled(true);
 }
 
-TSaveIcoDialog* TfmCIcons::TypeSaveDialog() {
+TSaveIcoDialog* TCustomizeIconsDialog::TypeSaveDialog() {
     if (Module && Module->SaveIconDialog) return Module->SaveIconDialog;
     if (!typeSaveDialog_) {
         typeSaveDialog_ = new TSaveIcoDialog(this);
@@ -242,7 +242,7 @@ TSaveIcoDialog* TfmCIcons::TypeSaveDialog() {
     return typeSaveDialog_;
 }
 
-void TfmCIcons::btSaveFileTypeIconClick() {
+void TCustomizeIconsDialog::btSaveFileTypeIconClick() {
     const TTypeIconLocation at = ParseTypeIconLocation(ui_->edFileExtIconLocation->text(), model_->Services());
     std::unique_ptr<TIcon> icon = LoadIconFromLocation(at.File, at.IndexText);
     if (!icon) {

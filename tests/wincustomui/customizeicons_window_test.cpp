@@ -68,7 +68,7 @@ protected:
         return reg.ReadString(n);
     }
     // Selects the first item of the Drives tab ("Floppy Drive 5.25", shell icon 5).
-    void SelectDrive(TfmCIcons& w) {
+    void SelectDrive(TCustomizeIconsDialog& w) {
         w.Form()->pc->setCurrentWidget(w.Form()->tsDrives);
         w.Form()->lvDrives->setCurrentRow(0);
         ASSERT_EQ(w.SelectedItem()->Caption, QStringLiteral("Floppy Drive 5.25"));
@@ -82,7 +82,7 @@ protected:
 TEST_F(CIconsWindow, OpensWithNothingPendingAndCountsTheStart) {
     const QByteArray before = ReadWholeFile(store);
     {
-        TfmCIcons w(services, store, config);
+        TCustomizeIconsDialog w(services, store, config);
         EXPECT_FALSE(w.Form()->btApply->isEnabled());
         EXPECT_TRUE(w.Form()->rbSize32->isChecked());
         EXPECT_EQ(w.Form()->edIconSpaceH->value(), 75);
@@ -97,7 +97,7 @@ TEST_F(CIconsWindow, OpensWithNothingPendingAndCountsTheStart) {
 }
 
 TEST_F(CIconsWindow, ChangeAndApplyWriteTheStore) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     SelectDrive(w);
     QString askedFile;
     int askedIndex = -2;
@@ -121,7 +121,7 @@ TEST_F(CIconsWindow, ChangeAndApplyWriteTheStore) {
 
 TEST_F(CIconsWindow, F5DropsPendingAndCancelWritesNothing) {
     const QByteArray before = ReadWholeFile(store);
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     SelectDrive(w);
     QTest::mouseClick(w.Form()->btDefaultIcon, Qt::LeftButton);
     EXPECT_EQ(w.SelectedItem()->NewLocation, DefaultMarker);
@@ -136,7 +136,7 @@ TEST_F(CIconsWindow, F5DropsPendingAndCancelWritesNothing) {
 }
 
 TEST_F(CIconsWindow, RestoreAllDefaultsTheActiveTabOnly) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->lvDeskTop->setCurrentRow(0);
     TCustomIconFileInfo* desktop = w.SelectedItem();
     ASSERT_TRUE(desktop);
@@ -162,7 +162,7 @@ TEST_F(CIconsWindow, RestoreAllDefaultsTheActiveTabOnly) {
 }
 
 TEST_F(CIconsWindow, SettingsTabAndOtherTabsHideTheIconCommands) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsParams);
     EXPECT_FALSE(w.Form()->pnIconCommands->isVisibleTo(&w));
     EXPECT_FALSE(w.Form()->btRebuild->isEnabled());
@@ -174,7 +174,7 @@ TEST_F(CIconsWindow, SettingsTabAndOtherTabsHideTheIconCommands) {
 }
 
 TEST_F(CIconsWindow, FailedApplyKeepsTheWindowOpen) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     SelectDrive(w);
     w.SelectIcon = [](QString& file, int& index) {
         file = QStringLiteral("/icons/floppy.ico");
@@ -202,7 +202,7 @@ TEST_F(CIconsWindow, SaveAsAsksBeforeReplacingAnyFile) {
                           "icoutils"));
     const QString target = dir + QStringLiteral("/picture.png");
     WriteWholeFile(target, "my picture");
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     SelectDrive(w);
     w.SelectIcon = [&](QString& file, int& index) {
         file = dir + QStringLiteral("/src.ico");
@@ -249,7 +249,7 @@ TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
         }
     } restore;
     // Opened as the program opens it: each time with services of its own.
-    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TCustomizeIconsDialog& w) {
         w.Form()->pc->setCurrentWidget(w.Form()->tsParams);
         EXPECT_EQ(w.Form()->edIconSpaceH->value(), 75);
         w.Form()->edIconSpaceH->setValue(90);
@@ -257,14 +257,14 @@ TEST_F(CIconsWindow, IconSpacingsOutliveTheWindowForTheProgramsRun) {
         QTest::mouseClick(w.Form()->btOk, Qt::LeftButton);
         EXPECT_EQ(w.result(), QDialog::Accepted);
     });
-    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TCustomizeIconsDialog& w) {
         EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90);
         EXPECT_EQ(w.Form()->edIconSpaceV->value(), 110);
         // Cancel leaves them as they are.
         w.Form()->edIconSpaceH->setValue(120);
         QTest::mouseClick(w.Form()->btCancel, Qt::LeftButton);
     });
-    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TfmCIcons& w) { EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90); });
+    ShowCustomizeWindowsIcons(nullptr, nullptr, [&](TCustomizeIconsDialog& w) { EXPECT_EQ(w.Form()->edIconSpaceH->value(), 90); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
@@ -272,7 +272,7 @@ TEST_F(CIconsWindow, MainWindowIsHiddenAndDisabledMeanwhile) {
     QWidget main;
     main.show();
     bool hiddenMeanwhile = false, disabledMeanwhile = false;
-    ShowCustomizeWindowsIcons(&main, nullptr, [&](TfmCIcons& w) {
+    ShowCustomizeWindowsIcons(&main, nullptr, [&](TCustomizeIconsDialog& w) {
         hiddenMeanwhile = !main.isVisible();
         disabledMeanwhile = !main.isEnabled();
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Customize Windows Icons"));
@@ -307,7 +307,7 @@ TEST_F(CIconsWindow, DesktopListImagesMatchTheirGoldenImage) {
     for (int row = 0; row < 2; ++row) {
         services.major = row ? 5 : 6;
         services.minor = row ? 1 : 0;
-        TfmCIcons w(services, store, config);
+        TCustomizeIconsDialog w(services, store, config);
         QListWidget* list = w.Form()->lvDeskTop;
         ASSERT_LE(list->count(), columns);
         QPainter p(&strip);
@@ -327,7 +327,7 @@ TEST_F(CIconsWindow, FolderChoiceSurvivesActivationAndIsApplied) {
     const QString folder = home.Path() + QStringLiteral("/album");
     QDir().mkpath(folder);
     const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.show();
     w.Form()->pc->setCurrentWidget(w.Form()->tsFolders);
     w.Form()->cbCopyF->setChecked(false);
@@ -364,7 +364,7 @@ TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
     QDir().mkpath(system);
     QDir().mkpath(plain);
     WriteWholeFile(system + QStringLiteral("/desktop.ini"), "[.ShellClassInfo]\r\nUICLSID={1}\r\n");
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsFolders);
     QString pick;
     w.FolderRunner = [&](QDialog& d) {
@@ -398,7 +398,7 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
         ASSERT_TRUE(command->isEnabled());
         bool seen = false, hidden = false, disabled = false;
         QTimer::singleShot(0, [&] {
-            auto* tool = qobject_cast<TfmCIcons*>(QApplication::activeModalWidget());
+            auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
             seen = tool != nullptr;
             hidden = !main.isVisible();
             disabled = !main.isEnabled();
@@ -435,7 +435,7 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
         main.show();
         // The user's steps; the window is closed with Cancel whatever they found.
-        auto steps = [&](TfmCIcons* tool) {
+        auto steps = [&](TCustomizeIconsDialog* tool) {
             QListWidget* list = tool->Form()->lvDeskTop;
             ASSERT_EQ(list->count(), 2);
             auto clickItem = [list](int row) {
@@ -459,7 +459,7 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
             stillPending = tool->Form()->btApply->isEnabled();
         };
         QTimer::singleShot(0, [&] {
-            auto* tool = qobject_cast<TfmCIcons*>(QApplication::activeModalWidget());
+            auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
             if (!tool) return;
             QApplication::setActiveWindow(tool);
             steps(tool);
@@ -494,7 +494,7 @@ protected:
 };
 
 TEST_F(CIconsFileTypes, ShowsChangesAndDropsPendingOnAnotherExtension) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
     EXPECT_EQ(w.Form()->cbExt->count(), 2);
     EXPECT_FALSE(w.Form()->btChangeExtIcon->isEnabled());
@@ -527,7 +527,7 @@ TEST_F(CIconsFileTypes, AnIconWithoutSmallImageLeavesNothingToWrite) {
     WriteWholeFile(store, ReadWholeFile(store) + "\n[HKEY_CLASSES_ROOT\\.exe]\n@=\"exefile\"\n\n"
                                                  "[HKEY_CLASSES_ROOT\\exefile\\DefaultIcon]\n@=\"" + icon.toUtf8() + "\"\n");
     const QByteArray before = ReadWholeFile(store);
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
     w.Form()->cbExt->setCurrentText(QStringLiteral("txt"));
     // Not an icon at all: no 16-pixel image.
@@ -555,7 +555,7 @@ TEST_F(CIconsFileTypes, AnIconWithoutSmallImageLeavesNothingToWrite) {
 }
 
 TEST_F(CIconsFileTypes, SavesTheTypeIconInTheChosenFormat) {
-    TfmCIcons w(services, store, config);
+    TCustomizeIconsDialog w(services, store, config);
     w.Form()->pc->setCurrentWidget(w.Form()->tsFileTypes);
     QStringList messages;
     SetMessageHandler([&](const QString& m) { messages << m; });
