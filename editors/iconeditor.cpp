@@ -396,9 +396,9 @@ TIconEditorWindow* TIconEditorWindow::MakeNew(TDocumentKind kind, TGeneralSettin
     // Cancelled: no window is made, so no tab comes and goes.
     if (!ChooseNewImage(kind, settings.Images, runner, module, windows, colour, packed))
         return nullptr;
-    TIconEditorWindow* window = kind == TDocumentKind::Cursor      ? static_cast<TIconEditorWindow*>(new TfmCursor(settings))
-                           : kind == TDocumentKind::Animation ? static_cast<TIconEditorWindow*>(new TfmAni(settings))
-                                                              : static_cast<TIconEditorWindow*>(new TfmIcon(settings));
+    TIconEditorWindow* window = kind == TDocumentKind::Cursor      ? static_cast<TIconEditorWindow*>(new TCursorWindow(settings))
+                           : kind == TDocumentKind::Animation ? static_cast<TIconEditorWindow*>(new TAnimationWindow(settings))
+                                                              : static_cast<TIconEditorWindow*>(new TIconWindow(settings));
     window->Files().NewDocument(colour, packed, windows && windows->NewImage && windows->NewImage->IOSPage);
     window->MakeUniqueCaption();
     return window;
@@ -416,9 +416,9 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGener
     makers.NewIcon = [make] { return make(TDocumentKind::Icon); };
     makers.NewCursor = [make] { return make(TDocumentKind::Cursor); };
     makers.NewAnimation = [make] { return make(TDocumentKind::Animation); };
-    makers.ForKind(TDocumentKind::Icon) = [&settings] { return new TfmIcon(settings); };
+    makers.ForKind(TDocumentKind::Icon) = [&settings] { return new TIconWindow(settings); };
     makers.IconFromImage = [&settings](const QString& source, const TIcon& icon) -> TDocumentWindow* {
-        auto* window = new TfmIcon(settings);
+        auto* window = new TIconWindow(settings);
         window->Icon().Assign(&icon);
         const QFileInfo info(source);
         window->FileName = info.path() + QLatin1Char('/') + info.completeBaseName();
@@ -429,8 +429,8 @@ void RegisterEditors(TDocumentMakers& makers, TCommandRegistry& commands, TGener
         window->SetModified(true);
         return window;
     };
-    makers.ForKind(TDocumentKind::Cursor) = [&settings] { return new TfmCursor(settings); };
-    makers.ForKind(TDocumentKind::Animation) = [&settings] { return new TfmAni(settings); };
+    makers.ForKind(TDocumentKind::Cursor) = [&settings] { return new TCursorWindow(settings); };
+    makers.ForKind(TDocumentKind::Animation) = [&settings] { return new TAnimationWindow(settings); };
     RegisterEditorCommands(commands, settings);
     RegisterEditorExportCommands(commands);
 }

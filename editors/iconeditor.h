@@ -189,17 +189,17 @@ private:
     std::unique_ptr<TEditorParts> parts_;
 };
 
-class TfmIcon : public TIconEditorWindow {
+class TIconWindow : public TIconEditorWindow {
 public:
-    explicit TfmIcon(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Icon, settings) {}
+    explicit TIconWindow(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Icon, settings) {}
 };
-class TfmCursor : public TIconEditorWindow {
+class TCursorWindow : public TIconEditorWindow {
 public:
-    explicit TfmCursor(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Cursor, settings) {}
+    explicit TCursorWindow(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Cursor, settings) {}
 };
-class TfmAni : public TIconEditorWindow {
+class TAnimationWindow : public TIconEditorWindow {
 public:
-    explicit TfmAni(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Animation, settings) {}
+    explicit TAnimationWindow(TGeneralSettings& settings) : TIconEditorWindow(TDocumentKind::Animation, settings) {}
 };
 
 // Fills the document makers with the three editors and the registry with their commands; the

@@ -94,8 +94,8 @@ void TLibraryWindow::EditItem()
             document->ShowAndActivate();
             return;
         }
-    TIconEditorWindow* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TIconEditorWindow*>(new TfmCursor(settings_))
-                                                                     : static_cast<TIconEditorWindow*>(new TfmIcon(settings_));
+    TIconEditorWindow* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TIconEditorWindow*>(new TCursorWindow(settings_))
+                                                                     : static_cast<TIconEditorWindow*>(new TIconWindow(settings_));
     editor->Files().OpenFromLibrary(this, index);
     editor->ShowAndActivate();
 }

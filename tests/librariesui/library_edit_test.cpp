@@ -156,9 +156,9 @@ TEST_F(LibraryEdit, DeletingAnItemClosesItsEditorWithoutAQuestion)
 {
     test::AppSettings().Confirm.ConfirmDIFL = false;
     TLibraryWindow* lib = Make(TDocumentKind::IconLibrary, QStringLiteral("abc"));
-    auto* kept = new TfmIcon(test::AppSettings());
+    auto* kept = new TIconWindow(test::AppSettings());
     kept->Files().OpenFromLibrary(lib, 0);
-    auto* gone = new TfmIcon(test::AppSettings());
+    auto* gone = new TIconWindow(test::AppSettings());
     gone->Files().OpenFromLibrary(lib, 1);
     gone->SetModified(true);
     QStringList editorQuestions;

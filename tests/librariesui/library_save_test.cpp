@@ -226,7 +226,7 @@ TEST_F(LibrarySave, ModuleSaveAnswersStopAndKeepsItsItems)
 {
     TLibraryWindow* lib = Open(Path("lib.icl"));
     ASSERT_TRUE(lib);
-    auto* editor = new TfmIcon(test::AppSettings());
+    auto* editor = new TIconWindow(test::AppSettings());
     editor->Files().OpenFromLibrary(lib, 0);
     editor->SetModified(true);
     lib->SetModified(true);

@@ -379,9 +379,9 @@ TEST_F(LibraryWindow, FailureInAnInactiveTabLeavesItsWindowUsable)
     EXPECT_TRUE(first->CloseDocument());
 }
 
-class TCancellingIcon : public TfmIcon {
+class TCancellingIcon : public TIconWindow {
 public:
-    TCancellingIcon() : TfmIcon(test::AppSettings()) {}
+    TCancellingIcon() : TIconWindow(test::AppSettings()) {}
     bool CloseQuery() override { return false; }
 };
 
