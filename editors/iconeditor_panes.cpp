@@ -7,7 +7,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/uTestCursor.h"
+#include "editors/testcursor_dialog.h"
 #include "editors/uaskframetime.h"
 #include "editors/upropsani.h"
 #include "iconformats/icon.h"

@@ -5,7 +5,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 #include "editors/iconeditor_panes.h"
-#include "editors/uTestCursor.h"
+#include "editors/testcursor_dialog.h"
 #include "editors/uaskframetime.h"
 #include "editors/unewframe.h"
 #include "editors/upropsani.h"
@@ -343,7 +343,7 @@ TEST(CursorTest, WindowShowsTheCursorOnThePanelOnly)
     Open(e, MakeCursor(dir, 5, 7));
     int shown = 0;
     e.window->DialogRunner = [&](QDialog& d) {
-        auto& form = static_cast<TfmTestCursor&>(d);
+        auto& form = static_cast<TTestCursorDialog&>(d);
         ++shown;
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Test Cursor"));
         EXPECT_EQ(form.ui->pnTest->height(), 203);
@@ -371,7 +371,7 @@ TEST(CursorTest, AnimationCyclesItsFrames_EmptyCursorGivesTheErrorAndNoWindow)
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "bare"));
     e.window->DialogRunner = [&](QDialog& d) {
-        auto& form = static_cast<TfmTestCursor&>(d);
+        auto& form = static_cast<TTestCursorDialog&>(d);
         EXPECT_EQ(form.Frames().size(), 3u);
         // Every frame comes round and the last leads back to the first; a busy machine may
         // skip one, which the next round shows.

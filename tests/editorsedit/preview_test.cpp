@@ -1,7 +1,7 @@
 // The preview pane without widgets: size rules, the picture it draws, frame times and the frames
 // the pane plays; the cursor under test read back from the real writers' bytes.
 #include "editors/model/iconeditor_preview.h"
-#include "editors/model/uTestCursor_model.h"
+#include "editors/model/testcursor_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

@@ -1,4 +1,4 @@
-#include "editors/uTestCursor.h"
+#include "editors/testcursor_dialog.h"
 
 #include "appbase/texts_ui.h"
 
@@ -12,7 +12,7 @@
 
 namespace glint {
 
-TfmTestCursor::TfmTestCursor(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmTestCursor>())
+TTestCursorDialog::TTestCursorDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmTestCursor>())
 {
     ui->setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -25,22 +25,22 @@ TfmTestCursor::TfmTestCursor(QWidget* parent) : QDialog(parent), ui(std::make_un
     FormCreate();
 }
 
-TfmTestCursor::~TfmTestCursor() = default;
+TTestCursorDialog::~TTestCursorDialog() = default;
 
-void TfmTestCursor::FormCreate()
+void TTestCursorDialog::FormCreate()
 {
     Picture = QImage(ui->im->size(), QImage::Format_RGB32);
     DrawTestPicture();
     ui->im->installEventFilter(this);
 }
 
-void TfmTestCursor::DrawTestPicture()
+void TTestCursorDialog::DrawTestPicture()
 {
     Picture = TestCursorPicture(Picture.width(), Picture.height());
     ui->im->setPixmap(QPixmap::fromImage(Picture));
 }
 
-bool TfmTestCursor::eventFilter(QObject* watched, QEvent* event)
+bool TTestCursorDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != ui->im)
         return QDialog::eventFilter(watched, event);
@@ -66,7 +66,7 @@ bool TfmTestCursor::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-void TfmTestCursor::SetFrames(std::vector<TTestCursorFrame> frames)
+void TTestCursorDialog::SetFrames(std::vector<TTestCursorFrame> frames)
 {
     frames_ = std::move(frames);
     current_ = 0;
@@ -78,7 +78,7 @@ void TfmTestCursor::SetFrames(std::vector<TTestCursorFrame> frames)
     ShowFrame(0);
 }
 
-void TfmTestCursor::ShowFrame(int index)
+void TTestCursorDialog::ShowFrame(int index)
 {
     current_ = index;
     const TTestCursorFrame& f = frames_[size_t(index)];
@@ -87,7 +87,7 @@ void TfmTestCursor::ShowFrame(int index)
         timer_->start(std::max(1, f.DelayMs));
 }
 
-void SetTestPanelCursor(TfmTestCursor& form, const QCursor& cursor)
+void SetTestPanelCursor(TTestCursorDialog& form, const QCursor& cursor)
 {
     form.ui->pnTest->setCursor(cursor);
     for (QObject* child : form.ui->pnTest->children())
@@ -99,7 +99,7 @@ namespace {
 
 void ShowTest(const QByteArray& data, const TDialogRunner& runner)
 {
-    TfmTestCursor form(QApplication::activeWindow());
+    TTestCursorDialog form(QApplication::activeWindow());
     form.SetFrames(LoadTestCursor(data, TestCursorSide));
     ExecDialog(form, runner);
 }

@@ -1,4 +1,4 @@
-#include "editors/model/uTestCursor_model.h"
+#include "editors/model/testcursor_dialog_model.h"
 
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Test Cursor": the cursor being edited shown over a panel of ordinary controls and a picture
 // the user can draw on.
-#include "editors/model/uTestCursor_model.h"
+#include "editors/model/testcursor_dialog_model.h"
 #include "widgets/windowutils.h"
 
 #include <QCursor>
@@ -17,11 +17,11 @@ class fmTestCursor;
 
 namespace glint {
 
-class TfmTestCursor : public QDialog {
+class TTestCursorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmTestCursor(QWidget* parent = nullptr);
-    ~TfmTestCursor() override;
+    explicit TTestCursorDialog(QWidget* parent = nullptr);
+    ~TTestCursorDialog() override;
     std::unique_ptr<Ui::fmTestCursor> ui;
 
     void FormCreate();
@@ -44,7 +44,7 @@ private:
 };
 
 // Gives pnTest and every control placed directly on it the cursor.
-void SetTestPanelCursor(TfmTestCursor& form, const QCursor& cursor);
+void SetTestPanelCursor(TTestCursorDialog& form, const QCursor& cursor);
 
 // The cursor's side on this platform.
 inline constexpr int TestCursorSide = 32;
