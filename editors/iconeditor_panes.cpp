@@ -8,7 +8,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/testcursor_dialog.h"
-#include "editors/uaskframetime.h"
+#include "editors/frametime_dialog.h"
 #include "editors/upropsani.h"
 #include "iconformats/icon.h"
 #include "iconformats/animatedcursor.h"

@@ -6,7 +6,7 @@
 #include "editors/EditorHarness.h"
 #include "editors/iconeditor_panes.h"
 #include "editors/testcursor_dialog.h"
-#include "editors/uaskframetime.h"
+#include "editors/frametime_dialog.h"
 #include "editors/unewframe.h"
 #include "editors/upropsani.h"
 
@@ -166,7 +166,7 @@ TEST(EditorFrames, FrameTimeCommands)
     e.window->ImageList().setCurrentRow(1);
     // Cancel: nothing changes; the dialog opens with the frame's time and the box unticked.
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmAskFrameTime&>(d);
+        auto& form = static_cast<TFrameTimeDialog&>(d);
         EXPECT_EQ(form.ui->edTime->value(), 7);
         EXPECT_FALSE(form.ui->cbAll->isChecked());
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Set Frame Time"));
@@ -177,7 +177,7 @@ TEST(EditorFrames, FrameTimeCommands)
     EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{5, 7, 9, 11}));
     EXPECT_FALSE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmAskFrameTime&>(d);
+        auto& form = static_cast<TFrameTimeDialog&>(d);
         EXPECT_FALSE(form.ui->cbAll->isChecked());
         form.ui->edTime->setValue(30);
         return int(QDialog::Accepted);
@@ -186,7 +186,7 @@ TEST(EditorFrames, FrameTimeCommands)
     EXPECT_EQ(RatesOf(*e.window), (std::vector<int>{5, 30, 9, 11}));
     EXPECT_TRUE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmAskFrameTime&>(d);
+        auto& form = static_cast<TFrameTimeDialog&>(d);
         form.ui->edTime->setValue(998);
         form.ui->cbAll->setChecked(true);
         return int(QDialog::Accepted);

@@ -12,11 +12,11 @@ class fmAskFrameTime;
 
 namespace glint {
 
-class TfmAskFrameTime : public QDialog {
+class TFrameTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAskFrameTime(QWidget* parent = nullptr);
-    ~TfmAskFrameTime() override;
+    explicit TFrameTimeDialog(QWidget* parent = nullptr);
+    ~TFrameTimeDialog() override;
     std::unique_ptr<Ui::fmAskFrameTime> ui;
 };
 

@@ -1,4 +1,4 @@
-#include "editors/uaskframetime.h"
+#include "editors/frametime_dialog.h"
 
 #include "editors/model/iconeditor_preview.h"
 #include "appbase/texts_ui.h"
@@ -10,7 +10,7 @@
 
 namespace glint {
 
-TfmAskFrameTime::TfmAskFrameTime(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskFrameTime>())
+TFrameTimeDialog::TFrameTimeDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskFrameTime>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -21,11 +21,11 @@ TfmAskFrameTime::TfmAskFrameTime(QWidget* parent) : QDialog(parent), ui(std::mak
     ApplyLanguageToForm(this);
 }
 
-TfmAskFrameTime::~TfmAskFrameTime() = default;
+TFrameTimeDialog::~TFrameTimeDialog() = default;
 
 bool AskFrameTime(int& time, bool& all, const TDialogRunner& runner)
 {
-    TfmAskFrameTime form(QApplication::activeWindow());
+    TFrameTimeDialog form(QApplication::activeWindow());
     form.ui->edTime->setValue(time);
     form.ui->cbAll->setChecked(false);
     if (ExecDialog(form, runner) != QDialog::Accepted)
