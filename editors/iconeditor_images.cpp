@@ -11,7 +11,7 @@
 #include "editors/iconeditor_kind.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/bitmapops_palette.h"
 #include "graphics/resampling.h"

@@ -7,7 +7,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/canvassize_dialog.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 #include "iconformats/icon.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap.h"
@@ -145,7 +145,7 @@ TEST(ImageHistories, AnAnimationsCanvasSizeIsNotUndoneOnOneFrame)
 
     // Two copies of the frame before it.
     editor->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmNewFrame&>(d);
+        auto& form = static_cast<TNewFramesDialog&>(d);
         form.ui->edCnt->setValue(2);
         form.ui->rbBefore->setChecked(true);
         form.ui->cbUseCurrent->setChecked(true);

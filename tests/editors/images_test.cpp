@@ -7,7 +7,7 @@
 #include "editors/EditorHarness.h"
 #include "editors/iconeditor_list.h"
 #include "editors/iconeditor_panes.h"
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/canvassize_dialog.h"
@@ -214,7 +214,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     SetRates(*e.window, {4, 6, 9});
     e.window->ShowIconImage(2);
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmNewFrame&>(d);
+        auto& form = static_cast<TNewFramesDialog&>(d);
         EXPECT_EQ(form.ui->edCnt->value(), 1);
         EXPECT_TRUE(form.ui->rbAfter->isChecked());
         EXPECT_TRUE(form.ui->cbUseCurrent->isChecked());
@@ -234,7 +234,7 @@ TEST(EditorImages, NewFramesCopiesAfterRowTwoTakeItsTimeAndHotSpot_DuplicateKeep
     // Blank frames before row 0 keep the time of the frame that stood there.
     e.window->ShowIconImage(0);
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmNewFrame&>(d);
+        auto& form = static_cast<TNewFramesDialog&>(d);
         form.ui->rbBefore->setChecked(true);
         form.ui->cbUseCurrent->setChecked(false);
         return int(QDialog::Accepted);

@@ -7,7 +7,7 @@
 #include "editors/iconeditor_panes.h"
 #include "editors/testcursor_dialog.h"
 #include "editors/frametime_dialog.h"
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 #include "editors/upropsani.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -401,12 +401,12 @@ TEST(FrameDialogs, NewFramesAnswersCopyBack)
     int count = 1;
     bool before = false, useCurrent = true;
     EXPECT_FALSE(AskNewFrames(count, before, useCurrent, [](QDialog& d) {
-        static_cast<TfmNewFrame&>(d).ui->edCnt->setValue(5);
+        static_cast<TNewFramesDialog&>(d).ui->edCnt->setValue(5);
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(AskNewFrames(count, before, useCurrent, [](QDialog& d) {
-        auto& form = static_cast<TfmNewFrame&>(d);
+        auto& form = static_cast<TNewFramesDialog&>(d);
         EXPECT_TRUE(form.ui->rbAfter->isChecked());
         EXPECT_TRUE(form.ui->cbUseCurrent->isChecked());
         form.ui->edCnt->setValue(150); // bounded 1..99

@@ -9,7 +9,7 @@
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/canvassize_dialog.h"
 #include "editors/model/iconeditor_document.h"
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/undolist.h"
 #include "iconformats/iconimage.h"
@@ -152,7 +152,7 @@ private:
 
     int Answer(QDialog& d)
     {
-        if (auto* frames = dynamic_cast<TfmNewFrame*>(&d)) {
+        if (auto* frames = dynamic_cast<TNewFramesDialog*>(&d)) {
             frames->ui->edCnt->setValue(answer_.count);
             frames->ui->rbBefore->setChecked(answer_.before);
             frames->ui->rbAfter->setChecked(!answer_.before);

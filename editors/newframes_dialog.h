@@ -12,11 +12,11 @@ class fmNewFrame;
 
 namespace glint {
 
-class TfmNewFrame : public QDialog {
+class TNewFramesDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmNewFrame(QWidget* parent = nullptr);
-    ~TfmNewFrame() override;
+    explicit TNewFramesDialog(QWidget* parent = nullptr);
+    ~TNewFramesDialog() override;
     std::unique_ptr<Ui::fmNewFrame> ui;
 };
 

@@ -1,4 +1,4 @@
-#include "editors/unewframe.h"
+#include "editors/newframes_dialog.h"
 
 #include "appbase/texts_ui.h"
 #include "dialogs/value_dialogs.h"
@@ -9,7 +9,7 @@
 
 namespace glint {
 
-TfmNewFrame::TfmNewFrame(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNewFrame>())
+TNewFramesDialog::TNewFramesDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmNewFrame>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -19,11 +19,11 @@ TfmNewFrame::TfmNewFrame(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ApplyLanguageToForm(this);
 }
 
-TfmNewFrame::~TfmNewFrame() = default;
+TNewFramesDialog::~TNewFramesDialog() = default;
 
 bool AskNewFrames(int& count, bool& before, bool& useCurrent, const TDialogRunner& runner)
 {
-    TfmNewFrame form(QApplication::activeWindow());
+    TNewFramesDialog form(QApplication::activeWindow());
     form.ui->edCnt->setValue(count);
     form.ui->rbBefore->setChecked(before);
     form.ui->rbAfter->setChecked(!before);
