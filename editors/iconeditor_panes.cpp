@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/testcursor_dialog.h"
 #include "editors/frametime_dialog.h"
-#include "editors/upropsani.h"
+#include "editors/animationproperties_dialog.h"
 #include "iconformats/icon.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"

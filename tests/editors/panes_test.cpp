@@ -8,7 +8,7 @@
 #include "editors/testcursor_dialog.h"
 #include "editors/frametime_dialog.h"
 #include "editors/newframes_dialog.h"
-#include "editors/upropsani.h"
+#include "editors/animationproperties_dialog.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
@@ -212,7 +212,7 @@ TEST(EditorFrames, PropertiesShowTheFileAndCancelKeepsTitleAndArtist)
     Editor e(TDocumentKind::Animation);
     Open(e, MakeAni(dir, "full"));
     e.window->DialogRunner = [](QDialog& d) {
-        auto& form = static_cast<TfmPropsAni&>(d);
+        auto& form = static_cast<TAnimationPropertiesDialog&>(d);
         EXPECT_EQ(form.ui->edTitle->text(), QStringLiteral("Spinner"));
         EXPECT_EQ(form.ui->edArtist->text(), QStringLiteral("Somebody"));
         EXPECT_EQ(form.ui->lbTime->text(), QStringLiteral("32 jiffs = 0.53 seconds"));
@@ -225,7 +225,7 @@ TEST(EditorFrames, PropertiesShowTheFileAndCancelKeepsTitleAndArtist)
     EXPECT_EQ(e.window->AniProject()->Title, QStringLiteral("Spinner"));
     EXPECT_FALSE(e.window->GetModified());
     e.window->DialogRunner = [](QDialog& d) {
-        static_cast<TfmPropsAni&>(d).ui->edArtist->setText(QStringLiteral("Me"));
+        static_cast<TAnimationPropertiesDialog&>(d).ui->edArtist->setText(QStringLiteral("Me"));
         return int(QDialog::Accepted);
     };
     e.window->Properties();

@@ -5,7 +5,7 @@
 
 #include "canvas/layer_dialogs.h"
 #include "dialogs/iconfiledialogs.h"
-#include "editors/upropsani.h"
+#include "editors/animationproperties_dialog.h"
 #include "iconformats/aniproject.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
@@ -112,7 +112,7 @@ TEST(ScriptNamesWindow, TitleAndArtistComeBackFromAnAniAndAnAnimationProject)
     TIconEditorWindow* editor = m.New("aFileNewAni");
     ASSERT_TRUE(editor);
     editor->DialogRunner = [&](QDialog& d) {
-        auto& form = static_cast<TfmPropsAni&>(d);
+        auto& form = static_cast<TAnimationPropertiesDialog&>(d);
         form.ui->edTitle->setText(title);
         form.ui->edArtist->setText(artist);
         return int(QDialog::Accepted);
@@ -144,7 +144,7 @@ TEST(ScriptNamesWindow, TitleAndArtistComeBackFromAnAniAndAnAnimationProject)
         ASSERT_TRUE(reopened);
         QString shownTitle, shownArtist;
         reopened->DialogRunner = [&](QDialog& d) {
-            auto& form = static_cast<TfmPropsAni&>(d);
+            auto& form = static_cast<TAnimationPropertiesDialog&>(d);
             shownTitle = form.ui->edTitle->text();
             shownArtist = form.ui->edArtist->text();
             return int(QDialog::Rejected);

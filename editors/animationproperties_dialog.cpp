@@ -1,4 +1,4 @@
-#include "editors/upropsani.h"
+#include "editors/animationproperties_dialog.h"
 
 #include "editors/model/iconeditor_preview.h"
 #include "iconformats/animatedcursor.h"
@@ -13,7 +13,7 @@
 
 namespace glint {
 
-TfmPropsAni::TfmPropsAni(TAnimatedCursor& cursor, QWidget* parent)
+TAnimationPropertiesDialog::TAnimationPropertiesDialog(TAnimatedCursor& cursor, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::fmPropsAni>()), cursor_(cursor)
 {
     ui->setupUi(this);
@@ -24,9 +24,9 @@ TfmPropsAni::TfmPropsAni(TAnimatedCursor& cursor, QWidget* parent)
     ShowProperties();
 }
 
-TfmPropsAni::~TfmPropsAni() = default;
+TAnimationPropertiesDialog::~TAnimationPropertiesDialog() = default;
 
-void TfmPropsAni::ShowProperties()
+void TAnimationPropertiesDialog::ShowProperties()
 {
     ui->edTitle->setText(cursor_.Title);
     ui->edArtist->setText(cursor_.Artist);
@@ -40,7 +40,7 @@ void TfmPropsAni::ShowProperties()
     ui->lbTime->setText(TotalTimeText(rates));
 }
 
-void TfmPropsAni::StoreProperties()
+void TAnimationPropertiesDialog::StoreProperties()
 {
     cursor_.Title = ui->edTitle->text();
     cursor_.Artist = ui->edArtist->text();
@@ -48,7 +48,7 @@ void TfmPropsAni::StoreProperties()
 
 bool EditAniProperties(TAnimatedCursor& cursor, const TDialogRunner& runner)
 {
-    TfmPropsAni form(cursor, QApplication::activeWindow());
+    TAnimationPropertiesDialog form(cursor, QApplication::activeWindow());
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     form.StoreProperties();

@@ -14,11 +14,11 @@ namespace glint {
 
 class TAnimatedCursor;
 
-class TfmPropsAni : public QDialog {
+class TAnimationPropertiesDialog : public QDialog {
     Q_OBJECT
 public:
-    TfmPropsAni(TAnimatedCursor& cursor, QWidget* parent = nullptr);
-    ~TfmPropsAni() override;
+    TAnimationPropertiesDialog(TAnimatedCursor& cursor, QWidget* parent = nullptr);
+    ~TAnimationPropertiesDialog() override;
     std::unique_ptr<Ui::fmPropsAni> ui;
     void ShowProperties();
     void StoreProperties();
