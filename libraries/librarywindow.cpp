@@ -601,8 +601,8 @@ void TLibraryWindow::SaveAs()
 
 void RegisterLibraries(TDocumentMakers& makers, TCommandRegistry& commands, TGeneralSettings& settings)
 {
-    makers.ForKind(TDocumentKind::IconLibrary) = [&settings] { return new TfmLib(settings); };
-    makers.ForKind(TDocumentKind::CursorLibrary) = [&settings] { return new TfmCLib(settings); };
+    makers.ForKind(TDocumentKind::IconLibrary) = [&settings] { return new TIconLibraryWindow(settings); };
+    makers.ForKind(TDocumentKind::CursorLibrary) = [&settings] { return new TCursorLibraryWindow(settings); };
     // Made from File > New, before the window has an environment: the main window's module.
     makers.NewImageListWindow = [&settings] {
         TMainHost* host = MainHost();

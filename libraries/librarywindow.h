@@ -1,5 +1,5 @@
 #pragma once
-// The library windows: an icon library (TfmLib) and a cursor library (TfmCLib) as one design,
+// The library windows: an icon library (TIconLibraryWindow) and a cursor library (TCursorLibraryWindow) as one design,
 // the cursor library's differences in one small table. The window owns the library and its
 // source records and shows the items in a TLibraryGrid.
 #include "editors/model/iconeditor_document.h"
@@ -250,13 +250,13 @@ private:
     int scopes_ = 0;
 };
 
-class TfmLib : public TLibraryWindow {
+class TIconLibraryWindow : public TLibraryWindow {
 public:
-    explicit TfmLib(TGeneralSettings& settings) : TLibraryWindow(TDocumentKind::IconLibrary, settings) {}
+    explicit TIconLibraryWindow(TGeneralSettings& settings) : TLibraryWindow(TDocumentKind::IconLibrary, settings) {}
 };
-class TfmCLib : public TLibraryWindow {
+class TCursorLibraryWindow : public TLibraryWindow {
 public:
-    explicit TfmCLib(TGeneralSettings& settings) : TLibraryWindow(TDocumentKind::CursorLibrary, settings) {}
+    explicit TCursorLibraryWindow(TGeneralSettings& settings) : TLibraryWindow(TDocumentKind::CursorLibrary, settings) {}
 };
 
 // Fills the document makers with the two library windows and the image list window, each made

@@ -535,7 +535,7 @@ TDocumentWindow* NewImageListWindow(const TCommonDialogs* module, TGeneralSettin
     form.setWindowTitle(QStringLiteral("New Image List"));
     if (ExecDialog(form, NewImageListRunner) != QDialog::Accepted)
         return nullptr;
-    auto* window = new TfmLib(settings);
+    auto* window = new TIconLibraryWindow(settings);
     window->ImageListInfo = form.Info;
     window->IsImageList = true;
     window->MakeUniqueCaption();

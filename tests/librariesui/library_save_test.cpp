@@ -950,7 +950,7 @@ TEST_F(LibrarySave, ImageListsOpenFromStrips)
     EXPECT_EQ(tall->ImageListInfo.Height, 24);
 
     // 100 x 40 asks for the cell size: 30 x 30 cells give three items.
-    auto* asks = new TfmLib(test::AppSettings());
+    auto* asks = new TIconLibraryWindow(test::AppSettings());
     QStringList dialogs;
     asks->DialogRunner = [&](QDialog& d) {
         dialogs << d.objectName();
@@ -1030,7 +1030,7 @@ TEST_F(LibrarySave, AddFilesTakesEveryChosenFileAndKeepsTheOpenList)
 TEST_F(LibrarySave, FailedOpenEndsTheOperationAndKeepsNoName)
 {
     test::WriteWholeFile(Path("bad.icc"), QByteArray("ICC0\x01\0\0\0ICON\xff\xff\xff\x7f", 16));
-    auto* lib = new TfmLib(test::AppSettings());
+    auto* lib = new TIconLibraryWindow(test::AppSettings());
     int result = -1;
     EXPECT_ANY_THROW(lib->Open(Path("bad.icc"), 0, result, 0));
     EXPECT_FALSE(lib->Operations().Busy());
