@@ -9,7 +9,7 @@
 #include "editors/model/iconeditor_import.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "platform/exception.h"
 #include "platform/heap.h"
 #include "dialogs/model/iconfiledialogs_preview.h"

@@ -1,6 +1,6 @@
 // Any bytes as a zip (first byte even) or a rar (odd): counting, then extraction with nested
 // archives into a temporary folder under small caps. Nothing may land outside the folder.
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "foundation/systeminfo.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"

@@ -16,7 +16,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/model/library_save_model.h"
 #include "libraries/model/library_savezip.h"
 #include "libraries/librarywindow_savezipoptions.h"

@@ -14,7 +14,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_delete_model.h"

@@ -10,7 +10,7 @@
 
 #include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/model/library_add.h"
 #include "libraries/librarywindow_webask.h"
 #include "libraries/model/library_websearch.h"

@@ -31,7 +31,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/gifframes.h"
 #include "iconformats/pictureimport.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/animatedcursor.h"
 #include "iconformats/aniproject.h"

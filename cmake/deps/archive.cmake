@@ -1,4 +1,4 @@
-# libarchive reads the zip, rar and apk archives searches find; only libraries/model/aextract.cpp
+# libarchive reads the zip, rar and apk archives searches find; only libraries/model/archiveunpacking.cpp
 # includes its header. Opened on first use (foundation/archive_onfirstuse.cpp), not linked: the
 # program does not map it and its chain at every start.
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)

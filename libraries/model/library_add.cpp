@@ -16,7 +16,7 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/icontransparency.h"
 #include "iconformats/imagebridge.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/model/library_add_ahead.h"
 #include "libraries/model/library_model.h"
 #include "platform/exception.h"

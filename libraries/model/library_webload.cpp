@@ -1,7 +1,7 @@
 #include "libraries/model/library_webload.h"
 
 #include "foundation/filesystem.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/fileformats.h"
 #include "platform/exception.h"

@@ -4,7 +4,7 @@
 #include "foundation/internet.h"
 #include "foundation/internet_urllist.h"
 #include "iconformats/filekinds.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "appbase/model/settings.h"

@@ -10,7 +10,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/res_builder.h"
 #include "iconformats/iconimage.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/model/library_model.h"
 #include "platform/streams.h"

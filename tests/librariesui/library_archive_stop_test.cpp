@@ -7,7 +7,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "foundation/systeminfo.h"
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarygrid.h"
 #include "appbase/commondialogs.h"

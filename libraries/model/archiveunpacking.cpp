@@ -1,7 +1,7 @@
 // Archive extraction over libarchive (the only unit that includes its headers). Each archive is
 // opened with the one format its kind names: with every format on, libarchive reads a rar that
 // stores a zip as that zip. Entries are written by our own code, never through links.
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "foundation/filesystem.h"
 #include "foundation/cyrillictext.h"
 #include "foundation/systeminfo.h"

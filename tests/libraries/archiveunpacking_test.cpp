@@ -1,6 +1,6 @@
 // Archive extraction on fixtures made by zip, split, Python's zipfile and our stored-RAR writer
 // (checked by lsar): counts, lists, nesting, zip-slip, caps, split volumes and the temp folders.
-#include "libraries/model/aextract.h"
+#include "libraries/model/archiveunpacking.h"
 #include "foundation/systeminfo.h"
 #include "iconformats/memoryzip.h"
 #include "platform/streams.h"
