@@ -16,7 +16,7 @@ class TGridMenu;
 class TLineWidthMenu;
 class TNewImageDialog;
 class TOverwriteFilesDialog;
-class TfmProgress;
+class TScanProgressWindow;
 class TIconAdjustingWindow;
 struct TGeneralSettings;
 
@@ -42,7 +42,7 @@ public:
     QPointer<TNewImageDialog> NewImage;
     QPointer<TExportSingleImageDialog> ExportSingle;
     QPointer<TOverwriteFilesDialog> Over;
-    QPointer<TfmProgress> Progress;
+    QPointer<TScanProgressWindow> Progress;
     QPointer<TIconAdjustingWindow> IconAdjusting;
 
     TGeneralSettings& GeneralSettings() const { return settings_; }

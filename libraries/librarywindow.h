@@ -205,7 +205,7 @@ public:
 
     void Activated() override;
 
-    // ---- adding files (librarywindow_add_window.cpp) and scans with the progress window (uprogress.cpp) ----
+    // ---- adding files (librarywindow_add_window.cpp) and scans with the progress window (scanprogress_window.cpp) ----
     TLibraryFiles& Files() { return *files_; }
     // Runs a scan from construction to destruction, also when an error leaves the scope.
     class TScan {

@@ -20,7 +20,7 @@
 #include "libraries/librarywindow_save.h"
 #include "libraries/model/library_save_model.h"
 #include "libraries/librarygrid.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "appbase/appexception.h"
 #include "appbase/mainshared.h"
 #include "appbase/commondialogs.h"
@@ -159,7 +159,7 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
+    TScanProgressWindow* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TLibraryWindow& window_;
     TLibraryGrid& grid_;

@@ -21,7 +21,7 @@
 #include "libraries/librarywindow_search_dialogs.h"
 #include "libraries/model/library_search_model.h"
 #include "libraries/librarygrid.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "platform/exception.h"
 #include "platform/orderedwork.h"
 #include "platform/registry.h"
@@ -111,7 +111,7 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
+    TScanProgressWindow* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TLibraryWindow& window_;
     TLibraryGrid& grid_;

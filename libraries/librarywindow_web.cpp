@@ -15,7 +15,7 @@
 #include "libraries/librarywindow_webask.h"
 #include "libraries/model/library_websearch.h"
 #include "libraries/librarygrid.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"
 
@@ -88,7 +88,7 @@ public:
 
 private:
     // The progress window while a scan runs, else null.
-    TfmProgress* Progress() const { return windows_ ? windows_->Progress : nullptr; }
+    TScanProgressWindow* Progress() const { return windows_ ? windows_->Progress : nullptr; }
 
     TLibraryWindow& window_;
     TLibraryGrid& grid_;

@@ -7,7 +7,7 @@
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarywindow_search.h"
 #include "libraries/librarywindow_search_dialogs.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 
 #include "widgets/errorlist_dialog.h"
 #include "foundation/filesystem.h"

@@ -13,7 +13,7 @@
 #include "libraries/librarywindow_webask.h"
 #include "libraries/model/library_websearch.h"
 #include "libraries/model/library_webload.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "appbase/appexception.h"
 #include "shell/Main.h"
 #include "appbase/model/settings.h"
@@ -124,7 +124,7 @@ TEST_F(WebLibrary, DownloadCaptionsStandClearOfTheirValues)
 {
     lib->Operations().StartScan();
     ASSERT_TRUE(main->KeptWindows().Progress);
-    TfmProgress& p = *main->KeptWindows().Progress;
+    TScanProgressWindow& p = *main->KeptWindows().Progress;
     TLoaderStatus status;
     status.State = 'D';
     status.Total = 600;

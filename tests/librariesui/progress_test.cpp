@@ -4,7 +4,7 @@
 #include "appbase/appwindows.h"
 #include "libraries/librarywindow_operations.h"
 #include "libraries/librarywindow_add_window.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(ProgressWindow, DoubleSkipWithinOneSecondByAnUnsignedDifference)
 {
-    TfmProgress& p = CreateProgressWindow(main->KeptWindows());
+    TScanProgressWindow& p = CreateProgressWindow(main->KeptWindows());
     uint32_t now = 0;
     p.TickCount = [&] { return now; };
     struct Case {
@@ -86,7 +86,7 @@ TEST_F(ProgressWindow, EscPressesStopHideMinimisesSkipMovesPause)
     ASSERT_TRUE(lib);
     lib->Operations().StartScan();
     ASSERT_TRUE(main->KeptWindows().Progress);
-    TfmProgress& p = *main->KeptWindows().Progress;
+    TScanProgressWindow& p = *main->KeptWindows().Progress;
     EXPECT_TRUE(p.isVisible());
     // In front of the main window only: on top of every window it hid the questions asked meanwhile.
     EXPECT_FALSE(p.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -154,7 +154,7 @@ TEST_F(ProgressWindow, ScanEndingInAnotherWindowLeavesTheWindowInPlace)
     TLibraryWindow* second = NewLibrary(true);
     ASSERT_TRUE(first && second && first != second);
     first->Operations().StartScan();
-    QPointer<TfmProgress> window = main->KeptWindows().Progress;
+    QPointer<TScanProgressWindow> window = main->KeptWindows().Progress;
     ASSERT_TRUE(window);
     second->Operations().StartScan();
     EXPECT_EQ(main->KeptWindows().Progress, window);

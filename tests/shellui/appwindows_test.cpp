@@ -10,7 +10,7 @@
 #include "dialogs/newimage_dialogs.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
 #include "iconformats/iconlibrary.h"
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "MainWindowTest.h"

@@ -44,7 +44,7 @@
 
 #include <QDir>
 #include <QPainter>
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,7 +104,7 @@ TAppWindows& Windows()
 void ShowScanProgress(bool skip)
 {
     // Centred over the main window, as a scan shows it.
-    TfmProgress& progress = CreateProgressWindow(Windows(), MainHost()->Window());
+    TScanProgressWindow& progress = CreateProgressWindow(Windows(), MainHost()->Window());
     progress.Reset();
     progress.lbPathValue->setText(QDir::homePath() + QStringLiteral("/icons/toolbar"));
     progress.lbFileValue->setText(QStringLiteral("open-folder.ico"));

@@ -1,5 +1,5 @@
 // The progress window and the bracket of a library scan around it.
-#include "libraries/uprogress.h"
+#include "libraries/scanprogress_window.h"
 #include "appbase/appwindows.h"
 
 #include "libraries/librarywindow.h"
@@ -45,7 +45,7 @@ QWidget* MainToolbarPanel(const TDocumentWindow& window)
 
 } // namespace
 
-TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmProgress>())
+TScanProgressWindow::TScanProgressWindow(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmProgress>())
 {
     ui->setupUi(this);
     lbPathValue = ui->lbPathValue;
@@ -72,32 +72,32 @@ TfmProgress::TfmProgress(QWidget* parent) : QDialog(parent), ui(std::make_unique
     tm->start();
 }
 
-TfmProgress::~TfmProgress() = default;
+TScanProgressWindow::~TScanProgressWindow() = default;
 
-void TfmProgress::FormCreate()
+void TScanProgressWindow::FormCreate()
 {
     cbPause->move(287, 53);
 }
 
-void TfmProgress::FormActivate()
+void TScanProgressWindow::FormActivate()
 {
     StopFlag = false;
     DoubleSkip = false;
 }
 
-void TfmProgress::btStopClick()
+void TScanProgressWindow::btStopClick()
 {
     StopFlag = true;
 }
 
-void TfmProgress::btHideClick()
+void TScanProgressWindow::btHideClick()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             w->showMinimized();
 }
 
-void TfmProgress::btSkipClick()
+void TScanProgressWindow::btSkipClick()
 {
     SkipFlag = true;
     const uint32_t now = TickCount();
@@ -106,19 +106,19 @@ void TfmProgress::btSkipClick()
     LastSkipTime = now;
 }
 
-void TfmProgress::tmTimer()
+void TScanProgressWindow::tmTimer()
 {
     if (isVisible())
         raise();
 }
 
-void TfmProgress::ShowSkip()
+void TScanProgressWindow::ShowSkip()
 {
     btSkip->show();
     cbPause->move(btSkip->x() - cbPause->width() - 8, cbPause->y());
 }
 
-void TfmProgress::Reset()
+void TScanProgressWindow::Reset()
 {
     StopFlag = false;
     lbPathValue->clear();
@@ -127,7 +127,7 @@ void TfmProgress::Reset()
     cbPause->show();
 }
 
-void TfmProgress::FitCaptions()
+void TScanProgressWindow::FitCaptions()
 {
     constexpr int kCaptionLeft = 10, kCaptionWidth = 90, kGap = 2;
     int width = kCaptionWidth;
@@ -142,7 +142,7 @@ void TfmProgress::FitCaptions()
     lbCountValue->move(left, lbCountValue->y());
 }
 
-bool TfmProgress::event(QEvent* e)
+bool TScanProgressWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
@@ -152,15 +152,15 @@ bool TfmProgress::event(QEvent* e)
     return QDialog::event(e);
 }
 
-void TfmProgress::reject()
+void TScanProgressWindow::reject()
 {
     btStop->click();
 }
 
-TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over)
+TScanProgressWindow& CreateProgressWindow(TAppWindows& windows, const QWidget* over)
 {
     if (!windows.Progress) {
-        windows.Progress = windows.Keep(new TfmProgress);
+        windows.Progress = windows.Keep(new TScanProgressWindow);
         windows.Progress->setObjectName(QStringLiteral("fmProgress"));
         StandInFrontOfOwner(*windows.Progress);
         if (over && over->isVisible()) {
@@ -208,7 +208,7 @@ void TLibraryOperations::StartScan()
     // The progress window is the main window's: a library outside one scans without it.
     if (const TDocumentEnvironment* environment = window_.Environment()) {
         TAppWindows& windows = environment->KeptWindows();
-        TfmProgress& progress = CreateProgressWindow(windows, environment->MainWindow());
+        TScanProgressWindow& progress = CreateProgressWindow(windows, environment->MainWindow());
         if (!holdsProgress_) {
             const QPointer<QWidget> toolbar = MainToolbarPanel(window_);
             HoldProgressWindow(toolbar);

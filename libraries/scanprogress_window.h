@@ -23,11 +23,11 @@ namespace glint {
 
 class TAppWindows;
 
-class TfmProgress : public QDialog {
+class TScanProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmProgress(QWidget* parent = nullptr);
-    ~TfmProgress() override;
+    explicit TScanProgressWindow(QWidget* parent = nullptr);
+    ~TScanProgressWindow() override;
 
     QLabel* lbPathValue;
     QLabel* lbFileValue;
@@ -70,7 +70,7 @@ private:
 // The shared window (the Progress slot of the owner of the windows made once) is there while a
 // scan runs, else null; test it before touching it. Creates the window in the owner when there is
 // none, centred over the window given when that shows.
-TfmProgress& CreateProgressWindow(TAppWindows& windows, const QWidget* over = nullptr);
+TScanProgressWindow& CreateProgressWindow(TAppWindows& windows, const QWidget* over = nullptr);
 void FreeProgressWindow(TAppWindows& windows);
 // Scans of all library windows hold the window: the last one to end frees it. The toolbar (the
 // main window's own) is disabled while any holds it.
