@@ -19,7 +19,7 @@ namespace {
 const QString kZip = QStringLiteral("zip");
 }
 
-TfmZipOptions::TfmZipOptions(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmZipOptions>())
+TZipOptionsDialog::TZipOptionsDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmZipOptions>())
 {
     ui->setupUi(this);
     ui->cbDestFormat->addItems(ZipTypeItems());
@@ -29,7 +29,7 @@ TfmZipOptions::TfmZipOptions(QWidget* parent) : QDialog(parent), ui(std::make_un
     ApplyLanguageToForm(this);
 }
 
-TfmZipOptions::~TfmZipOptions() = default;
+TZipOptionsDialog::~TZipOptionsDialog() = default;
 
 QString ZipReadmeFileName()
 {
@@ -38,7 +38,7 @@ QString ZipReadmeFileName()
 
 bool AskZipOptions(bool& includeReadme, QStringList& readme, QString& format, const TDialogRunner& runner)
 {
-    TfmZipOptions form(QApplication::activeWindow());
+    TZipOptionsDialog form(QApplication::activeWindow());
     {
         const TIniFile ini(GetConfigFileName());
         const int index = ini.ReadInteger(kZip, QStringLiteral("FormatIndex"), 0);

@@ -13,11 +13,11 @@ class fmZipOptions;
 
 namespace glint {
 
-class TfmZipOptions : public QDialog {
+class TZipOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmZipOptions(QWidget* parent = nullptr);
-    ~TfmZipOptions() override;
+    explicit TZipOptionsDialog(QWidget* parent = nullptr);
+    ~TZipOptionsDialog() override;
     std::unique_ptr<Ui::fmZipOptions> ui;
 };
 

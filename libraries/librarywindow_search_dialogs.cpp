@@ -26,7 +26,7 @@ QString FolderText(const QString& text)
 
 } // namespace
 
-TfmFindInFolders::TfmFindInFolders(QWidget* parent, const TGeneralSettings& settings)
+TFindInFoldersDialog::TFindInFoldersDialog(QWidget* parent, const TGeneralSettings& settings)
     : QDialog(parent), ui(std::make_unique<Ui::fmFindInFolders>()), settings_(settings)
 {
     ui->setupUi(this);
@@ -39,14 +39,14 @@ TfmFindInFolders::TfmFindInFolders(QWidget* parent, const TGeneralSettings& sett
     connect(ui->btFolder, &QAbstractButton::clicked, this, Guard([this] { btFolderClick(); }));
     connect(ui->btScanMask, &QAbstractButton::clicked, this, Guard([this] { btScanMaskClick(); }));
     connect(ui->btDefault, &QAbstractButton::clicked, this, Guard([this] { btDefaultClick(); }));
-    connect(ui->btOk, &QPushButton::clicked, this, &TfmFindInFolders::accept);
+    connect(ui->btOk, &QPushButton::clicked, this, &TFindInFoldersDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguageToForm(this);
 }
 
-TfmFindInFolders::~TfmFindInFolders() = default;
+TFindInFoldersDialog::~TFindInFoldersDialog() = default;
 
-void TfmFindInFolders::MakeCursorForm()
+void TFindInFoldersDialog::MakeCursorForm()
 {
     setWindowTitle(IconToCursorWording(windowTitle()));
     ui->lbScanMask->setText(IconToCursorWording(ui->lbScanMask->text()));
@@ -55,21 +55,21 @@ void TfmFindInFolders::MakeCursorForm()
     cursorForm_ = true;
 }
 
-void TfmFindInFolders::btFolderClick()
+void TFindInFoldersDialog::btFolderClick()
 {
     QString folder = NearestExistingFolder(ui->edFolder->text().trimmed());
     if (BrowseForFolder(folder, QString(), 0, Runner))
         ui->edFolder->setText(folder);
 }
 
-void TfmFindInFolders::btScanMaskClick()
+void TFindInFoldersDialog::btScanMaskClick()
 {
     QString text = ui->edScanMask->text();
     if (EditFileMasks(text, u';', cursorForm_ ? DefaultCursorMask() : DefaultIconMask(), Runner))
         ui->edScanMask->setText(text);
 }
 
-void TfmFindInFolders::btDefaultClick()
+void TFindInFoldersDialog::btDefaultClick()
 {
     ui->edScanMask->setText(cursorForm_ ? DefaultCursorMask() : DefaultIconMask());
     ui->cbExcludeDups->setChecked(true);
@@ -77,14 +77,14 @@ void TfmFindInFolders::btDefaultClick()
     ui->cbArc->setChecked(false);
 }
 
-void TfmFindInFolders::CheckFolder() const
+void TFindInFoldersDialog::CheckFolder() const
 {
     const QString folder = FolderText(ui->edFolder->text());
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw Exception(QStringLiteral("Folder not found: %1").arg(ui->edFolder->text()));
 }
 
-void TfmFindInFolders::accept()
+void TFindInFoldersDialog::accept()
 {
     try {
         CheckFolder();
@@ -99,7 +99,7 @@ namespace {
 
 bool AskFind(bool cursors, TGeneralSettings& settings, const TDialogRunner& runner)
 {
-    TfmFindInFolders form(QApplication::activeWindow(), settings);
+    TFindInFoldersDialog form(QApplication::activeWindow(), settings);
     if (cursors)
         form.MakeCursorForm();
     if (ExecDialog(form, runner) != QDialog::Accepted)
@@ -124,7 +124,7 @@ bool AskFindCursors(TGeneralSettings& settings, const TDialogRunner& runner)
     return AskFind(true, settings, runner);
 }
 
-TfmAskDups::TfmAskDups(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskDups>())
+TFindOnDisksDialog::TFindOnDisksDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskDups>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -133,11 +133,11 @@ TfmAskDups::TfmAskDups(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ApplyLanguageToForm(this);
 }
 
-TfmAskDups::~TfmAskDups() = default;
+TFindOnDisksDialog::~TFindOnDisksDialog() = default;
 
 bool AskFindOnAllDisks(bool cursorWording, bool& excludeDups, bool& searchArchives, const TDialogRunner& runner)
 {
-    TfmAskDups form(QApplication::activeWindow());
+    TFindOnDisksDialog form(QApplication::activeWindow());
     form.ui->cbExcludeDups->setChecked(excludeDups);
     form.ui->cbArc->setChecked(searchArchives);
     if (cursorWording) {

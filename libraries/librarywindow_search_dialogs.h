@@ -16,12 +16,12 @@ namespace glint {
 
 struct TGeneralSettings;
 
-class TfmFindInFolders : public QDialog {
+class TFindInFoldersDialog : public QDialog {
     Q_OBJECT
 public:
     // The dialog starts from the search settings.
-    TfmFindInFolders(QWidget* parent, const TGeneralSettings& settings);
-    ~TfmFindInFolders() override;
+    TFindInFoldersDialog(QWidget* parent, const TGeneralSettings& settings);
+    ~TFindInFoldersDialog() override;
 
     // Cursor wording and the cursor mask list.
     void MakeCursorForm();
@@ -43,11 +43,11 @@ private:
     bool cursorForm_ = false;
 };
 
-class TfmAskDups : public QDialog {
+class TFindOnDisksDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAskDups(QWidget* parent = nullptr);
-    ~TfmAskDups() override;
+    explicit TFindOnDisksDialog(QWidget* parent = nullptr);
+    ~TFindOnDisksDialog() override;
     std::unique_ptr<Ui::fmAskDups> ui;
 };
 

@@ -8,7 +8,7 @@
 
 namespace glint {
 
-TfmAskUrl::TfmAskUrl(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskUrl>())
+TScanAddressDialog::TScanAddressDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmAskUrl>())
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -21,9 +21,9 @@ TfmAskUrl::TfmAskUrl(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ApplyLanguageToForm(this);
 }
 
-TfmAskUrl::~TfmAskUrl() = default;
+TScanAddressDialog::~TScanAddressDialog() = default;
 
-void TfmAskUrl::cbScanClick()
+void TScanAddressDialog::cbScanClick()
 {
     const bool list = ui->cbScan->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{ui->gbSource, ui->lbText, ui->lbURL, ui->edOpen, ui->cbfavicon,
@@ -32,15 +32,15 @@ void TfmAskUrl::cbScanClick()
     ui->cbScanList->setEnabled(list);
 }
 
-void TfmAskUrl::cbScanListClick() { ui->cbScan->setChecked(true); }
+void TScanAddressDialog::cbScanListClick() { ui->cbScan->setChecked(true); }
 
-void TfmAskUrl::FormCloseQuery()
+void TScanAddressDialog::FormCloseQuery()
 {
     if (!ui->cbScan->isChecked() && ui->edOpen->text().trimmed().isEmpty())
         throw Exception(QStringLiteral("Internet address is required"));
 }
 
-void TfmAskUrl::done(int result)
+void TScanAddressDialog::done(int result)
 {
     if (result == QDialog::Accepted) {
         try {
@@ -69,7 +69,7 @@ QString WithScheme(const QString& address)
 bool AskScanUrl(QString& address, bool& gif, bool& favicon, const QStringList& list, bool& fromList,
                 int& startIndex, const TDialogRunner& runner)
 {
-    TfmAskUrl form(QApplication::activeWindow());
+    TScanAddressDialog form(QApplication::activeWindow());
     const bool links = address.startsWith(QLatin1String("**"));
     form.ui->edOpen->setText(links ? QString(address).remove(u'*') : address);
     form.ui->cbLinks->setChecked(links);

@@ -14,11 +14,11 @@ class fmAskUrl;
 
 namespace glint {
 
-class TfmAskUrl : public QDialog {
+class TScanAddressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmAskUrl(QWidget* parent = nullptr);
-    ~TfmAskUrl() override;
+    explicit TScanAddressDialog(QWidget* parent = nullptr);
+    ~TScanAddressDialog() override;
     std::unique_ptr<Ui::fmAskUrl> ui;
 
     void cbScanClick();

@@ -856,7 +856,7 @@ TEST_F(FormatRoads, ZipArchiveItemsTakeTheFormat)
     };
     QStringList offered;
     lib->DialogRunner = [&](QDialog& d) {
-        auto* zip = qobject_cast<TfmZipOptions*>(&d);
+        auto* zip = qobject_cast<TZipOptionsDialog*>(&d);
         if (!zip)
             return int(QDialog::Rejected);
         for (int i = 0; i < zip->ui->cbDestFormat->count(); ++i)

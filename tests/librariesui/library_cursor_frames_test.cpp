@@ -109,7 +109,7 @@ protected:
         auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         if (lib)
             lib->DialogRunner = [this](QDialog& d) {
-                if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
+                if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
                     find->ui->edFolder->setText(dir_.filePath("in"));
                     find->ui->btOk->click();
                     return find->result();

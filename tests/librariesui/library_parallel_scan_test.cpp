@@ -67,7 +67,7 @@ protected:
         EXPECT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
         auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         lib->DialogRunner = [this, folder](QDialog& d) {
-            if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
+            if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
                 find->ui->edFolder->setText(folder);
                 find->ui->btOk->click();
                 return find->result();

@@ -122,7 +122,7 @@ protected:
             asked << d.objectName();
             if (auto* mask = dynamic_cast<TMaskColorDialog*>(&d))
                 mask->ui->rbMaskTransparent->setChecked(true);
-            if (auto* zip = dynamic_cast<TfmZipOptions*>(&d)) {
+            if (auto* zip = dynamic_cast<TZipOptionsDialog*>(&d)) {
                 zip->ui->cbDestFormat->setCurrentIndex(zipFormat);
                 zip->ui->cbReadme->setChecked(!readme.isEmpty());
                 zip->ui->me->setPlainText(readme);

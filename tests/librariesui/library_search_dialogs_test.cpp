@@ -49,7 +49,7 @@ TEST_F(SearchDialogs, FindIconsShowsTheSettingsAndStoresTheChoice)
     test::AppSettings().Search.SearchArchives = true;
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     const bool ok = AskFindIcons(test::AppSettings(), [&](QDialog& d) {
-        auto& f = static_cast<TfmFindInFolders&>(d);
+        auto& f = static_cast<TFindInFoldersDialog&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Icons"));
         EXPECT_EQ(f.ui->edFolder->text(), Folder(QStringLiteral("icons/sub")));
         EXPECT_FALSE(f.ui->cbExcludeDups->isChecked());
@@ -74,7 +74,7 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     const QString missing = Folder(QStringLiteral("nowhere"));
     const bool ok = AskFindIcons(test::AppSettings(), [&](QDialog& d) {
-        auto& f = static_cast<TfmFindInFolders&>(d);
+        auto& f = static_cast<TFindInFoldersDialog&>(d);
         f.ui->edFolder->setText(missing);
         f.ui->btOk->click();
         EXPECT_EQ(f.result(), int(QDialog::Rejected)) << "still open";
@@ -87,7 +87,7 @@ TEST_F(SearchDialogs, AMissingFolderKeepsTheDialogOpen)
     // Cancel changes nothing.
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     EXPECT_FALSE(AskFindIcons(test::AppSettings(), [](QDialog& d) {
-        static_cast<TfmFindInFolders&>(d).ui->edScanMask->setText(QStringLiteral("*.x"));
+        static_cast<TFindInFoldersDialog&>(d).ui->edScanMask->setText(QStringLiteral("*.x"));
         return int(QDialog::Rejected);
     }));
     EXPECT_EQ(test::AppSettings().Search.IconMask, QStringLiteral("*.ico"));
@@ -100,7 +100,7 @@ TEST_F(SearchDialogs, CursorFormWordingDefaultAndTheMaskEditorsDefaultList)
     test::AppSettings().Last.SearchIconsDir = Folder(QStringLiteral("icons"));
     QStringList offered;
     const bool ok = AskFindCursors(test::AppSettings(), [&](QDialog& d) {
-        auto& f = static_cast<TfmFindInFolders&>(d);
+        auto& f = static_cast<TFindInFoldersDialog&>(d);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Find Cursors"));
         EXPECT_EQ(f.ui->lbScanMask->text(), QStringLiteral("&Search for cursors the following file types:"));
         EXPECT_EQ(f.ui->cbExcludeDups->text(), QStringLiteral("Exclude duplicates during search for cursors"));
@@ -145,7 +145,7 @@ TEST_F(SearchDialogs, AllDisksDialogCarriesBothFlags)
     for (const Case& c : cases) {
         bool excludeDups = true, archives = false;
         const bool ok = AskFindOnAllDisks(c.cursors, excludeDups, archives, [&](QDialog& d) {
-            auto& f = static_cast<TfmAskDups&>(d);
+            auto& f = static_cast<TFindOnDisksDialog&>(d);
             EXPECT_EQ(f.windowTitle(), QString::fromLatin1(c.caption));
             EXPECT_EQ(f.ui->cbExcludeDups->text(), QString::fromLatin1(c.dups));
             EXPECT_EQ(f.ui->btOk->text(), QStringLiteral("Start"));
@@ -160,7 +160,7 @@ TEST_F(SearchDialogs, AllDisksDialogCarriesBothFlags)
         EXPECT_TRUE(archives);
         bool keep = true, arc = false;
         EXPECT_FALSE(AskFindOnAllDisks(c.cursors, keep, arc, [](QDialog& d) {
-            static_cast<TfmAskDups&>(d).ui->cbArc->setChecked(true);
+            static_cast<TFindOnDisksDialog&>(d).ui->cbArc->setChecked(true);
             return int(QDialog::Rejected);
         }));
         EXPECT_FALSE(arc);

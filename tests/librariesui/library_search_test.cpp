@@ -81,7 +81,7 @@ protected:
         // The Find dialog gets the folder; the error list is recorded.
         lib->DialogRunner = [this](QDialog& d) {
             asked << d.objectName();
-            if (auto* find = qobject_cast<TfmFindInFolders*>(&d)) {
+            if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
                 find->ui->edFolder->setText(searchFolder);
                 find->ui->btOk->click();
                         return find->result();
@@ -210,7 +210,7 @@ TEST_F(LibrarySearch, FindOnEntireComputerWalksEachMountOnce)
     test::AppSettings().Search.IconMask = QStringLiteral("*.ico");
     bool archives = true;
     lib->DialogRunner = [&](QDialog& d) {
-        auto* ask = qobject_cast<TfmAskDups*>(&d);
+        auto* ask = qobject_cast<TFindOnDisksDialog*>(&d);
         if (!ask)
             return int(QDialog::Accepted);
         ask->ui->cbExcludeDups->setChecked(false);

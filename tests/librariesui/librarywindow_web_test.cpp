@@ -73,7 +73,7 @@ protected:
     void Download(const QString& typed, bool links = false)
     {
         lib->DialogRunner = [typed, links](QDialog& d) {
-            auto& form = static_cast<TfmAskUrl&>(d);
+            auto& form = static_cast<TScanAddressDialog&>(d);
             form.ui->edOpen->setText(typed);
             form.ui->cbLinks->setChecked(links);
             return int(QDialog::Accepted);
@@ -196,7 +196,7 @@ TEST_F(WebLibrary, ListStartFromTheDialog)
     ASSERT_EQ(SaveUrlListFile({Url("/x.ico")}, nullptr, GetInetListCacheFileName()), 0);
     auto start = [this](int index) {
         lib->DialogRunner = [index](QDialog& d) {
-            auto& form = static_cast<TfmAskUrl&>(d);
+            auto& form = static_cast<TScanAddressDialog&>(d);
             form.ui->cbScanList->setCurrentIndex(index);
             form.cbScanListClick();
             return int(QDialog::Accepted);
@@ -257,7 +257,7 @@ TEST_F(WebLibrary, ATypedAddressThatCannotBeFetchedSaysWhyItsLinksDoNot)
     for (const Case& c : cases) {
         QStringList listed;
         lib->DialogRunner = [&](QDialog& d) {
-            if (auto* ask = dynamic_cast<TfmAskUrl*>(&d)) {
+            if (auto* ask = dynamic_cast<TScanAddressDialog*>(&d)) {
                 ask->ui->edOpen->setText(c.typed);
                 ask->ui->cbLinks->setChecked(false);
             } else if (auto* list = dynamic_cast<TErrorListDialog*>(&d)) {

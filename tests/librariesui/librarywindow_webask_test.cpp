@@ -21,7 +21,7 @@ struct Answer {
 };
 
 // Opens the dialog on address and list; edit changes the form, then OK is chosen.
-Answer Ask(const QString& address, const QStringList& list, const std::function<void(TfmAskUrl&)>& edit,
+Answer Ask(const QString& address, const QStringList& list, const std::function<void(TScanAddressDialog&)>& edit,
            bool gif = false, bool favicon = true)
 {
     Answer a;
@@ -29,7 +29,7 @@ Answer Ask(const QString& address, const QStringList& list, const std::function<
     a.gif = gif;
     a.favicon = favicon;
     a.ok = AskScanUrl(a.address, a.gif, a.favicon, list, a.fromList, a.start, [&](QDialog& d) {
-        auto& form = static_cast<TfmAskUrl&>(d);
+        auto& form = static_cast<TScanAddressDialog&>(d);
         edit(form);
         return int(QDialog::Accepted);
     });
@@ -51,7 +51,7 @@ TEST_F(AskUrlDialog, ShowsTheAddressWithoutMarkersAndLinksTicked)
 {
     QString shown;
     bool links = false, gif = false, fav = false;
-    const Answer a = Ask("**http://a.com/", {}, [&](TfmAskUrl& f) {
+    const Answer a = Ask("**http://a.com/", {}, [&](TScanAddressDialog& f) {
         shown = f.ui->edOpen->text();
         links = f.ui->cbLinks->isChecked();
         gif = f.ui->cbgif->isChecked();
@@ -67,7 +67,7 @@ TEST_F(AskUrlDialog, ShowsTheAddressWithoutMarkersAndLinksTicked)
     EXPECT_FALSE(a.fromList);
     EXPECT_EQ(a.start, -1);
 
-    Ask("http://a.com/", {}, [&](TfmAskUrl& f) { links = f.ui->cbLinks->isChecked(); });
+    Ask("http://a.com/", {}, [&](TScanAddressDialog& f) { links = f.ui->cbLinks->isChecked(); });
     EXPECT_FALSE(links);
 }
 
@@ -87,7 +87,7 @@ TEST_F(AskUrlDialog, TypedAddressesGetTheirScheme)
         {"http://h/x.ico", false, "http://h/x.ico"},
     };
     for (const auto& row : rows) {
-        const Answer a = Ask(QString(), {}, [&](TfmAskUrl& f) {
+        const Answer a = Ask(QString(), {}, [&](TScanAddressDialog& f) {
             f.ui->edOpen->setText(row.typed);
             f.ui->cbLinks->setChecked(row.links);
         });
@@ -100,7 +100,7 @@ TEST_F(AskUrlDialog, ListStartAndEnablingRules)
 {
     // Without a list the list choice stays off.
     bool scanEnabled = true;
-    Ask("http://a/", {}, [&](TfmAskUrl& f) {
+    Ask("http://a/", {}, [&](TScanAddressDialog& f) {
         scanEnabled = f.ui->cbScan->isEnabled();
         EXPECT_EQ(f.ui->cbScanList->count(), 0);
     });
@@ -108,7 +108,7 @@ TEST_F(AskUrlDialog, ListStartAndEnablingRules)
 
     QStringList items;
     bool sourceOn = false, listOn = false, editOn = false;
-    const Answer a = Ask("http://a/", {"a.com/x", "b.org/"}, [&](TfmAskUrl& f) {
+    const Answer a = Ask("http://a/", {"a.com/x", "b.org/"}, [&](TScanAddressDialog& f) {
         for (int i = 0; i < f.ui->cbScanList->count(); ++i)
             items << f.ui->cbScanList->itemText(i);
         EXPECT_TRUE(f.ui->cbScan->isEnabled());
@@ -128,7 +128,7 @@ TEST_F(AskUrlDialog, ListStartAndEnablingRules)
     EXPECT_TRUE(a.fromList);
     EXPECT_EQ(a.start, 1);
 
-    const Answer autoStart = Ask("http://a/", {"a.com/x"}, [](TfmAskUrl& f) {
+    const Answer autoStart = Ask("http://a/", {"a.com/x"}, [](TScanAddressDialog& f) {
         f.ui->cbScanList->setCurrentIndex(0);
         f.cbScanListClick();
     });
@@ -141,7 +141,7 @@ TEST_F(AskUrlDialog, EmptyAddressIsRefusedUnlessTheListStarts)
     bool stayed = false;
     Answer a;
     a.ok = AskScanUrl(a.address, a.gif, a.favicon, {"a.com/"}, a.fromList, a.start, [&](QDialog& d) {
-        auto& f = static_cast<TfmAskUrl&>(d);
+        auto& f = static_cast<TScanAddressDialog&>(d);
         f.show();
         f.ui->edOpen->setText("   ");
         QTest::mouseClick(f.ui->btOk, Qt::LeftButton);
