@@ -16,8 +16,8 @@
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/model/settings.h"
 
 #include <QApplication>

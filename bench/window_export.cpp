@@ -19,7 +19,7 @@
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "platform/heap.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

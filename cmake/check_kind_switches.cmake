@@ -1,6 +1,6 @@
 # Fails when a window folder switches over a file's kind instead of asking the format registry
 # (iconformats/fileformats.h): a "case fk..." or "case TFileKind::" anywhere in them, a
-# "case TFileRole::" outside shell/Main_open.cpp, which maps an entry's role to a document window.
+# "case TFileRole::" outside shell/mainwindow_open.cpp, which maps an entry's role to a document window.
 # Run as
 #   cmake -DSOURCE_DIR=<tree> -P check_kind_switches.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -13,7 +13,7 @@ foreach(folder widgets appbase dialogs canvas editors libraries wincustom shell)
   file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(file ${_files})
     set(_rule "case[ \t]+(fk[A-Z]|TFileKind::|TFileRole::)")
-    if(file STREQUAL "shell/Main_open.cpp")
+    if(file STREQUAL "shell/mainwindow_open.cpp")
       set(_rule "case[ \t]+(fk[A-Z]|TFileKind::)")
     endif()
     file(STRINGS ${SOURCE_DIR}/${file} _lines REGEX "${_rule}")

@@ -14,7 +14,7 @@
 #include "graphics/bitmapops.h"
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/grid_menu.h"

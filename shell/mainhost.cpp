@@ -1,8 +1,8 @@
 // The main window as the host of its documents and of the windows below it.
 #include "appbase/mainhost.h"
 
-#include "shell/Main.h"
-#include "shell/Main_glyphs.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
 #include "appbase/model/commandstate.h"
 
 #include <QMenuBar>

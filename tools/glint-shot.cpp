@@ -15,7 +15,7 @@
 #include "iconformats/pictureclasses.h"
 #include "program/wiring.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
 #include "tools/shot/canvas_host.h"

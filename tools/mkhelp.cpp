@@ -5,7 +5,7 @@
 //   mkhelp SOURCE_ROOT OUTPUT
 #include "appbase/model/settings.h"
 #include "program/wiring.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/commandstate.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "program/wiring.h"
 #include "appbase/model/hotkeys.h"
 #include "appbase/model/settings.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

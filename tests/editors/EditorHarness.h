@@ -11,7 +11,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "appbase/appwindows.h"
 #include "appbase/commondialogs.h"

@@ -6,7 +6,7 @@
 #include "program/wiring.h"
 
 #include "canvas/pixelcanvas_widget.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "support/ProgramSettings.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 // File > Open of one file as the user picks it in the Open dialog, the error box answered.
 #include "appbase/commondialogs.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 

@@ -11,7 +11,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "platform/bitmap.h"
 #include "platform/types.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/linewidth_menu.h"

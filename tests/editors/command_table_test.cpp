@@ -4,7 +4,7 @@
 // and looked at before it is committed; the test then holds the program to it.
 #include "editors/MainHarness.h"
 
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/Golden.h"
 

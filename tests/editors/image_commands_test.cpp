@@ -6,7 +6,7 @@
 #include "canvas/pixelcanvas_widget.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "dialogs/testicon_dialog.h"
 
 #include <QAction>

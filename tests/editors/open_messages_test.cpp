@@ -9,8 +9,8 @@
 
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

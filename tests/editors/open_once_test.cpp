@@ -10,7 +10,7 @@
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "support/ProgramSettings.h"
 
 #include <QApplication>

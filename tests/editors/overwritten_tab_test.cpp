@@ -8,8 +8,8 @@
 
 #include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "appbase/model/settings.h"

@@ -8,7 +8,7 @@
 
 #include "canvas/palettefiledialogs.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "iconformats/giftestutil.h"
 #include "iconformats/icon_rgba.h"
 #include "iconformats/iconimage.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "support/ProgramSettings.h"

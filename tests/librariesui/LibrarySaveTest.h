@@ -5,7 +5,7 @@
 
 #include "widgets/windowutils.h"
 #include "libraries/librarywindow.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "dialogs/iconfiledialogs.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "program/wiring.h"
 #include "libraries/librarywindow.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/IconListItems.h"

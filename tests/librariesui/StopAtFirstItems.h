@@ -4,7 +4,7 @@
 // window's shortcut map.
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -7,8 +7,8 @@
 #include "libraries/librarygrid.h"
 
 #include "iconformats/iconlibrary.h"
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/model/settings.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"

@@ -8,7 +8,7 @@
 #include "iconformats/iconlibrary.h"
 #include "libraries/librarygrid.h"
 
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "LibraryWindowTest.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "libraries/librarygrid.h"
 #include "platform/bitmap.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"

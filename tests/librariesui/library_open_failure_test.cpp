@@ -7,8 +7,8 @@
 
 #include "iconformats/iconlibrary.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"

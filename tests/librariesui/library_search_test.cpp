@@ -16,7 +16,7 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"

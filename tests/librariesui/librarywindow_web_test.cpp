@@ -15,7 +15,7 @@
 #include "libraries/model/library_webload.h"
 #include "libraries/scanprogress_window.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"

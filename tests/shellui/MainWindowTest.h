@@ -6,7 +6,7 @@
 #include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
 #include "appbase/services.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

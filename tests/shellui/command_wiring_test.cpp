@@ -4,7 +4,7 @@
 #include "recording.h"
 
 #include "appbase/documentwindow.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 

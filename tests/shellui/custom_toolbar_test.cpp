@@ -5,7 +5,7 @@
 // the same glyphs, both drawn by ImageMagick, must show the same buttons in every state: the
 // magenta key clear (the toolbar's background shows through) and each glyph in its own shape.
 #include "MainWindowTest.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "support/Oracle.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "widgets/windowutils.h"
 #include "graphics/palettenames.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "support/GuiApp.h"

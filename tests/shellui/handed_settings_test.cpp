@@ -4,7 +4,7 @@
 #include "appbase/model/settings.h"
 #include "dialogs/options_dialog.h"
 #include "platform/inifile.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "support/GuiApp.h"
 #include "support/ProgramSettings.h"
 #include "support/TempHome.h"

@@ -16,7 +16,7 @@
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/documentwindow.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "appbase/appwindows.h"

@@ -4,7 +4,7 @@
 #include "shellui/MainWindowTest.h"
 #include "recording.h"
 
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #include "appbase/appexception.h"
 #include "appbase/model/hotkeys.h"
 #include "appbase/model/commandstate.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/radiogroup.h"
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Each main-window command is bound in one place: two handlers on one action would run the
-command twice (or two different ways). Counts the bindings per action across shell/Main*.cpp:
+command twice (or two different ways). Counts the bindings per action across shell/mainwindow*.cpp:
 `on(ui->X` and `on("X"`, any helper given `ui->X` or `"X"` and then a handler (a lambda or a
 guarded slot), and `connect(ui->X, &QAction::triggered`."""
 import collections
@@ -15,9 +15,9 @@ patterns = [
     re.compile(r'connect\(\s*ui->(\w+)\s*,\s*&QAction::triggered'),
 ]
 counts = collections.defaultdict(list)
-files = sorted((root / "shell").glob("Main*.cpp"))
+files = sorted((root / "shell").glob("mainwindow*.cpp"))
 if not files:
-    sys.exit(f"no shell/Main*.cpp under {root}")
+    sys.exit(f"no shell/mainwindow*.cpp under {root}")
 for path in files:
     for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
         found = {}

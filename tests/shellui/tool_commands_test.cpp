@@ -5,7 +5,7 @@
 
 #include "canvas/model/toolmode.h"
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/commandstate.h"
 #include "appbase/linewidth_menu.h"

@@ -4,7 +4,7 @@
 #include "recording.h"
 
 #include "appbase/appexception.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"

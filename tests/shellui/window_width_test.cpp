@@ -7,7 +7,7 @@
 
 #include "iconformats/iconlibrary.h"
 #include "libraries/librarygrid.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "support/SolidIcon.h"
 
 #include <QAction>

@@ -13,7 +13,7 @@
 #include <QAction>
 #include <QTimer>
 #include "appbase/documentwindow.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
 #include <QFileDialog>
 #include "platform/inifile.h"

@@ -12,7 +12,7 @@
 #include "canvas/maskcolor_dialog.h"
 #include "canvas/replacecolor_dialog.h"
 #include "iconformats/iconproject.h"
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QDialog>
 #include <QFile>

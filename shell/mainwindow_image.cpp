@@ -1,6 +1,6 @@
 // The image commands' words for the active editor, as soon as it is active or its layer view
 // switches, ahead of the idle pass.
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 namespace glint {
 

@@ -43,7 +43,7 @@ class TPrintOptionsDialog;
 
 class TMainWindow;
 
-// The environment of the documents of the main window (Main_environment.cpp).
+// The environment of the documents of the main window (mainwindow_environment.cpp).
 std::unique_ptr<TDocumentEnvironment> MakeDocumentEnvironment(TMainWindow& main);
 // The main window as host of the windows below it (mainhost.cpp).
 std::unique_ptr<TMainHost> MakeMainHost(TMainWindow& main);
@@ -157,7 +157,7 @@ public:
     // The glyph lists every toolbar, menu and image button draws from: toolbar glyphs, their
     // disabled and hot renderings, and the menu glyphs (also the status glyphs).
     TGlyphList il, ild, ilActive, ilmenu;
-    // Loading the strips, the toolbar, the menu images and the status glyphs (Main_glyphs.h).
+    // Loading the strips, the toolbar, the menu images and the status glyphs (mainwindow_glyphs.h).
     TMainGlyphs& Glyphs() const { return *glyphs_; }
 
     // The idle pass: enabled, checked and visible states from the active document.
@@ -172,7 +172,7 @@ public:
     // The maker of a File > New command's window (kNewCommands); none for another command.
     const std::function<TDocumentWindow*()>* NewMaker(const QString& command) const;
 
-    // Opening files as documents, from every road (Main_open.h).
+    // Opening files as documents, from every road (mainwindow_open.h).
     TMainOpening& Opening() const { return *opening_; }
     // Make Icon from Image: one picture goes through the adjusting tool, several are united.
     void aFileMakeIconExecute();
@@ -204,7 +204,7 @@ private:
     // The kept menu of that name while it lives and keeps the name; a stale entry is dropped.
     QMenu* KeptMenu(const QString& name) const;
     void BuildActions();
-    // Each action to its one handler (Main_commands.cpp).
+    // Each action to its one handler (mainwindow_commands.cpp).
     void BindCommands();
     void BindTabStrip();
     // View > Options: the dialog, then the toolbar, documents and menu glyphs follow it.

@@ -3,8 +3,8 @@
 
 #include "appbase/appexception.h"
 #include "appbase/model/hotkeys.h"
-#include "shell/Main.h"
-#include "shell/Main_glyphs.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
 #include "appbase/model/texts.h"

@@ -1,8 +1,8 @@
 // The main window's glyphs: the strips beside the program, the standard toolbar of image
 // buttons, the menu images and the status glyphs.
-#include "shell/Main_glyphs.h"
+#include "shell/mainwindow_glyphs.h"
 
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"

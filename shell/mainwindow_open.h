@@ -1,8 +1,8 @@
 #pragma once
 // Every road by which a file becomes a document of the main window: File > Open, the command
 // line, the recent files, drops on the window and on the document tabs, picture strips opened as
-// documents and cursor libraries from the open dialog (Main_open.cpp, Main_file.cpp).
-#include "shell/Main.h"
+// documents and cursor libraries from the open dialog (mainwindow_open.cpp, mainwindow_file.cpp).
+#include "shell/mainwindow.h"
 
 class QTabBar;
 

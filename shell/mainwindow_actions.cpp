@@ -2,8 +2,8 @@
 // that editors and libraries both carry keep their text here, their entries being the documents'
 // (TCommandRegistry); every other document command is a record beside its code in its layer.
 // The menu tree itself is the form's (forms/fmMain.ui).
-#include "shell/Main.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 
 #include "dialogs/about_dialog.h"
 #include "appbase/commondialogs.h"

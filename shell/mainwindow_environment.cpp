@@ -1,5 +1,5 @@
 // The environment the main window hands to each document it takes as a tab.
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
-#include "shell/Main.h"
-#include "shell/Main_glyphs.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/mainhost.h"
 #include "appbase/actiontext.h"
 

@@ -1,7 +1,7 @@
 // The main window's first activation, its settings and its shut-down.
-#include "shell/Main.h"
-#include "shell/Main_glyphs.h"
-#include "shell/Main_open.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
+#include "shell/mainwindow_open.h"
 
 #include "widgets/reopenmenu.h"
 #include "platform/inifile.h"

@@ -1,7 +1,7 @@
 // The one place an action meets its command: the main window's own record, or the active
 // document's entry of its name with the mark the user's pick left (the idle pass disables what
-// the active document does not carry, Main_edit.cpp).
-#include "shell/Main.h"
+// the active document does not carry, mainwindow_edit.cpp).
+#include "shell/mainwindow.h"
 
 #include "appbase/appexception.h"
 

@@ -1,6 +1,6 @@
 // The Library menu's grid look and the find dialog the locate commands open; the menu's commands
 // are the library windows' registered entries.
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include "appbase/appexception.h"
 

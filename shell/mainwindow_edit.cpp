@@ -1,7 +1,7 @@
 // The commands' states in the idle pass: every record's rules over the active document, then the
 // main window's own rules, applied to the actions; what a new active document shows at once; the
 // Edit menu's Apply Selection as the canvas stands when it drops down.
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include "appbase/appexception.h"
 #include "appbase/model/settings.h"

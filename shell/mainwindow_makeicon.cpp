@@ -1,6 +1,6 @@
 // File > Make Icon from Image: one chosen picture goes through the adjusting tool, several are
 // united into one icon; the result opens in a new icon editor.
-#include "shell/Main.h"
+#include "shell/mainwindow.h"
 
 #include "iconformats/icon.h"
 #include "appbase/appexception.h"

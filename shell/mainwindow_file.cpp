@@ -1,7 +1,7 @@
 // The File menu with its Export and Import sub-menus, printing and printer setup: each command
 // reaches the active document (or the library or editor of its kind) and does nothing without it.
 // The exports are the documents' registered entries; the portfolio picture's questions are here.
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 
 #include "foundation/filesystem.h"
 #include "foundation/registryvalues.h"

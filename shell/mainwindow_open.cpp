@@ -1,6 +1,6 @@
 // Every road by which a file becomes a document: File > Open, the command line, the recent
 // files, drops on the window and on the document tabs; and the stop key.
-#include "shell/Main_open.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/appwindows.h"
 
 #include "foundation/filemappingstream.h"
