@@ -17,7 +17,7 @@
 #include "dialogs/printoptions_dialog.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
-#include "shell/model/StatusBarLayout.h"
+#include "shell/model/statusbarlayout.h"
 #include "appbase/model/texts.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/shareddialogs.h"

@@ -7,7 +7,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 #include "appbase/model/settings.h"
-#include "shell/model/StatusBarLayout.h"
+#include "shell/model/statusbarlayout.h"
 #include "appbase/imagebutton.h"
 
 #include <QStatusBar>

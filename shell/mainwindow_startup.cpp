@@ -16,7 +16,7 @@
 #include "appbase/model/texts.h"
 #include "appbase/texts_ui.h"
 #include "graphics/resampling.h"
-#include "shell/model/StatusBarLayout.h"
+#include "shell/model/statusbarlayout.h"
 #include "dialogs/welcome_dialog.h"
 
 #include "ui_fmMain.h"

@@ -1,4 +1,4 @@
-#include "shell/model/StatusBarLayout.h"
+#include "shell/model/statusbarlayout.h"
 
 #include <algorithm>
 #include <numeric>
