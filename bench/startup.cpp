@@ -540,6 +540,11 @@ void BM_LibraryStopAnswer(benchmark::State& state)
             break;
         }
         const std::string reading = NextLine(child);
+        // A smoke run's small module may be read whole before the first frame on a busy machine.
+        if (glint::bench::Smoke() && reading.rfind("shown library read items=", 0) == 0) {
+            Finish(child, false);
+            continue;
+        }
         if (reading.rfind("shown library reading items=", 0) != 0) {
             const std::string where = reading.empty() ? " (" + WindowsOf(child.pid) + ")" : std::string();
             Finish(child, true);

@@ -68,7 +68,8 @@ QImage Rgba(const glint::TIconImage& image)
 // that a benchmark can time launch to the first frame that shows the file from outside. With
 // GLINT_REPORT_SHOWN=first a library reports its grid's first frame ("shown library first")
 // instead, whatever it holds by then. With GLINT_REPORT_SHOWN=stop a library reports its first
-// frame holding items while it still reads ("shown library reading items=N"), waits for Esc, and
+// frame holding items while it still reads ("shown library reading items=N"; "shown library read
+// items=N" and quits when the read ended before such a frame), waits for Esc, and
 // reports how the window answered it: "stopped library items=N answer_ms=T", T the milliseconds
 // from Esc reaching the program to its window painted without the Stop button and back in its
 // event loop.
@@ -113,11 +114,17 @@ private:
         if (escape_.isValid()) {
             if (!library->btStop->isVisible())
                 QueueStopReport();
-        } else if (!reading_ && watched == library->Grid().viewport() && library->ItemCount() > 0 &&
-                   library->btStop->isVisible()) {
-            reading_ = true;
-            std::printf("shown library reading items=%d\n", library->ItemCount());
-            std::fflush(stdout);
+        } else if (!reading_ && watched == library->Grid().viewport() && library->ItemCount() > 0) {
+            if (library->btStop->isVisible()) {
+                reading_ = true;
+                std::printf("shown library reading items=%d\n", library->ItemCount());
+                std::fflush(stdout);
+            } else {
+                // Read whole before a frame showed it reading: nothing to stop.
+                std::printf("shown library read items=%d\n", library->ItemCount());
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
         }
         return false;
     }
