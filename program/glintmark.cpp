@@ -119,8 +119,9 @@ private:
                 reading_ = true;
                 std::printf("shown library reading items=%d\n", library->ItemCount());
                 std::fflush(stdout);
-            } else {
-                // Read whole before a frame showed it reading: nothing to stop.
+            } else if (!library->FileName.isEmpty()) {
+                // Read whole before a frame showed it reading (the open is over once the window
+                // holds its file name): nothing to stop.
                 std::printf("shown library read items=%d\n", library->ItemCount());
                 std::fflush(stdout);
                 std::_Exit(0);
