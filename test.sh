@@ -24,6 +24,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
 
+# The ThreadSanitizer tree takes too long to build here; configuring it catches a stale source list.
+GLINT_TSAN_BUILD_DIR="$BUILD-tsan" scripts/tsan.sh --configure-only
+
 # Fuzzing: each target runs briefly on a scratch copy of its seeds, so the repository stays clean.
 FUZZ_SECONDS="${GLINT_FUZZ_SECONDS:-15}"
 # A fixed seed and run count make the stage repeatable: a slower machine runs a prefix of the same

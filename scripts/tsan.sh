@@ -5,6 +5,8 @@
 #   GLINT_TSAN_REPEAT=N   runs the module and archive tests N more times, each in a process of its
 #                         own (a race shows in some runs only)
 #   GLINT_TSAN_FILTER=... runs only these tests (a gtest filter)
+#   --configure-only      only configures the tree (./test.sh does this, so that a stale source
+#                         path fails there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -17,6 +19,10 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
   -DGLINT_TSAN=ON -DGLINT_WERROR=ON -DGLINT_FUZZ=OFF -DGLINT_BENCH=OFF >/dev/null
+if [[ "${1:-}" == --configure-only ]]; then
+  echo "tsan: $BUILD configured"
+  exit 0
+fi
 cmake --build "$BUILD" -j "$JOBS" --target test_threads
 
 export QT_QPA_PLATFORM=offscreen

@@ -90,7 +90,11 @@ int main(int argc, char** argv)
             return 1;
         }
         const QString base = outDir + QLatin1Char('/') + QFileInfo(files[0]).completeBaseName();
-        icon.SaveToFile(base + (cursor ? QStringLiteral(".cur") : QStringLiteral(".ico")));
+        // A cursor is written as a cursor so that its hot spots survive.
+        if (cursor)
+            icon.SaveToCursorFile(base + QStringLiteral(".cur"));
+        else
+            icon.SaveToFile(base + QStringLiteral(".ico"));
         TBitmap picture;
         Picture(box, picture);
         SavePngFile(picture, base + QStringLiteral(".png"));

@@ -463,5 +463,22 @@ TEST(ToolScripts, ReplayToolWritesTheEditedIconAndItsPicture)
     EXPECT_EQ(CanvasRGBA(reread), expected);
 }
 
+TEST(ToolScripts, ReplayToolKeepsACursorsHotSpot)
+{
+    QTemporaryDir dir;
+    const QString scriptFile = dir.filePath(QStringLiteral("strokes.txt"));
+    test::WriteWholeFile(scriptFile, "color a 00c000\nmode 6\ndown 3 3\n");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-replay"),
+                                {Fixture("folder-music-16-hotspot.cur"), scriptFile, QStringLiteral("-o"), dir.path()},
+                                "glint-replay"));
+    // icotool reads what was written: a cursor with the source's hot spot.
+    QByteArray listing;
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
+                                {QStringLiteral("-l"), dir.filePath(QStringLiteral("folder-music-16-hotspot.cur"))},
+                                "icoutils", &listing));
+    EXPECT_TRUE(listing.contains("--cursor")) << listing.constData();
+    EXPECT_TRUE(listing.contains("--hotspot-x=5 --hotspot-y=7")) << listing.constData();
+}
+
 } // namespace
 } // namespace glint
