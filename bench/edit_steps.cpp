@@ -6,7 +6,7 @@
 //   one), QPainter drawing the same stroke, and the same ten-image icon written (the untouched
 //   images' stored bytes, the edited one a PNG by Qt's writer). The files are compared.
 // Qt works in its own fast format, premultiplied ARGB. Both sides' pictures are compared before
-// anything is timed. The counters give ours / Qt.
+// anything is timed; the stroke sides take turns at going first. The counters give ours / Qt.
 #include "bench/ten_icon.h"
 #include "canvas/model/pixelcanvas.h"
 #include "canvas/model/icoreplay.h"
@@ -162,20 +162,33 @@ void BM_PencilStepsVsQPainter(benchmark::State& state)
         }
     }
     double tOurs = 0, tQt = 0;
+    bool oursFirst = true;
     for (auto _ : state) {
         auto ours = std::make_unique<Editing>(bytes);
         QImage qt = FirstQtPicture(bytes);
         QtHistory history;
         PlayToolScript(*ours->tools, StrokeScript(0, 256));
-        const auto t0 = Clock::now();
-        PlayStrokes(*ours->tools, Steps, 256);
-        const auto t1 = Clock::now();
-        for (int i = 0; i < Steps; ++i)
-            QtStroke(qt, i, history);
-        const auto t2 = Clock::now();
+        const auto playOurs = [&] {
+            const auto t0 = Clock::now();
+            PlayStrokes(*ours->tools, Steps, 256);
+            tOurs += Seconds(t0, Clock::now());
+        };
+        const auto playQt = [&] {
+            const auto t0 = Clock::now();
+            for (int i = 0; i < Steps; ++i)
+                QtStroke(qt, i, history);
+            tQt += Seconds(t0, Clock::now());
+        };
+        // Sides take turns at going first, so that neither always meets the warmer caches.
+        if (oursFirst) {
+            playOurs();
+            playQt();
+        } else {
+            playQt();
+            playOurs();
+        }
+        oursFirst = !oursFirst;
         benchmark::DoNotOptimize(qt.constBits());
-        tOurs += Seconds(t0, t1);
-        tQt += Seconds(t1, t2);
     }
     state.counters["ours_ms"] = benchmark::Counter(tOurs * 1000, benchmark::Counter::kAvgIterations);
     state.counters["qt_ms"] = benchmark::Counter(tQt * 1000, benchmark::Counter::kAvgIterations);
