@@ -159,12 +159,16 @@ bool HasModuleIconGroups(const QString& path) {
     return HasModuleIconGroups(view.Memory(), size_t(view.Size()));
 }
 
+QString ModuleCutShort(int64_t held) {
+    return QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(held);
+}
+
 QString ModuleResourceDamage(const uint8_t* data, size_t size) {
     const Mod m{data, size};
     if (data == nullptr || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z') return {};
     const size_t hdr = m.u32(60);
     if (!m.has(hdr, 2)) return {};
-    const QString cut = QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(size);
+    const QString cut = ModuleCutShort(int64_t(size));
     if (data[hdr] == 'N' && data[hdr + 1] == 'E') {
         try {
             const TNEResourceTable table = ReadNEResourceTable(data, size);

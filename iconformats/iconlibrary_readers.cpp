@@ -8,9 +8,13 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
+#include "iconformats/modulepieces.h"
 #include "platform/endian.h"
 #include "platform/bitmap.h"
 #include <QFileInfo>
+
+#include <optional>
+#include <unistd.h>
 
 namespace glint {
 
@@ -21,7 +25,12 @@ const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t
 // The file's bytes; a missing or unreadable file raises the open error.
 QByteArray ReadLibraryFile(const QString& path) {
     const TFileMappingStream file(path);
-    if (!file.Opened()) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    if (!file.Opened()) {
+        // Raises why: missing, not a file, too large.
+        int64_t size = 0;
+        ::close(TFileMappingStream::OpenRegularFileOrRaise(path, size));
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    }
     return file.Bytes();
 }
 
@@ -60,7 +69,22 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     }
 }
 
-bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(ReadLibraryFile(path), is32); }
+namespace {
+
+// ProbeModuleBytes over what it looks at.
+bool ProbeModulePieces(TModulePieces& pieces, bool& is32) {
+    const QByteArray& block = pieces.Bytes();
+    pieces.Need(0, 64);
+    if (block.size() >= 64 && GetU16LE(Data(block)) == 0x5A4D) pieces.Need(GetU16LE(Data(block) + 60), 2);
+    return ProbeModuleBytes(block, is32);
+}
+
+} // namespace
+
+bool ProbeModuleFile(const QString& path, bool& is32) {
+    TModulePieces pieces(path);
+    return ProbeModulePieces(pieces, is32);
+}
 
 // ---- 32-bit modules -------------------------------------------------------------------------
 
@@ -366,9 +390,68 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
 
 // ---- opening ------------------------------------------------------------------------------
 
-bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromBytes(path, ReadLibraryFile(path)); }
-bool TIconLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(path, ReadLibraryFile(path)); }
-bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFromBytes(path, ReadLibraryFile(path)); }
+namespace {
+
+// Reads a PE module with icon groups group by group as Read32 reads them, after the items
+// already there: only the headers, the resource directory and the groups' bytes are read.
+// Nothing (no item added) when the file is not such a module or was cut short meanwhile: the
+// caller then reads it whole, as a file found cut short at the start.
+std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_ptr<TModulePieces>& pieces,
+                                       const QString& path, bool append) {
+    const auto* head = reinterpret_cast<const uint8_t*>(pieces->Bytes().constData());
+    // The probe reads the signature at a 16-bit offset, the headers' reader at a 32-bit one.
+    if (!pieces->InPieces() || pieces->IconGroups() <= 0 || GetU32LE(head + 60) > 0xFFFF) return std::nullopt;
+    const TIconImage::TDeferUnpacking lazy;
+    const TIconImage::TDeferChecking unchecked;
+    TIconList& items = library.Icons;
+    if (!append) items.Clear();
+    const int before = items.Count();
+    {
+        const TShareLibraryBytes share(pieces->Bytes(), items);
+        const TModuleGroups groups(pieces);
+        for (int i = 0; i < groups.Count(); ++i) items.AddIcon(groups.Name(i), groups.Item(i));
+        if (pieces->Shortened()) {
+            while (items.Count() > before) items.Delete(items.Count() - 1);
+            return std::nullopt;
+        }
+        library.FileName = path;
+        library.IsModule = library.Is32Bit = true;
+        library.IconCount = pieces->IconGroups();
+        if (!append) library.RawScanFirst = -1;
+        if (items.Count() == before) ScanRawFile(library, pieces->Whole());
+    }
+    return items.Count() > before;
+}
+
+// Any other module is read whole from the same open; one cut short meanwhile is read again as it
+// is now. A file that is no module is not read further: what the probe looks at is all a reader
+// of it takes.
+QByteArray WholeOf(TModulePieces& pieces, const QString& path) {
+    const QByteArray& block = pieces.Bytes();
+    bool is32 = false;
+    if (!ProbeModulePieces(pieces, is32) && !pieces.Shortened()) return block;
+    const QByteArray& whole = pieces.Whole();
+    return pieces.Shortened() ? ReadLibraryFile(path) : whole;
+}
+
+} // namespace
+
+bool TIconLibrary::LoadFromFile(const QString& path) {
+    const auto pieces = std::make_shared<TModulePieces>(path);
+    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, false)) return *read;
+    return LoadFromBytes(path, WholeOf(*pieces, path));
+}
+
+bool TIconLibrary::AppendFromFile(const QString& path) {
+    const auto pieces = std::make_shared<TModulePieces>(path);
+    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, true)) return *read;
+    return AppendFromBytes(path, WholeOf(*pieces, path));
+}
+
+bool TIconLibrary::LoadNamesOnly(const QString& path) {
+    TModulePieces pieces(path);
+    return LoadNamesOnlyFromBytes(path, WholeOf(pieces, path));
+}
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
     // Images are unpacked (and PNG data past its header checked) when first used.
