@@ -57,22 +57,23 @@ int TFileMappingStream::OpenRegularFile(const QString& path, int64_t& size)
     return OpenRegular(path, size);
 }
 
-QString TFileMappingStream::TooLargeMessage(const QString& path, int64_t size)
-{
-    return QStringLiteral("Cannot open file \"%1\": it is too large (%2 bytes; at most %3 are read)")
-        .arg(path)
-        .arg(size)
-        .arg(MaxFileSize);
-}
-
 int TFileMappingStream::OpenRegularFileOrRaise(const QString& path, int64_t& size)
 {
     const int fd = OpenRegular(path, size);
-    if (fd >= 0)
-        return fd;
+    if (fd < 0)
+        RaiseOpenError(path);
+    return fd;
+}
+
+void TFileMappingStream::RaiseOpenError(const QString& path)
+{
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MaxFileSize)
-        throw EFOpenError(TooLargeMessage(path, st.st_size));
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > MaxFileSize)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it is too large (%2 bytes; at most %3 are read)")
+                              .arg(path)
+                              .arg(int64_t(st.st_size))
+                              .arg(MaxFileSize));
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
 }
 

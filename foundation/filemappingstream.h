@@ -98,7 +98,8 @@ public:
     // The same, raising EFOpenError that names the file: "Cannot open file", or that it is too
     // large, with its size.
     static int OpenRegularFileOrRaise(const QString& path, int64_t& size);
-    static QString TooLargeMessage(const QString& path, int64_t size);
+    // For a stream that did not open: raises the EFOpenError OpenRegularFileOrRaise raises.
+    [[noreturn]] static void RaiseOpenError(const QString& path);
     static int64_t ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset);
 
 private:

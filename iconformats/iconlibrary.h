@@ -14,6 +14,7 @@
 namespace glint {
 
 class TFiler;
+class TModulePieces;
 
 GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
 
@@ -75,6 +76,10 @@ public:
     // Adds the file's icons; true when icons were added. The file name becomes the path.
     bool AppendFromFile(const QString& path);
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
+    // Both over the file read in pieces: a PE module's headers, directory and groups only (the
+    // file is read whole only for another module, or for the raw scan).
+    bool LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
+    bool AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
     // Names without icons.
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
@@ -148,6 +153,8 @@ QString DefaultItemName16(const QString& baseName, int index);
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
 // The same for a file, which must exist (EFOpenError otherwise).
 bool ProbeModuleFile(const QString& path, bool& is32);
+// The same over a file's pieces, reading what it looks at.
+bool ProbeModulePieces(TModulePieces& pieces, bool& is32);
 
 // The library readers' resources share the file's bytes while one lives (TShareData); when it
 // goes, the images of the items added to the list meanwhile keep sharing only when they hold at
@@ -155,7 +162,8 @@ bool ProbeModuleFile(const QString& path, bool& is32);
 // large module in memory.
 class TShareLibraryBytes {
 public:
-    TShareLibraryBytes(const QByteArray& bytes, TIconList& items);
+    // need: reads bytes of the file not read yet (bytes read in pieces), before readers look.
+    TShareLibraryBytes(const QByteArray& bytes, TIconList& items, TResourceDetails::TShareData::TNeed need = {});
     ~TShareLibraryBytes();
     TShareLibraryBytes(const TShareLibraryBytes&) = delete;
     TShareLibraryBytes& operator=(const TShareLibraryBytes&) = delete;

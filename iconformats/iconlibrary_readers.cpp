@@ -14,7 +14,6 @@
 #include <QFileInfo>
 
 #include <optional>
-#include <unistd.h>
 
 namespace glint {
 
@@ -25,12 +24,7 @@ const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t
 // The file's bytes; a missing or unreadable file raises the open error.
 QByteArray ReadLibraryFile(const QString& path) {
     const TFileMappingStream file(path);
-    if (!file.Opened()) {
-        // Raises why: missing, not a file, too large.
-        int64_t size = 0;
-        ::close(TFileMappingStream::OpenRegularFileOrRaise(path, size));
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    }
+    if (!file.Opened()) TFileMappingStream::RaiseOpenError(path);
     return file.Bytes();
 }
 
@@ -50,8 +44,9 @@ bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
     return sig == 0x4550 || sig == 0x454E;
 }
 
-TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items)
-    : share_(bytes), bytes_(bytes), items_(items), first_(items.Count()) {}
+TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items,
+                                       TResourceDetails::TShareData::TNeed need)
+    : share_(bytes, std::move(need)), bytes_(bytes), items_(items), first_(items.Count()) {}
 
 TShareLibraryBytes::~TShareLibraryBytes() {
     const auto each = [&](const auto& step) {
@@ -69,17 +64,12 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     }
 }
 
-namespace {
-
-// ProbeModuleBytes over what it looks at.
 bool ProbeModulePieces(TModulePieces& pieces, bool& is32) {
     const QByteArray& block = pieces.Bytes();
     pieces.Need(0, 64);
     if (block.size() >= 64 && GetU16LE(Data(block)) == 0x5A4D) pieces.Need(GetU16LE(Data(block) + 60), 2);
     return ProbeModuleBytes(block, is32);
 }
-
-} // namespace
 
 bool ProbeModuleFile(const QString& path, bool& is32) {
     TModulePieces pieces(path);
@@ -436,14 +426,17 @@ QByteArray WholeOf(TModulePieces& pieces, const QString& path) {
 
 } // namespace
 
-bool TIconLibrary::LoadFromFile(const QString& path) {
-    const auto pieces = std::make_shared<TModulePieces>(path);
+bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromPieces(path, std::make_shared<TModulePieces>(path)); }
+bool TIconLibrary::AppendFromFile(const QString& path) {
+    return AppendFromPieces(path, std::make_shared<TModulePieces>(path));
+}
+
+bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, false)) return *read;
     return LoadFromBytes(path, WholeOf(*pieces, path));
 }
 
-bool TIconLibrary::AppendFromFile(const QString& path) {
-    const auto pieces = std::make_shared<TModulePieces>(path);
+bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, true)) return *read;
     return AppendFromBytes(path, WholeOf(*pieces, path));
 }
