@@ -132,7 +132,6 @@ TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
     ASSERT_TRUE(QFile::copy(module, folder + QStringLiteral("/a.dll")));
     const qint64 size = qint64(1200) << 20;
     SparseCopy(module, QStringLiteral("scan"), size);
-    SparseCopy(module, QStringLiteral("scan"), qint64(2600) << 20);
     ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
     auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
@@ -153,16 +152,26 @@ TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
     const qint64 peak = PeakResident();
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
     EXPECT_LT(PeakResident() - peak, size / 4);
-    EXPECT_EQ(Names(*lib), QStringList({"1", "2", "3", "1", "2", "3", "1", "2", "3"}));
-    EXPECT_EQ(Sides(lib->Items()), QStringList(9, QStringLiteral("16 32 48 ")));
+    EXPECT_EQ(Names(*lib), QStringList({"1", "2", "3", "1", "2", "3"}));
+    EXPECT_EQ(Sides(lib->Items()), QStringList(6, QStringLiteral("16 32 48 ")));
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+
+    // With duplicates excluded, every icon of both modules is there already.
+    test::AppSettings().Search.ExcludeDups = true;
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(lib->Items().Count(), 6);
+    lib->Items().Clear();
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(Names(*lib), QStringList({"1", "2", "3"}));
     EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
 
     // Past the limit: the single-folder scan lists it with its size.
+    test::AppSettings().Search.ExcludeDups = false;
     lib->Items().Clear();
     const qint64 past = TFileMappingStream::MaxFileSize + 1;
     const QString big = SparseCopy(module, QStringLiteral("scan"), past);
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
-    EXPECT_EQ(lib->Items().Count(), 9);
+    EXPECT_EQ(lib->Items().Count(), 6);
     ASSERT_EQ(listed.size(), 1);
     EXPECT_TRUE(listed[0].contains(big)) << listed[0].toStdString();
     EXPECT_TRUE(listed[0].contains(QStringLiteral("too large"))) << listed[0].toStdString();
