@@ -558,7 +558,7 @@ BENCHMARK(BM_FindInFolderAllThreadsVsOneThread)
 // ---- Find in Folder over a large module, against the same scan over its original ----
 
 // A folder holding the 200-group DLL of bench/icon_dll.h, and one holding a copy of it padded with
-// a hole to 1.2 GB (a module that large, costing no disk): the scan reads a module's headers,
+// a hole to 1.2 GB (120 MB in smoke mode; a module that large, costing no disk): the scan reads a module's headers,
 // directory and groups, so both take about the same time and memory. Both scans run as whole
 // processes, alternated, their image lists (item names, sides, what each image stores) compared
 // first, with and without duplicates excluded. Counters: each scan's seconds and peak resident
@@ -571,7 +571,7 @@ void BM_FindInFolderLargeModuleVsOriginal(benchmark::State& state)
         return state.SkipWithError("mingw, ImageMagick or icoutils could not make the icon library");
     static QTemporaryDir dirs;
     const QString original = dirs.path() + QStringLiteral("/original"), large = dirs.path() + QStringLiteral("/large");
-    const qint64 size = qint64(1200) << 20;
+    const qint64 size = qint64(glint::bench::Scale(1200, 120)) << 20;
     if (!QFile::exists(large + QStringLiteral("/lib.dll"))) {
         QDir().mkpath(original);
         QDir().mkpath(large);
