@@ -158,18 +158,21 @@ bool ProbeModulePieces(TModulePieces& pieces, bool& is32);
 
 // The library readers' resources share the file's bytes while one lives (TShareData); when it
 // goes, the images of the items added to the list meanwhile keep sharing only when they hold at
-// least half of the bytes, else each gets a copy of its own: a few small icons never keep a
-// large module in memory.
+// least half of the bytes held in memory, else each gets a copy of its own: a few small icons
+// never keep a large module in memory.
 class TShareLibraryBytes {
 public:
-    // need: reads bytes of the file not read yet (bytes read in pieces), before readers look.
-    TShareLibraryBytes(const QByteArray& bytes, TIconList& items, TResourceDetails::TShareData::TNeed need = {});
+    // need: reads bytes of the file not read yet (bytes read in pieces), before readers look;
+    // held: the bytes of them in memory (-1: all), what the images' share is weighed against.
+    TShareLibraryBytes(const QByteArray& bytes, TIconList& items, TResourceDetails::TShareData::TNeed need = {},
+                       std::function<int64_t()> held = {});
     ~TShareLibraryBytes();
     TShareLibraryBytes(const TShareLibraryBytes&) = delete;
     TShareLibraryBytes& operator=(const TShareLibraryBytes&) = delete;
 
 private:
     TResourceDetails::TShareData share_;
+    std::function<int64_t()> held_;
     const QByteArray& bytes_;
     TIconList& items_;
     int first_;

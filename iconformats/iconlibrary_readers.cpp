@@ -13,6 +13,7 @@
 #include "platform/bitmap.h"
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 namespace glint {
@@ -45,8 +46,8 @@ bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
 }
 
 TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items,
-                                       TResourceDetails::TShareData::TNeed need)
-    : share_(bytes, std::move(need)), bytes_(bytes), items_(items), first_(items.Count()) {}
+                                       TResourceDetails::TShareData::TNeed need, std::function<int64_t()> held)
+    : share_(bytes, std::move(need)), held_(std::move(held)), bytes_(bytes), items_(items), first_(items.Count()) {}
 
 TShareLibraryBytes::~TShareLibraryBytes() {
     const auto each = [&](const auto& step) {
@@ -56,7 +57,8 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     };
     int64_t shared = 0;
     each([&](const TIconImage& image) { shared += image.DataBytesIn(bytes_); });
-    if (shared >= bytes_.size() - shared) return;
+    const int64_t held = held_ ? held_() : bytes_.size();
+    if (shared >= held - shared) return;
     try {
         each([&](TIconImage& image) { image.UnshareData(bytes_); });
     } catch (const std::bad_alloc&) {
@@ -396,9 +398,11 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
     TIconList& items = library.Icons;
     if (!append) items.Clear();
     const int before = items.Count();
+    TModuleGroups groups(pieces);
+    bool scanned = false;
     {
-        const TShareLibraryBytes share(pieces->Bytes(), items);
-        const TModuleGroups groups(pieces);
+        // The block's unread parts take no memory: the images are weighed against what was read.
+        const TShareLibraryBytes share(pieces->Bytes(), items, {}, [&pieces] { return pieces->HeldBytes(); });
         for (int i = 0; i < groups.Count(); ++i) items.AddIcon(groups.Name(i), groups.Item(i));
         if (pieces->Shortened()) {
             while (items.Count() > before) items.Delete(items.Count() - 1);
@@ -408,8 +412,12 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
         library.IsModule = library.Is32Bit = true;
         library.IconCount = pieces->IconGroups();
         if (!append) library.RawScanFirst = -1;
-        if (items.Count() == before) ScanRawFile(library, pieces->Whole());
+        scanned = items.Count() == before;
+        if (scanned) ScanRawFile(library, pieces->Whole());
     }
+    // Images that share the block keep only the pages their groups lie on (not the headers and
+    // directory).
+    if (!scanned) groups.KeepOnlyGroups(groups.Count());
     return items.Count() > before;
 }
 

@@ -28,7 +28,7 @@ namespace glint {
 
 namespace {
 
-constexpr int64_t kStep = 64 * 1024;
+constexpr int64_t kStep = TModulePieces::kStepBytes;
 // A file this small is read whole at once (its groups are still read one at a time): pieces
 // would win nothing.
 constexpr int64_t kWholeBelow = 1024 * 1024;
@@ -185,6 +185,7 @@ void TModulePieces::ReadStep(int64_t step)
                 shortened_.store(true, std::memory_order_release);
         } else
             std::memcpy(base_ + from, source_.constData() + from, size_t(n));
+        heldSteps_.fetch_add(1, std::memory_order_relaxed);
         // Only a thread that said it waits (3) is woken: a wake is a system call.
         if (state.exchange(2, std::memory_order_acq_rel) == 3)
             state.notify_all();

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,9 @@ public:
     void NeedPart(const QByteArray& part);
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
+    // The bytes of the block read so far: all it holds in memory.
+    int64_t HeldBytes() const { return std::min(heldSteps_.load(std::memory_order_relaxed) * kStepBytes, int64_t(bytes_.size())); }
+    static constexpr int64_t kStepBytes = 64 * 1024;
     // Whether a read found the file shorter than it was at the open (cut short meanwhile): the
     // block then holds zeros where the bytes were.
     bool Shortened() const { return shortened_.load(std::memory_order_acquire); }
@@ -90,6 +94,7 @@ private:
     QByteArray source_; // bytes standing for the file
     int fd_ = -1;
     std::atomic<bool> shortened_{false};
+    std::atomic<int64_t> heldSteps_{0};
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;
