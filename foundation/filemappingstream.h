@@ -1,7 +1,8 @@
 #pragma once
 // A whole file as a read-only memory stream for the icon-source readers. The file is read into
-// memory once: a mapped file that another program shortens would crash its reader. Module files
-// are read in pieces instead (TModulePieces), through OpenRegularFileOrRaise and ReadFileAt.
+// memory once: a mapped file that another program shortens would crash its reader. The library
+// readers of module files read them in pieces instead (TModulePieces), through
+// OpenRegularFileOrRaise and ReadFileAt.
 #include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
