@@ -9,8 +9,10 @@
 // real ones (bench/real_icons.h: bitmaps of every depth, PNG images of every colour type and
 // depth, tRNS, odd sides). Both scans run as whole processes, alternated, their image lists
 // (item, sides, what each image stores: the bitmap's depth or the PNG's colour type and depth)
-// compared first; counters give the scan's time per icon and each side's peak resident set.
+// compared first; counters give the scan's time per icon and each side's peak resident set. And
+// Find in Folder over a module padded to 1.2 GB against the same scan over its original.
 #include "bench/child.h"
+#include "bench/icon_dll.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -262,7 +264,7 @@ void WriteScanResult(const QString& out, double seconds, QString lines)
 }
 
 // Ours: Find in Folder's scan into a library, as the program runs it (heap settled).
-int OurScanChild(const QString& root, const QString& out, bool dups)
+int OurScanChild(const QString& root, const QString& out, bool dups, const QString& masks = QStringLiteral("*.ico"))
 {
     SettleHeap();
     const auto t0 = Clock::now();
@@ -271,7 +273,7 @@ int OurScanChild(const QString& root, const QString& out, bool dups)
     rules.Late = true;
     rules.ExcludeDups = dups;
     QStringList errors;
-    ScanFolderTree(host, root, QStringLiteral("*.ico"), rules, errors);
+    ScanFolderTree(host, root, masks, rules, errors);
     const double seconds = Seconds(t0, Clock::now());
     QString lines;
     const TIconList& items = host.Items();
@@ -553,6 +555,72 @@ BENCHMARK(BM_FindInFolderAllThreadsVsOneThread)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(3));
+// ---- Find in Folder over a large module, against the same scan over its original ----
+
+// A folder holding the 200-group DLL of bench/icon_dll.h, and one holding a copy of it padded with
+// a hole to 1.2 GB (120 MB in smoke mode; a module that large, costing no disk): the scan reads a module's headers,
+// directory and groups, so both take about the same time and memory. Both scans run as whole
+// processes, alternated, their image lists (item names, sides, what each image stores) compared
+// first, with and without duplicates excluded. Counters: each scan's seconds and peak resident
+// set, and the ratios of the large one's.
+void BM_FindInFolderLargeModuleVsOriginal(benchmark::State& state)
+{
+    const bool dups = state.range(0) != 0;
+    const bench::TIconDll& dll = bench::IconDll();
+    if (!dll.ok)
+        return state.SkipWithError("mingw, ImageMagick or icoutils could not make the icon library");
+    static QTemporaryDir dirs;
+    const QString original = dirs.path() + QStringLiteral("/original"), large = dirs.path() + QStringLiteral("/large");
+    const qint64 size = qint64(glint::bench::Scale(1200, 120)) << 20;
+    if (!QFile::exists(large + QStringLiteral("/lib.dll"))) {
+        QDir().mkpath(original);
+        QDir().mkpath(large);
+        if (!QFile::copy(dll.Path(QStringLiteral("lib32.dll")), original + QStringLiteral("/lib.dll")) ||
+            !QFile::copy(dll.Path(QStringLiteral("lib32.dll")), large + QStringLiteral("/lib.dll")) ||
+            !QFile::resize(large + QStringLiteral("/lib.dll"), size))
+            return state.SkipWithError("the folders could not be made");
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> largeTimes, originalTimes;
+    const auto side = [&](const QString& root, std::vector<double>& times) {
+        return [&, root](const QString& folder, bench::TChildUsage& usage) {
+            if (!bench::RunChild({self, "--scan-ours", root, folder, dups ? "dups" : "all", "*.dll"}, usage))
+                return false;
+            times.push_back(FileBytes(folder + "/seconds").toDouble());
+            return true;
+        };
+    };
+    const bench::TNamedSide big{side(large, largeTimes), "the scan of the large module failed"};
+    const bench::TNamedSide small{side(original, originalTimes), "the scan of the original failed"};
+    const auto same = [&](const QString& a, const QString& b) -> QString {
+        const QByteArray x = FileBytes(a + "/images"), y = FileBytes(b + "/images");
+        // Every group holds the same icon: with duplicates excluded one item is left.
+        if (x.count('\n') + 1 != (dups ? 1 : qsizetype(bench::kDllGroups)) * 5)
+            return QStringLiteral("%1 image lines for %2 groups").arg(x.count('\n') + 1).arg(bench::kDllGroups);
+        return x == y ? QString() : QStringLiteral("the image lists differ");
+    };
+    bench::TChildUsage mine, theirs;
+    if (!bench::CompareThenTime(state, big, small, same, mine, theirs))
+        return;
+    // The first run of each side was the comparison.
+    const auto mean = [](const std::vector<double>& t) {
+        double sum = 0;
+        for (size_t i = 1; i < t.size(); ++i)
+            sum += t[i];
+        return t.size() > 1 ? sum / double(t.size() - 1) : 0;
+    };
+    const double ours = mean(largeTimes), theirsSeconds = mean(originalTimes);
+    state.counters["module_MB"] = double(size >> 20);
+    state.counters["large_s"] = ours;
+    state.counters["original_s"] = theirsSeconds;
+    state.counters["large_peak_MB"] = double(mine.peakKb) / 1024;
+    state.counters["original_peak_MB"] = double(theirs.peakKb) / 1024;
+    state.counters["time large/original"] = theirsSeconds > 0 ? ours / theirsSeconds : 0;
+    state.counters["peak large/original"] = theirs.peakKb > 0 ? double(mine.peakKb) / double(theirs.peakKb) : 0;
+}
+// Whether duplicates are excluded (the program's default: every image is drawn for its key).
+BENCHMARK(BM_FindInFolderLargeModuleVsOriginal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -565,8 +633,9 @@ int main(int argc, char** argv)
         argv += 2;
         argc -= 2;
     }
-    if (argc == 5 && std::strcmp(argv[1], "--scan-ours") == 0)
-        return OurScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--scan-ours") == 0)
+        return OurScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0,
+                            argc == 6 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("*.ico"));
     if (argc == 5 && std::strcmp(argv[1], "--scan-peer") == 0)
         return PeerScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0);
     return glint::bench::RunBenchmarks(argc, argv);

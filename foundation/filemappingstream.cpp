@@ -57,6 +57,26 @@ int TFileMappingStream::OpenRegularFile(const QString& path, int64_t& size)
     return OpenRegular(path, size);
 }
 
+int TFileMappingStream::OpenRegularFileOrRaise(const QString& path, int64_t& size)
+{
+    const int fd = OpenRegular(path, size);
+    if (fd < 0)
+        RaiseOpenError(path);
+    return fd;
+}
+
+void TFileMappingStream::RaiseOpenError(const QString& path)
+{
+    struct stat st;
+    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > MaxFileSize)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it is too large (%2 bytes; at most %3 are read)")
+                              .arg(path)
+                              .arg(int64_t(st.st_size))
+                              .arg(MaxFileSize));
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+}
+
 int64_t TFileMappingStream::ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset)
 {
     return ReadAt(fd, buffer, count, offset);
@@ -193,6 +213,12 @@ bool TFileMappingStream::TReadOnce::ReadHeld(const QString& path, const std::fun
     TSpanStream stream(*held);
     read(stream);
     return true;
+}
+
+const QByteArray* TFileMappingStream::TReadOnce::HeldAlready(const QString& path)
+{
+    TReadOnce* once = Of(path);
+    return once && once->opened_ && once->whole_ ? &once->data_ : nullptr;
 }
 
 std::optional<TFileMappingStream::TReadOnce::TServed> TFileMappingStream::TReadOnce::Serve(const QString& path)

@@ -1,6 +1,8 @@
 #pragma once
-// A whole file as a read-only memory stream for the module and icon-source readers. The file is
-// read into memory once: a mapped file that another program shortens would crash its reader.
+// A whole file as a read-only memory stream for the icon-source readers. The file is read into
+// memory once: a mapped file that another program shortens would crash its reader. The library
+// readers of module files read them in pieces instead (TModulePieces), through
+// OpenRegularFileOrRaise and ReadFileAt.
 #include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
@@ -66,6 +68,9 @@ public:
             bool opened = false;
         };
         static std::optional<TServed> Serve(const QString& path);
+        // The whole file when the live one of the path on this thread holds it already (read
+        // nothing now); null otherwise.
+        static const QByteArray* HeldAlready(const QString& path);
 
     private:
         class TPeekStream;
@@ -84,12 +89,18 @@ public:
         TReadOnce* outer_ = nullptr;
     };
 
-    static constexpr int64_t MaxFileSize = int64_t(2) << 30;
+    // Offsets and sizes inside module files are 32 bits.
+    static constexpr int64_t MaxFileSize = int64_t(4) << 30;
 
     // For readers that read a file in pieces themselves: opens a regular file of at most
     // MaxFileSize for reading (-1 for anything else) and gives its size; reads count bytes at
     // offset, fewer when the file ends first (shortened meanwhile) or fails.
     static int OpenRegularFile(const QString& path, int64_t& size);
+    // The same, raising EFOpenError that names the file: "Cannot open file", or that it is too
+    // large, with its size.
+    static int OpenRegularFileOrRaise(const QString& path, int64_t& size);
+    // For a stream that did not open: raises the EFOpenError OpenRegularFileOrRaise raises.
+    [[noreturn]] static void RaiseOpenError(const QString& path);
     static int64_t ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset);
 
 private:

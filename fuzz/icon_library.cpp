@@ -1,8 +1,10 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
-// stand-in and the raw scan, as the library windows do for a file; and the window's open of a
+// stand-in and the raw scan, as the library windows do for a file, whole and in pieces as the
+// scans and adds read it (a cursor library's too); and the window's open of a
 // 32- or 64-bit module, its icons' bytes read ahead while its directory is decoded and its groups
 // read from pieces of the bytes on two threads, then what a Stop after half of them gives back.
 // The opens leave PNG images undecoded: each image's depth is asked, as the grid does.
+#include "iconformats/cursorlibrary.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
@@ -34,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     library.AppendFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
     TIconLibrary names;
     names.LoadNamesOnlyFromBytes(QStringLiteral("/fuzz/library.dll"), bytes);
+    // The scans' and adds' read, group by group from pieces of the file.
+    TIconLibrary inPieces;
+    inPieces.LoadFromPieces(QStringLiteral("/fuzz/library.dll"), std::make_shared<TModulePieces>(bytes));
+    inPieces.AppendFromPieces(QStringLiteral("/fuzz/library.dll"), std::make_shared<TModulePieces>(bytes));
+    for (int i = 0; i < inPieces.GetCount(); ++i)
+        AskDepths(*inPieces.GetIcon(i));
+    {
+        TCursorLibrary cursors;
+        TModulePieces pieces(bytes);
+        cursors.LoadFromPieces(QStringLiteral("/fuzz/library.dll"), pieces);
+    }
     auto pieces = std::make_shared<TModulePieces>(bytes);
     std::unique_ptr<TModuleGroups> read;
     {

@@ -6,6 +6,8 @@
 
 namespace glint {
 
+class TModulePieces;
+
 class TCursorLibrary {
 public:
     TCursorLibrary() = default;
@@ -19,6 +21,10 @@ public:
     bool LoadFromBytes(const QString& path, const QByteArray& bytes);
     bool AppendFromFile(const QString& path);
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
+    // Both over the file read in pieces: a PE module's cursor groups and images are read, not the
+    // rest (another module is read whole).
+    bool LoadFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, false); }
+    bool AppendFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, true); }
     // The 16-bit form; at most 32767 cursors and images, duplicate names allowed.
     void SaveToFile16(const QString& path);
     QByteArray Bytes16(const QString& baseName = {}) const;
@@ -32,7 +38,8 @@ public:
     TIconList Cursors;
 
 private:
-    bool Read(const QString& path, const QByteArray& bytes, bool append);
+    bool Read(const QString& path, const QByteArray& bytes, bool append, TResourceDetails::TShareData::TNeed need = {});
+    bool ReadPieces(const QString& path, TModulePieces& pieces, bool append);
 };
 
 // 32-bit modules through the loader stand-in: cursor groups (type 12) by name; a group that

@@ -1,6 +1,7 @@
 // File kind detection and the module icon-group walks.
 #include "iconformats/filekinds.h"
 #include "iconformats/fileformats.h"
+#include "iconformats/modulepieces.h"
 #include "iconformats/neimage.h"
 #include "iconformats/peimage.h"
 
@@ -150,8 +151,18 @@ bool HasModuleIconGroups(const uint8_t* data, size_t size) {
 
 int CountModuleIconGroups(const QString& path, bool& is64) {
     is64 = false;
-    TFileMappingStream view(path);
-    return CountModuleIconGroups(view.Memory(), size_t(view.Size()), is64);
+    try {
+        // A PE module's directory is all the count reads of it.
+        TModulePieces pieces(path);
+        if (pieces.InPieces()) {
+            is64 = pieces.Is64();
+            return pieces.IconGroups();
+        }
+        const QByteArray& whole = pieces.Whole();
+        return CountModuleIconGroups(reinterpret_cast<const uint8_t*>(whole.constData()), size_t(whole.size()), is64);
+    } catch (const Exception&) {
+        return -1;
+    }
 }
 
 bool HasModuleIconGroups(const QString& path) {
@@ -159,12 +170,16 @@ bool HasModuleIconGroups(const QString& path) {
     return HasModuleIconGroups(view.Memory(), size_t(view.Size()));
 }
 
+QString ModuleCutShort(int64_t held) {
+    return QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(held);
+}
+
 QString ModuleResourceDamage(const uint8_t* data, size_t size) {
     const Mod m{data, size};
     if (data == nullptr || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z') return {};
     const size_t hdr = m.u32(60);
     if (!m.has(hdr, 2)) return {};
-    const QString cut = QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(size);
+    const QString cut = ModuleCutShort(int64_t(size));
     if (data[hdr] == 'N' && data[hdr + 1] == 'E') {
         try {
             const TNEResourceTable table = ReadNEResourceTable(data, size);
@@ -194,8 +209,21 @@ QString ModuleResourceDamage(const uint8_t* data, size_t size) {
 }
 
 QString ModuleResourceDamage(const QString& path) {
-    TFileMappingStream view(path);
-    return ModuleResourceDamage(view.Memory(), size_t(view.Size()));
+    try {
+        // A PE module's damage is told by its headers, which the pieces read; an NE module's
+        // resource table lies anywhere.
+        TModulePieces pieces(path);
+        const QByteArray& block = pieces.Bytes();
+        pieces.Need(0, 64);
+        if (block.size() >= 64 && block.startsWith("MZ")) {
+            const int64_t header = GetU32LE(reinterpret_cast<const uint8_t*>(block.constData()) + 60);
+            pieces.Need(header, 2);
+            if (header + 2 <= block.size() && block.mid(qsizetype(header), 2) == "NE") pieces.Whole();
+        }
+        return pieces.Damage();
+    } catch (const Exception&) {
+        return {};
+    }
 }
 
 } // namespace glint

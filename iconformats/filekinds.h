@@ -70,5 +70,7 @@ int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& ha
 // file ends before its resources do. Empty for a whole module and for a file that is no module.
 QString ModuleResourceDamage(const QString& path);
 QString ModuleResourceDamage(const uint8_t* data, size_t size);
+// The damage of a module file that ends, at held bytes, before its resources do.
+QString ModuleCutShort(int64_t held);
 
 } // namespace glint

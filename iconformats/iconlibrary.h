@@ -14,6 +14,7 @@
 namespace glint {
 
 class TFiler;
+class TModulePieces;
 
 GLINT_DECLARE_EXCEPTION(EICLReadError, Exception);
 
@@ -75,6 +76,10 @@ public:
     // Adds the file's icons; true when icons were added. The file name becomes the path.
     bool AppendFromFile(const QString& path);
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
+    // Both over the file read in pieces: a PE module's headers, directory and groups only (the
+    // file is read whole only for another module, or for the raw scan).
+    bool LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
+    bool AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
     // Names without icons.
     bool LoadNamesOnly(const QString& path);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
@@ -148,20 +153,26 @@ QString DefaultItemName16(const QString& baseName, int index);
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
 // The same for a file, which must exist (EFOpenError otherwise).
 bool ProbeModuleFile(const QString& path, bool& is32);
+// The same over a file's pieces, reading what it looks at.
+bool ProbeModulePieces(TModulePieces& pieces, bool& is32);
 
 // The library readers' resources share the file's bytes while one lives (TShareData); when it
 // goes, the images of the items added to the list meanwhile keep sharing only when they hold at
-// least half of the bytes, else each gets a copy of its own: a few small icons never keep a
-// large module in memory.
+// least half of the bytes held in memory, else each gets a copy of its own: a few small icons
+// never keep a large module in memory.
 class TShareLibraryBytes {
 public:
-    TShareLibraryBytes(const QByteArray& bytes, TIconList& items);
+    // need: reads bytes of the file not read yet (bytes read in pieces), before readers look;
+    // held: the bytes of them in memory (-1: all), what the images' share is weighed against.
+    TShareLibraryBytes(const QByteArray& bytes, TIconList& items, TResourceDetails::TShareData::TNeed need = {},
+                       std::function<int64_t()> held = {});
     ~TShareLibraryBytes();
     TShareLibraryBytes(const TShareLibraryBytes&) = delete;
     TShareLibraryBytes& operator=(const TShareLibraryBytes&) = delete;
 
 private:
     TResourceDetails::TShareData share_;
+    std::function<int64_t()> held_;
     const QByteArray& bytes_;
     TIconList& items_;
     int first_;

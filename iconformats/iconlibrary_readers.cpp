@@ -8,9 +8,13 @@
 #include "iconformats/pngimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
+#include "iconformats/modulepieces.h"
 #include "platform/endian.h"
 #include "platform/bitmap.h"
 #include <QFileInfo>
+
+#include <functional>
+#include <optional>
 
 namespace glint {
 
@@ -21,7 +25,7 @@ const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t
 // The file's bytes; a missing or unreadable file raises the open error.
 QByteArray ReadLibraryFile(const QString& path) {
     const TFileMappingStream file(path);
-    if (!file.Opened()) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    if (!file.Opened()) TFileMappingStream::RaiseOpenError(path);
     return file.Bytes();
 }
 
@@ -41,8 +45,9 @@ bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
     return sig == 0x4550 || sig == 0x454E;
 }
 
-TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items)
-    : share_(bytes), bytes_(bytes), items_(items), first_(items.Count()) {}
+TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items,
+                                       TResourceDetails::TShareData::TNeed need, std::function<int64_t()> held)
+    : share_(bytes, std::move(need)), held_(std::move(held)), bytes_(bytes), items_(items), first_(items.Count()) {}
 
 TShareLibraryBytes::~TShareLibraryBytes() {
     const auto each = [&](const auto& step) {
@@ -52,7 +57,8 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     };
     int64_t shared = 0;
     each([&](const TIconImage& image) { shared += image.DataBytesIn(bytes_); });
-    if (shared >= bytes_.size() - shared) return;
+    const int64_t held = held_ ? held_() : bytes_.size();
+    if (shared >= held - shared) return;
     try {
         each([&](TIconImage& image) { image.UnshareData(bytes_); });
     } catch (const std::bad_alloc&) {
@@ -60,7 +66,17 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     }
 }
 
-bool ProbeModuleFile(const QString& path, bool& is32) { return ProbeModuleBytes(ReadLibraryFile(path), is32); }
+bool ProbeModulePieces(TModulePieces& pieces, bool& is32) {
+    const QByteArray& block = pieces.Bytes();
+    pieces.Need(0, 64);
+    if (block.size() >= 64 && GetU16LE(Data(block)) == 0x5A4D) pieces.Need(GetU16LE(Data(block) + 60), 2);
+    return ProbeModuleBytes(block, is32);
+}
+
+bool ProbeModuleFile(const QString& path, bool& is32) {
+    TModulePieces pieces(path);
+    return ProbeModulePieces(pieces, is32);
+}
 
 // ---- 32-bit modules -------------------------------------------------------------------------
 
@@ -366,9 +382,77 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
 
 // ---- opening ------------------------------------------------------------------------------
 
-bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromBytes(path, ReadLibraryFile(path)); }
-bool TIconLibrary::AppendFromFile(const QString& path) { return AppendFromBytes(path, ReadLibraryFile(path)); }
-bool TIconLibrary::LoadNamesOnly(const QString& path) { return LoadNamesOnlyFromBytes(path, ReadLibraryFile(path)); }
+namespace {
+
+// Reads a PE module with icon groups group by group as Read32 reads them, after the items
+// already there: only the headers, the resource directory and the groups' bytes are read.
+// Nothing (no item added) when the file is not such a module or was cut short meanwhile: the
+// caller then reads it whole, as a file found cut short at the start.
+std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_ptr<TModulePieces>& pieces,
+                                       const QString& path, bool append) {
+    const auto* head = reinterpret_cast<const uint8_t*>(pieces->Bytes().constData());
+    // The probe reads the signature at a 16-bit offset, the headers' reader at a 32-bit one.
+    if (!pieces->InPieces() || pieces->IconGroups() <= 0 || GetU32LE(head + 60) > 0xFFFF) return std::nullopt;
+    const TIconImage::TDeferUnpacking lazy;
+    const TIconImage::TDeferChecking unchecked;
+    TIconList& items = library.Icons;
+    if (!append) items.Clear();
+    const int before = items.Count();
+    TModuleGroups groups(pieces);
+    bool scanned = false;
+    {
+        // The block's unread parts take no memory: the images are weighed against what was read.
+        const TShareLibraryBytes share(pieces->Bytes(), items, {}, [&pieces] { return pieces->HeldBytes(); });
+        for (int i = 0; i < groups.Count(); ++i) items.AddIcon(groups.Name(i), groups.Item(i));
+        if (pieces->Shortened()) {
+            while (items.Count() > before) items.Delete(items.Count() - 1);
+            return std::nullopt;
+        }
+        library.FileName = path;
+        library.IsModule = library.Is32Bit = true;
+        library.IconCount = pieces->IconGroups();
+        if (!append) library.RawScanFirst = -1;
+        scanned = items.Count() == before;
+        if (scanned) ScanRawFile(library, pieces->Whole());
+    }
+    // Images that share the block keep only the pages their groups lie on (not the headers and
+    // directory).
+    if (!scanned) groups.KeepOnlyGroups(groups.Count());
+    return items.Count() > before;
+}
+
+// Any other module is read whole from the same open; one cut short meanwhile is read again as it
+// is now. A file that is no module is not read further: what the probe looks at is all a reader
+// of it takes.
+QByteArray WholeOf(TModulePieces& pieces, const QString& path) {
+    const QByteArray& block = pieces.Bytes();
+    bool is32 = false;
+    if (!ProbeModulePieces(pieces, is32) && !pieces.Shortened()) return block;
+    const QByteArray& whole = pieces.Whole();
+    return pieces.Shortened() ? ReadLibraryFile(path) : whole;
+}
+
+} // namespace
+
+bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromPieces(path, std::make_shared<TModulePieces>(path)); }
+bool TIconLibrary::AppendFromFile(const QString& path) {
+    return AppendFromPieces(path, std::make_shared<TModulePieces>(path));
+}
+
+bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
+    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, false)) return *read;
+    return LoadFromBytes(path, WholeOf(*pieces, path));
+}
+
+bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
+    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, true)) return *read;
+    return AppendFromBytes(path, WholeOf(*pieces, path));
+}
+
+bool TIconLibrary::LoadNamesOnly(const QString& path) {
+    TModulePieces pieces(path);
+    return LoadNamesOnlyFromBytes(path, WholeOf(pieces, path));
+}
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
     // Images are unpacked (and PNG data past its header checked) when first used.

@@ -21,13 +21,14 @@
 #include <system_error>
 #include <utility>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
 
 namespace {
 
-constexpr int64_t kStep = 64 * 1024;
+constexpr int64_t kStep = TModulePieces::kStepBytes;
 // A file this small is read whole at once (its groups are still read one at a time): pieces
 // would win nothing.
 constexpr int64_t kWholeBelow = 1024 * 1024;
@@ -65,10 +66,14 @@ void TouchForWrite(char* p, int64_t n)
 
 TModulePieces::TModulePieces(const QString& path) : path_(path)
 {
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::HeldAlready(path)) {
+        source_ = *held;
+        bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
+        Prepare();
+        return;
+    }
     int64_t size = 0;
-    fd_ = TFileMappingStream::OpenRegularFile(path, size);
-    if (fd_ < 0)
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+    fd_ = TFileMappingStream::OpenRegularFileOrRaise(path, size);
     try {
         bytes_ = QByteArray(qsizetype(size), Qt::Uninitialized);
         Prepare();
@@ -175,10 +180,12 @@ void TModulePieces::ReadStep(int64_t step)
         const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
         TouchForWrite(base_ + from, n);
         // A file shortened meanwhile leaves zeros where its bytes were.
-        if (fd_ >= 0)
-            TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from);
-        else
+        if (fd_ >= 0) {
+            if (TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from) < n)
+                shortened_.store(true, std::memory_order_release);
+        } else
             std::memcpy(base_ + from, source_.constData() + from, size_t(n));
+        heldSteps_.fetch_add(1, std::memory_order_relaxed);
         // Only a thread that said it waits (3) is woken: a wake is a system call.
         if (state.exchange(2, std::memory_order_acq_rel) == 3)
             state.notify_all();
@@ -202,6 +209,16 @@ const QByteArray& TModulePieces::Whole()
 {
     Need(0, bytes_.size());
     return bytes_;
+}
+
+QString TModulePieces::Damage() const
+{
+    if (Shortened()) {
+        struct stat st;
+        const int64_t now = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
+        return ModuleCutShort(now);
+    }
+    return ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes_.constData()), size_t(bytes_.size()));
 }
 
 TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop)

@@ -2,7 +2,8 @@
 // A module file read in pieces, so that opening a large library holds only what its items keep:
 // the file's bytes stand in one block of the file's size, of which only the parts a reader looks
 // at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
-// mapped: another program shortening it meanwhile leaves zeros, not a crash.
+// mapped: another program shortening it meanwhile leaves zeros, not a crash, and Shortened tells.
+// Every reader of module files reads them through it (the library opens, adds and scans).
 // TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
 // each group's images read from the file only when the group is, from any thread.
 #include "iconformats/pemodule.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,7 +28,9 @@ class TResourceDetails;
 class TModulePieces {
 public:
     // The file's headers and, for a PE module (32- or 64-bit), its resource directory are read
-    // now; a file of another kind is read whole. A file that cannot be opened raises EFOpenError.
+    // now; a file of another kind is read whole when Whole asks. A file that cannot be opened or
+    // is too large raises EFOpenError naming it. Bytes a TReadOnce of the path on this thread
+    // holds already are taken instead of reading the file again.
     explicit TModulePieces(const QString& path);
     // The same over bytes held (each piece copied when needed): for fuzzing and tests.
     explicit TModulePieces(const QByteArray& bytes);
@@ -50,6 +54,15 @@ public:
     void NeedPart(const QByteArray& part);
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
+    // The bytes of the block read so far: all it holds in memory.
+    int64_t HeldBytes() const { return std::min(heldSteps_.load(std::memory_order_relaxed) * kStepBytes, int64_t(bytes_.size())); }
+    static constexpr int64_t kStepBytes = 64 * 1024;
+    // Whether a read found the file shorter than it was at the open (cut short meanwhile): the
+    // block then holds zeros where the bytes were.
+    bool Shortened() const { return shortened_.load(std::memory_order_acquire); }
+    // Why the block cannot be trusted: the module's cut when Shortened, else the damage of its
+    // headers and resources (ModuleResourceDamage); empty for a whole module.
+    QString Damage() const;
 
     // While one lives, threads of its own read the parts of the file that hold the icon groups
     // and images (of a module InPieces), in file order, each part once, until stop is set or all
@@ -80,6 +93,8 @@ private:
     QString path_;
     QByteArray source_; // bytes standing for the file
     int fd_ = -1;
+    std::atomic<bool> shortened_{false};
+    std::atomic<int64_t> heldSteps_{0};
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;

@@ -309,7 +309,6 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         return false;
     TModulePieces& pieces = groups.Pieces();
     const QByteArray& bytes = pieces.Bytes();
-    damage = ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     library->FileName = file;
     library->IsModule = library->Is32Bit = true;
     library->IconCount = count;
@@ -387,6 +386,8 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     // memory, and what was read for groups not kept (read ahead before a Stop) is given back
     // aside. Copying the kept bytes instead would hold the window for seconds on a busy machine.
     // Items of the raw scan share the whole file.
+    // A file cut short while it was read tells as a file cut short before.
+    damage = pieces.Damage();
     const int kept = scanned ? count : items.Count() - before;
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());

@@ -151,6 +151,7 @@ TScanRules TLibrarySearch::TreeScanRules() const
     rules.Late = window_.Kind() == TDocumentKind::IconLibrary;
     rules.ExcludeDups = settings_.Search.ExcludeDups;
     rules.Silent = true;
+    rules.IconLibrary = window_.Kind() == TDocumentKind::IconLibrary;
     return rules;
 }
 
@@ -198,6 +199,7 @@ void TLibrarySearch::ScanOneFolder(const QString& folder, const QString& masks)
     rules.AfterSuccessOnly = true;
     rules.ExcludeDups = settings_.Search.ExcludeDups;
     rules.Silent = false;
+    rules.IconLibrary = window_.Kind() == TDocumentKind::IconLibrary;
     // Its caller refused a running operation already; it always begins and ends its own scan.
     RunScan([&](TScanHost& host, QStringList& errors) { glint::ScanOneFolder(host, folder, all, rules, errors); },
             false, nullptr);

@@ -298,10 +298,26 @@ bool TLibraryAdder::AddAniFrames(const QString& file)
     return true;
 }
 
-void TLibraryAdder::OtherKinds(const QString& file, int subKind)
+void TLibraryAdder::OtherKinds(const QString& file, int subKind, TPreparedAdd* prepared)
 {
     if (iconLib_) {
-        if (!iconLib_->AppendFromFile(file))
+        bool appended = false;
+        TIconLibrary* read = TakePreparedModule(prepared, false);
+        // The raw scan names its items by their place in the library: that one is read here.
+        if (read && read->RawScanFirst < 0) {
+            // As AppendFromFile into this library: the items after those there, and the file's
+            // name and kind.
+            while (read->Icons.Count() > 0)
+                read->Icons.MoveIconTo(0, Items());
+            iconLib_->FileName = read->FileName;
+            iconLib_->IsModule = read->IsModule;
+            iconLib_->Is32Bit = read->Is32Bit;
+            iconLib_->IconCount = read->IconCount;
+            appended = prepared->LibraryRead;
+        } else {
+            appended = iconLib_->AppendFromFile(file);
+        }
+        if (!appended)
             AddAniFrames(file);
         return;
     }
@@ -534,7 +550,7 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
         } else if (take & ltScanItems && format->ReadItems) {
             format->ReadItems(file, iconLib_, cursorLib_, true);
         } else {
-            OtherKinds(file, sub);
+            OtherKinds(file, sub, prepared);
         }
     } catch (const Exception& e) {
         if (quiet)
@@ -653,6 +669,8 @@ void TLibraryAdder::AddItemWithoutDuplicates(const QString& file, const QString&
                 TCursorLibrary temporary;
                 format->ReadItems(file, nullptr, &temporary, false);
                 TakeOverItems(temporary.Cursors, sourceName, bitmapA, bitmapB, hashes);
+            } else if (TIconLibrary* read = kind == fkModule ? TakePreparedModule(prepared, true) : nullptr) {
+                TakeOverItems(read->Icons, sourceName, bitmapA, bitmapB, hashes);
             } else {
                 TIconLibrary temporary;
                 format->ReadItems(file, &temporary, nullptr, false);

@@ -18,6 +18,7 @@ class TIcon;
 class TBitmap;
 class TCursorLibrary;
 class TIconLibrary;
+struct TPreparedAdd;
 class TIconList;
 struct TItemSources;
 
@@ -99,7 +100,7 @@ private:
     void AddIcon(std::unique_ptr<TIcon> icon, const QString& name);
     // Appends the frame icons of an animated cursor as items; false when the file held none.
     bool AddAniFrames(const QString& file);
-    void OtherKinds(const QString& file, int subKind);
+    void OtherKinds(const QString& file, int subKind, TPreparedAdd* prepared = nullptr);
     // An archive's entries through add(entry, displayName); the folders of depth go afterwards.
     // Returns "<archive>: <why>" when a cap of the extraction kept part of the archive back.
     QString WalkArchive(const QString& file, int kind, const TArchiveWalk& walk);

@@ -2,6 +2,7 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
+#include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/model/library_add_parts.h"
 #include "platform/heap.h"
@@ -24,7 +25,7 @@ TPreparedAdd::~TPreparedAdd() = default;
 TPreparedAdd::TPreparedAdd(TPreparedAdd&&) noexcept = default;
 TPreparedAdd& TPreparedAdd::operator=(TPreparedAdd&&) noexcept = default;
 
-TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
+TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules, bool modules)
 {
     // A reader's freed pixels stay in its thread's heap arena; kept blocks on top of that would
     // add a store per reader to the scan's peak.
@@ -46,6 +47,16 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules)
         // The block Qt allocated: its header, then the bytes (data_ptr does not detach).
         QByteArray& bytes = const_cast<QByteArray&>(p.Whole.Bytes());
         AdviseHugeThreadHeap(bytes.data_ptr().d_ptr());
+    }
+    if (modules && rules.Scan && !rules.CursorLibrary && p.Kind == fkModule) {
+        auto library = std::make_unique<TIconLibrary>();
+        try {
+            p.LibraryRead = rules.Keyed ? library->LoadFromFile(file) : library->AppendFromFile(file);
+        } catch (...) {
+            p.ReadFailure = std::current_exception();
+        }
+        p.Library = std::move(library);
+        return p;
     }
     if (p.Kind != fkIcon)
         return p;
@@ -103,6 +114,15 @@ TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, 
     subKind = prepared->SubKind;
     whole = std::move(prepared->Whole);
     return prepared->Kind;
+}
+
+TIconLibrary* TakePreparedModule(TPreparedAdd* prepared, bool keyed)
+{
+    if (!prepared || !prepared->Library || prepared->Rules.Keyed != keyed)
+        return nullptr;
+    if (prepared->ReadFailure)
+        std::rethrow_exception(prepared->ReadFailure);
+    return prepared->Library.get();
 }
 
 bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TIcon>& icon,

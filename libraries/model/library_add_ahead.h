@@ -15,6 +15,7 @@
 namespace glint {
 
 class TIcon;
+class TIconLibrary;
 
 // How the add that takes the read reads an icon file.
 struct TPrepareRules {
@@ -46,6 +47,11 @@ struct TPreparedAdd {
     // The duplicate key of Icon, when asked for.
     bool Keyed = false;
     uint32_t Key = 0;
+    // A module read as an icon library's add reads it (null when not asked for or another kind):
+    // loaded as the duplicate-excluding add loads it (Rules.Keyed), else appended to an empty
+    // library; what reading it raised is ReadFailure.
+    std::unique_ptr<TIconLibrary> Library;
+    bool LibraryRead = false;
 };
 
 // The workers reading ahead for adds: adding each file on the calling thread takes about as long
@@ -60,8 +66,10 @@ constexpr int kKeyedAddReadAheadThreads = 2;
 // scan's thread, the scan's thread for a reader, each wait a sleep and a wake.
 constexpr int kKeptAddStepsAhead = 16;
 
-// Reads as the add of the rules would; safe on any thread.
-TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules);
+// Reads as the add of the rules would; safe on any thread. With modules, a module file is read
+// as an icon library's add takes it, so that its read, however large the file, is not the
+// scan's thread's.
+TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules, bool modules = false);
 
 // While one lives on this thread, the top-level add of prepared.File takes the prepared read
 // instead of reading the file again (once).

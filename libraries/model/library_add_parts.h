@@ -50,6 +50,9 @@ bool AddSizedPictureFile(const TFileFormat& format, TIcon& icon, const QString& 
 bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& sources);
 // Detect, or what the prepared read found (raising what it raised); whole takes its bytes.
 TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared);
+// The module the prepared read read as an icon library (loaded when keyed, else appended), raising
+// what reading it raised; null when it read none so.
+TIconLibrary* TakePreparedModule(TPreparedAdd* prepared, bool keyed);
 // Moves the prepared icon read into icon (raising what reading raised) and its key into key;
 // false when nothing was read ahead under those rules.
 bool TakePreparedIcon(TPreparedAdd* prepared, const TPrepareRules& rules, std::unique_ptr<TIcon>& icon,

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace glint {
@@ -46,6 +47,9 @@ struct TReaderHeap {
     }
 };
 
+// How often a scan waiting for a file read ahead handles the window's events.
+constexpr int kAnswerEveryMs = 10;
+
 // The file loop of one folder; false when the scan is to end.
 bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& masks, const TScanRules& rules,
                  QStringList& errors, int& lastCount, TReaderHeap& readerHeap, TBatchWorkers* readers)
@@ -71,7 +75,9 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
         if (!IsIgnoredFileType(file))
             wanted << file;
     TOrderedWork<TPreparedAdd> ahead(int(wanted.size()),
-                                     [&](int i) { return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}); },
+                                     [&](int i) {
+                                         return PrepareAdd(wanted.at(i), {true, rules.ExcludeDups, false}, rules.IconLibrary);
+                                     },
                                      rules.ExcludeDups ? kKeyedAddReadAheadThreads : kAddReadAheadThreads,
                                      rules.ExcludeDups ? kStepsAheadPerThread : kKeptAddStepsAhead, readers);
     readerHeap.used = readerHeap.used || ahead.Threaded();
@@ -87,6 +93,9 @@ bool VisitFolder(TScanHost& host, const QString& folder, const TSearchMasks& mas
         std::optional<TUsePreparedAdd> use;
         try {
             if (ahead.Threaded()) {
+                // A large module is read ahead as well: the window answers while it is read.
+                while (!ahead.WaitFor(next, std::chrono::milliseconds(kAnswerEveryMs)))
+                    host.ProcessMessages();
                 prepared.emplace(ahead.Take(next++));
                 use.emplace(*prepared);
             }

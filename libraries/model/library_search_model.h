@@ -55,6 +55,8 @@ struct TScanRules {
     bool ExcludeDups = false;
     // Silent adds (the tree and disk scans) do not list the errors inside files.
     bool Silent = true;
+    // The scan adds to an icon library: module files are read ahead as it takes them.
+    bool IconLibrary = true;
 };
 
 // The masks of a folder search: ";*.zip;*.rar" appended with archives; a disk search also

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace glint;
 
@@ -101,6 +102,41 @@ TEST(FileMappingStream, UnusableFilesGiveAnEmptyStream)
         char b;
         EXPECT_EQ(s.Read(&b, 1), 0);
         EXPECT_THROW(s.ReadU8(), EReadError);
+    }
+}
+
+// Files up to 4 GiB open for the readers that read them in pieces; past that, and for what is
+// no file, the error names the file, and a file too large says so with its size.
+TEST(FileMappingStream, OpeningForPiecesTellsWhyAFileCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(TFileMappingStream::MaxFileSize)); // sparse, never read
+    }
+    int64_t size = 0;
+    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(size, int64_t(4) << 30);
+    ::close(fd);
+    ASSERT_TRUE(QFile::resize(path, TFileMappingStream::MaxFileSize + 1));
+    struct Row {
+        QString path;
+        QString message;
+    } rows[] = {
+        {path, QStringLiteral("Cannot open file \"%1\": it is too large (4294967297 bytes; at most 4294967296 are read)").arg(path)},
+        {dir.filePath("missing"), QStringLiteral("Cannot open file \"%1\"").arg(dir.filePath("missing"))},
+        {dir.path(), QStringLiteral("Cannot open file \"%1\"").arg(dir.path())},
+    };
+    for (const Row& row : rows) {
+        try {
+            TFileMappingStream::OpenRegularFileOrRaise(row.path, size);
+            ADD_FAILURE() << row.path.toStdString();
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), row.message);
+        }
     }
 }
 

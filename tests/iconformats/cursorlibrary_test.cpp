@@ -6,6 +6,9 @@
 #include "iconlist_testutil.h"
 #include "pe_fixtures.h"
 #include "platform/endian.h"
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace glint;
@@ -108,6 +111,34 @@ TEST(CursorLibrary, ThirtyTwoBitModules) {
     EXPECT_TRUE(library.AppendFromFile(f.Path("m32.dll")));
     EXPECT_EQ(library.GetCount(), 3);
     EXPECT_EQ(library.FileName, f.Path("m32.dll"));
+}
+
+// A module padded with a hole to 1.2 GB reads as its original: its cursors' groups and images are
+// read, not the rest.
+TEST(CursorLibrary, LargeModulesReadAsTheirOriginal) {
+    const PeFixtures& f = PeFixtures::Get();
+    QTemporaryDir dir;
+    for (const char* file : {"m32.dll", "m64.dll"}) {
+        SCOPED_TRACE(file);
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        ASSERT_TRUE(QFile::copy(f.Path(file), path));
+        ASSERT_TRUE(QFile::resize(path, qint64(1200) << 20));
+        TCursorLibrary original, large;
+        ASSERT_TRUE(original.LoadFromBytes(f.Path(file), test::ReadWholeFile(f.Path(file))));
+        large.Cursors.AddIcon("there", std::make_unique<TAdvancedCursor>());
+        ASSERT_TRUE(large.AppendFromFile(path));
+        ASSERT_EQ(large.GetCount(), original.GetCount() + 1);
+        for (int i = 0; i < original.GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(large.Cursors.Name(i + 1), original.Cursors.Name(i));
+            const TIcon& a = *large.GetCursor(i + 1);
+            const TIcon& b = *original.GetCursor(i);
+            EXPECT_EQ(HotSpots(a), HotSpots(b));
+            ASSERT_EQ(a.Images().Count(), b.Images().Count());
+            for (int k = 0; k < a.Images().Count(); ++k)
+                EXPECT_EQ(a.Images()[k]->Data(), b.Images()[k]->Data());
+        }
+    }
 }
 
 TEST(CursorLibrary, CountLimit) {

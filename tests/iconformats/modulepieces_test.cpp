@@ -5,6 +5,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/iconimage.h"
 #include "pe_fixtures.h"
 #include "platform/orderedwork.h"
@@ -18,7 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#include <functional>
+
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,7 +57,7 @@ TEST(ModulePieces, GroupsReadFromPiecesAreTheWholeFilesGroups)
         SCOPED_TRACE(row.file);
         const QString path = PeFixtures::Get().Path(QString::fromLatin1(row.file));
         TIconLibrary whole;
-        ASSERT_TRUE(whole.LoadFromFile(path));
+        ASSERT_TRUE(whole.LoadFromBytes(path, test::ReadWholeFile(path)));
         ASSERT_GT(whole.GetCount(), 0);
         for (bool fromBytes : {false, true}) {
             QFile f(path);
@@ -163,7 +167,7 @@ TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
                                     package));
         const QString path = d + QStringLiteral("m.dll");
         TIconLibrary whole;
-        ASSERT_TRUE(whole.LoadFromFile(path));
+        ASSERT_TRUE(whole.LoadFromBytes(path, test::ReadWholeFile(path)));
         ASSERT_EQ(whole.GetCount(), 8);
         auto pieces = std::make_shared<TModulePieces>(path);
         ASSERT_TRUE(pieces->InPieces());
@@ -214,11 +218,111 @@ TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
     ASSERT_TRUE(pieces->InPieces());
     const TModuleGroups groups(pieces);
     ASSERT_GT(groups.Count(), 0);
+    EXPECT_FALSE(pieces->Shortened());
+    EXPECT_EQ(pieces->Damage(), QString());
     // Another program cuts the file down to its headers.
     ASSERT_TRUE(QFile::resize(path, 512));
     for (int i = 0; i < groups.Count(); ++i)
         EXPECT_TRUE(groups.Item(i));
     EXPECT_EQ(pieces->Bytes().size(), gapEnd);
+    // Told as a file cut short before the open is told.
+    EXPECT_TRUE(pieces->Shortened());
+    EXPECT_EQ(pieces->Damage(), QStringLiteral("the file ends before its resources do (512 bytes held)"));
+}
+
+// The peak resident set of the process so far, in bytes.
+qint64 PeakResident()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A copy of the fixture padded with a hole to size bytes: a module as large as that, which costs
+// no disk.
+QString SparseCopy(QTemporaryDir& dir, const char* fixture, qint64 size)
+{
+    const QString path = dir.filePath(QStringLiteral("%1-%2.dll").arg(QString::fromLatin1(fixture)).arg(size));
+    test::WriteWholeFile(path, test::ReadWholeFile(PeFixtures::Get().Path(QString::fromLatin1(fixture))));
+    EXPECT_TRUE(QFile::resize(path, size));
+    return path;
+}
+
+// The library's readers of a module (open, add, the scans' reads) read its headers, directory and
+// groups, not the whole file: a module padded to 1.2 GB and one past 2 GiB read as their original,
+// the process's peak hardly moving.
+TEST(ModulePieces, LibraryReadsOfALargeModuleReadOnlyItsGroups)
+{
+    const struct {
+        const char* fixture;
+        qint64 size;
+        bool append;
+    } rows[] = {{"m32.dll", qint64(1200) << 20, false}, {"m64.dll", qint64(1200) << 20, true},
+                {"m32.dll", qint64(2600) << 20, true}, {"m64.dll", qint64(2600) << 20, false}};
+    QTemporaryDir dir;
+    for (const auto& [fixture, size, append] : rows) {
+        SCOPED_TRACE(fixture);
+        SCOPED_TRACE(size);
+        SCOPED_TRACE(append);
+        const QString original = PeFixtures::Get().Path(QString::fromLatin1(fixture));
+        TIconLibrary whole;
+        ASSERT_TRUE(whole.LoadFromBytes(original, test::ReadWholeFile(original)));
+        ASSERT_GT(whole.GetCount(), 0);
+        const QString path = SparseCopy(dir, fixture, size);
+        TIconLibrary library;
+        library.Icons.AddIcon(QStringLiteral("there"), std::make_unique<TIcon>());
+        const qint64 peak = PeakResident();
+        ASSERT_TRUE(append ? library.AppendFromFile(path) : library.LoadFromFile(path));
+        // A whole read would take the file's size; the sanitizers' bookkeeping of the
+        // block alone takes an eighth of it.
+        EXPECT_LT(PeakResident() - peak, size / 4);
+        const int first = append ? 1 : 0;
+        ASSERT_EQ(library.GetCount(), whole.GetCount() + first);
+        EXPECT_EQ(library.FileName, path);
+        EXPECT_TRUE(library.IsModule && library.Is32Bit);
+        for (int i = 0; i < whole.GetCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(library.Icons.Name(first + i), whole.Icons.Name(i));
+            const TIcon& icon = *library.GetIcon(first + i);
+            ASSERT_EQ(icon.Images().Count(), whole.GetIcon(i)->Images().Count());
+            for (int k = 0; k < icon.Images().Count(); ++k)
+                EXPECT_TRUE(icon.Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+        }
+    }
+}
+
+// Past the largest file read, every reader refuses the file naming it, its size and the cause;
+// below it the file is read.
+TEST(ModulePieces, AModulePastTheLimitIsRefusedWithItsSize)
+{
+    QTemporaryDir dir;
+    const qint64 size = TFileMappingStream::MaxFileSize + 1;
+    const QString path = SparseCopy(dir, "m32.dll", size);
+    const auto refused = [&](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const EFOpenError& e) {
+            return e.Message();
+        }
+        return QStringLiteral("read");
+    };
+    TIconLibrary library;
+    bool is32 = false;
+    const QString messages[] = {
+        refused([&] { library.LoadFromFile(path); }),
+        refused([&] { library.AppendFromFile(path); }),
+        refused([&] { library.LoadNamesOnly(path); }),
+        refused([&] { ProbeModuleFile(path, is32); }),
+        refused([&] { TModulePieces pieces(path); }),
+    };
+    for (const QString& message : messages) {
+        EXPECT_TRUE(message.contains(QStringLiteral("\"") + path + QStringLiteral("\""))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::number(size))) << message.toStdString();
+    }
+    EXPECT_EQ(library.GetCount(), 0);
+    ASSERT_TRUE(QFile::resize(path, TFileMappingStream::MaxFileSize));
+    EXPECT_TRUE(ProbeModuleFile(path, is32));
 }
 
 TEST(ModulePieces, ReadAheadReadsTheIconsAndNothingElse)

@@ -1,0 +1,183 @@
+// Large modules as the user reaches them: File > Open and Find Icons read a module padded to
+// 1.2 GB or past 2 GiB (sparse copies of a mingw-built DLL) as its original, reading its headers,
+// directory and groups only; a file past the largest size read is told with its name and size.
+#include "libraries/librarywindow.h"
+#include "libraries/librarywindow_search.h"
+#include "libraries/librarywindow_search_dialogs.h"
+
+#include "foundation/filemappingstream.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
+#include "support/Oracle.h"
+#include "support/SolidIcon.h"
+#include "widgets/errorlist_dialog.h"
+#include "LibraryWindowTest.h"
+
+#include "ui_fmFindInFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+// The peak resident set of the process so far, in bytes.
+qint64 PeakResident()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+class LibraryLargeModule : public test::LibraryWindowTest {
+protected:
+    void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    TDocumentWindow* Open(const QString& path)
+    {
+        TDocumentWindow* opened = nullptr;
+        Guard([&] { opened = main->Opening().OpenDocument(path); })();
+        QCoreApplication::processEvents();
+        return opened;
+    }
+    // A DLL built by mingw with three icons of sizes 16, 32 and 48, each its own colour.
+    QString BuildModule()
+    {
+        QByteArray rc;
+        const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+        for (int i = 0; i < 3; ++i) {
+            test::SolidIcon({16, 32, 48}, colours[i])->SaveToFile(Path(QStringLiteral("i%1.ico").arg(i)));
+            rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(i + 1).arg(i).toLatin1();
+        }
+        test::WriteWholeFile(Path("res.rc"), rc);
+        test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
+        const char* gcc = "gcc-mingw-w64-x86-64-win32";
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
+                                    {QStringLiteral("-I"), dir_.path(), Path("res.rc"), QStringLiteral("-O"),
+                                     QStringLiteral("coff"), QStringLiteral("-o"), Path("res.o")},
+                                    gcc));
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"),
+                                    {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
+                                     Path("whole.dll")},
+                                    gcc));
+        return Path("whole.dll");
+    }
+    // The module padded with a hole to size bytes, in folder: it costs no disk.
+    QString SparseCopy(const QString& module, const QString& folder, qint64 size)
+    {
+        QDir().mkpath(Path(folder));
+        const QString path = Path(QStringLiteral("%1/big%2.dll").arg(folder).arg(size >> 20));
+        EXPECT_TRUE(QFile::copy(module, path));
+        EXPECT_TRUE(QFile::resize(path, size));
+        return path;
+    }
+    // The sides of each item's images, item after item.
+    static QStringList Sides(const TIconList& items)
+    {
+        QStringList sides;
+        for (int i = 0; i < items.Count(); ++i) {
+            QString line;
+            for (int k = 0; k < items.GetIcon(i)->Images().Count(); ++k)
+                line += QString::number(items.GetIcon(i)->Images()[k]->GetWidth()) + u' ';
+            sides << line;
+        }
+        return sides;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(LibraryLargeModule, FileOpenReadsALargeModuleAndTellsOnePastTheLimit)
+{
+    const QString module = BuildModule();
+    const QStringList sides(3, QStringLiteral("16 32 48 "));
+    for (const qint64 size : {qint64(1200) << 20, qint64(2600) << 20}) {
+        SCOPED_TRACE(size);
+        const QString path = SparseCopy(module, QStringLiteral("open"), size);
+        const qint64 peak = PeakResident();
+        TDocumentWindow* lib = Open(path);
+        ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+        // A whole read would take the file's size; the sanitizers' bookkeeping of the block
+        // alone takes an eighth of it.
+        EXPECT_LT(PeakResident() - peak, size / 4);
+        ASSERT_EQ(lib->LibraryView()->ItemCount(), 3);
+        EXPECT_EQ(Sides(dynamic_cast<TLibraryWindow*>(lib)->Items()), sides);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+    const int documents = main->GetDocumentCount();
+    const qint64 past = TFileMappingStream::MaxFileSize + 1;
+    const QString path = SparseCopy(module, QStringLiteral("past"), past);
+    EXPECT_FALSE(Open(path));
+    ASSERT_EQ(errors.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("too large"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QString::number(past))) << errors[0].toStdString();
+    EXPECT_EQ(main->GetDocumentCount(), documents);
+}
+
+TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
+{
+    const QString module = BuildModule();
+    const QString folder = Path(QStringLiteral("scan"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(module, folder + QStringLiteral("/a.dll")));
+    const qint64 size = qint64(1200) << 20;
+    SparseCopy(module, QStringLiteral("scan"), size);
+    ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
+    ASSERT_TRUE(lib);
+    QStringList listed;
+    lib->DialogRunner = [&](QDialog& d) {
+        if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
+            find->ui->edFolder->setText(folder);
+            find->ui->btOk->click();
+            return find->result();
+        }
+        if (auto* list = qobject_cast<TErrorListDialog*>(&d))
+            listed << list->Lines();
+        return int(QDialog::Accepted);
+    };
+    test::AppSettings().Search.IconMask = QStringLiteral("*.dll");
+    test::AppSettings().Search.ExcludeDups = false;
+    test::AppSettings().Search.IncludeSubDirs = false;
+    const qint64 peak = PeakResident();
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_LT(PeakResident() - peak, size / 4);
+    EXPECT_EQ(Names(*lib), QStringList({"1", "2", "3", "1", "2", "3"}));
+    EXPECT_EQ(Sides(lib->Items()), QStringList(6, QStringLiteral("16 32 48 ")));
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+
+    // With duplicates excluded, every icon of both modules is there already.
+    test::AppSettings().Search.ExcludeDups = true;
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(lib->Items().Count(), 6);
+    lib->Items().Clear();
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(Names(*lib), QStringList({"1", "2", "3"}));
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+
+    // Past the limit: the single-folder scan lists it with its size.
+    test::AppSettings().Search.ExcludeDups = false;
+    lib->Items().Clear();
+    const qint64 past = TFileMappingStream::MaxFileSize + 1;
+    const QString big = SparseCopy(module, QStringLiteral("scan"), past);
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_EQ(lib->Items().Count(), 6);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].contains(big)) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].contains(QStringLiteral("too large"))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].contains(QString::number(past))) << listed[0].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace glint
