@@ -33,7 +33,7 @@ namespace {
 bool InLayout(const QLayout* layout, const QWidget* w)
 {
     for (int i = 0; i < layout->count(); ++i) {
-        const QLayoutItem* item = layout->itemAt(i);
+        QLayoutItem* item = layout->itemAt(i);
         if (item->widget() == w || (item->layout() && InLayout(item->layout(), w)))
             return true;
     }
