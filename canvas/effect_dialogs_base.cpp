@@ -1,6 +1,7 @@
 #include "canvas/effect_dialogs_base.h"
 
 #include "dialogs/value_dialogs.h"
+#include "widgets/windowutils.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -32,7 +33,7 @@ int PreviewOffset(int box, int picture)
 void CentreOnMainWindow(QWidget* form)
 {
     if (QWidget* main = QApplication::activeWindow())
-        form->move(main->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
+        CentreWindowOn(form, main);
 }
 
 void ShowButtonColor(QPushButton* button, TColor color)

@@ -27,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -338,8 +337,7 @@ void TOpenPalDialog::ShowFullPreview(const TDialogRunner& runner)
     inner->addWidget(label);
     if (image.Width() > 0)
         form.resize(image.Width() + 10 + 2 * (5 + 1), image.Height() + 10 + 2 * (5 + 1));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        form.move(screen->availableGeometry().center() - QPoint(form.width() / 2, form.height() / 2));
+    CentreWindowOn(&form, nullptr);
     ExecDialog(form, runner);
 }
 

@@ -422,8 +422,6 @@ bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& run
 {
     TGradientDialog form(QApplication::activeWindow());
     form.Module = module;
-    if (QWidget* main = QApplication::activeWindow())
-        form.move(main->geometry().center() - QPoint(form.width() / 2, form.height() / 2));
     form.WithOpacity = withOpacity;
     if (gradient)
         form.Work.AssignGradient(*gradient);
@@ -442,6 +440,9 @@ bool AskGradient(TGradient* gradient, bool withOpacity, const TDialogRunner& run
     form.ui->lv->clearSelection();
     form.ui->lv->setCurrentRow(-1);
     form.PresetClick();
+    // Centred at the size its contents give it.
+    if (QWidget* main = QApplication::activeWindow())
+        CentreWindowOn(&form, main);
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return false;
     if (gradient)

@@ -360,6 +360,9 @@ void TIconAdjustingWindow::showEvent(QShowEvent* event)
     if (firstShow_) {
         firstShow_ = false;
         ApplyMenuImages();
+        // Its design size, or more where the contents ask for more (larger fonts); a screen with
+        // less room makes it smaller when it is placed, and its work area scrolls.
+        resize(size().expandedTo(sizeHint()));
         ui->img->SetAutoZoom(ui->img->AutoZoom());
     }
 }

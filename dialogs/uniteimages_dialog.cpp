@@ -147,6 +147,9 @@ void TUniteImagesDialog::showEvent(QShowEvent* event)
     if (!applied_) {
         applied_ = true;
         ApplySettings();
+        // Its design size, or more where the rows ask for more; a screen with less room makes it
+        // smaller when it is placed, and the rows scroll.
+        resize(size().expandedTo(sizeHint()));
     }
 }
 

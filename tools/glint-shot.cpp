@@ -1,6 +1,6 @@
 // Screenshots of the program: starts it offscreen with fresh settings, runs the steps of the
 // command line in order and writes a PNG of every visible top-level window after each step.
-//   glint-shot -o DIR [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--accept] ...
+//   glint-shot -o DIR [--platform xcb] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--accept] ...
 // A modal window that a step opens is shot, then cancelled. With --canvas FILE it shows one canvas
 // instead of the main window (tools/shot/canvas_host.cpp). --open-file makes FILE the file the
 // File > Open dialog starts from (and previews). --home DIR starts from a copy of a prepared
@@ -201,7 +201,7 @@ bool SendMouse(QWidget* main, const QString& kind, const QString& where)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] [--accept] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--platform xcb] [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] [--accept] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -228,7 +228,13 @@ bool CopyFolder(const QString& from, const QString& to)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // --platform xcb shoots on the X server of DISPLAY, where windows get the place and size that
+    // screen gives them (QT_SCALE_FACTOR included).
+    QByteArray platform = "offscreen";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--platform")
+            platform = argv[i + 1];
+    qputenv("QT_QPA_PLATFORM", platform);
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
@@ -247,6 +253,8 @@ int main(int argc, char** argv)
             canvasFile = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[++i]));
         else if (arg == QLatin1String("-o") && i + 1 < argc)
             gOut = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--platform") && i + 1 < argc)
+            ++i;
         else if (arg == QLatin1String("--set") && i + 1 < argc && QString::fromLocal8Bit(argv[i + 1]).contains(u'=')) {
             const QString field = QString::fromLocal8Bit(argv[++i]);
             gFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});

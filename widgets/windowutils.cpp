@@ -56,6 +56,26 @@ QSize SizeToPlace(QWidget* window)
     return window->frameGeometry().size();
 }
 
+void CentreWindowOn(QWidget* window, const QWidget* over)
+{
+    if (!window)
+        return;
+    QSize size = SizeToPlace(window);
+    QRect around;
+    if (over) {
+        around = over->frameGeometry();
+        if (window->frameGeometry() == window->geometry())
+            size += over->frameGeometry().size() - over->geometry().size();
+    } else if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        around = screen->availableGeometry();
+    } else {
+        return;
+    }
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(around.center());
+    window->move(r.topLeft());
+}
+
 int ExecDialog(QDialog& dialog, const TDialogRunner& runner)
 {
     return runner ? runner(dialog) : dialog.exec();

@@ -35,6 +35,9 @@ struct TWaitCursor {
 // The outer size a window will be shown at. One never shown yet is laid out first, since
 // it would otherwise be placed by the size it has before its layout ran.
 QSize SizeToPlace(QWidget* window);
+// Moves a window so that its frame, at the size it shows at, is centred on over's frame, or on
+// the screen's free area without over. A window not framed yet is taken to get a frame like over's.
+void CentreWindowOn(QWidget* window, const QWidget* over);
 // Moves a window to the mouse as CursorPlacementPos says.
 void PlaceRightOfCursor(QWidget* form);
 void PlaceLeftOfCursor(QWidget* form);

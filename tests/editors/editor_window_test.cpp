@@ -705,6 +705,36 @@ TEST(EditorWindow, NewImageWindowOpensCentredOnTheMainWindow)
                                            << shown.height();
 }
 
+// The text tool's window on the first text of the run, as the tool opens it: centred on the main
+// window at the size its contents give it.
+TEST(EditorWindow, TextWindowOpensCentredOnTheMainWindow)
+{
+    // The window is kept for the run: made afresh here, as at the program's first text.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<TAddTextDialog*>(top))
+            delete top;
+    MainWindow w;
+    w.main.setGeometry(60, 40, 700, 500);
+    QCoreApplication::processEvents();
+    TIconEditorWindow* editor = w.NewEditor("aFileNewIcon", 24);
+    ASSERT_TRUE(editor);
+    QRect shown;
+    editor->DialogRunner = [&](QDialog& d) {
+        if (!dynamic_cast<TAddTextDialog*>(&d))
+            return int(QDialog::Rejected);
+        d.show();
+        QCoreApplication::processEvents();
+        shown = d.frameGeometry();
+        d.hide();
+        return int(QDialog::Rejected);
+    };
+    w.Trigger("aToolText");
+    ASSERT_FALSE(shown.isEmpty());
+    const QPoint offset = shown.center() - w.main.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                           << shown.height();
+}
+
 // A document never saved: Save As opens in the folder last opened from, and after a save
 // elsewhere in that folder; no name is proposed.
 TEST(EditorWindow, SaveAsOfANewDocumentStartsInTheLastFolderUsed)

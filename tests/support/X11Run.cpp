@@ -35,18 +35,23 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
     return process.readAllStandardOutput();
 }
 
-void RunDisabledCasesUnderXvfb(const char* suite, int count)
+void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& screen, const QStringList& env)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QString& variable : env)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     // Our own runner: xvfb-run -a can hand two tests started together the same display.
-    child.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(GLINT_SOURCE_DIR "/tests/support/xvfb_run.py"), QStringLiteral("24"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite))});
+    QStringList args = {QStringLiteral(GLINT_SOURCE_DIR "/tests/support/xvfb_run.py")};
+    if (!screen.isEmpty())
+        args << QStringLiteral("--screen") << screen;
+    args << QStringLiteral("24") << QCoreApplication::applicationFilePath()
+         << QStringLiteral("--gtest_also_run_disabled_tests")
+         << QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite));
+    child.start(QStringLiteral("/usr/bin/python3"), args);
     ASSERT_TRUE(child.waitForFinished(180000));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
