@@ -11,23 +11,42 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace glint {
 
 namespace {
 
-// A gradient's position attributes as written, and where its start tag ends in the text.
+// A gradient's start tag as read: what it sets itself, and where it is in the text.
 struct TSvgGradient {
     bool radial = false;
-    QString id, href, units;
+    bool hasStops = false;
+    bool rendererLink = false;  // the tag writes xlink:href, the one spelling the renderer follows
+    bool bindsXlink = false;    // the tag declares the xlink prefix itself
+    QString id, href;
+    std::optional<QString> units, transform, spread;
     std::map<QString, QString> values;  // the position attributes the tag writes
-    qsizetype tagEnd = 0;
+    QXmlStreamAttributes attributes;
+    QXmlStreamNamespaceDeclarations namespaces;
     QString tagName;
+    qsizetype tagStart = 0, tagEnd = 0;
+};
+
+// What a gradient draws with once its references are followed: every attribute it leaves out
+// comes from the gradient it refers to, and so do the stops when it has none.
+struct TResolved {
+    bool cyclic = false;  // its references run into a loop: it draws nothing
+    std::optional<QString> units, transform, spread;
+    std::map<QString, QString> values[2];  // positions as linear [0] and radial [1] gradients
+    int stops = -1;                        // the gradient whose stops it draws with
 };
 
 const char* const kRadialNames[] = {"cx", "cy", "r", "fx", "fy"};
 const char* const kLinearNames[] = {"x1", "y1", "x2", "y2"};
+const QString kXlinkNamespace = QStringLiteral("http://www.w3.org/1999/xlink");
+// The one spelling of a reference the renderer reads.
+const QString kRendererLink = QStringLiteral("xlink:href");
 
 // Horizontal positions are percent of the width, vertical ones of the height, a radius of the
 // normalised diagonal.
@@ -79,112 +98,237 @@ bool IsUtf8Text(const QByteArray& data) {
     return declaration.indexOf("utf-8", at) > at || declaration.indexOf("utf8", at) > at;
 }
 
+// Attribute text as XML reads it back: the characters the parser would change, as references.
+QString Escaped(QStringView value) {
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\t': out += QLatin1String("&#9;"); break;
+        case '\n': out += QLatin1String("&#10;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Each gradient's attributes and stops after following its references. References that run
+// into a loop leave the gradient cyclic; each gradient is resolved once, so long chains cost
+// no more than short ones.
+std::vector<TResolved> Resolve(const std::vector<TSvgGradient>& gradients) {
+    const int n = int(gradients.size());
+    std::map<QString, int> byId;  // the first of equal ids counts, as with the renderer
+    for (int i = 0; i < n; ++i)
+        if (!gradients[size_t(i)].id.isEmpty()) byId.emplace(gradients[size_t(i)].id, i);
+    std::vector<int> next(gradients.size(), -1);
+    for (int i = 0; i < n; ++i) {
+        const QString& href = gradients[size_t(i)].href;
+        if (!href.startsWith(u'#')) continue;
+        if (const auto it = byId.find(href.mid(1)); it != byId.end()) next[size_t(i)] = it->second;
+    }
+    enum : char { Unseen, OnPath, Done };
+    std::vector<char> state(gradients.size(), char(Unseen));
+    std::vector<TResolved> resolved(gradients.size());
+    std::vector<int> path;
+    for (int i = 0; i < n; ++i) {
+        path.clear();
+        int j = i;
+        for (; j >= 0 && state[size_t(j)] == Unseen; j = next[size_t(j)]) {
+            state[size_t(j)] = OnPath;
+            path.push_back(j);
+        }
+        const bool loop = j >= 0 && (state[size_t(j)] == OnPath || resolved[size_t(j)].cyclic);
+        for (auto k = path.rbegin(); k != path.rend(); ++k) {
+            const size_t at = size_t(*k);
+            state[at] = Done;
+            TResolved& r = resolved[at];
+            if (loop) {
+                r.cyclic = true;
+                continue;
+            }
+            if (next[at] >= 0) r = resolved[size_t(next[at])];
+            const TSvgGradient& g = gradients[at];
+            if (g.units) r.units = g.units;
+            if (g.transform) r.transform = g.transform;
+            if (g.spread) r.spread = g.spread;
+            for (const auto& [name, value] : g.values) r.values[g.radial ? 1 : 0][name] = value;
+            if (g.hasStops) r.stops = *k;
+        }
+    }
+    return resolved;
+}
+
 } // namespace
 
 QByteArray SvgForRenderer(const QByteArray& data) {
     if (!data.contains("Gradient") || !IsUtf8Text(data)) return data;
-    QString text = QString::fromUtf8(data);
+    const QString text = QString::fromUtf8(data);
     std::vector<TSvgGradient> gradients;
+    std::vector<int> open;  // for each open element, the gradient it is, or -1
     QSizeF viewport;
     bool rootSeen = false;
     QXmlStreamReader xml(text);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && !open.empty()) open.pop_back();
+        if (token != QXmlStreamReader::StartElement) continue;
         const QXmlStreamAttributes attributes = xml.attributes();
         if (!rootSeen) {
             rootSeen = true;
             viewport = Viewport(attributes);
         }
         const QStringView name = xml.name();
+        if (name == QLatin1String("stop") && !open.empty() && open.back() >= 0)
+            gradients[size_t(open.back())].hasStops = true;
         const bool radial = name == QLatin1String("radialGradient");
-        if (!radial && name != QLatin1String("linearGradient")) continue;
+        if (!radial && name != QLatin1String("linearGradient")) {
+            open.push_back(-1);
+            continue;
+        }
+        open.push_back(int(gradients.size()));
         TSvgGradient g;
         g.radial = radial;
         g.id = attributes.value(QLatin1String("id")).toString();
-        g.href = attributes.hasAttribute(QLatin1String("http://www.w3.org/1999/xlink"), QLatin1String("href"))
-                     ? attributes.value(QLatin1String("http://www.w3.org/1999/xlink"), QLatin1String("href")).toString()
-                     : attributes.value(QLatin1String("href")).toString();
-        if (attributes.hasAttribute(QLatin1String("gradientUnits")))
-            g.units = attributes.value(QLatin1String("gradientUnits")).toString().trimmed();
+        // SVG 2's plain href wins over xlink:href.
+        std::optional<QString> plain, xlink;
+        for (const QXmlStreamAttribute& a : attributes) {
+            if (a.name() != QLatin1String("href")) continue;
+            if (a.namespaceUri().isEmpty()) plain = a.value().trimmed().toString();
+            else if (a.namespaceUri() == kXlinkNamespace) xlink = a.value().trimmed().toString();
+            if (a.qualifiedName() == kRendererLink) g.rendererLink = true;
+        }
+        g.href = plain ? *plain : xlink.value_or(QString());
+        auto own = [&](const char* attribute) -> std::optional<QString> {
+            const QString v = attributes.value(QLatin1String(attribute)).trimmed().toString();
+            return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+        };
+        g.units = own("gradientUnits");
+        g.transform = own("gradientTransform");
+        g.spread = own("spreadMethod");
         for (const char* n : radial ? std::vector<const char*>(std::begin(kRadialNames), std::end(kRadialNames))
                                     : std::vector<const char*>(std::begin(kLinearNames), std::end(kLinearNames)))
             if (attributes.hasAttribute(QLatin1String(n)))
                 g.values[QString::fromLatin1(n)] = attributes.value(QLatin1String(n)).toString();
-        g.tagEnd = qsizetype(xml.characterOffset());
+        g.attributes = attributes;
+        g.namespaces = xml.namespaceDeclarations();
+        for (const QXmlStreamNamespaceDeclaration& d : g.namespaces)
+            if (d.prefix() == QLatin1String("xlink")) g.bindsXlink = true;
         g.tagName = xml.qualifiedName().toString();
+        g.tagEnd = qsizetype(xml.characterOffset());
+        g.tagStart = text.lastIndexOf(u'<', g.tagEnd - 1);
         gradients.push_back(std::move(g));
     }
     if (xml.hasError() || gradients.empty()) return data;
+    const std::vector<TResolved> resolved = Resolve(gradients);
 
-    std::map<QString, const TSvgGradient*> byId;
-    for (const TSvgGradient& g : gradients)
-        if (!g.id.isEmpty()) byId.emplace(g.id, &g);
-    // The gradient a reference names, followed at most a few steps (references may loop).
-    auto referenced = [&](const TSvgGradient& g) -> const TSvgGradient* {
-        if (!g.href.startsWith(u'#')) return nullptr;
-        const auto it = byId.find(g.href.mid(1));
-        return it == byId.end() ? nullptr : it->second;
+    struct TEdit {
+        qsizetype start, end;
+        QString tag;
     };
-    constexpr int kMaxReferences = 16;
-
-    // Edits from the last tag to the first keep the earlier positions valid.
-    bool changed = false;
-    for (auto g = gradients.rbegin(); g != gradients.rend(); ++g) {
-        QString units = g->units;
-        std::map<QString, QString> values = g->values;
-        const TSvgGradient* from = referenced(*g);
-        for (int step = 0; from && step < kMaxReferences; ++step, from = referenced(*from)) {
-            if (units.isEmpty()) units = from->units;
-            if (from->radial != g->radial) continue;
-            for (const auto& [n, v] : from->values) values.emplace(n, v);
-        }
-        const bool userSpace = units == QLatin1String("userSpaceOnUse");
-        if (g->radial)
-            for (const char* n : {"cx", "cy", "r"}) values.emplace(QString::fromLatin1(n), QStringLiteral("50%"));
-        // Each value that is a percentage, or that the tag leaves to its reference or to the
-        // default, is written out.
-        std::map<QString, QString> written;
-        for (const auto& [n, v] : values) {
-            double fraction = 0;
-            QString out = v;
-            if (ParsePercent(v, fraction)) {
-                if (!userSpace) {
-                    out = Number(fraction);
-                } else if (!viewport.isEmpty()) {
-                    const double w = viewport.width(), h = viewport.height();
-                    const double size = AxisOf(n) == TAxis::X   ? w
-                                        : AxisOf(n) == TAxis::Y ? h
-                                                                : std::sqrt((w * w + h * h) / 2);
-                    out = Number(fraction * size);
+    std::vector<TEdit> edits;
+    // Inherited values are copied into every gradient that refers to them; a document that
+    // refers to long values many times is left as it is rather than grown without bound.
+    const qsizetype limit = text.size() * 4 + 65536;
+    qsizetype size = text.size();
+    for (size_t i = 0; i < gradients.size(); ++i) {
+        const TSvgGradient& g = gradients[i];
+        const TResolved& r = resolved[i];
+        // The renderer reads each gradient's own tag only, so what it inherits is written into it.
+        std::map<QString, std::optional<QString>> written;  // a value, or none to drop the attribute
+        if (r.cyclic) {
+            // Without its id, references to it find nothing and draw nothing.
+            written[QStringLiteral("id")] = std::nullopt;
+        } else {
+            std::map<QString, QString> values = r.values[g.radial ? 1 : 0];
+            const bool userSpace = r.units == QLatin1String("userSpaceOnUse");
+            if (g.radial)
+                for (const char* n : {"cx", "cy", "r"}) values.emplace(QString::fromLatin1(n), QStringLiteral("50%"));
+            // Each value that is a percentage, or that the tag leaves to its reference or to the
+            // default, is written out.
+            for (const auto& [n, v] : values) {
+                double fraction = 0;
+                QString out = v;
+                if (ParsePercent(v, fraction)) {
+                    if (!userSpace) {
+                        out = Number(fraction);
+                    } else if (!viewport.isEmpty()) {
+                        const double w = viewport.width(), h = viewport.height();
+                        const double size = AxisOf(n) == TAxis::X   ? w
+                                            : AxisOf(n) == TAxis::Y ? h
+                                                                    : std::sqrt((w * w + h * h) / 2);
+                        out = Number(fraction * size);
+                    }
+                }
+                written[n] = out;
+            }
+            if (r.units) written[QStringLiteral("gradientUnits")] = *r.units;
+            if (r.transform) written[QStringLiteral("gradientTransform")] = *r.transform;
+            if (r.spread) written[QStringLiteral("spreadMethod")] = *r.spread;
+            // The renderer follows xlink:href for stops only, and not through every kind of
+            // reference: it is pointed straight at the gradient whose stops are drawn, or
+            // dropped when the gradient draws its own.
+            if (!g.href.isEmpty() || g.rendererLink) {
+                if (r.stops >= 0 && size_t(r.stops) != i) {
+                    written[kRendererLink] = u'#' + gradients[size_t(r.stops)].id;
+                    if (!g.rendererLink && !g.bindsXlink) written[QStringLiteral("xmlns:xlink")] = kXlinkNamespace;
+                } else {
+                    written[kRendererLink] = std::nullopt;
                 }
             }
-            const auto own = g->values.find(n);
-            if (own == g->values.end() || own->second != out) written[n] = out;
         }
-        // The renderer reads the units from the gradient's own tag only: inherited ones are
-        // written out too, or user-space values would be taken as fractions of the box.
-        if (g->units.isEmpty() && !units.isEmpty()) written[QStringLiteral("gradientUnits")] = units;
-        if (written.empty()) continue;
-        const qsizetype start = text.lastIndexOf(u'<', g->tagEnd - 1);
-        if (start < 0 || !QStringView(text).mid(start + 1).startsWith(g->tagName)) continue;
-        QString tag = text.mid(start, g->tagEnd - start);
+        // The tag is written anew only where a value changes.
+        bool changed = false;
         for (const auto& [n, v] : written) {
-            const QRegularExpression attribute(QStringLiteral("(\\s%1\\s*=\\s*)(\"[^\"]*\"|'[^']*')")
-                                                   .arg(QRegularExpression::escape(n)));
-            const QString value = u'"' + v.toHtmlEscaped() + u'"';
-            if (const QRegularExpressionMatch m = attribute.match(tag); m.hasMatch()) {
-                tag.replace(m.capturedStart(2), m.capturedLength(2), value);
+            const bool present = g.attributes.hasAttribute(n);
+            changed = changed || (v ? !present || g.attributes.value(n) != *v : present);
+        }
+        if (!changed || g.tagStart < 0 || !QStringView(text).mid(g.tagStart + 1).startsWith(g.tagName)) continue;
+        QString tag = u'<' + g.tagName;
+        auto add = [&](QStringView n, QStringView v) {
+            tag += u' ';
+            tag += n;
+            tag += QLatin1String("=\"");
+            tag += Escaped(v);
+            tag += u'"';
+        };
+        for (const QXmlStreamNamespaceDeclaration& d : g.namespaces)
+            add(d.prefix().isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + d.prefix().toString(),
+                d.namespaceUri());
+        for (const QXmlStreamAttribute& a : g.attributes) {
+            if (a.isDefault()) continue;
+            const auto it = written.find(a.qualifiedName().toString());
+            if (it == written.end()) {
+                add(a.qualifiedName(), a.value());
             } else {
-                const qsizetype close = tag.endsWith(QLatin1String("/>")) ? tag.size() - 2 : tag.size() - 1;
-                tag.insert(close, u' ' + n + u'=' + value);
+                if (it->second) add(it->first, *it->second);
+                written.erase(it);
             }
         }
-        text.replace(start, g->tagEnd - start, tag);
-        changed = true;
+        for (const auto& [n, v] : written)
+            if (v) add(n, *v);
+        tag += QStringView(text).mid(g.tagStart, g.tagEnd - g.tagStart).endsWith(QLatin1String("/>"))
+                   ? QLatin1String("/>")
+                   : QLatin1String(">");
+        size += tag.size() - (g.tagEnd - g.tagStart);
+        if (size > limit) return data;
+        edits.push_back({g.tagStart, g.tagEnd, std::move(tag)});
     }
-    return changed ? text.toUtf8() : data;
+    if (edits.empty()) return data;
+    QString out;
+    out.reserve(size);
+    qsizetype at = 0;
+    for (const TEdit& e : edits) {
+        out += QStringView(text).mid(at, e.start - at);
+        out += e.tag;
+        at = e.end;
+    }
+    out += QStringView(text).mid(at);
+    return out.toUtf8();
 }
-
 
 TSvgPicture::TSvgPicture(const QByteArray& data) : renderer_(std::make_unique<QSvgRenderer>()) {
     if (data.isEmpty() || !renderer_->load(SvgForRenderer(data)) || !renderer_->isValid())

@@ -11,9 +11,12 @@ namespace glint {
 
 // The SVG data as the renderer must be given it to draw gradients as SVG defines them: a radial
 // gradient's centre and radius left out (SVG's default is 50%) and gradient positions given in
-// percent are written out as numbers, which the renderer otherwise drops or misreads; values a
-// gradient takes from the one it refers to are written out too. Data it cannot read, or without
-// such gradients, comes back as it is.
+// percent are written out as numbers, which the renderer otherwise drops or misreads. What a
+// gradient takes from the one it refers to (href, else xlink:href, through any chain) is written
+// into its own tag: positions, units, transform and spread method, and for its stops an
+// xlink:href straight to the gradient that has them. A gradient whose references loop loses its
+// id and draws nothing. Data it cannot read, without such gradients, or that would grow many
+// times over comes back as it is.
 QByteArray SvgForRenderer(const QByteArray& data);
 
 class TSvgPicture : public TVectorPicture {

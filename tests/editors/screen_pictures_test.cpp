@@ -263,6 +263,8 @@ TEST_F(OwnSvgDrawing, GradientsAreDrawnAsRsvgDrawsThem)
 {
     const QString stops = QStringLiteral("<stop offset=\"0\" stop-color=\"#ff0000\"/>"
                                          "<stop offset=\"1\" stop-color=\"#0000ff\"/>");
+    const QString diagonal =
+        "<linearGradient id=\"base\" x1=\"0.1\" y1=\"0.2\" x2=\"0.9\" y2=\"0.7\">" + stops + "</linearGradient>";
     const struct {
         const char* name;
         QString gradient;
@@ -283,6 +285,35 @@ TEST_F(OwnSvgDrawing, GradientsAreDrawnAsRsvgDrawsThem)
          "<radialGradient id=\"top\" gradientUnits=\"userSpaceOnUse\">" + stops +
              "</radialGradient><radialGradient id=\"base\" xlink:href=\"#top\" cx=\"14\"/>"
              "<radialGradient id=\"g\" xlink:href=\"#base\" cy=\"18\" r=\"12\"/>"},
+        // Coordinates and the rest taken through references, as far as the chain goes.
+        {"href-alone.svg", diagonal + "<linearGradient id=\"g\" xlink:href=\"#base\"/>"},
+        {"href-own-units.svg",
+         diagonal + "<linearGradient id=\"g\" xlink:href=\"#base\" gradientUnits=\"objectBoundingBox\"/>"},
+        {"href-own-y.svg", diagonal + "<linearGradient id=\"g\" xlink:href=\"#base\" y1=\"0.9\" y2=\"0.1\"/>"},
+        {"href-own-transform.svg",
+         diagonal + "<linearGradient id=\"g\" xlink:href=\"#base\" gradientTransform=\"rotate(30 0.5 0.5)\"/>"},
+        {"plain-href.svg", diagonal + "<linearGradient id=\"g\" href=\"#base\"/>"},
+        {"href-over-xlink.svg", diagonal + "<linearGradient id=\"other\" x1=\"1\" x2=\"0\">" + stops +
+                                    "</linearGradient><linearGradient id=\"g\" href=\"#base\" xlink:href=\"#other\"/>"},
+        // Two references, both to gradients further on: transform, spread and stops come from
+        // the end of the chain.
+        {"href-chain.svg", "<linearGradient id=\"g\" href=\"#mid\" y1=\"0.9\"/>"
+                           "<linearGradient id=\"mid\" xlink:href=\"#end\" x2=\"0.5\" spreadMethod=\"reflect\"/>"
+                           "<linearGradient id=\"end\" x1=\"0.1\" y1=\"0.2\" x2=\"0.9\" y2=\"0.7\" "
+                           "gradientTransform=\"rotate(20)\">" +
+                               stops + "</linearGradient>"},
+        {"radial-href.svg", "<radialGradient id=\"g\" xlink:href=\"#base\"/>"
+                            "<radialGradient id=\"base\" cx=\"0.3\" cy=\"0.4\" r=\"0.3\" fx=\"0.2\" fy=\"0.25\" "
+                            "spreadMethod=\"reflect\">" +
+                                stops + "</radialGradient>"},
+        // Own stops win over those of a gradient further on.
+        {"own-stops-href.svg", "<linearGradient id=\"g\" xlink:href=\"#base\">" + stops +
+                                   "</linearGradient><linearGradient id=\"base\" x1=\"0.1\" y1=\"0.2\" x2=\"0.9\" "
+                                   "y2=\"0.7\"><stop offset=\"0\" stop-color=\"#00ff00\"/></linearGradient>"},
+        // References in a loop: nothing is drawn.
+        {"href-loop.svg", "<linearGradient id=\"g\" xlink:href=\"#a\" x2=\"0.8\"/><linearGradient id=\"a\" "
+                          "xlink:href=\"#g\" x1=\"0.2\">" +
+                              stops + "</linearGradient>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

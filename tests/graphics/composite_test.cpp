@@ -324,6 +324,20 @@ TEST(Composite, SvgEdgesAreSupersampled) {
     EXPECT_EQ(Stored(out, 2, 4), 0u);
 }
 
+TEST(Composite, SvgInheritedValuesStayBounded) {
+    // A long transform that a thousand gradients inherit: copied into each it would make the
+    // document for the renderer a hundred times larger.
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><defs>"
+                     "<linearGradient id=\"b\" gradientTransform=\"" +
+                     QByteArray("translate(0) ").repeated(4000) +
+                     "\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>";
+    for (int i = 0; i < 1000; ++i) svg += "<linearGradient id=\"g" + QByteArray::number(i) + "\" href=\"#b\"/>";
+    svg += "</defs><rect width=\"4\" height=\"4\" fill=\"url(#g9)\"/></svg>";
+    EXPECT_LT(SvgForRenderer(svg).size(), svg.size() * 8);
+    TSvgPicture pic(svg);
+    EXPECT_EQ(pic.Width(), 4);
+}
+
 TEST(Composite, SvgBadInput) {
     EXPECT_THROW(TSvgPicture{QByteArray()}, EInvalidGraphic);
     EXPECT_THROW(TSvgPicture{QByteArray("<svg")}, EInvalidGraphic);
