@@ -20,10 +20,13 @@ TResampleFilterDialog::TResampleFilterDialog(QWidget* parent) : QDialog(parent),
     ui->ListBox->addItems(ResampleFilterNames());
     connect(ui->btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->ListBox, &QListWidget::itemClicked, this, Guard([this] {
-                if (OnClick)
-                    OnClick(ui->ListBox->currentRow());
-            }));
+    const auto chosen = Guard([this] {
+        if (OnClick && ui->ListBox->currentRow() >= 0)
+            OnClick(ui->ListBox->currentRow());
+    });
+    // The keys move the choice as the mouse does; a click on the chosen entry changes no row.
+    connect(ui->ListBox, &QListWidget::currentRowChanged, this, chosen);
+    connect(ui->ListBox, &QListWidget::itemClicked, this, chosen);
     connect(ui->ListBox, &QListWidget::itemDoubleClicked, this, Guard([this] { accept(); }));
 }
 
@@ -41,8 +44,8 @@ void TResampleFilterDialog::done(int result)
 int SelectResampleFilter(int current, const std::function<void(int)>& onClick, const TDialogRunner& runner)
 {
     TResampleFilterDialog form;
-    form.OnClick = onClick;
     form.ui->ListBox->setCurrentRow(current);
+    form.OnClick = onClick;
     PlaceLeftOfCursor(&form);
     if (ExecDialog(form, runner) != QDialog::Accepted)
         return -1;

@@ -1,6 +1,7 @@
 #pragma once
-// "Select Resample Filter ": the list of the adjusting tool's resample filters. A click already
-// hands the entry to the caller, so that its previews follow the choice while the list is open.
+// "Select Resample Filter ": the list of the adjusting tool's resample filters. A click, or a key
+// that moves the choice, already hands the entry to the caller, so that its previews follow the
+// choice while the list is open.
 #include "widgets/windowutils.h"
 
 #include <QDialog>
@@ -30,7 +31,7 @@ public:
     void done(int result) override;
 };
 
-// The chosen index on OK, -1 otherwise; onClick runs for every clicked entry.
+// The chosen index on OK, -1 otherwise; onClick runs for every entry the user clicks or moves to.
 int SelectResampleFilter(int current, const std::function<void(int)>& onClick, const TDialogRunner& runner = {});
 
 } // namespace glint

@@ -169,12 +169,12 @@ void TEditorEffects::RoundCorners()
     if (box_.Selection().FrameActive && (dest.Right - dest.Left < 5 || dest.Bottom - dest.Top < 5))
         box_.Selection().CommitSelection();
     const bool selection = box_.Selection().FrameActive;
-    int radius = 0;
     TPaneShowsDialog pane(panes_);
     if (!ExecuteRoundCorners(selection ? &box_.Selection().SelectionImage : box_.CurrentImage(),
-                             selection ? &box_.Selection().SelectionMask : box_.Mask(), radius,
+                             selection ? &box_.Selection().SelectionMask : box_.Mask(), roundRadius_,
                              environment_.DialogRunner(), pane.Picture()))
         return;
+    const int radius = roundRadius_;
     RunEffect(QStringLiteral("RoundCorners"), [=](TBitmap& image, TBitmap* mask) {
         glint::RoundCorners(image, image, mask, radius);
     });

@@ -49,6 +49,8 @@ private:
     TEditorImageList& list_;
     TEditorPalette& palette_;
     TEditorPanes& panes_;
+    // The radius last confirmed, offered again; 0 until then: the dialog proposes one.
+    int roundRadius_ = 0;
 };
 
 } // namespace glint

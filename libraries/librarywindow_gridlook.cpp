@@ -41,11 +41,14 @@ void TLibraryGridLook::SetDefaultLook()
     TLibraryGrid& grid = grid_;
     grid.SetViewSize(48);
     grid.SetViewBitDepth(32);
-    grid.SetShowCaptions(true);
-    grid.SetShowFormats(true);
+    // Captions and formats are shown without storing: the user's own choice stays for the next
+    // windows and the next start.
+    grid.View.ShowCaptions = true;
+    grid.View.ShowFormats = true;
     grid.SetExactFormats(false);
     grid.SetEnlargeSmall(false);
     grid.SetStoreProportions(true);
+    grid.Relayout();
     SetBackgroundColor(0x333333);
 }
 

@@ -199,9 +199,8 @@ void TLibraryImageCommands::ApplyRoundCorners()
 {
     TBitmap sample, mask;
     GetEffectSample(sample, mask, true);
-    int radius = 0;
-    if (ExecuteRoundCorners(&sample, &mask, radius, window_.DialogRunner))
-        RunOnItems(window_, grid_, items_, RoundCornersOp(radius), Both);
+    if (ExecuteRoundCorners(&sample, &mask, roundRadius_, window_.DialogRunner))
+        RunOnItems(window_, grid_, items_, RoundCornersOp(roundRadius_), Both);
 }
 
 void TLibraryImageCommands::ApplyHotEffect() { RunOnItems(window_, grid_, items_, HotOp(), Both); }

@@ -50,6 +50,8 @@ public:
     void GetEffectSample(TBitmap& picture, TBitmap& mask, bool prefer32) const;
 
 private:
+    // The radius last confirmed, offered again; 0 until then: the dialog proposes one.
+    int roundRadius_ = 0;
 };
 
 } // namespace glint

@@ -567,6 +567,11 @@ bool TIconUndoList::FloatingRecorded() const
 
 void TIconUndoList::WriteInMoved(const std::function<void()>& writeIn)
 {
+    // An undo's write-in reaches the commit's own: the side is already chosen.
+    if (writingIn_) {
+        writeIn();
+        return;
+    }
     // The selection the present state was recorded with, before it moved; none when it was
     // lifted or pasted since.
     writeInSide_ = Position() < Count() ? floatingRestored_ : floatingLeft_;
@@ -829,6 +834,20 @@ void TPlainRoad::Edit(const TEditStep& step, const std::function<void()>& change
 
 void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect* area)
 {
+    ++editing_;
+    struct Done {
+        int& editing;
+        ~Done() { --editing; }
+    } done{editing_};
+    if (step.WritesInMoved && editing_ == 1 && !list_.FloatingRecorded())
+        list_.WriteInMoved([&] { EditStep(step, change, imageChanged, area); });
+    else
+        EditStep(step, change, imageChanged, area);
+}
+
+void TEditHistory::EditStep(const TEditStep& step, const std::function<void()>& change, bool imageChanged,
+                            const TRect* area)
+{
     const int before = list_.ChangeCounter();
 #ifndef NDEBUG
     const TEditedBitmaps now = view_.Edited().Bitmaps();
@@ -865,7 +884,8 @@ void TEditHistory::Edit(const TEditStep& step, const std::function<void()>& chan
     if (imageChanged)
         view_.StepDone();
     // As the views left it: the canvas gives an 8-bit selection the image's palette when it follows.
-    list_.FloatingLeft(view_.FloatingState());
+    // A write-in leaves none afloat, though its frame goes only once the step is done.
+    list_.FloatingLeft(step.WritesInMoved ? QByteArray() : view_.FloatingState());
 }
 
 } // namespace glint

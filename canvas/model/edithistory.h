@@ -49,6 +49,10 @@ struct TEditStep {
     TEditStep(TStepKind kind);
     QString Caption;
     TStepKind Kind = TStepKind::Change;
+    // Writes in a floating selection that may have moved since the present state was recorded:
+    // the step keeps the selection as recorded, before the move, so that its undo takes back
+    // the move with the write-in, however the write-in came (a click, a tool, an undo).
+    bool WritesInMoved = false;
 };
 
 // "Layer is hidden. Make it visible to modify."
@@ -279,10 +283,14 @@ private:
         std::unordered_map<uint64_t, TUndoHistory> Kept;
     };
 
+    void EditStep(const TEditStep& step, const std::function<void()>& change, bool imageChanged, const TRect* area);
+
     TEditView& view_;
     TIconUndoList list_;
     TOwnKeeper own_;
     THistoryKeeper& keeper_;
+    // Edit steps running now: a write-in inside another step's change keeps that step's side.
+    int editing_ = 0;
 };
 
 } // namespace glint

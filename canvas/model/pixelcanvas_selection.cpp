@@ -127,7 +127,9 @@ void TFloatingSelection::CommitSelection()
     const bool shown = FrameVisible || FrameActive;
     TBitmap* current = box_.CurrentImage();
     if (current && FrameActive && !(DestRect == SourceRect)) {
-        box_.Road().Edit(QStringLiteral("Area"), [&] {
+        TEditStep area(QStringLiteral("Area"));
+        area.WritesInMoved = true;
+        box_.Road().Edit(area, [&] {
             const TRect source = NewContent ? TRect{0, 0, 0, 0} : SourceRect;
             if (current->PixelFormat() == pf32bit)
                 CommitToImage32(*current, !box_.HasLayers() ? box_.Mask() : nullptr, source, DestRect,

@@ -28,6 +28,9 @@ void TPixelCanvas::Restored()
     if (SizeShown()) {
         ImageChanged();
     } else {
+        // A new view drops the frame and the selection's pixels: a selection the restore put
+        // back floats over it again.
+        const QByteArray floating = floatingRestored_ ? selection_.SaveState() : QByteArray();
         const TEditedImage edited = Edited();
         if (edited.Layers) {
             RebuildView();
@@ -36,6 +39,8 @@ void TPixelCanvas::Restored()
             edited.PixelsChanged();
             ReloadIconImage();
         }
+        if (!floating.isEmpty())
+            selection_.PutState(floating);
     }
     const TBitmap* current = CurrentImage();
     if (current) {

@@ -1,6 +1,7 @@
 #pragma once
 // The user's hands on an editor in the main window: keys through the main window's shortcuts on
-// the focused canvas, pencil strokes and selector drags with the mouse, clicks on the image list.
+// the focused canvas, pencil strokes, selector drags and selection moves with the mouse, clicks on
+// the image list.
 #include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
@@ -31,6 +32,19 @@ inline void Drag(MainWithEditors& w, TIconEditorWindow& editor, const char* tool
     QTest::mouseMove(view, CellCentre(box, (x0 + x1) / 2, (y0 + y1) / 2));
     QTest::mouseMove(view, CellCentre(box, x1, y1));
     QTest::mouseRelease(view, Qt::LeftButton, {}, CellCentre(box, x1, y1));
+    w.Settle();
+}
+
+// The floating selection dragged by its inside with the mouse, by dx and dy image pixels.
+inline void DragSelection(MainWithEditors& w, TIconEditorWindow& editor, int dx, int dy)
+{
+    QWidget* frame = &editor.Canvas().Frame();
+    const int scale = editor.Canvas().Box().Viewport().Scale;
+    const QPoint from(frame->width() / 2, frame->height() / 2);
+    const QPoint to = from + QPoint(dx * scale, dy * scale);
+    QTest::mousePress(frame, Qt::LeftButton, {}, from);
+    QTest::mouseEvent(QTest::MouseMove, frame, Qt::NoButton, {}, to);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, to);
     w.Settle();
 }
 

@@ -1,11 +1,13 @@
 // The Effects commands and the palette panel of a real editor window on icons made by outside
 // tools: each effect works on the floating selection alone and undoes in one step; rotations and
-// negatives match ImageMagick; palette edits of an 8-bit image are one undo step each.
+// negatives match ImageMagick; Round Corners offers the radius last confirmed; palette edits of an
+// 8-bit image are one undo step each.
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_effects.h"
 #include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/palettepanel.h"
@@ -226,6 +228,37 @@ TEST(EditorEffects, RoundCornersDropsASliverOfASelectionAndWorksOnTheWholeImage)
     EXPECT_FALSE(box.Selection().FrameActive);
     EXPECT_EQ(e.LastStep(), QStringLiteral("RoundCorners"));
     EXPECT_NE(GetStored(box.Image()->ScanLine(0), 0, pf32bit) >> 24, corner >> 24);
+}
+
+// Effects > Round Corners in the main window offers the radius the user last confirmed in this
+// editor, also after a cancelled run; only the first run proposes the default for the size.
+TEST(EditorEffects, RoundCornersOffersTheRadiusLastConfirmed)
+{
+    QTemporaryDir dir;
+    test::MainWithEditors w;
+    TIconEditorWindow* editor = w.Open(MakeIcon32(QDir(dir.path()), 32, 32));
+    ASSERT_TRUE(editor);
+    struct Run {
+        int shown, set; // set: -1 leaves the radius shown
+        bool ok;
+    };
+    const Run runs[] = {{5, 9, true}, {9, 3, false}, {9, -1, true}, {9, 2, true}, {2, -1, false}};
+    int step = 0;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(step++);
+        int shown = -1;
+        editor->DialogRunner = [&](QDialog& d) {
+            auto* radius = d.findChild<QSpinBox*>(QStringLiteral("edRadius"));
+            shown = radius ? radius->value() : -1;
+            if (radius && r.set >= 0)
+                radius->setValue(r.set);
+            return int(r.ok ? QDialog::Accepted : QDialog::Rejected);
+        };
+        w.TriggerEnabled("mnEffectsRoundCorners");
+        EXPECT_EQ(shown, r.shown);
+    }
+    editor->DialogRunner = {};
+    EXPECT_EQ(editor->Document().History()->List().Count(), 3) << "one step per confirmed run";
 }
 
 // "x,y: r,g,b,a" lines of the pixels with alpha, as Pillow reads them.

@@ -1,7 +1,8 @@
 // Each image's undo history through the main window: deleting another image keeps the shown
 // image's steps, an animation's canvas size is never undone on one frame (and the file written
 // after stays whole), an effect on a floating selection is undone in one step with the
-// selection back as it was, and the undo of its write-in or of its move brings it back afloat. Files made and read back by icotool, Pillow and struct.
+// selection back as it was, the undo of its write-in or of its move (written in by Ctrl+Z or by a
+// click) brings it back afloat, and so does a redo that changes the image's size. Files made and read back by icotool, Pillow and struct.
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -381,6 +382,92 @@ TEST(ImageHistories, UndoOfAMovedSelectionTakesBackTheMove)
     EXPECT_TRUE(SeenOf(*editor) == grey);
     Key(w, *editor, Qt::Key_Z);
     EXPECT_TRUE(SeenOf(*editor) == dragged) << "the effect undone";
+}
+
+// A selection moved with the mouse after its effect, then written in by a click outside it: the
+// undo of the write-in takes back the move with it, as when Ctrl+Z writes the moved selection
+// in, so the grey selection afloat where it stood comes back on the way to the selection as
+// dragged; the redos come forward through the same states.
+TEST(ImageHistories, UndoOfAMovedSelectionWrittenInByAClickComesToItBeforeTheMove)
+{
+    GreySelection t;
+    ASSERT_TRUE(t.editor);
+    MainWindow& w = t.w;
+    TIconEditorWindow* editor = t.editor;
+    const Seen &original = t.original, &dragged = t.dragged, &grey = t.grey;
+    test::DragSelection(w, *editor, 5, 10);
+    const Seen moved = SeenOf(*editor);
+    ASSERT_TRUE(moved.floating);
+    const TRect& at = grey.selection.dest;
+    ASSERT_EQ(moved.selection.dest, (TRect{at.Left + 5, at.Top + 10, at.Right + 5, at.Bottom + 10}));
+    ClickPixel(w, *editor, 26, 5);
+    const Seen written = SeenOf(*editor);
+    ASSERT_FALSE(written.floating);
+    ASSERT_EQ(CanvasPixel(*editor, 12, 16), grey.selection.pixels[0] & 0xFFFFFF) << "written in where it was moved to";
+    ASSERT_EQ(CanvasPixel(*editor, 5, 5), original.image[5 * 32 + 5] & 0xFFFFFF) << "new content vacates nothing";
+
+    struct Press {
+        Qt::Key key;
+        const Seen* then;
+        const char* what;
+    };
+    const Press presses[] = {
+        {Qt::Key_Z, &grey, "the write-in and the move undone: the grey selection afloat where it stood"},
+        {Qt::Key_Z, &dragged, "the effect undone: the selection as dragged"},
+        {Qt::Key_Z, &original, "the frame dropped"},
+        {Qt::Key_Z, &original, "nothing left to undo"},
+        {Qt::Key_Y, &grey, "the effect redone"},
+        {Qt::Key_Y, &written, "the move and the write-in redone"},
+        {Qt::Key_Y, &written, "nothing left to redo"},
+        {Qt::Key_Y, &written, "still nothing left to redo"},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        Key(w, *editor, p.key);
+        const Seen now = SeenOf(*editor);
+        EXPECT_EQ(now.floating, p.then->floating);
+        EXPECT_TRUE(now == *p.then);
+    }
+    EXPECT_FALSE(w.Enabled("aEditRedo"));
+}
+
+// A step that floats a selection right after one that changed the image's size: the redo to it
+// reads the image afresh at its new size and still shows the selection afloat as it was.
+TEST(ImageHistories, ARedoAcrossASizeChangeKeepsTheSelectionAfloat)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TIconEditorWindow* editor = w.Open(SquaresIcon(dir, {{32, "orange"}}), 6);
+    ASSERT_TRUE(editor);
+    editor->DialogRunner = [](QDialog& d) {
+        auto& form = static_cast<TCanvasSizeDialog&>(d);
+        form.ui->edWidth->setValue(40);
+        form.ui->edHeight->setValue(40);
+        return int(QDialog::Accepted);
+    };
+    w.TriggerEnabled("mnToolsCanvasSize");
+    editor->DialogRunner = {};
+    ASSERT_EQ(editor->Canvas().Box().Image()->Width(), 40);
+    const Seen resized = SeenOf(*editor);
+    test::Drag(w, *editor, "aToolSelector", 10, 10, 20, 16);
+    const Seen dragged = SeenOf(*editor);
+    ASSERT_TRUE(dragged.floating);
+    w.TriggerEnabled("mnEffectsGrayscale");
+    const Seen grey = SeenOf(*editor);
+
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_TRUE(SeenOf(*editor) == dragged);
+    Key(w, *editor, Qt::Key_Z);
+    EXPECT_EQ(editor->Canvas().Box().Image()->Width(), 32);
+    EXPECT_FALSE(SeenOf(*editor).floating);
+    Key(w, *editor, Qt::Key_Y);
+    const Seen back = SeenOf(*editor);
+    EXPECT_EQ(editor->Canvas().Box().Image()->Width(), 40);
+    EXPECT_EQ(back.image, resized.image);
+    EXPECT_TRUE(back.floating) << "the selection afloat over the resized image";
+    EXPECT_TRUE(back == dragged);
+    Key(w, *editor, Qt::Key_Y);
+    EXPECT_TRUE(SeenOf(*editor) == grey);
 }
 
 } // namespace

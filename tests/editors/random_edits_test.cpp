@@ -1,6 +1,6 @@
 // A seeded run of a few hundred of the user's edits through the main window (pencil strokes,
-// image switches, deletes, inserts, canvas sizes, effects on floating selections written in by a
-// click outside the frame or a change of tool, undos and redos) against a model of each image's
+// image switches, deletes, inserts, canvas sizes, effects and flips on floating selections, moved
+// or not, written in by a click outside the frame or a change of tool, undos and redos) against a model of each image's
 // history: after every step each image holds what its own history says, the selection afloat
 // included (each undo and redo comes to a state the user saw), Undo and Redo are offered exactly
 // when the image has a step to go to, and an animation's frames share one size.
@@ -165,14 +165,26 @@ private:
     }
 
     // A floating selection is written in before any other action, as a step when it moved: by a
-    // click outside its frame while the selector is the tool, or by a change of tool.
+    // click outside its frame while the selector is the tool, or by a change of tool. It may
+    // first be dragged elsewhere on the image with the mouse: a move is no step, the write-in's
+    // undo takes it back.
     std::string SettleSelection()
     {
         const TFloatingSelection& s = editor_->Canvas().Box().Selection();
         if (!s.FrameActive)
             return "";
-        const bool moved = !(s.DestRect == s.SourceRect);
         TPixelCanvas& box = editor_->Canvas().Box();
+        std::string dragged;
+        if (box.Mode() == tmSelector && Random(0, 1) == 1) {
+            const TRect d = s.DestRect;
+            const int dx = Random(-d.Left, box.Image()->Width() - d.Right);
+            const int dy = Random(-d.Top, box.Image()->Height() - d.Bottom);
+            test::DragSelection(w_, *editor_, dx, dy);
+            EXPECT_TRUE(s.FrameActive);
+            EXPECT_EQ(s.DestRect, (TRect{d.Left + dx, d.Top + dy, d.Right + dx, d.Bottom + dy})) << "dragged";
+            dragged = "selection dragged by " + std::to_string(dx) + "," + std::to_string(dy) + ", ";
+        }
+        const bool moved = !(s.DestRect == s.SourceRect);
         const TPoint corner = box.Viewport().ImageToClient(box.Image()->Width(), box.Image()->Height());
         const QPoint outside(corner.X + 2 * box.Viewport().Scale, corner.Y + 2 * box.Viewport().Scale);
         std::string how;
@@ -189,7 +201,7 @@ private:
             Stepped();
         else
             model_[Current().Serial()].Shown(Shown());
-        return (moved ? "selection written in, " : "selection dropped, ") + how + ", then ";
+        return dragged + (moved ? "selection written in, " : "selection dropped, ") + how + ", then ";
     }
 
     std::string Act()
@@ -264,8 +276,8 @@ private:
         model_[Current().Serial()].Shown(Shown());
         // Invert Opacity is for 32-bit images only; the animation's frames are of fewer bits.
         const char* effects[] = {"mnEffectsGrayscale", animation_ ? "mnEffectsHueSaturation" : "mnEffectsInvertOpacity",
-                                 "mnEffectsNegative"};
-        const char* effect = effects[Random(0, 2)];
+                                 "mnEffectsNegative", "aFlipH"};
+        const char* effect = effects[Random(0, 3)];
         w_.TriggerEnabled(effect);
         Stepped();
         return std::string("selection and ") + effect;

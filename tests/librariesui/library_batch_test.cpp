@@ -1,6 +1,6 @@
 // The library windows' exports and image commands through the main window's actions: the dialogs
-// answered, the files written, the summary and errors shown, the items changed; and glint-shot
-// saving a library after Grayscale and Convert.
+// answered, the files written, the summary and errors shown, the items changed, Round Corners
+// offering the radius last confirmed; and glint-shot saving a library after Grayscale and Convert.
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
@@ -376,6 +376,37 @@ TEST_F(LibraryBatch, GlintShotSavesTheLibraryAfterGrayscaleAndConvert)
         const TIconImageList& images = bigger.GetIcon(k)->Images();
         EXPECT_EQ(images[images.Count() - 1]->GetWidth(), 64) << k;
     }
+}
+
+// Effects > Round Corners on a library offers the radius the user last confirmed there, also after
+// a cancelled run; the first run proposes the default for the sample (the items' 32 x 32 images).
+TEST_F(LibraryBatch, RoundCornersOffersTheRadiusLastConfirmed)
+{
+    TLibraryWindow* lib = Open("lib.icc");
+    ASSERT_TRUE(lib);
+    SelectOnly(*lib, {1, 2});
+    struct Run {
+        int shown, set; // set: -1 leaves the radius shown
+        bool ok;
+    };
+    const Run runs[] = {{5, 9, true}, {9, 3, false}, {9, -1, true}};
+    int step = 0;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(step++);
+        int shown = -1;
+        lib->DialogRunner = [&](QDialog& d) {
+            auto* radius = d.findChild<QSpinBox*>(QStringLiteral("edRadius"));
+            shown = radius ? radius->value() : -1;
+            if (radius && r.set >= 0)
+                radius->setValue(r.set);
+            return int(r.ok ? QDialog::Accepted : QDialog::Rejected);
+        };
+        Trigger("mnEffectsRoundCorners");
+        EXPECT_EQ(shown, r.shown);
+    }
+    lib->DialogRunner = {};
+    lib->SetModified(false);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The Display menu on a real library window: each item changes the active library's grid, the
-// captions and formats items are stored, the default look stores them on too, the questions are
-// the window's, and an editor registers none of them.
+// captions and formats items are stored, the default look shows them on and leaves the user's
+// stored choice (config.ini, the next start) alone, the questions are the window's, and an editor
+// registers none of them.
 #include "iconformats/iconlibrary.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarygrid.h"
 #include "LibraryWindowTest.h"
 #include "support/ProgramSettings.h"
+#include "platform/inifile.h"
+#include "appbase/model/settings.h"
 
 #include <QAction>
 #include <QSpinBox>
@@ -75,8 +78,11 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     Trigger("aDisplayIconFormats");
     EXPECT_EQ(grid.View.ShowFormats, !formats);
     EXPECT_EQ(test::AppSettings().IconGrid.grFormats, !formats);
+    if (grid.View.ShowFormats)
+        Trigger("aDisplayIconFormats");
+    ASSERT_FALSE(test::AppSettings().IconGrid.grFormats);
 
-    // The default look: captions and formats on, and stored so, like their own items.
+    // The default look: captions and formats on in this grid; the stored choice stays off.
     Trigger("aDisplayDefault");
     EXPECT_EQ(grid.View.ViewSize, 48);
     EXPECT_EQ(grid.View.ViewBitDepth, 32);
@@ -86,10 +92,11 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     EXPECT_TRUE(grid.View.StoreProportions);
     EXPECT_FALSE(grid.View.EnlargeSmall);
     EXPECT_EQ(grid.GridColor, TColor(0x333333));
-    EXPECT_TRUE(test::AppSettings().IconGrid.grCaption);
-    EXPECT_TRUE(test::AppSettings().IconGrid.grFormats);
+    EXPECT_FALSE(test::AppSettings().IconGrid.grCaption);
+    EXPECT_FALSE(test::AppSettings().IconGrid.grFormats);
     EXPECT_TRUE(A("aDisplayIcon48")->isChecked());
     EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
+    EXPECT_TRUE(A("aDisplayIconFormats")->isChecked());
 
     // The questions are the window's; cancelled, they change nothing.
     Trigger("mnViewIconSizeCustomSet");
@@ -97,6 +104,58 @@ TEST_F(LibraryDisplay, ItemsChangeTheActiveGridAndShowItsLook)
     EXPECT_EQ(asked.size(), 2) << asked.join(u';').toStdString();
     EXPECT_EQ(grid.GridColor, TColor(0x333333));
     EXPECT_EQ(grid.View.ViewSize, 48);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Captions and formats turned off in config.ini: "Default View Settings" shows them in the
+// active library, in either kind, but the file keeps them off, so a library opened after the
+// next start shows neither.
+class LibraryDefaultView : public LibraryDisplay {
+protected:
+    void BeforeMainWindow() override
+    {
+        TIniFile ini(GetConfigFileName());
+        ini.WriteBool(QStringLiteral("Display"), QStringLiteral("grCaption"), false);
+        ini.WriteBool(QStringLiteral("Display"), QStringLiteral("grFormats"), false);
+        ini.UpdateFile();
+    }
+    static bool Stored(const char* key)
+    {
+        return TIniFile(GetConfigFileName()).ReadBool(QStringLiteral("Display"), QLatin1String(key), true);
+    }
+};
+
+TEST_F(LibraryDefaultView, KeepsTheStoredCaptionsAndFormats)
+{
+    for (const char* kind : {"aFileNewIconLib", "aFileNewCursorLib"}) {
+        SCOPED_TRACE(kind);
+        TLibraryWindow* lib = NewLibrary(kind);
+        ASSERT_TRUE(lib);
+        ASSERT_FALSE(lib->Grid().View.ShowCaptions);
+        ASSERT_FALSE(lib->Grid().View.ShowFormats);
+        Trigger("aDisplayDefault");
+        EXPECT_TRUE(lib->Grid().View.ShowCaptions);
+        EXPECT_TRUE(lib->Grid().View.ShowFormats);
+        EXPECT_TRUE(A("aDisplayIconCaptions")->isChecked());
+        EXPECT_TRUE(A("aDisplayIconFormats")->isChecked());
+    }
+    ASSERT_TRUE(main->close());
+    main.reset();
+    EXPECT_FALSE(Stored("grCaption"));
+    EXPECT_FALSE(Stored("grFormats"));
+
+    // The next start reads the file afresh.
+    test::AppSettings() = TGeneralSettings();
+    services = TProgramServices();
+    RegisterAll(services, test::AppSettings());
+    main = std::make_unique<TMainWindow>(services, test::AppSettings());
+    main->WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main->show();
+    QCoreApplication::processEvents();
+    TLibraryWindow* lib = NewLibrary("aFileNewIconLib");
+    ASSERT_TRUE(lib);
+    EXPECT_FALSE(lib->Grid().View.ShowCaptions);
+    EXPECT_FALSE(lib->Grid().View.ShowFormats);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

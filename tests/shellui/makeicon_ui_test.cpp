@@ -428,6 +428,57 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
               4);
 }
 
+// The keys that move the choice in the list (arrows, Home, End, a first letter) hand it to the
+// window as a click does: the window's idle pass rebuilds the previews with it while the list is
+// open, and Cancel puts the earlier filter back.
+TEST(ResampleFilterList, KeysMoveTheChoiceAndThePreviewsFollow)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    TIcon icon;
+    ExecuteIconAdjusting(Kept(), Png(dir, "k.png", 100), icon, [](QDialog& d) {
+        auto& w = Window(d);
+        w.FilterIndex = AutoFilterIndex;
+        w.ui->cbIconszSmooth->setChecked(true);
+        w.show();
+        w.IdleUpdate();
+        const QImage lanczos = w.ui->pb48->pixmap().toImage();
+        struct Press {
+            Qt::Key key;
+            int index;
+        };
+        const Press presses[] = {{Qt::Key_Home, 0}, {Qt::Key_Down, 1}, {Qt::Key_End, AutoFilterIndex},
+                                 {Qt::Key_Up, 8},   {Qt::Key_Up, 7},   {Qt::Key_M, 6}};
+        QImage nearest;
+        w.FilterRunner = [&](QDialog& list) {
+            QListWidget* box = static_cast<TResampleFilterDialog&>(list).ui->ListBox;
+            list.show();
+            box->setFocus();
+            for (const Press& p : presses) {
+                SCOPED_TRACE(ResampleFilterNames().value(p.index).toStdString());
+                QTest::keyClick(box, p.key);
+                EXPECT_EQ(box->currentRow(), p.index);
+                EXPECT_EQ(w.FilterIndex, p.index);
+                EXPECT_TRUE(w.RebuildPending);
+                w.IdleUpdate();
+                EXPECT_FALSE(w.RebuildPending);
+                if (p.index == 7)
+                    nearest = w.ui->pb48->pixmap().toImage();
+            }
+            list.hide();
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(w.ui->btSelrf, Qt::LeftButton);
+        EXPECT_NE(nearest, lanczos) << "the preview follows the filter chosen with the keys";
+        EXPECT_EQ(w.FilterIndex, AutoFilterIndex);
+        w.IdleUpdate();
+        EXPECT_EQ(w.ui->pb48->pixmap().toImage(), lanczos);
+        w.FilterRunner = {};
+        w.hide();
+        return Close(d, "aFileExit");
+    });
+}
+
 TEST(UniteWindow, StoredSizesAndOk)
 {
     test::EnsureGuiApp();
