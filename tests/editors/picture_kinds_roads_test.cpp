@@ -1,0 +1,131 @@
+// Pictures of our own kinds on the roads that list them: an animated cursor chosen in File >
+// Open shows its first frame in the dialog's preview, and a project added by Add File(s) in
+// layer view becomes a layer of its image that best fits its own size.
+#include "editors/iconeditor.h"
+#include "editors/MainHarness.h"
+
+#include "appbase/appexception.h"
+#include "canvas/pixelcanvas_widget.h"
+#include "dialogs/iconfiledialogs.h"
+#include "graphics/bitmapops.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/iconproject.h"
+#include "platform/colormatch.h"
+#include "support/MainModule.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+TBitmap Filled(int side, uint32_t colour)
+{
+    TBitmap b(side, side, pf32bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            SetPixel32(b, x, y, colour);
+    return b;
+}
+
+// A 16-pixel and a 32-pixel 32-bit image and a 32-pixel 8-bit one; the best, the 32-pixel
+// 32-bit one, blue with its left ten columns clear.
+QString WriteProject(const QTemporaryDir& dir)
+{
+    TIconProject project;
+    project.AddBitmap(Filled(16, 0xFF00FF00u), nullptr, 0);
+    TBitmap best = Filled(32, 0xFF0000FFu);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 10; ++x)
+            SetPixel32(best, x, y, 0);
+    project.AddBitmap(best, nullptr, 0);
+    TBitmap eight = Filled(32, 0xFFFF0000u);
+    eight.SetPixelFormat(pf8bit);
+    project.AddBitmap(eight, nullptr, 0);
+    project.EnsureLayerLists();
+    const QString path = dir.filePath(QStringLiteral("three.icpr"));
+    project.SaveToFile(path);
+    return path;
+}
+
+// File > Open on an animated cursor whose first frame is red with a clear top row and whose
+// second is green: the preview names it and shows the red frame.
+TEST(PictureKindsRoads, OpenDialogPreviewShowsAnAnimatedCursorsFirstFrame)
+{
+    QTemporaryDir dir;
+    TAniProject animation;
+    TBitmap red = Filled(32, 0xFFFF0000u);
+    for (int x = 0; x < 32; ++x)
+        SetPixel32(red, x, 0, 0);
+    animation.AddBitmap(red, nullptr, 0);
+    animation.AddBitmap(Filled(32, 0xFF00FF00u), nullptr, 0);
+    animation.EnsureRates();
+    const QString path = dir.filePath(QStringLiteral("two.ani"));
+    animation.SaveToAniFile(path);
+
+    test::MainWithEditors m;
+    QString label;
+    QImage shown;
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& dialog = static_cast<TOpenIcoDialog&>(d);
+        dialog.setDirectory(dir.path());
+        dialog.show();
+        // The folder's listing arrives in the background: choose the file until the preview
+        // follows (the ceiling only ends a hung test).
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (!dialog.PaintBox->pixmap().isNull())
+                return true;
+            dialog.selectFile(QStringLiteral("two.ani"));
+            return false;
+        }, 60000));
+        label = dialog.PictureLabel->text();
+        shown = dialog.PaintBox->pixmap().toImage();
+        dialog.hide();
+        return int(QDialog::Rejected);
+    };
+    m.main->Action(QStringLiteral("aFileOpen"))->trigger();
+    test::MainModule()->OpenIconDialog->Runner = {};
+    EXPECT_EQ(label, QStringLiteral("ANI 32x32"));
+    ASSERT_EQ(shown.size(), QSize(32, 32));
+    EXPECT_EQ(shown.pixel(16, 16) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(shown.pixel(16, 0) & 0xFFFFFF, 0xFF0000u) << "the clear row shows the background";
+}
+
+// Add File(s) in layer view on a project: one new layer on top, holding the project's best image.
+TEST(PictureKindsRoads, AddFilesInLayerViewTakesAProjectsBestImage)
+{
+    QTemporaryDir dir;
+    const QString path = WriteProject(dir);
+    test::MainWithEditors m;
+    TIconEditorWindow* editor = m.New("aFileNewIcon");
+    ASSERT_TRUE(editor);
+    m.TriggerEnabled("aViewLayers");
+    ASSERT_TRUE(editor->LayerView());
+    const int before = editor->Canvas().Box().Layers()->Count();
+    QStringList messages;
+    SetExceptionHandler([&](const QString& message) { messages << message; });
+    editor->DialogRunner = [&](QDialog&) { return int(QDialog::Accepted); };
+    m.main->DialogRunner = editor->DialogRunner;
+    test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
+        static_cast<QFileDialog&>(d).selectFile(path);
+        return int(QDialog::Accepted);
+    };
+    m.TriggerEnabled("aDrawAddImage");
+    test::MainModule()->OpenImageDialog->Runner = {};
+    SetExceptionHandler({});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    const TIconLayersList* layers = editor->Canvas().Box().Layers();
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->Count(), before + 1);
+    const TBitmap& top = layers->GetLayer(0)->Bitmap();
+    ASSERT_EQ(top.Width(), 32);
+    EXPECT_EQ(GetPixel32(top, 3, 3) >> 24, 0u);
+    EXPECT_EQ(GetPixel32(top, 20, 3), 0xFF0000FFu);
+}
+
+} // namespace
+} // namespace glint
