@@ -170,22 +170,22 @@ TEST_F(ImportWindow, AOneFrameGifShowsItsFrameWithTheTransparencyPickerOff)
 TEST_F(ImportWindow, AProjectShowsItsBestImage)
 {
     const auto filled = [](int side, uint32_t colour) {
-        TBitmap b(side, side, pf32bit);
+        auto b = std::make_unique<TBitmap>(side, side, pf32bit);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
-                SetPixel32(b, x, y, colour);
+                SetPixel32(*b, x, y, colour);
         return b;
     };
     TIconProject project;
-    project.AddBitmap(filled(16, 0xFF00FF00u), nullptr, 0);
-    TBitmap best = filled(32, 0xFF0000FFu);
+    project.AddBitmap(*filled(16, 0xFF00FF00u), nullptr, 0);
+    const auto best = filled(32, 0xFF0000FFu);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 10; ++x)
-            SetPixel32(best, x, y, 0);
-    project.AddBitmap(best, nullptr, 0);
-    TBitmap eight = filled(32, 0xFFFF0000u);
-    eight.SetPixelFormat(pf8bit);
-    project.AddBitmap(eight, nullptr, 0);
+            SetPixel32(*best, x, y, 0);
+    project.AddBitmap(*best, nullptr, 0);
+    const auto eight = filled(32, 0xFFFF0000u);
+    eight->SetPixelFormat(pf8bit);
+    project.AddBitmap(*eight, nullptr, 0);
     project.EnsureLayerLists();
     const QString path = dir.filePath(QStringLiteral("three.icpr"));
     project.SaveToFile(path);

@@ -15,20 +15,23 @@
 
 #include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace glint {
 namespace {
 
-TBitmap Filled(int side, uint32_t colour)
+std::unique_ptr<TBitmap> Filled(int side, uint32_t colour)
 {
-    TBitmap b(side, side, pf32bit);
+    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            SetPixel32(b, x, y, colour);
+            SetPixel32(*b, x, y, colour);
     return b;
 }
 
@@ -37,15 +40,15 @@ TBitmap Filled(int side, uint32_t colour)
 QString WriteProject(const QTemporaryDir& dir)
 {
     TIconProject project;
-    project.AddBitmap(Filled(16, 0xFF00FF00u), nullptr, 0);
-    TBitmap best = Filled(32, 0xFF0000FFu);
+    project.AddBitmap(*Filled(16, 0xFF00FF00u), nullptr, 0);
+    const auto best = Filled(32, 0xFF0000FFu);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 10; ++x)
-            SetPixel32(best, x, y, 0);
-    project.AddBitmap(best, nullptr, 0);
-    TBitmap eight = Filled(32, 0xFFFF0000u);
-    eight.SetPixelFormat(pf8bit);
-    project.AddBitmap(eight, nullptr, 0);
+            SetPixel32(*best, x, y, 0);
+    project.AddBitmap(*best, nullptr, 0);
+    const auto eight = Filled(32, 0xFFFF0000u);
+    eight->SetPixelFormat(pf8bit);
+    project.AddBitmap(*eight, nullptr, 0);
     project.EnsureLayerLists();
     const QString path = dir.filePath(QStringLiteral("three.icpr"));
     project.SaveToFile(path);
@@ -58,11 +61,11 @@ TEST(PictureKindsRoads, OpenDialogPreviewShowsAnAnimatedCursorsFirstFrame)
 {
     QTemporaryDir dir;
     TAniProject animation;
-    TBitmap red = Filled(32, 0xFFFF0000u);
+    const auto red = Filled(32, 0xFFFF0000u);
     for (int x = 0; x < 32; ++x)
-        SetPixel32(red, x, 0, 0);
-    animation.AddBitmap(red, nullptr, 0);
-    animation.AddBitmap(Filled(32, 0xFF00FF00u), nullptr, 0);
+        SetPixel32(*red, x, 0, 0);
+    animation.AddBitmap(*red, nullptr, 0);
+    animation.AddBitmap(*Filled(32, 0xFF00FF00u), nullptr, 0);
     animation.EnsureRates();
     const QString path = dir.filePath(QStringLiteral("two.ani"));
     animation.SaveToAniFile(path);
@@ -73,15 +76,28 @@ TEST(PictureKindsRoads, OpenDialogPreviewShowsAnAnimatedCursorsFirstFrame)
     test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
         auto& dialog = static_cast<TOpenIcoDialog&>(d);
         dialog.setDirectory(dir.path());
+        // The type the user picks: the first that lists animated cursors.
+        for (const QString& filter : dialog.nameFilters())
+            if (filter.contains(QLatin1String("*.ani"))) {
+                dialog.selectNameFilter(filter);
+                break;
+            }
         dialog.show();
-        // The folder's listing arrives in the background: choose the file until the preview
-        // follows (the ceiling only ends a hung test).
+        // The file is clicked in the list once the folder's listing, which arrives in the
+        // background, holds it (the ceiling only ends a hung test).
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        EXPECT_TRUE(list);
+        if (!list)
+            return int(QDialog::Rejected);
+        QModelIndex item;
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            if (!dialog.PaintBox->pixmap().isNull())
-                return true;
-            dialog.selectFile(QStringLiteral("two.ani"));
-            return false;
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root) && !item.isValid(); ++row)
+                if (list->model()->index(row, 0, root).data().toString() == QLatin1String("two.ani"))
+                    item = list->model()->index(row, 0, root);
+            return item.isValid();
         }, 60000));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
         label = dialog.PictureLabel->text();
         shown = dialog.PaintBox->pixmap().toImage();
         dialog.hide();
