@@ -2,6 +2,7 @@
 #include "iconformats/tgaimageen.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
+#include "iconformats/filekinds.h"
 #include "picturetestutil.h"
 #include "platform/streams.h"
 #include "support/Raises.h"
@@ -113,6 +114,11 @@ TEST(TgaReader, ColourMapsOfEveryEntrySize) {
         }
         const QString path = dir.filePath(QStringLiteral("m%1-%2.tga").arg(c.entryBits).arg(c.type));
         test::WriteWholeFile(path, file);
+        // Told by its head, so that every road reading TGA files takes it.
+        TFileKind kind = fkUnknown;
+        int sub = 0;
+        DetectFileKind(path, kind, sub);
+        EXPECT_EQ(kind, fkTga);
         TBitmap ours;
         DecodeTga(file, ours);
         ASSERT_EQ(ours.Width(), c.width);
