@@ -1,6 +1,7 @@
 // Pictures of our own kinds on the roads that list them: an animated cursor chosen in File >
-// Open shows its first frame in the dialog's preview, and a project added by Add File(s) in
-// layer view becomes a layer of its image that best fits its own size.
+// Open shows its first frame in the dialog's preview, a project chosen in the cursor dialog its
+// best image, and a project added by Add File(s) in layer view becomes a layer of its image that
+// best fits its own size.
 #include "editors/iconeditor.h"
 #include "editors/MainHarness.h"
 
@@ -55,6 +56,45 @@ QString WriteProject(const QTemporaryDir& dir)
     return path;
 }
 
+struct TShownPreview {
+    QString Label;
+    QImage Picture;
+};
+
+// Runs the open dialog as a user does: the first type listing mask picked, the file clicked in
+// the list once the folder's listing, which arrives in the background, holds it (the ceiling
+// only ends a hung test); what the preview shows is noted and the dialog cancelled.
+TDialogRunner PreviewIn(const QString& folder, const QString& name, const QString& mask, TShownPreview& shown)
+{
+    return [=, &shown](QDialog& d) {
+        auto& dialog = static_cast<TOpenIcoDialog&>(d);
+        dialog.setDirectory(folder);
+        for (const QString& filter : dialog.nameFilters())
+            if (filter.contains(mask)) {
+                dialog.selectNameFilter(filter);
+                break;
+            }
+        dialog.show();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        EXPECT_TRUE(list);
+        if (!list)
+            return int(QDialog::Rejected);
+        QModelIndex item;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root) && !item.isValid(); ++row)
+                if (list->model()->index(row, 0, root).data().toString() == name)
+                    item = list->model()->index(row, 0, root);
+            return item.isValid();
+        }, 60000));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        shown.Label = dialog.PictureLabel->text();
+        shown.Picture = dialog.PaintBox->pixmap().toImage();
+        dialog.hide();
+        return int(QDialog::Rejected);
+    };
+}
+
 // File > Open on an animated cursor whose first frame is red with a clear top row and whose
 // second is green: the preview names it and shows the red frame.
 TEST(PictureKindsRoads, OpenDialogPreviewShowsAnAnimatedCursorsFirstFrame)
@@ -67,48 +107,36 @@ TEST(PictureKindsRoads, OpenDialogPreviewShowsAnAnimatedCursorsFirstFrame)
     animation.AddBitmap(*red, nullptr, 0);
     animation.AddBitmap(*Filled(32, 0xFF00FF00u), nullptr, 0);
     animation.EnsureRates();
-    const QString path = dir.filePath(QStringLiteral("two.ani"));
-    animation.SaveToAniFile(path);
+    animation.SaveToAniFile(dir.filePath(QStringLiteral("two.ani")));
 
     test::MainWithEditors m;
-    QString label;
-    QImage shown;
-    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-        auto& dialog = static_cast<TOpenIcoDialog&>(d);
-        dialog.setDirectory(dir.path());
-        // The type the user picks: the first that lists animated cursors.
-        for (const QString& filter : dialog.nameFilters())
-            if (filter.contains(QLatin1String("*.ani"))) {
-                dialog.selectNameFilter(filter);
-                break;
-            }
-        dialog.show();
-        // The file is clicked in the list once the folder's listing, which arrives in the
-        // background, holds it (the ceiling only ends a hung test).
-        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
-        EXPECT_TRUE(list);
-        if (!list)
-            return int(QDialog::Rejected);
-        QModelIndex item;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            const QModelIndex root = list->rootIndex();
-            for (int row = 0; row < list->model()->rowCount(root) && !item.isValid(); ++row)
-                if (list->model()->index(row, 0, root).data().toString() == QLatin1String("two.ani"))
-                    item = list->model()->index(row, 0, root);
-            return item.isValid();
-        }, 60000));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-        label = dialog.PictureLabel->text();
-        shown = dialog.PaintBox->pixmap().toImage();
-        dialog.hide();
-        return int(QDialog::Rejected);
-    };
+    TShownPreview shown;
+    test::MainModule()->OpenIconDialog->Runner = PreviewIn(dir.path(), QStringLiteral("two.ani"), QStringLiteral("*.ani"), shown);
     m.main->Action(QStringLiteral("aFileOpen"))->trigger();
     test::MainModule()->OpenIconDialog->Runner = {};
-    EXPECT_EQ(label, QStringLiteral("ANI 32x32"));
-    ASSERT_EQ(shown.size(), QSize(32, 32));
-    EXPECT_EQ(shown.pixel(16, 16) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_NE(shown.pixel(16, 0) & 0xFFFFFF, 0xFF0000u) << "the clear row shows the background";
+    EXPECT_EQ(shown.Label, QStringLiteral("ANI 32x32"));
+    ASSERT_EQ(shown.Picture.size(), QSize(32, 32));
+    EXPECT_EQ(shown.Picture.pixel(16, 16) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(shown.Picture.pixel(16, 0) & 0xFFFFFF, 0xFF0000u) << "the clear row shows the background";
+}
+
+// File > Open Cursor Library on a project (listed under all files): the cursor dialog shows
+// projects as pictures, the project's best image over the panel's colour.
+TEST(PictureKindsRoads, CursorDialogPreviewShowsAProjectsBestImage)
+{
+    QTemporaryDir dir;
+    WriteProject(dir);
+    test::MainWithEditors m;
+    TShownPreview shown;
+    test::MainModule()->OpenCursorLibDialog->Runner =
+        PreviewIn(dir.path(), QStringLiteral("three.icpr"), QStringLiteral("*.*"), shown);
+    m.main->Action(QStringLiteral("mnFileOpenClib"))->trigger();
+    test::MainModule()->OpenCursorLibDialog->Runner = {};
+    EXPECT_EQ(shown.Label, QStringLiteral("ICPR 32x32"));
+    ASSERT_EQ(shown.Picture.size(), QSize(32, 32));
+    EXPECT_EQ(shown.Picture.pixel(20, 3) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shown.Picture.pixel(3, 3), shown.Picture.pixel(3, 30)) << "the clear columns show the panel";
+    EXPECT_NE(shown.Picture.pixel(3, 3) & 0xFFFFFF, 0x0000FFu);
 }
 
 // Add File(s) in layer view on a project: one new layer on top, holding the project's best image.
