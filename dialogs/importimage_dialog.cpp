@@ -234,6 +234,12 @@ bool TImportImageDialog::LoadSource(const QString& source)
             LoadPlatformPicture(source, Picture);
         }
     }
+    // A 32-bit picture's transparency goes along as a mask too, as an icon image's does: an
+    // output without alpha keeps it so.
+    if (Kind == kindBitmap && !hasMask_ && Picture.PixelFormat() == pf32bit && !Picture.Empty()) {
+        MakeMaskFromAlpha(Picture, Mask, kThreshold);
+        hasMask_ = true;
+    }
     ui->lbFile->setText(MsgText(kMsgFile) + QStringLiteral(": ") + name);
     autoColor_ = false;
     {

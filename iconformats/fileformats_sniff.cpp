@@ -58,8 +58,9 @@ bool IsTgaHeader(TStream& file, int64_t size) {
     if (got != 18)
         return false;
     const uint8_t entrySize = h[7], depth = h[16];
+    // Map entries of 8 bits are grey levels, which the TGA reader takes too.
     return IsTgaImageType(h[2]) && h[1] < 2 &&
-           (entrySize == 0 || entrySize == 15 || entrySize == 16 || entrySize == 24 ||
+           (entrySize == 0 || entrySize == 8 || entrySize == 15 || entrySize == 16 || entrySize == 24 ||
             entrySize == 32) &&
            (depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32);
 }

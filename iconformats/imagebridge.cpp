@@ -2,13 +2,21 @@
 #include "iconformats/pictureclasses.h"
 #include "foundation/filemappingstream.h"
 #include "iconformats/bitmapfiles.h"
+#include "graphics/bitmapops_masks.h"
 #include "iconformats/fileformats.h"
+#include "iconformats/gifframes.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/iconpicture.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/pngimage.h"
+#include "graphics/bitmapops.h"
 #include "platform/streams.h"
 #include "platform/bitmap_qt.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 
 namespace glint {
 
@@ -31,7 +39,75 @@ void LoadWithQt(QIODevice& device, TBitmap& bitmap) {
 
 } // namespace
 
-bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap) {
+namespace {
+
+// The image as 32 bits with straight alpha: its own alpha, or the transparency of its mask.
+void IconImageToBitmap(const TIconImage& image, TBitmap& bitmap) {
+    TBitmap colour, mask;
+    image.Render(nullptr, &colour, ColorNone, &mask);
+    if (colour.PixelFormat() == pf32bit || colour.Empty()) bitmap.Swap(colour);
+    else ImageMaskToBitmap32(colour, mask.Width() == colour.Width() && mask.Height() == colour.Height() ? &mask : nullptr, bitmap);
+}
+
+// The image that best fits the size, the deepest of equal fits (as a project draws itself).
+void BestIconImageToBitmap(const TIcon& icon, int width, int height, TBitmap& bitmap) {
+    if (width <= 0 || height <= 0) {
+        int depth = 0;
+        icon.GetMaxSize(width, height, depth);
+    }
+    bitmap.Clear();
+    if (const TIconImage* best = icon.GetBestImage(width, height, 255)) IconImageToBitmap(*best, bitmap);
+}
+
+// The icon picture's images as icon images; damaged ones are left out.
+void ExIconImages(const TExIconCursor& picture, TIcon& icon) {
+    for (int i = 0; i < picture.ImageCount(); ++i) {
+        const TExIconImage& raw = *picture.Image(i);
+        TIconDirEntry entry;
+        entry.bWidth = uint8_t(raw.Width < 256 ? raw.Width : 0);
+        entry.bHeight = uint8_t(raw.Height < 256 ? raw.Height : 0);
+        entry.wPlanes = raw.Planes;
+        entry.wBitCount = raw.BitCount;
+        auto image = std::make_unique<TFileIconImage>();
+        try {
+            image->LoadFromEntryBytes(entry, raw.Data.mid(raw.HeaderOffset()));
+        } catch (const Exception&) {
+            continue;
+        }
+        icon.Images().Add(std::move(image));
+    }
+}
+
+// The first frame as the screen shows it; 32 bits only where some pixel is transparent.
+void GifFirstFrame(const TGIFImage& gif, TBitmap& bitmap) {
+    bitmap.Clear();
+    TFrameList frames;
+    QString reason;
+    if (!ComposeGifFrames(&gif, &frames, &reason)) {
+        if (!reason.isEmpty()) throw EInvalidGraphic(reason);
+        return;
+    }
+    if (frames.empty()) return;
+    const TFrameItem& frame = *frames.front();
+    const TBitmap& mask = *frame.Mask;
+    bool transparent = false;
+    for (int y = 0; y < mask.Height() && !transparent; ++y) {
+        const uint8_t* m = mask.ScanLine(y);
+        transparent = std::any_of(m, m + mask.Width(), [](uint8_t v) { return v != 0; });
+    }
+    bitmap.Assign(*frame.Bitmap);
+    if (!transparent) return;
+    bitmap.SetPixelFormat(pf32bit);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* m = mask.ScanLine(y);
+        auto* p = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x) p[x] = m[x] ? 0u : (p[x] | 0xFF000000u);
+    }
+}
+
+} // namespace
+
+bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap, int width, int height) {
     if (auto* picture = dynamic_cast<const TBitmapGraphic*>(&graphic)) {
         bitmap.Assign(picture->Bitmap());
         return true;
@@ -42,6 +118,25 @@ bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap) {
     }
     if (auto* bmp = dynamic_cast<const TBitmapFix32*>(&graphic)) {
         bitmap.Assign(bmp->Bitmap());
+        return true;
+    }
+    if (auto* gif = dynamic_cast<const TGIFImage*>(&graphic)) {
+        GifFirstFrame(*gif, bitmap);
+        return true;
+    }
+    if (auto* project = dynamic_cast<const TIconProject*>(&graphic)) {
+        BestIconImageToBitmap(project->Icon(), width, height, bitmap);
+        return true;
+    }
+    if (auto* icons = dynamic_cast<const TExIconCursor*>(&graphic)) {
+        TIcon icon;
+        ExIconImages(*icons, icon);
+        BestIconImageToBitmap(icon, width, height, bitmap);
+        return true;
+    }
+    if (auto* icon = dynamic_cast<const THiResIcon*>(&graphic)) {
+        if (icon->Image()) bitmap.Assign(*icon->Image());
+        else bitmap.Clear();
         return true;
     }
     return false;

@@ -12,8 +12,11 @@ class TStream;
 // "Unknown picture format".
 GLINT_DECLARE_EXCEPTION(EImageLoadError, Exception);
 
-// The image of one of our bitmap-holding pictures (bitmap pictures, PNG, BMP); false for others.
-bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap);
+// The image of any of our picture classes: bitmap pictures, PNG and BMP as they hold it; a GIF
+// (an animated cursor among them) as its first frame; a project or an icon picture as its image
+// that best fits width x height (0: the picture's own size), deepest first. Frames and images
+// with transparency come as 32 bits with straight alpha. False for pictures of other classes.
+bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap, int width = 0, int height = 0);
 
 // Results that are neither 24- nor 32-bit are made 24-bit.
 void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture);

@@ -72,19 +72,12 @@ void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mas
 }
 
 // The loaded picture's pixels: 32-bit with straight alpha, or an opaque format.
-void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture) {
-    if (auto* bitmapPicture = dynamic_cast<TBitmapGraphic*>(&graphic)) {
-        picture.Assign(bitmapPicture->Bitmap());
-    } else if (auto* png = dynamic_cast<TPNGImage*>(&graphic)) {
-        png->AssignTo(picture);
-    } else if (auto* fix = dynamic_cast<TBitmapFix32*>(&graphic)) {
-        picture.Assign(fix->Bitmap());
-    } else {
-        // GIF, icons and the like: their drawing as the picture bridge makes it.
-        TBitmapFix32 loaded;
-        LoadImageFileToBitmap(fileName, loaded);
-        picture.Assign(loaded.Bitmap());
-    }
+void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture, int width, int height) {
+    if (GraphicToBitmap(graphic, picture, width, height)) return;
+    // Pictures of other classes: their drawing as the picture bridge makes it.
+    TBitmapFix32 loaded;
+    LoadImageFileToBitmap(fileName, loaded);
+    picture.Assign(loaded.Bitmap());
 }
 
 void AppendVectorFile(TIcon& icon, const QString& fileName) {
@@ -210,6 +203,8 @@ void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString
     }
     TBitmap picture;
     PictureImage(*graphic, fileName, picture);
+    // A project without images, a GIF without frames: nothing to add.
+    if (picture.Empty()) return;
     if (picture.PixelFormat() == pf32bit && HasPartialAlpha(picture)) {
         icon.Images().AddBitmap(picture, nullptr);
         return;

@@ -18,8 +18,9 @@ void MakeOpaqueMask(TBitmap& mask, int width, int height);
 // What drawing a straight-alpha 32-bit picture on black and on white gives: the colour as drawn
 // on black, in 24 bits, and a mask where the two drawings differ (alpha below 255).
 void CaptureOnBlackAndWhite(const TBitmap& picture, TBitmap& image, TBitmap& mask);
-// The loaded picture's pixels: 32-bit with straight alpha, or an opaque format.
-void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture);
+// The loaded picture's pixels: 32-bit with straight alpha, or an opaque format. Pictures of
+// several sizes give the image that best fits width x height (0: their own size).
+void PictureImage(TGraphic& graphic, const QString& fileName, TBitmap& picture, int width = 0, int height = 0);
 // The vector file through Inkscape, else our SVG drawing. When both fail an SVG file raises our
 // drawing's error; an AI or PDF file gives nothing.
 void AppendVectorFile(TIcon& icon, const QString& fileName);

@@ -10,6 +10,8 @@
 #include "iconformats/fileformats.h"
 #include "iconformats/macwinicon.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/iconpicture.h"
+#include "iconformats/iconproject.h"
 #include "iconformats/psdimage.h"
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops_masks.h"
@@ -532,7 +534,8 @@ void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, i
     } else {
         std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
         TBitmap picture, image, mask;
-        PictureImage(*graphic, fileName, picture);
+        PictureImage(*graphic, fileName, picture, width, height);
+        if (picture.Empty()) return;
         ToBitmap32(picture);
         StretchAndCapture(picture, width, height, keepAspect, image, mask);
         icon.Images().AddBitmap(image, &mask);
@@ -563,10 +566,13 @@ void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width,
             const TFrameList frames = GifFrames(*gif);
             FrameToBitmap32(FirstFrame(frames), *loaded);
         } else {
-            PictureImage(*graphic, fileName, *loaded);
+            PictureImage(*graphic, fileName, *loaded, width, height);
             ToBitmap32(*loaded);
         }
-        LastPicture().Remember(fileName, loaded);
+        if (loaded->Empty()) return;
+        // Pictures of several sizes give another image for another size.
+        if (!dynamic_cast<TIconProject*>(graphic.get()) && !dynamic_cast<TExIconCursor*>(graphic.get()))
+            LastPicture().Remember(fileName, loaded);
         picture = loaded;
     }
     TBitmap canvas, image, mask;

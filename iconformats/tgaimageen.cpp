@@ -26,7 +26,7 @@ void Unpack16(uint16_t v, uint8_t* out) {
     out[3] = (v & 0x8000) ? 255 : 0;
 }
 
-// One stored pixel or map entry of bytes bytes as B, G, R, A.
+// One stored pixel or map entry of bytes bytes as B, G, R, A; a single byte is a grey level.
 void ToBgra(const uint8_t* p, int bytes, uint8_t* out) {
     switch (bytes) {
     case 2: Unpack16(GetU16LE(p), out); break;
@@ -51,7 +51,10 @@ void DecodeTga(const QByteArray& bytes, TBitmap& bitmap) {
     if ((base == 1 && (depth != 8 && depth != 16)) || (base == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) ||
         (base == 3 && depth != 8 && depth != 16))
         Invalid();
-    if (base == 1 && (mapType != 1 || (mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32))) Invalid();
+    // Map entries of 8 bits are grey levels, as ImageMagick reads them.
+    if (base == 1 && mapType != 1) Invalid();
+    if (base == 1 && mapDepth != 8 && mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)
+        throw ETGAError(QStringLiteral("Invalid TGA image: colour map entries of %1 bits").arg(mapDepth));
     if (int64_t(w) * h > MaxPngPixels) Invalid();
     size_t pos = 18 + size_t(idLength);
     // The colour map, entries as B, G, R, A.

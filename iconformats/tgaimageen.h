@@ -1,6 +1,7 @@
 #pragma once
-// TGA pictures: our codec (colour-mapped, true-colour and grey, raw and run-length, 8 to 32 bits,
-// both origins), the picture class over the PNG picture, and the file routines.
+// TGA pictures: our codec (colour-mapped with map entries of 8 (grey), 15, 16, 24 and 32 bits,
+// true-colour and grey, raw and run-length, 8 to 32 bits, both origins), the picture class over
+// the PNG picture, and the file routines.
 #include "iconformats/pngimage.h"
 #include "platform/exception.h"
 #include <QByteArray>

@@ -1,16 +1,19 @@
 // The Import Image window opened as the program opens it (File > Import > Image... in an icon
 // editor of the real main window, the file picked in the open dialog): the swatch answers a
 // press with the colour dialog, and a GIF of one frame shows that frame in the frame list with
-// the transparency picker off, its own transparency coming along as the mask. Pictures are drawn
-// by ImageMagick.
+// the transparency picker off, its own transparency coming along as the mask; a project shows
+// its image that best fits its own size. Pictures are drawn by ImageMagick.
 #include "editors/iconeditor.h"
 #include "editors/MainHarness.h"
+
+#include "appbase/appexception.h"
 
 #include "canvas/model/pixelcanvas_selection.h"
 #include "canvas/pixelcanvas_widget.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/importimage_dialog.h"
 #include "graphics/bitmapops.h"
+#include "iconformats/iconproject.h"
 #include "platform/colormatch.h"
 #include "platform/bitmap_qt.h"
 #include "support/MainModule.h"
@@ -159,6 +162,42 @@ TEST_F(ImportWindow, AOneFrameGifShowsItsFrameWithTheTransparencyPickerOff)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(Clear(x, y), x < 2) << x << "," << y;
     EXPECT_EQ(Shown(4, 2), TColor(clRed));
+}
+
+// A project of ours (a 16-pixel and a 32-pixel 32-bit image and a 32-pixel 8-bit one) shows
+// the image that best fits its own size, the deepest of them, its transparency clear in what is
+// pasted.
+TEST_F(ImportWindow, AProjectShowsItsBestImage)
+{
+    const auto filled = [](int side, uint32_t colour) {
+        auto b = std::make_unique<TBitmap>(side, side, pf32bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                SetPixel32(*b, x, y, colour);
+        return b;
+    };
+    TIconProject project;
+    project.AddBitmap(*filled(16, 0xFF00FF00u), nullptr, 0);
+    const auto best = filled(32, 0xFF0000FFu);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 10; ++x)
+            SetPixel32(*best, x, y, 0);
+    project.AddBitmap(*best, nullptr, 0);
+    const auto eight = filled(32, 0xFFFF0000u);
+    eight->SetPixelFormat(pf8bit);
+    project.AddBitmap(*eight, nullptr, 0);
+    project.EnsureLayerLists();
+    const QString path = dir.filePath(QStringLiteral("three.icpr"));
+    project.SaveToFile(path);
+    QStringList errors;
+    SetExceptionHandler([&](const QString& message) { errors << message; });
+    Import(path, [&](TImportImageDialog& f) { EXPECT_TRUE(f.ui->btOk->isEnabled()); });
+    SetExceptionHandler({});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    ASSERT_EQ(importShown, 1);
+    EXPECT_TRUE(Clear(3, 3));
+    EXPECT_FALSE(Clear(20, 3));
+    EXPECT_EQ(Shown(20, 3), TColor(0xFF0000));
 }
 
 } // namespace

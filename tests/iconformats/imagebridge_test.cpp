@@ -1,11 +1,19 @@
 // JPEG pictures against djpeg, and loading any picture into a 24- or 32-bit bitmap.
 #include "iconformats/imagebridge.h"
 #include "graphics/bitmapops.h"
+#include "iconformats/aniproject.h"
 #include "iconformats/bitmapfiles.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/pictureimport.h"
 #include "picturetestutil.h"
+#include "platform/graphic.h"
 #include "platform/streams.h"
 #include "support/Raises.h"
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace glint {
@@ -163,7 +171,7 @@ TEST(JpegReader, StreamsFarShorterThanTheirPictureAreRefusedBeforeDecoding) {
 
 TEST(ImageLoading, OurClassesThenQt) {
     QTemporaryDir dir;
-    // A 1-bit PCX through our class, a GIF through Qt's reader: both come out 24- or 32-bit.
+    // A 1-bit PCX and a GIF through our classes: both come out 24- or 32-bit.
     const QString pbm = dir.filePath("m.pbm"), pcx = dir.filePath("m.pcx"), gif = dir.filePath("g.gif");
     ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x4", "pattern:checkerboard", "-threshold", "50%", pbm}, kImPackage));
     QByteArray bytes;
@@ -182,6 +190,115 @@ TEST(ImageLoading, OurClassesThenQt) {
     TMemoryStream junk(QByteArray("neither picture nor anything"));
     TBitmap bitmap;
     EXPECT_EQ(test::MessageOf<EImageLoadError>([&] { LoadImageStreamToBitmap(junk, bitmap); }), "Unknown picture format");
+}
+
+// A 32-bit image of the side, every pixel colour (0xAARRGGBB), for our own writers.
+std::unique_ptr<TBitmap> Filled(int side, uint32_t colour) {
+    auto b = std::make_unique<TBitmap>(side, side, pf32bit);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) SetPixel32(*b, x, y, colour);
+    return b;
+}
+
+// Every picture class the registry holds gives its image to the picture loader that the Open
+// and Import previews, Import Image and the icon-adjusting window take, and to the import by
+// name (Add File(s) in layer view, the uniting of images): ImageMagick's files where it writes
+// the format, icotool's cursor; a project of ours as its image that best fits its own size, the deepest of them;
+// an animated cursor of ours as its first frame. Metafiles need Inkscape and have tests of their
+// own. A class registered without a file here fails the test.
+TEST(ImageLoading, EveryRegisteredPictureClassGivesItsImage) {
+    QTemporaryDir dir;
+    // Left third blue, the rest red: 9 x 6, where no format has to scale it.
+    const QString source = dir.filePath("source.png");
+    ASSERT_TRUE(test::RunOracle(kIm, {"-size", "9x6", "xc:red", "-fill", "blue", "-draw", "rectangle 0,0 2,5", "PNG24:" + source},
+                                kImPackage));
+    std::map<QString, QString> files;  // extension -> file
+    for (const char* ext : {"bmp", "png", "gif", "tga", "tiff", "pcx", "xpm", "psd", "jpeg", "jp2", "j2k", "jpc", "ico"}) {
+        const QString file = dir.filePath(QStringLiteral("p.") + QLatin1String(ext));
+        ASSERT_TRUE(test::RunOracle(kIm, {source, file}, kImPackage)) << ext;
+        files[QLatin1String(ext)] = file;
+    }
+    // ImageMagick's cursors are icon files: icotool's is a cursor file.
+    files["cur"] = dir.filePath("p.cur");
+    ASSERT_TRUE(test::RunOracle("icotool", {"-c", "--cursor", "--hotspot-x=1", "--hotspot-y=2", "-o", files["cur"], source},
+                                "icoutils"));
+    // One bit: black where blue was.
+    for (const char* ext : {"wbmp", "xbm"}) {
+        const QString file = dir.filePath(QStringLiteral("p.") + QLatin1String(ext));
+        ASSERT_TRUE(test::RunOracle(kIm, {source, "-negate", "-threshold", "50%", "-negate", file}, kImPackage)) << ext;
+        files[QLatin1String(ext)] = file;
+    }
+    for (const auto& [copy, of] : {std::pair{"tif", "tiff"}, {"jpg", "jpeg"}, {"pdd", "psd"}}) {
+        files[QLatin1String(copy)] = dir.filePath(QStringLiteral("p.") + QLatin1String(copy));
+        ASSERT_TRUE(QFile::copy(files[QLatin1String(of)], files[QLatin1String(copy)]));
+    }
+    // A project of a 16-pixel 32-bit image, a 32-pixel 8-bit one and a 32-pixel 32-bit one, the
+    // last half transparent.
+    {
+        TIconProject project;
+        project.AddBitmap(*Filled(16, 0xFF00FF00u), nullptr, 0);
+        auto eight = Filled(32, 0xFFFFFF00u);
+        eight->SetPixelFormat(pf8bit);
+        project.AddBitmap(*eight, nullptr, 0);
+        auto best = Filled(32, 0xFF0000FFu);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x) SetPixel32(*best, x, y, 0);
+        project.AddBitmap(*best, nullptr, 0);
+        project.EnsureLayerLists();
+        files["icpr"] = dir.filePath("p.icpr");
+        project.SaveToFile(files["icpr"]);
+    }
+    // An animated cursor whose first frame is red and second green.
+    {
+        TAniProject animation;
+        animation.AddBitmap(*Filled(32, 0xFFFF0000u), nullptr, 0);
+        animation.AddBitmap(*Filled(32, 0xFF00FF00u), nullptr, 0);
+        animation.EnsureRates();
+        files["ani"] = dir.filePath("p.ani");
+        animation.SaveToAniFile(files["ani"]);
+    }
+
+    for (const TPictureFormat& format : TPicture::FileFormats()) {
+        const QString ext = format.extension.toLower();
+        if (ext == "wmf" || ext == "emf") continue;
+        SCOPED_TRACE(ext.toStdString());
+        ASSERT_TRUE(files.count(ext)) << "no file of the class registered for " << ext.toStdString();
+        const QString file = files[ext];
+        TBitmapFix32 loaded;
+        LoadImageFileToBitmap(file, loaded);
+        const TBitmap& b = loaded.Bitmap();
+        TIcon imported;
+        int w = 0, h = 0;
+        LoadImageFileToIcon(imported, file, true, w, h);
+        ASSERT_GE(imported.Images().Count(), 1);
+        TBitmap first, mask;
+        imported.Images().Get(0)->Render(nullptr, &first, ColorNone, &mask);
+        if (ext == "icpr") {
+            ASSERT_EQ(b.Width(), 32);
+            EXPECT_EQ(b.PixelFormat(), pf32bit);
+            EXPECT_EQ(GetPixel32(b, 3, 3), 0u);
+            EXPECT_EQ(GetPixel32(b, 20, 3), 0xFF0000FFu);
+            ASSERT_EQ(imported.Images().Count(), 1);
+            EXPECT_EQ(imported.Images().Get(0)->GetWidth(), 32);
+            EXPECT_EQ(ReadColor(mask, 3, 3) & 0xFFFFFF, TColor(0xFFFFFF)) << "clear";
+            EXPECT_EQ(ReadColor(mask, 20, 3) & 0xFFFFFF, TColor(0));
+            EXPECT_EQ(ReadColor(first, 20, 3) & 0xFFFFFF, TColor(0xFF0000));
+            continue;
+        }
+        if (ext == "ani") {
+            ASSERT_EQ(b.Width(), 32);
+            EXPECT_EQ(ReadColor(b, 5, 5) & 0xFFFFFF, TColor(0x0000FF));
+            EXPECT_EQ(ReadColor(first, 5, 5) & 0xFFFFFF, TColor(0x0000FF));
+            continue;
+        }
+        // Lossy formats a few levels off.
+        const int tolerance = ext.startsWith("j") ? 24 : 0;
+        // A Photoshop file's first image is its composite.
+        const QByteArray im = pictest::ImPixels(ext == "psd" || ext == "pdd" ? file + "[0]" : file, "rgb");
+        EXPECT_LE(pictest::MaxDifference(pictest::Rgb(b), im), tolerance);
+        first.SetPixelFormat(pf24bit);
+        EXPECT_LE(pictest::MaxDifference(pictest::Rgb(first), im), tolerance);
+    }
 }
 
 } // namespace

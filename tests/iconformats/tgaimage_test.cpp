@@ -2,6 +2,7 @@
 #include "iconformats/tgaimageen.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/bitmapfiles.h"
+#include "iconformats/filekinds.h"
 #include "picturetestutil.h"
 #include "platform/streams.h"
 #include "support/Raises.h"
@@ -77,6 +78,65 @@ TEST(TgaReader, ReadsWhatImageMagickAndPillowWrite) {
         ASSERT_EQ(ours.Height(), 5);
         EXPECT_EQ(Rgba(ours).toHex(), ImTga(file).toHex());
     }
+}
+
+// Colour-mapped files of every map entry size the format has, raw and run-length, with an
+// identification text and a map that starts past index 0; ImageMagick's pixels are the golden
+// ones (it scales 5-bit channels where we replicate bits: one level apart at most).
+TEST(TgaReader, ColourMapsOfEveryEntrySize) {
+    QTemporaryDir dir;
+    struct Case { int entryBits, type, width, height, mapFirst; } cases[] = {
+        {8, 1, 128, 128, 0}, {8, 9, 16, 8, 3}, {15, 1, 16, 8, 0}, {16, 9, 16, 8, 5}, {24, 1, 16, 8, 2}, {32, 9, 16, 8, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entryBits << "-bit entries, type " << c.type);
+        QByteArray file(18, '\0');
+        file[0] = 30;
+        file[1] = 1;
+        file[2] = char(c.type);
+        file[3] = char(c.mapFirst);
+        file[6] = 1; // 256 entries
+        file[7] = char(c.entryBits);
+        file[12] = char(c.width);
+        file[14] = char(c.height);
+        file[16] = 8;
+        file += QByteArray(30, 'i');
+        const int entryBytes = (c.entryBits + 7) / 8;
+        for (int i = 0; i < 256; ++i)
+            for (int k = 0; k < entryBytes; ++k) file += char((i * (k + 3) + 11 * k) & 0xFF);
+        for (int y = 0; y < c.height; ++y) {
+            // Run-length rows: one run and one literal packet each.
+            if (c.type == 9) {
+                file += char(0x80 | (c.width / 2 - 1));
+                file += char(c.mapFirst + y * 7);
+                file += char(c.width / 2 - 1);
+            }
+            for (int x = c.type == 9 ? c.width / 2 : 0; x < c.width; ++x) file += char(c.mapFirst + (x * 13 + y * 7) % (256 - c.mapFirst));
+        }
+        const QString path = dir.filePath(QStringLiteral("m%1-%2.tga").arg(c.entryBits).arg(c.type));
+        test::WriteWholeFile(path, file);
+        // Told by its head, so that every road reading TGA files takes it.
+        TFileKind kind = fkUnknown;
+        int sub = 0;
+        DetectFileKind(path, kind, sub);
+        EXPECT_EQ(kind, fkTga);
+        TBitmap ours;
+        DecodeTga(file, ours);
+        ASSERT_EQ(ours.Width(), c.width);
+        ASSERT_EQ(ours.Height(), c.height);
+        EXPECT_LE(pictest::MaxDifference(Rgba(ours), ImTga(path)), c.entryBits == 15 || c.entryBits == 16 ? 1 : 0);
+    }
+    // Entry sizes the format has no reading of are refused by name.
+    QByteArray odd(18, '\0');
+    odd[1] = 1;
+    odd[2] = 1;
+    odd[5] = 2;
+    odd[7] = 12;
+    odd[12] = 1;
+    odd[14] = 1;
+    odd[16] = 8;
+    TBitmap b;
+    EXPECT_EQ(test::MessageOf<ETGAError>([&] { DecodeTga(odd + QByteArray(5, '\0'), b); }),
+              "Invalid TGA image: colour map entries of 12 bits");
 }
 
 TEST(TgaWriter, ImageMagickAndPillowReadOurFiles) {
