@@ -107,7 +107,8 @@ TEST(OpenMessages, AGifCutShortNamesTheFile)
     WriteBytes(other, gif.left(1200));
     TMainWindow main(home.services, test::AppSettings());
     main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    EXPECT_EQ(test::OpenThroughTheMenu(main, cut), QStringLiteral("GIF image: unexpected end of data: ") + cut);
+    EXPECT_EQ(test::OpenThroughTheMenu(main, cut).toStdString(),
+              (QStringLiteral("GIF image: unexpected end of data: ") + cut).toStdString());
     EXPECT_EQ(main.GetDocumentCount(), 0);
 
     // Both chosen in the dialog: the error list names each file with its message.
@@ -126,8 +127,10 @@ TEST(OpenMessages, AGifCutShortNamesTheFile)
     main.Action(QStringLiteral("aFileOpen"))->trigger();
     test::MainModule()->OpenIconDialog->Runner = {};
     main.DialogRunner = {};
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("GIF image: unexpected end of data: ") + cut,
-                                   QStringLiteral("GIF image: unexpected end of data: ") + other}));
+    EXPECT_EQ(listed.join(u'\n').toStdString(),
+              (QStringLiteral("GIF image: unexpected end of data: ") + cut + u'\n' +
+               QStringLiteral("GIF image: unexpected end of data: ") + other)
+                  .toStdString());
 }
 
 // An animated GIF whose frames, composed on its screen, would pass the pixel cap: three one-pixel

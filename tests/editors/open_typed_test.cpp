@@ -71,8 +71,8 @@ TEST(OpenTyped, APathTypedAsTheDialogComesUpIsOpened)
     dialog.Runner = {};
 
     EXPECT_EQ(proposed, QStringLiteral("picture.png"));
-    EXPECT_EQ(labelWhenUp, MsgText(108)) << "the dialog read the picture's preview before it took the keys";
-    EXPECT_EQ(nameBeforeReturn, typed);
+    EXPECT_EQ(labelWhenUp.toStdString(), MsgText(108).toStdString()) << "the dialog read the picture's preview before it took the keys";
+    EXPECT_EQ(nameBeforeReturn.toStdString(), typed.toStdString());
     EXPECT_TRUE(closed) << "Return left the dialog up";
     EXPECT_EQ(dialog.Files, QStringList{typed});
     ASSERT_EQ(main.GetDocumentCount(), 2);
