@@ -3,6 +3,7 @@
 // the picture it proposes: read first, a large picture kept the dialog off the screen for seconds
 // and the keys typed meanwhile were lost.
 #include "editors/EditorHarness.h"
+#include "editors/iconeditor.h"
 #include "OpenThroughTheMenu.h"
 
 #include "appbase/commondialogs.h"
@@ -13,7 +14,9 @@
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,27 +29,13 @@
 namespace glint {
 namespace {
 
-TEST(OpenTyped, APathTypedAsTheDialogComesUpIsOpened)
-{
-    test::EditorsHome home;
-    QTemporaryDir dir, elsewhere;
-    const QString picture = dir.filePath(QStringLiteral("picture.png"));
-    test::MakePng(picture, 48, "red");
-    const QString typed = elsewhere.filePath(QStringLiteral("typed.ico"));
-    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "32x32", "xc:green", typed}, "imagemagick-6.q16"));
-
-    TMainWindow main(home.services, test::AppSettings());
-    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    main.show();
-    QApplication::setActiveWindow(&main);
-    // The dialog proposes the picture at its next opening.
-    ASSERT_EQ(test::OpenThroughTheMenu(main, picture), QString());
-    ASSERT_EQ(main.GetDocumentCount(), 1);
-
-    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
-    QString proposed, labelWhenUp, nameBeforeReturn;
+// Runs the dialog as the user meets it: shown, then the path typed key by key to its window
+// before anything else is handled, then Return.
+struct TTypedRun {
+    QString typed, proposed, labelWhenUp, nameBeforeReturn;
     bool closed = false;
-    dialog.Runner = [&](QDialog& d) {
+    int Run(QDialog& d)
+    {
         auto& fd = static_cast<TOpenIcoDialog&>(d);
         fd.show();
         QApplication::setActiveWindow(&fd);
@@ -65,21 +54,101 @@ TEST(OpenTyped, APathTypedAsTheDialogComesUpIsOpened)
         if (!closed)
             fd.reject();
         return fd.result();
-    };
+    }
+    void Check(const TOpenIcoDialog& dialog) const
+    {
+        EXPECT_EQ(proposed.toStdString(), "picture.png");
+        EXPECT_EQ(labelWhenUp.toStdString(), MsgText(108).toStdString())
+            << "the dialog read the picture's preview before it took the keys";
+        EXPECT_EQ(nameBeforeReturn.toStdString(), typed.toStdString());
+        EXPECT_TRUE(closed) << "Return left the dialog up";
+        EXPECT_EQ(dialog.FileName.toStdString(), typed.toStdString());
+        // Nothing is left to be read after the run.
+        EXPECT_FALSE(dialog.PreviewPending());
+    }
+};
+
+// A picture and an icon in another folder, whose whole path is typed.
+struct TFiles {
+    QTemporaryDir dir, elsewhere;
+    QString picture = dir.filePath(QStringLiteral("picture.png"));
+    QString typed = elsewhere.filePath(QStringLiteral("typed.ico"));
+    TFiles()
+    {
+        test::MakePng(picture, 48, "red");
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "32x32", "xc:green", typed},
+                                    "imagemagick-6.q16"));
+    }
+};
+
+// File > Open by its key, after the picture was opened through it.
+TEST(OpenTyped, APathTypedAsTheOpenDialogComesUpIsOpened)
+{
+    test::EditorsHome home;
+    TFiles files;
+    TMainWindow main(home.services, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main.show();
+    QApplication::setActiveWindow(&main);
+    // The dialog proposes the picture at its next opening.
+    ASSERT_EQ(test::OpenThroughTheMenu(main, files.picture), QString());
+    ASSERT_EQ(main.GetDocumentCount(), 1);
+
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    TTypedRun run;
+    run.typed = files.typed;
+    dialog.Runner = [&](QDialog& d) { return run.Run(d); };
     main.UpdateUIOnIdle();
     QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
     dialog.Runner = {};
 
-    EXPECT_EQ(proposed, QStringLiteral("picture.png"));
-    EXPECT_EQ(labelWhenUp.toStdString(), MsgText(108).toStdString()) << "the dialog read the picture's preview before it took the keys";
-    EXPECT_EQ(nameBeforeReturn.toStdString(), typed.toStdString());
-    EXPECT_TRUE(closed) << "Return left the dialog up";
-    EXPECT_EQ(dialog.Files, QStringList{typed});
+    run.Check(dialog);
+    EXPECT_EQ(dialog.Files, QStringList{files.typed});
     ASSERT_EQ(main.GetDocumentCount(), 2);
     ASSERT_TRUE(main.ActiveChild);
-    EXPECT_EQ(main.ActiveChild->FileName, typed);
-    // Nothing is left to be read after the run.
-    EXPECT_FALSE(dialog.PreviewPending());
+    EXPECT_EQ(main.ActiveChild->FileName, files.typed);
+}
+
+// File > Import > Image... of an editor, after the picture was imported through it.
+TEST(OpenTyped, APathTypedAsTheImportDialogComesUpIsImported)
+{
+    test::EditorsHome home;
+    TFiles files;
+    TMainWindow main(home.services, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_EQ(test::OpenThroughTheMenu(main, files.picture), QString());
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenImageDialog;
+    QAction* import = main.Action(QStringLiteral("mnImportImage"));
+    ASSERT_TRUE(import);
+    // The Import Image window of each import takes its proposal.
+    auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
+    ASSERT_TRUE(editor);
+    int imports = 0;
+    editor->DialogRunner = [&](QDialog&) {
+        ++imports;
+        return int(QDialog::Accepted);
+    };
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(files.dir.path());
+        fd.selectFile(QStringLiteral("picture.png"));
+        return int(QDialog::Accepted);
+    };
+    main.UpdateUIOnIdle();
+    import->trigger();
+    ASSERT_EQ(dialog.FileName, files.picture);
+
+    TTypedRun run;
+    run.typed = files.typed;
+    dialog.Runner = [&](QDialog& d) { return run.Run(d); };
+    main.UpdateUIOnIdle();
+    import->trigger();
+    dialog.Runner = {};
+    editor->DialogRunner = {};
+    run.Check(dialog);
+    EXPECT_EQ(imports, 2);
 }
 
 } // namespace
