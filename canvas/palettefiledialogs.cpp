@@ -26,8 +26,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -136,7 +138,18 @@ TOpenPalDialog::TOpenPalDialog(const TViewSettings& settings, QWidget* owner) : 
 
     SetDialogFilter(*this, PaletteOpenFilter, 1);
     connect(PreviewButton, &QToolButton::clicked, this, Guard([this] { ShowFullPreview(); }));
-    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { UpdatePreview(path); });
+    // The preview is made once the events that came before it are handled: a large picture takes
+    // a while to read, and read at once it kept the dialog off the screen meanwhile (the file the
+    // program selects is selected before the dialog shows), so that keys typed then were lost.
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setSingleShot(true);
+    previewTimer_->setInterval(0);
+    connect(previewTimer_, &QTimer::timeout, this, [this] {
+        const QString path = pendingPreview_;
+        CancelPreview();
+        UpdatePreview(path);
+    });
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { SchedulePreview(path); });
     // A file selected without moving the current item (by name, by program) counts too.
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
         if (!view->selectionModel())
@@ -144,9 +157,37 @@ TOpenPalDialog::TOpenPalDialog(const TViewSettings& settings, QWidget* owner) : 
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             const QStringList files = selectedFiles();
             if (!files.isEmpty() && files.first() != file_ && QFileInfo(files.first()).isFile())
-                UpdatePreview(files.first());
+                SchedulePreview(files.first());
         });
     }
+    // What the user types wins: the preview of the file the program selected before the dialog
+    // showed is not made any more once the user edits the name box.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textEdited, this, [this] {
+            if (programPreview_)
+                CancelPreview();
+        });
+}
+
+void TOpenPalDialog::SchedulePreview(const QString& fileName)
+{
+    if (previewTimer_->isActive() && fileName == pendingPreview_)
+        return;
+    pendingPreview_ = fileName;
+    programPreview_ = !isVisible();
+    previewTimer_->start();
+}
+
+void TOpenPalDialog::CancelPreview()
+{
+    previewTimer_->stop();
+    pendingPreview_.clear();
+    programPreview_ = false;
+}
+
+bool TOpenPalDialog::PreviewPending() const
+{
+    return previewTimer_->isActive();
 }
 
 TOpenPalDialog::~TOpenPalDialog() = default;
@@ -162,6 +203,7 @@ bool TOpenPalDialog::Execute(const TDialogRunner& runner)
     if (!InitialDir.isEmpty())
         setDirectory(InitialDir);
     const bool chosen = ExecDialog(*this, runner) == QDialog::Accepted;
+    CancelPreview();
     ClearPreview();
     InitialDir.clear();
     return chosen;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 
 class QFrame;
+class QTimer;
 class QLabel;
 class QToolButton;
 
@@ -39,6 +40,8 @@ public:
 
     // The preview of the selected file, as a selection change makes it; never raises.
     void UpdatePreview(const QString& fileName);
+    // Whether a selection change waits for its preview (made once the events before it are handled).
+    bool PreviewPending() const;
     // The full-size preview window "PreviewForm", modal.
     void ShowFullPreview(const TDialogRunner& runner = {});
 
@@ -57,6 +60,9 @@ private:
     void ClearPreview();
     void LayoutImage();
     bool PreviewPicture(const QString& fileName);
+    // The preview of a selection change made once the events before it are handled.
+    void SchedulePreview(const QString& fileName);
+    void CancelPreview();
 
     TBitmap picture_;
     QString file_;
@@ -65,6 +71,10 @@ private:
     int colorCount_ = 0;
     bool metafile_ = false;
     const TViewSettings& settings_;
+    QTimer* previewTimer_ = nullptr;
+    QString pendingPreview_;
+    // The pending preview is of a file the program selected before the dialog showed.
+    bool programPreview_ = false;
 };
 
 class TSavePalDialog : public TOpenPalDialog {

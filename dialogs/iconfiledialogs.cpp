@@ -11,6 +11,7 @@
 #include "appbase/model/commondialogs_save.h"
 #include "appbase/model/texts.h"
 #include "iconformats/fileformats.h"
+#include "platform/exception.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -208,14 +210,58 @@ TOpenIcoDialog::TOpenIcoDialog(QWidget* owner, TPreviewDialog kind, bool save)
         grid->addWidget(PicturePanel, 0, grid->columnCount(), grid->rowCount(), 1);
 
     connect(PreviewButton, &QToolButton::clicked, this, Guard([this] { ShowPreviewWindow(); }));
-    // A reader's exception while browsing goes to the program's error handler.
-    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
+    // The preview is made once the events that came before it are handled: reading a large
+    // picture takes a while, and made at once it kept the dialog off the screen meanwhile, so
+    // that the keys the user typed went to the main window and were lost.
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setSingleShot(true);
+    previewTimer_->setInterval(0);
+    connect(previewTimer_, &QTimer::timeout, this, [this] { RunPendingPreview(); });
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { SchedulePreview(path, false); });
+    // What the user types wins: the preview of the file the dialog proposed on its own is not
+    // made any more once the user edits the name box.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textEdited, this, [this] {
+            if (proposalPending_)
+                CancelPreview();
+        });
+}
+
+void TOpenIcoDialog::SchedulePreview(const QString& path, bool proposal)
+{
+    pendingPreview_ = path;
+    proposalPending_ = proposal;
+    previewTimer_->start();
+}
+
+void TOpenIcoDialog::CancelPreview()
+{
+    previewTimer_->stop();
+    pendingPreview_.clear();
+    proposalPending_ = false;
+}
+
+bool TOpenIcoDialog::PreviewPending() const
+{
+    return previewTimer_->isActive();
+}
+
+void TOpenIcoDialog::RunPendingPreview()
+{
+    const QString path = pendingPreview_;
+    CancelPreview();
+    // A reader's exception while browsing goes to the program's error handler, naming the file.
+    try {
         try {
             PreviewFile(path);
-        } catch (...) {
-            HandleCurrentException();
+        } catch (const Exception& e) {
+            if (e.Message().contains(QFileInfo(path).fileName()))
+                throw;
+            throw Exception(MessageAboutFile(e.Message(), path));
         }
-    });
+    } catch (...) {
+        HandleCurrentException();
+    }
 }
 
 TOpenIcoDialog::~TOpenIcoDialog() = default;
@@ -253,6 +299,7 @@ void TOpenIcoDialog::FinishRun(bool)
             IconIndex = 0;
         }
     }
+    CancelPreview();
     ClearPreview();
 }
 
@@ -271,14 +318,11 @@ void TOpenIcoDialog::showEvent(QShowEvent* event)
 {
     TFileDialogBase::showEvent(event);
     QToolTip::hideText();
-    // The file the dialog opens with is previewed at once, as a selection change would.
-    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && !preview_.Picture && !preview_.Items) {
-        try {
-            PreviewFile(QFileInfo(FileName).absoluteFilePath());
-        } catch (...) {
-            HandleCurrentException();
-        }
-    }
+    // The file the dialog opens with is previewed as a selection change would be: once the
+    // dialog is on the screen.
+    if (!preselect_ && !FileName.isEmpty() && QFileInfo(FileName).isFile() && !preview_.Picture && !preview_.Items &&
+        !PreviewPending())
+        SchedulePreview(QFileInfo(FileName).absoluteFilePath(), true);
 }
 
 bool TOpenIcoDialog::Execute()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QFrame;
+class QTimer;
 class QLabel;
 class QToolButton;
 
@@ -84,6 +85,8 @@ public:
 
     // The preview of the file (the selection-change processing).
     void PreviewFile(const QString& path);
+    // Whether a preview waits to be made (a selection change or the proposed file of a run).
+    bool PreviewPending() const;
     // The preview window of the current picture.
     void ShowPreviewWindow(const TDialogRunner& runner = {});
 
@@ -106,6 +109,14 @@ protected:
 private:
     void ShowPicture();
     void ClearPreview();
+    // The preview of path made once the events before it are handled; proposal: the file the
+    // dialog proposed on its own, whose preview the user's typing cancels.
+    void SchedulePreview(const QString& path, bool proposal);
+    void CancelPreview();
+    void RunPendingPreview();
+    QTimer* previewTimer_ = nullptr;
+    QString pendingPreview_;
+    bool proposalPending_ = false;
     TPreviewDialog kind_;
     TPreviewContext context_;
     TFilePreview preview_;

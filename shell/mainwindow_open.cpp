@@ -55,6 +55,15 @@ void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
         dialog->SetFileName(path);
 }
 
+// The reader's message tells the cause; the user learns the file too, unless it is named. Called
+// from a handler of the exception.
+[[noreturn]] void RethrowNamingFile(const Exception& e, const QString& path)
+{
+    if (e.Message().contains(QFileInfo(path).fileName()))
+        throw;
+    throw Exception(MessageAboutFile(e.Message(), path));
+}
+
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
 void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int& result)
 {
@@ -77,10 +86,7 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
             window->FileRead(path, stamp);
     } catch (const Exception& e) {
         delete window;
-        // The reader's message tells the cause; the user learns the file too, unless it is named.
-        if (e.Message().contains(QFileInfo(path).fileName()))
-            throw;
-        throw Exception(MessageAboutFile(e.Message(), path));
+        RethrowNamingFile(e, path);
     } catch (...) {
         delete window;
         throw;
@@ -168,7 +174,18 @@ TDocumentWindow* TMainOpening::OpenDocument(const QString& path)
 {
     if (TDocumentWindow* open = ShowIfOpen(path))
         return open;
+    // The checks before a window reads the file (the GIF's frames, a module's icon groups) read
+    // it too: their failures name the file as the windows' do, so that among several files
+    // opened together the user sees which one failed.
+    try {
+        return OpenNewDocument(path);
+    } catch (const Exception& e) {
+        RethrowNamingFile(e, path);
+    }
+}
 
+TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
+{
     // The file is opened once: its kind is looked for in its head, and the editors' readers take
     // the whole of it from the same open. Libraries read their files their own way, so theirs is
     // let go before they open.

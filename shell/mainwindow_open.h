@@ -48,6 +48,8 @@ public:
 private:
     // Raises when the file is missing; the document already holding it, made the active tab.
     TDocumentWindow* ShowIfOpen(const QString& path);
+    // OpenDocument of a file no document holds.
+    TDocumentWindow* OpenNewDocument(const QString& path);
     // The tab's document when it takes the drag, else none.
     TDocumentDropTarget* TabDropTarget(int tab, const TDocumentDrag* drag) const;
     TDocumentWindow* ShowOpened(TDocumentWindow* window, int result, const QString& path, bool keepOnEmpty);

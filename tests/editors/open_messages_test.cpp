@@ -14,6 +14,7 @@
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
+#include "widgets/errorlist_dialog.h"
 #include "support/ProgramSettings.h"
 
 #include <QAction>
@@ -86,6 +87,50 @@ TEST(OpenMessages, BadFilesAreReportedWithTheirNameAndTheReadersCause)
                 cut.endsWith(QStringLiteral("): ") + truncated))
         << cut.toStdString();
     EXPECT_EQ(test::OpenThroughTheMenu(main, text), QStringLiteral("Invalid Icon or Cursor: ") + text);
+}
+
+// A GIF cut short inside its first frame fails the check for more frames that picks its window:
+// the message names the file, alone and among several files opened together.
+TEST(OpenMessages, AGifCutShortNamesTheFile)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.gif"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                {"-size", "64x64", "plasma:", "-size", "64x64", "plasma:", "-delay", "10", whole},
+                                "imagemagick-6.q16"));
+    const QByteArray gif = ReadBytes(whole);
+    ASSERT_GT(gif.size(), 4000);
+    // The first frame's data runs past 1000 bytes: the cut falls inside it.
+    const QString cut = dir.filePath(QStringLiteral("cut.gif")), other = dir.filePath(QStringLiteral("other.gif"));
+    WriteBytes(cut, gif.left(1000));
+    WriteBytes(other, gif.left(1200));
+    TMainWindow main(home.services, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_EQ(test::OpenThroughTheMenu(main, cut).toStdString(),
+              (QStringLiteral("GIF image: unexpected end of data: ") + cut).toStdString());
+    EXPECT_EQ(main.GetDocumentCount(), 0);
+
+    // Both chosen in the dialog: the error list names each file with its message.
+    QStringList listed;
+    main.DialogRunner = [&](QDialog& d) {
+        if (auto* list = dynamic_cast<TErrorListDialog*>(&d))
+            listed = list->Lines();
+        return int(QDialog::Accepted);
+    };
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir.path());
+        fd.selectFile(QStringLiteral("\"cut.gif\" \"other.gif\""));
+        return int(QDialog::Accepted);
+    };
+    main.Action(QStringLiteral("aFileOpen"))->trigger();
+    test::MainModule()->OpenIconDialog->Runner = {};
+    main.DialogRunner = {};
+    EXPECT_EQ(listed.join(u'\n').toStdString(),
+              (QStringLiteral("GIF image: unexpected end of data: ") + cut + u'\n' +
+               QStringLiteral("GIF image: unexpected end of data: ") + other)
+                  .toStdString());
 }
 
 // An animated GIF whose frames, composed on its screen, would pass the pixel cap: three one-pixel

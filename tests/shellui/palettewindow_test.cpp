@@ -8,17 +8,22 @@
 #include "appbase/services.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/palette_dialog.h"
+#include "canvas/palettefiledialogs.h"
+#include "support/Oracle.h"
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -263,6 +268,57 @@ TEST_F(PaletteWindow, OkWithAnEmptyPaletteIsRefused)
     }, &module));
     EXPECT_TRUE(stayed);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Please select a palette from list or load it from file")});
+}
+
+// Load... proposes the file the palette comes from: the dialog takes the keys typed the moment it
+// comes up before it reads that picture's preview (read first, a large picture kept the dialog off
+// the screen and the keys were lost), and the path typed is the palette loaded.
+TEST_F(PaletteWindow, APathTypedAsTheLoadDialogComesUpIsLoaded)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "48x48", "xc:red", "PNG24:" + picture},
+                                "imagemagick-6.q16"));
+    const QString typed = dir.filePath(QStringLiteral("typed.pal"));
+    {
+        QFile f(typed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
+    }
+    // As the program registers the palette dialogs at start.
+    RegisterPaletteDialogs(canvas, test::AppSettings().View);
+    QString name = picture, proposed, labelWhenUp, loaded, colors;
+    bool closed = false;
+    ASSERT_TRUE(ExecutePalette(false, QString(), name, [&](QDialog& d) {
+        auto& f = static_cast<TPaletteDialog&>(d);
+        d.show();
+        f.FileRunner = [&](QDialog& box) {
+            auto& fd = static_cast<TOpenPalDialog&>(box);
+            fd.show();
+            QApplication::setActiveWindow(&fd);
+            auto* edit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = edit ? edit->text() : QString();
+            labelWhenUp = fd.PictureLabel->text();
+            // The keys as the system delivers them, to the dialog's window.
+            for (const QChar c : typed)
+                QTest::keyClick(fd.windowHandle(), c.toLatin1());
+            QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
+            closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
+            if (!closed)
+                fd.reject();
+            return fd.result();
+        };
+        QTest::mouseClick(f.btLoad, Qt::LeftButton);
+        loaded = f.edFile->text();
+        colors = f.lbColors->text();
+        QTest::mouseClick(f.btOk, Qt::LeftButton);
+        return d.result();
+    }, &module));
+    EXPECT_EQ(proposed.toStdString(), "picture.png");
+    EXPECT_EQ(labelWhenUp.toStdString(), "Picture") << "the dialog read the picture's preview before it took the keys";
+    EXPECT_TRUE(closed) << "Return left the dialog up";
+    EXPECT_EQ(loaded.toStdString(), typed.toStdString());
+    EXPECT_EQ(colors.toStdString(), "2 colors");
 }
 
 } // namespace

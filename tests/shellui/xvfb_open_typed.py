@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A path typed into the Open dialog right after it opens is the one opened, under a window
 manager (openbox on Xvfb): a large picture is opened through File > Open, so that the dialog's next
-opening previews it, then Ctrl+O, the path of another icon typed at once, and Return. Before, the
-dialog put the large picture's name back into the name box once it had read the folder, and opened
-the large picture again; on a busy machine Return also went into a folder on the typed path instead.
+openings propose and preview it, then three times Ctrl+O, the path of another icon typed at once,
+and Return. Before, the dialog put the large picture's name back
+into the name box once it had read the folder, and opened the large picture again; on a busy
+machine Return also went into a folder on the typed path instead.
 Usage: xvfb_open_typed.py GLINTMARK"""
 import os
 import subprocess
@@ -28,10 +29,11 @@ def press(keys):
 def open_typed(program):
     folder = tempfile.mkdtemp()
     big = os.path.join(folder, "big.png")
-    small = os.path.join(folder, "other.ico")
-    # ImageMagick makes both: a picture large enough that its preview takes a while to read.
-    subprocess.run(["convert", "-size", "2500x2500", "gradient:red-blue", "-depth", "8", big], check=True)
-    subprocess.run(["convert", "-size", "32x32", "xc:green", small], check=True)
+    smalls = [os.path.join(folder, f"other{i}.ico") for i in range(3)]
+    # ImageMagick makes them: a picture large enough that its preview takes a while to read.
+    subprocess.run(["convert", "-size", "3000x2000", "gradient:red-blue", "-depth", "8", big], check=True)
+    for small in smalls:
+        subprocess.run(["convert", "-size", "32x32", "xc:green", small], check=True)
     home = fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinLeft=100\nWinTop=80\nWinWidth=900\nWinHeight=650\n")
     p, main = start_settled(program, home)
 
@@ -74,7 +76,9 @@ def open_typed(program):
 
     # The large picture asks for the size of the image it becomes: Return takes the proposal.
     open_file(big, lambda: any(t.endswith(" - big.png") for t in program_windows().values()), "Open and Resize Image")
-    open_file(small, lambda: any(t.endswith(" - other.ico") for t in program_windows().values()))
+    for small in smalls:
+        name = " - " + os.path.basename(small)
+        open_file(small, lambda: any(t.endswith(name) for t in program_windows().values()))
     stop(p, main)
 
 
