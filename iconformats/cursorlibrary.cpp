@@ -64,7 +64,7 @@ bool TCursorLibrary::AppendFromFile(const QString& path) { return AppendFromByte
 QByteArray TCursorLibrary::Bytes16(const QString& baseName) const { return T16BitWriterC(Cursors, baseName).Bytes(); }
 
 void TCursorLibrary::SaveToFile16(const QString& path) {
-    SaveBytesToFile(path, Bytes16(QFileInfo(path).completeBaseName()));
+    T16BitWriterC(Cursors, QFileInfo(path).completeBaseName()).Write(path);
 }
 
 } // namespace glint

@@ -495,8 +495,7 @@ void ZipLibraryModule(TIconLibrary& library, const QString& name, TStream& strea
 
 bool WriteLibraryCollection(const TLibrarySave& save, const QString& path)
 {
-    WriteIconCollection(path, *save.Items, *save.Sources);
-    return true;
+    return WriteIconCollection(path, *save.Items, *save.Sources, save.Progress);
 }
 
 // Cursor libraries have the 16-bit form only.
@@ -770,7 +769,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""}, .SaveAsKeeps = {"icc"},
-         .LibrarySaves = lsIcons | lsCursors,
+         .LibrarySaves = lsIcons | lsCursors | lsProgress,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"},
                        {olFileOpen, 2, 3, "*.icc", {}, {{2, "*.icc"}}},
                        {olLibraryAdd, 1, 7, "*.icc"},

@@ -132,6 +132,9 @@ public:
     explicit T16BitWriter(const TIconLibrary& library, QString baseName = {})
         : T16BitWriter(library.Icons, false, std::move(baseName)) {}
     QByteArray Bytes() const;
+    // Writes the library into the stream block by block, without joining it in memory first.
+    void WriteTo(TStream& stream) const;
+    // Into the file as it is made; the old file is replaced only once the new one is whole.
     void Write(const QString& path) const;
 
 private:

@@ -241,10 +241,11 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
         if (!CheckNamesForModule())
             return false;
     }
-    // A 32-bit module of many items takes a while: the save runs as a long operation, so that the
-    // window answers meanwhile, its items stay as they are and Stop ends it before anything is
-    // written.
-    const bool longSave = (target.Format->LibrarySaves & lsModule) && window_.IconLibrary() && !target.SixteenBit;
+    // An icon collection or a 32-bit module of many items takes a while: the save runs as a long
+    // operation, so that the window answers meanwhile, its items stay as they are and Stop ends
+    // it with the old file kept.
+    const bool longSave = (target.Format->LibrarySaves & lsProgress) ||
+                          ((target.Format->LibrarySaves & lsModule) && window_.IconLibrary() && !target.SixteenBit);
     bool written = false;
     {
         std::optional<TLibraryWindow::TLongOperation> operation;
