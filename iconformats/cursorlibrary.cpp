@@ -63,8 +63,8 @@ bool TCursorLibrary::AppendFromFile(const QString& path) { return AppendFromByte
 
 QByteArray TCursorLibrary::Bytes16(const QString& baseName) const { return T16BitWriterC(Cursors, baseName).Bytes(); }
 
-void TCursorLibrary::SaveToFile16(const QString& path) {
-    T16BitWriterC(Cursors, QFileInfo(path).completeBaseName()).Write(path);
+bool TCursorLibrary::SaveToFile16(const QString& path, const T16BitWriter::TProgress& progress) {
+    return T16BitWriterC(Cursors, QFileInfo(path).completeBaseName()).Write(path, progress);
 }
 
 } // namespace glint

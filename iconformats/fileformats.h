@@ -63,8 +63,8 @@ struct TLibrarySave {
     // strip's layout, a zip's options); false when cancelled and nothing was written.
     std::function<bool(const QString& path)> WriteImageStrip{};
     std::function<bool(const QString& path)> WriteZip{};
-    // Told (items done, items) while a 32-bit module or an icon collection is written, for the
-    // window to show; false stops the save and the old file stays.
+    // Told (items done, items) while a module or an icon collection is written, for the window
+    // to show; false stops the save and the old file stays.
     std::function<bool(int done, int total)> Progress{};
 };
 

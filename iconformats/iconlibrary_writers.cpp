@@ -58,9 +58,10 @@ void KeepEntryDepth(TIconGroupResourceDetails& group, int index, const TIconDirE
 
 } // namespace
 
-void T16BitWriter::WriteTo(TStream& stream) const {
+bool T16BitWriter::WriteTo(TStream& stream, const TProgress& progress) const {
     CheckCounts(icons_);
     const TIconList& icons = icons_;
+    if (progress && !progress(0, icons.Count())) return false;
     QByteArray out(192, '\0');
     Put16(out, 0, 0x5A4D);
     Put16(out, 60, 128);
@@ -80,6 +81,7 @@ void T16BitWriter::WriteTo(TStream& stream) const {
     };
     std::vector<TBlock> groups;
     std::vector<TBlock> images;
+    std::vector<int> firstImageOf; // the item whose first image each image block is, else -1
     int number = 0;
     for (int i = 0; i < icons.Count(); ++i) {
         const TIcon* icon = icons.GetIcon(i);
@@ -101,6 +103,7 @@ void T16BitWriter::WriteTo(TStream& stream) const {
             e.Encode(reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * k);
             Put16(dir, 6 + 14 * k + 12, uint16_t(++number));
             images.push_back(std::move(block));
+            firstImageOf.push_back(k == 0 ? i : -1);
         }
         groups.push_back({dir, {}});
     }
@@ -158,12 +161,16 @@ void T16BitWriter::WriteTo(TStream& stream) const {
     const auto pad = [&](int64_t size) { stream.WriteBuffer(zeros.constData(), padded(size) - size); };
     stream.WriteBytes(out);
     pad(out.size());
-    for (const TBlock* b : blocks) {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int item = k < groups.size() ? -1 : firstImageOf[k - groups.size()];
+        if (progress && item > 0 && !progress(item, icons.Count())) return false;
+        const TBlock* b = blocks[k];
         stream.WriteBytes(b->head);
         stream.WriteBytes(b->data);
         pad(b->Size());
     }
     stream.WriteBuffer(zeros.constData(), 2);
+    return !progress || progress(icons.Count(), icons.Count());
 }
 
 QByteArray T16BitWriter::Bytes() const {
@@ -172,15 +179,16 @@ QByteArray T16BitWriter::Bytes() const {
     return stream.TakeBytes();
 }
 
-void T16BitWriter::Write(const QString& path) const {
+bool T16BitWriter::Write(const QString& path, const TProgress& progress) const {
     TSaveFileStream file(path);
-    WriteTo(file);
+    if (!WriteTo(file, progress)) return false;
     file.Commit();
+    return true;
 }
 
-void TIconLibrary::SaveToFile16(const QString& path, bool allowNonUniqueNames) {
+bool TIconLibrary::SaveToFile16(const QString& path, bool allowNonUniqueNames, const TSaveProgress& progress) {
     CheckUniqueNames(allowNonUniqueNames);
-    T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path);
+    return T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path, progress);
 }
 
 void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
