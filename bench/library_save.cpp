@@ -8,7 +8,7 @@
 //
 // BM_SaveIccVsCp: the .icc save of 1,569 such items (a real collection's count) through the same
 // road beside cp of the file it wrote plus an fsync of the copy, the same bytes written and
-// synced once each, in the same iterations. The file read back must give the library's items and
+// synced once each, each replacing its file of the iteration before, in the same iterations. The file read back must give the library's items and
 // the copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
 // most 1.5, quiet and with every core busy).
 #include "bench/real_icons.h"
