@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace glint {
 
 namespace {
@@ -157,7 +159,7 @@ bool T16BitWriter::WriteTo(TStream& stream, const TProgress& progress) const {
         Put16(out, entry + 6, uint16_t(0x8000 | id));
         pos += length;
     }
-    const QByteArray zeros(qsizetype(unit), '\0');
+    const QByteArray zeros(qsizetype(std::max<int64_t>(unit, 2)), '\0');
     const auto pad = [&](int64_t size) { stream.WriteBuffer(zeros.constData(), padded(size) - size); };
     stream.WriteBytes(out);
     pad(out.size());
