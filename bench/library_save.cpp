@@ -5,6 +5,12 @@
 // kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
 // same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
 // 2 at 1,000 items, the time growing with the items, not their square).
+//
+// BM_SaveIccVsCp: the .icc save of 1,569 such items (a real collection's count) through the same
+// road beside cp of the file it wrote plus an fsync of the copy, the same bytes written and
+// synced once each, each replacing its file of the iteration before, in the same iterations. The file read back must give the library's items and
+// the copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
+// most 1.5, quiet and with every core busy).
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
@@ -19,8 +25,13 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <stdexcept>
 
 using namespace glint;
@@ -120,6 +131,72 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     state.counters["icl/icc"] = tIcc > 0 ? tIcl / tIcc : 0;
 }
 BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// cp of source to target (the bytes written, not cloned) and an fsync of the copy.
+bool CopyAndSync(const QString& source, const QString& target)
+{
+    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=never"), source, target}) != 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+void BM_SaveIccVsCp(benchmark::State& state)
+{
+    const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
+    QString error;
+    const std::unique_ptr<TIconLibrary> library = Library(items, error);
+    if (!library)
+        return state.SkipWithError(qPrintable(error));
+    QTemporaryDir dir;
+    const QString icc = dir.filePath(QStringLiteral("lib.icc")), copy = dir.filePath(QStringLiteral("copy.icc"));
+    const TLibrarySources none;
+    const TLibrarySave save{.Ext = QStringLiteral("icc"), .Items = &library->Icons, .Icons = library.get(), .Sources = &none};
+    const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
+    if (!toIcc)
+        return state.SkipWithError("no format writes .icc");
+    try {
+        if (!toIcc->WriteLibrary(save, icc))
+            return state.SkipWithError("the writer of .icc wrote nothing");
+        TIconLibrary collection;
+        TLibrarySources sources;
+        OpenIconCollection(icc, collection.Icons, sources);
+        if (const QString differs = SameItems(library->Icons, collection.Icons); !differs.isEmpty())
+            return state.SkipWithError(qPrintable("the .icc read back differs: " + differs));
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    if (!CopyAndSync(icc, copy))
+        return state.SkipWithError("cp or fsync failed");
+    QFile a(icc), b(copy);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        return state.SkipWithError("the copy differs from the .icc");
+    const double megabytes = double(a.size()) / (1024 * 1024);
+    a.close();
+    b.close();
+    double tIcc = 0, tCp = 0;
+    // Each side replaces its file of the run before, as a save and cp do.
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!toIcc->WriteLibrary(save, icc))
+            return state.SkipWithError("the writer of .icc wrote nothing");
+        const auto t1 = Clock::now();
+        if (!CopyAndSync(icc, copy))
+            return state.SkipWithError("cp or fsync failed");
+        const auto t2 = Clock::now();
+        tIcc += std::chrono::duration<double>(t1 - t0).count();
+        tCp += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["items"] = items;
+    state.counters["MB"] = megabytes;
+    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
+}
+BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -398,9 +398,9 @@ void TAnimatedCursor::SaveToStream(TStream& stream) {
 }
 
 void TAnimatedCursor::SaveToFile(const QString& path) {
-    TMemoryStream stream;
-    SaveToStream(stream);
-    SaveBytesToFile(path, stream.Bytes());
+    TSaveFileStream file(path);
+    SaveToStream(file);
+    file.Commit();
 }
 
 } // namespace glint

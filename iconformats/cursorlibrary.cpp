@@ -95,8 +95,8 @@ bool TCursorLibrary::ReadPieces(const QString& path, TModulePieces& pieces, bool
 
 QByteArray TCursorLibrary::Bytes16(const QString& baseName) const { return T16BitWriterC(Cursors, baseName).Bytes(); }
 
-void TCursorLibrary::SaveToFile16(const QString& path) {
-    SaveBytesToFile(path, Bytes16(QFileInfo(path).completeBaseName()));
+bool TCursorLibrary::SaveToFile16(const QString& path, const T16BitWriter::TProgress& progress) {
+    return T16BitWriterC(Cursors, QFileInfo(path).completeBaseName()).Write(path, progress);
 }
 
 } // namespace glint

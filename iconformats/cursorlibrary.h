@@ -25,8 +25,9 @@ public:
     // rest (another module is read whole).
     bool LoadFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, false); }
     bool AppendFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, true); }
-    // The 16-bit form; at most 32767 cursors and images, duplicate names allowed.
-    void SaveToFile16(const QString& path);
+    // The 16-bit form; at most 32767 cursors and images, duplicate names allowed. progress as
+    // in T16BitWriter::WriteTo; false when it stopped the save and the old file stays.
+    bool SaveToFile16(const QString& path, const T16BitWriter::TProgress& progress = {});
     QByteArray Bytes16(const QString& baseName = {}) const;
 
     TIcon* GetCursor(int index) const { return Cursors.GetIcon(index); }

@@ -495,20 +495,17 @@ void ZipLibraryModule(TIconLibrary& library, const QString& name, TStream& strea
 
 bool WriteLibraryCollection(const TLibrarySave& save, const QString& path)
 {
-    WriteIconCollection(path, *save.Items, *save.Sources);
-    return true;
+    return WriteIconCollection(path, *save.Items, *save.Sources, save.Progress);
 }
 
 // Cursor libraries have the 16-bit form only.
 bool WriteLibraryModule(const TLibrarySave& save, const QString& path)
 {
     if (save.Cursors)
-        save.Cursors->SaveToFile16(path);
-    else if (save.SixteenBit)
-        save.Icons->SaveToFile16(path, save.AllowNonUniqueNames);
-    else
-        return save.Icons->Write32BitFile(path, save.Progress);
-    return true;
+        return save.Cursors->SaveToFile16(path, save.Progress);
+    if (save.SixteenBit)
+        return save.Icons->SaveToFile16(path, save.AllowNonUniqueNames, save.Progress);
+    return save.Icons->Write32BitFile(path, save.Progress);
 }
 
 bool WriteLibraryStrip(const TLibrarySave& save, const QString& path)
@@ -566,7 +563,7 @@ std::vector<TFileFormat> BuiltInFormats()
         {.Kind = fkModule, .Name = "Windows module", .Exts = {"exe", "dll", "cpl", "icl", "nil", "ocx", "vbx", "il", "cl"},
          .Role = R::Module, .IconList = true, .Sniff = sniff::Module,
          .ReadItems = ReadModuleItems, .WriteLibrary = WriteLibraryModule, .LibraryExts = {"icl", "nil", "il", "*"}, .SaveAsKeeps = {"icl", "nil", "il", "dll"},
-         .LibrarySaves = lsIcons | lsCursors | lsModule, .UpdateLibrary = UpdateIconLibraryFile,
+         .LibrarySaves = lsIcons | lsCursors | lsModule | lsProgress, .UpdateLibrary = UpdateIconLibraryFile,
          .OpenMasks = {{olFileOpen, 1, 2, "*.exe;*.dll", {}, {{5, "*.exe"}, {6, "*.dll"}}},
                        {olFileOpen, 1, 4, "*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", {}, {{3, "*.icl"}, {4, "*.nil"}, {7, "*.cpl"}, {8, "*.ocx"}, {9, "*.vbx"}}},
                        {olFileOpen, 2, 1, "*.exe;*.dll;*.cpl;*.icl;*.nil;*.ocx;*.vbx;*.il", "Libraries (%1)", {{1, "*.icl"}, {3, "*.dll"}, {4, "*.exe"}, {5, "*.cpl"}, {6, "*.ocx"}, {7, "*.vbx"}}},
@@ -770,7 +767,7 @@ std::vector<TFileFormat> BuiltInFormats()
          .ZipTypes = {{3, "icpr", "ICPR - Icon Project"}}, .ZipItem = ZipProject},
         {.Kind = fkIconCollection, .Name = "Icon collection", .Exts = {"icc"}, .Role = R::Library, .Sniff = sniff::IconCollection,
          .ImportItems = ImportIconCollection, .WriteLibrary = WriteLibraryCollection, .LibraryExts = {"icc", ""}, .SaveAsKeeps = {"icc"},
-         .LibrarySaves = lsIcons | lsCursors,
+         .LibrarySaves = lsIcons | lsCursors | lsProgress,
          .OpenMasks = {{olFileOpen, 1, 5, "*.icc"},
                        {olFileOpen, 2, 3, "*.icc", {}, {{2, "*.icc"}}},
                        {olLibraryAdd, 1, 7, "*.icc"},

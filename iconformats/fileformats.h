@@ -63,8 +63,8 @@ struct TLibrarySave {
     // strip's layout, a zip's options); false when cancelled and nothing was written.
     std::function<bool(const QString& path)> WriteImageStrip{};
     std::function<bool(const QString& path)> WriteZip{};
-    // Told (items done, items) while a 32-bit module is written, for the window to show; false
-    // stops the save before anything is written.
+    // Told (items done, items) while a module or an icon collection is written, for the window
+    // to show; false stops the save and the old file stays.
     std::function<bool(int done, int total)> Progress{};
 };
 
@@ -73,6 +73,7 @@ enum TLibrarySaveBits : unsigned {
     lsIcons = 1u << 0,   // icon libraries
     lsCursors = 1u << 1, // cursor libraries
     lsModule = 1u << 2,  // a module: the item limit and the duplicate-name question come first
+    lsProgress = 1u << 3, // the writer tells its progress and stops when asked (TLibrarySave::Progress)
 };
 
 // The Save dialogs whose type lists the formats' save types fill. Values of TSaveType::List.

@@ -239,10 +239,6 @@ TIconStreamImage StreamImage(const TIconImage& image) {
     return out;
 }
 
-void SaveStreamToFile(const QString& path, TMemoryStream& stream) {
-    if (stream.Size() > 0)
-        SaveBytesToFile(path, stream.Bytes());
-}
 
 } // namespace
 
@@ -274,17 +270,17 @@ void TIcon::SaveCursorToStream(TStream& stream) const {
 void TIcon::SaveToFile(const QString& path) const {
     if (Images().Count() == 0)
         throw Exception(QStringLiteral("No images in icon"));
-    TMemoryStream stream;
-    SaveToStream(stream);
-    SaveStreamToFile(path, stream);
+    TSaveFileStream file(path);
+    SaveToStream(file);
+    file.Commit();
 }
 
 void TIcon::SaveToCursorFile(const QString& path) const {
     if (Images().Count() == 0)
         throw Exception(QStringLiteral("No images in cursor"));
-    TMemoryStream stream;
-    SaveCursorToStream(stream);
-    SaveStreamToFile(path, stream);
+    TSaveFileStream file(path);
+    SaveCursorToStream(file);
+    file.Commit();
 }
 
 void TIcon::SaveToCursorFileWithHotSpot(const QString& path, uint32_t hotSpot) const {

@@ -176,12 +176,14 @@ void TLibrarySources::Clear() {
     IndexInSource.clear();
 }
 
-void WriteIconCollectionStream(TStream& s, const TIconList& items, const TLibrarySources& sources) {
+bool WriteIconCollectionStream(TStream& s, const TIconList& items, const TLibrarySources& sources,
+                               const TCollectionProgress& progress) {
     s.WriteBuffer(Magic, 4);
     s.WriteI32LE(Version);
     s.WriteBuffer(IconTag, 4);
     s.WriteI32LE(items.Count());
     for (int i = 0; i < items.Count(); ++i) {
+        if (progress && !progress(i, items.Count())) return false;
         WriteCompactString(s, items.Name(i));
         const TIcon* icon = items.GetIcon(i);
         const int count = icon ? std::min(icon->Images().Count(), 0xFFFF) : 0;
@@ -192,12 +194,17 @@ void WriteIconCollectionStream(TStream& s, const TIconList& items, const TLibrar
     }
     s.WriteBuffer(SourceTag, 4);
     WriteStringList(s, sources.SourceFiles);
+    return !progress || progress(items.Count(), items.Count());
 }
 
-void WriteIconCollection(const QString& fileName, const TIconList& items, const TLibrarySources& sources) {
-    TMemoryStream bytes;
-    WriteIconCollectionStream(bytes, items, sources);
-    SaveBytesToFile(fileName, bytes.Bytes());
+bool WriteIconCollection(const QString& fileName, const TIconList& items, const TLibrarySources& sources,
+                         const TCollectionProgress& progress) {
+    // Each item goes to the file as it is made: a library of thousands of items is never held
+    // twice in memory. A stopped or failed save drops the temporary file and keeps the old one.
+    TSaveFileStream file(fileName);
+    if (!WriteIconCollectionStream(file, items, sources, progress)) return false;
+    file.Commit();
+    return true;
 }
 
 void OpenIconCollection(const QString& fileName, TIconList& items, TLibrarySources& sources) {

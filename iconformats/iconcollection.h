@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace glint {
@@ -75,9 +76,15 @@ struct TLibrarySources {
     void Clear();
 };
 
-// Writes the items and their sources; the file is replaced only once complete.
-void WriteIconCollection(const QString& fileName, const TIconList& items, const TLibrarySources& sources);
-void WriteIconCollectionStream(TStream& stream, const TIconList& items, const TLibrarySources& sources);
+// Told (items written, items) before each item and once all are written; false stops the write.
+using TCollectionProgress = std::function<bool(int done, int total)>;
+// Writes the items and their sources into the file as they are made; the file is replaced only
+// once complete. False when progress stopped it: the old file stays as it was.
+bool WriteIconCollection(const QString& fileName, const TIconList& items, const TLibrarySources& sources,
+                         const TCollectionProgress& progress = {});
+// The same into a stream; false when progress stopped it.
+bool WriteIconCollectionStream(TStream& stream, const TIconList& items, const TLibrarySources& sources,
+                               const TCollectionProgress& progress = {});
 // Replaces items and sources by the file's. A file that is no collection, or that ends inside an
 // item, raises Exception "Unknown file format: PATH"; the items read before stay, each with its
 // source pair. Source indexes outside the file's source list become -1 pairs.

@@ -86,15 +86,15 @@ public:
     // ---- writing library files (iconlibrary_writers.cpp) ----
     // The 16-bit form (NE): names checked unless allowNonUniqueNames (the setting
     // AllowNonUniqueIconNames), at most 32767 icons and 32767 images. Files are replaced only
-    // once complete.
-    void SaveToFile16(const QString& path, bool allowNonUniqueNames = false);
+    // once complete. progress as in T16BitWriter::WriteTo; false when it stopped the save.
+    using TSaveProgress = std::function<bool(int done, int total)>;
+    bool SaveToFile16(const QString& path, bool allowNonUniqueNames = false, const TSaveProgress& progress = {});
     // The same bytes without the name check; baseName as in T16BitWriter.
     void SaveToStream16(TStream& stream, const QString& baseName = {});
     // The 32-bit form (a resource-only PE image); duplicate names are refused even where the
     // settings allow them (the module would keep only one of them).
     // progress is told (items laid out, items) as the items go in, for a window to show; when it
     // answers false the save stops, nothing is written and Write32BitFile returns false.
-    using TSaveProgress = std::function<bool(int done, int total)>;
     bool Write32BitFile(const QString& path, const TSaveProgress& progress = {});
     void SaveToFile32(const QString& path) { Write32BitFile(path); }
     QByteArray Encode32() const { return JoinParts(*Encode32Parts()); }
@@ -137,7 +137,15 @@ public:
     explicit T16BitWriter(const TIconLibrary& library, QString baseName = {})
         : T16BitWriter(library.Icons, false, std::move(baseName)) {}
     QByteArray Bytes() const;
-    void Write(const QString& path) const;
+    // Told (items written, items) as the items' images go out and once all are written; false
+    // stops the write.
+    using TProgress = std::function<bool(int done, int total)>;
+    // Writes the library into the stream block by block, without joining it in memory first;
+    // false when progress stopped it.
+    bool WriteTo(TStream& stream, const TProgress& progress = {}) const;
+    // Into the file as it is made; the old file is replaced only once the new one is whole and
+    // stays when progress stops the write (false).
+    bool Write(const QString& path, const TProgress& progress = {}) const;
 
 private:
     const TIconList& icons_;

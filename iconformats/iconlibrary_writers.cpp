@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace glint {
 
 namespace {
@@ -58,9 +60,10 @@ void KeepEntryDepth(TIconGroupResourceDetails& group, int index, const TIconDirE
 
 } // namespace
 
-QByteArray T16BitWriter::Bytes() const {
+bool T16BitWriter::WriteTo(TStream& stream, const TProgress& progress) const {
     CheckCounts(icons_);
     const TIconList& icons = icons_;
+    if (progress && !progress(0, icons.Count())) return false;
     QByteArray out(192, '\0');
     Put16(out, 0, 0x5A4D);
     Put16(out, 60, 128);
@@ -71,9 +74,16 @@ QByteArray T16BitWriter::Bytes() const {
     Put16(out, 128 + 54, 2);
     out[191] = 3;
 
-    // Resources in file order: the groups, then every image; their blocks' sizes.
-    std::vector<QByteArray> groups;
-    std::vector<QByteArray> images;
+    // Resources in file order: the groups, then every image (a cursor's after its hot spot).
+    // The images' bytes are the items' own, shared: only the head is made here, and the blocks
+    // go to the stream one by one after it.
+    struct TBlock {
+        QByteArray head, data;
+        int64_t Size() const { return head.size() + data.size(); }
+    };
+    std::vector<TBlock> groups;
+    std::vector<TBlock> images;
+    std::vector<int> firstImageOf; // the item whose first image each image block is, else -1
     int number = 0;
     for (int i = 0; i < icons.Count(); ++i) {
         const TIcon* icon = icons.GetIcon(i);
@@ -84,21 +94,20 @@ QByteArray T16BitWriter::Bytes() const {
         for (int k = 0; k < count; ++k) {
             const TIconImage& image = *icon->Images()[k];
             TIconDirEntry e;
-            QByteArray data = image.FileData(e);
+            TBlock block{{}, image.FileData(e)};
             // A cursor resource is its hot spot, then the image.
-            if (cursors_ && !data.isEmpty()) {
-                TMemoryStream s;
-                s.WriteI16LE(image.HotSpotX);
-                s.WriteI16LE(image.HotSpotY);
-                s.WriteBytes(data);
-                data = s.Bytes();
+            if (cursors_ && !block.data.isEmpty()) {
+                block.head = QByteArray(4, '\0');
+                Put16(block.head, 0, uint16_t(image.HotSpotX));
+                Put16(block.head, 2, uint16_t(image.HotSpotY));
             }
-            e.dwBytesInRes = uint32_t(data.size());
+            e.dwBytesInRes = uint32_t(block.Size());
             e.Encode(reinterpret_cast<uint8_t*>(dir.data()) + 6 + 14 * k);
             Put16(dir, 6 + 14 * k + 12, uint16_t(++number));
-            images.push_back(data);
+            images.push_back(std::move(block));
+            firstImageOf.push_back(k == 0 ? i : -1);
         }
-        groups.push_back(dir);
+        groups.push_back({dir, {}});
     }
 
     // The resource table.
@@ -116,11 +125,11 @@ QByteArray T16BitWriter::Bytes() const {
 
     // The shift: the smallest whose units reach every padded offset and length. Padding can
     // push later offsets up, so each candidate is laid out in full.
-    std::vector<const QByteArray*> blocks;
-    for (const QByteArray& g : groups) blocks.push_back(&g);
-    for (const QByteArray& i : images) blocks.push_back(&i);
+    std::vector<const TBlock*> blocks;
+    for (const TBlock& g : groups) blocks.push_back(&g);
+    for (const TBlock& i : images) blocks.push_back(&i);
     int64_t total = out.size();
-    for (const QByteArray* b : blocks) total += b->size();
+    for (const TBlock* b : blocks) total += b->Size();
     int shift = 0;
     while ((int64_t(0xFFFF) << shift) < total) ++shift;
     for (;; ++shift) {
@@ -128,8 +137,8 @@ QByteArray T16BitWriter::Bytes() const {
         const int64_t unit = int64_t(1) << shift;
         int64_t pos = (out.size() + unit - 1) / unit * unit;
         bool fits = true;
-        for (const QByteArray* b : blocks) {
-            const int64_t padded = (b->size() + unit - 1) / unit * unit;
+        for (const TBlock* b : blocks) {
+            const int64_t padded = (b->Size() + unit - 1) / unit * unit;
             if (pos / unit > 0xFFFF || padded / unit > 0xFFFF) fits = false;
             pos += padded;
         }
@@ -137,33 +146,55 @@ QByteArray T16BitWriter::Bytes() const {
     }
     Put16(out, table, uint16_t(shift));
     const int64_t unit = int64_t(1) << shift;
-    auto pad = [&] { out.resize(qsizetype((out.size() + unit - 1) / unit * unit), '\0'); };
-    pad();
+    const auto padded = [unit](int64_t size) { return (size + unit - 1) / unit * unit; };
+    int64_t pos = padded(out.size());
     for (size_t k = 0; k < blocks.size(); ++k) {
         const bool group = k < groups.size();
         const int entry = group ? groupEntries + 12 * int(k) : imageEntries + 12 * int(k - groups.size());
         const int id = group ? int(k) + 1 : int(k - groups.size()) + 1;
-        const int64_t start = out.size();
-        out += *blocks[k];
-        pad();
-        Put16(out, entry, uint16_t(start / unit));
-        Put16(out, entry + 2, uint16_t((out.size() - start) / unit));
+        const int64_t length = padded(blocks[k]->Size());
+        Put16(out, entry, uint16_t(pos / unit));
+        Put16(out, entry + 2, uint16_t(length / unit));
         Put16(out, entry + 4, 0x1C30);
         Put16(out, entry + 6, uint16_t(0x8000 | id));
+        pos += length;
     }
-    out += QByteArray(2, '\0');
-    return out;
+    const QByteArray zeros(qsizetype(std::max<int64_t>(unit, 2)), '\0');
+    const auto pad = [&](int64_t size) { stream.WriteBuffer(zeros.constData(), padded(size) - size); };
+    stream.WriteBytes(out);
+    pad(out.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int item = k < groups.size() ? -1 : firstImageOf[k - groups.size()];
+        if (progress && item > 0 && !progress(item, icons.Count())) return false;
+        const TBlock* b = blocks[k];
+        stream.WriteBytes(b->head);
+        stream.WriteBytes(b->data);
+        pad(b->Size());
+    }
+    stream.WriteBuffer(zeros.constData(), 2);
+    return !progress || progress(icons.Count(), icons.Count());
 }
 
-void T16BitWriter::Write(const QString& path) const { SaveBytesToFile(path, Bytes()); }
+QByteArray T16BitWriter::Bytes() const {
+    TMemoryStream stream;
+    WriteTo(stream);
+    return stream.TakeBytes();
+}
 
-void TIconLibrary::SaveToFile16(const QString& path, bool allowNonUniqueNames) {
+bool T16BitWriter::Write(const QString& path, const TProgress& progress) const {
+    TSaveFileStream file(path);
+    if (!WriteTo(file, progress)) return false;
+    file.Commit();
+    return true;
+}
+
+bool TIconLibrary::SaveToFile16(const QString& path, bool allowNonUniqueNames, const TSaveProgress& progress) {
     CheckUniqueNames(allowNonUniqueNames);
-    T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path);
+    return T16BitWriter(*this, QFileInfo(path).completeBaseName()).Write(path, progress);
 }
 
 void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
-    stream.WriteBytes(T16BitWriter(*this, baseName).Bytes());
+    T16BitWriter(*this, baseName).WriteTo(stream);
 }
 
 std::optional<TByteParts> TIconLibrary::Encode32Parts(const TSaveProgress& progress) const {

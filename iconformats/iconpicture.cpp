@@ -201,9 +201,9 @@ void TExCursor::LoadFromFile(const QString& fileName) {
 }
 
 void TExCursor::SaveToFile(const QString& fileName) {
-    TMemoryStream stream;
-    SaveToCursorStream(stream);
-    SaveBytesToFile(fileName, stream.Bytes());
+    TSaveFileStream file(fileName);
+    SaveToCursorStream(file);
+    file.Commit();
 }
 
 // ---- drawing ------------------------------------------------------------------------------

@@ -170,17 +170,17 @@ QByteArray TZipMemoFile::ReadEntry(int index) const {
     return data;
 }
 
-void TZipMemoFile::SaveToStream(TStream& s) const {
-    std::vector<uint32_t> offsets;
-    const int64_t start = s.Position();
-    for (const TZipLocalFile& local : local_) {
-        offsets.push_back(uint32_t(s.Position() - start));
-        s.WriteU32LE(LocalSignature);
-        WriteShared(s, local);
-        WriteBytes(s, local.Name);
-        WriteBytes(s, local.Extra);
-        WriteBytes(s, local.Data);
-    }
+void TZipMemoFile::WriteLocal(TStream& s, size_t index, int64_t start, std::vector<uint32_t>& offsets) const {
+    const TZipLocalFile& local = local_[index];
+    offsets.push_back(uint32_t(s.Position() - start));
+    s.WriteU32LE(LocalSignature);
+    WriteShared(s, local);
+    WriteBytes(s, local.Name);
+    WriteBytes(s, local.Extra);
+    WriteBytes(s, local.Data);
+}
+
+void TZipMemoFile::WriteDirectory(TStream& s, int64_t start, const std::vector<uint32_t>& offsets) const {
     const int64_t directory = s.Position() - start;
     for (size_t i = 0; i < central_.size(); ++i) {
         const TZipFileHeader& c = central_[i];
@@ -208,10 +208,38 @@ void TZipMemoFile::SaveToStream(TStream& s) const {
     WriteBytes(s, Comment);
 }
 
+void TZipMemoFile::SaveToStream(TStream& s) const {
+    std::vector<uint32_t> offsets;
+    const int64_t start = s.Position();
+    for (size_t i = 0; i < local_.size(); ++i) WriteLocal(s, i, start, offsets);
+    WriteDirectory(s, start, offsets);
+}
+
+void TZipMemoFile::BeginWrite(TStream& stream) {
+    writing_ = &stream;
+    writeStart_ = stream.Position();
+    written_ = 0;
+    offsets_.clear();
+}
+
+void TZipMemoFile::WriteEntries() {
+    for (; written_ < local_.size(); ++written_) {
+        WriteLocal(*writing_, written_, writeStart_, offsets_);
+        // Its bytes are in the stream now: only the record's fields stay for the directory.
+        local_[written_].Data = QByteArray();
+    }
+}
+
+void TZipMemoFile::EndWrite() {
+    WriteEntries();
+    WriteDirectory(*writing_, writeStart_, offsets_);
+    writing_ = nullptr;
+}
+
 void TZipMemoFile::SaveToFile(const QString& path) const {
-    TMemoryStream bytes;
-    SaveToStream(bytes);
-    SaveBytesToFile(path, bytes.Bytes());
+    TSaveFileStream file(path);
+    SaveToStream(file);
+    file.Commit();
 }
 
 void TZipMemoFile::LoadFromFile(const QString& path) {

@@ -63,6 +63,12 @@ public:
     // Replaces the file only once the whole archive was written.
     void SaveToFile(const QString& path) const;
     void SaveToStream(TStream& stream) const;
+    // The same bytes written entry by entry, for an archive never held whole: after BeginWrite,
+    // WriteEntries writes the entries added since (their contents set) and drops their deflated
+    // bytes; EndWrite writes the rest and the directory. The stream must live until EndWrite.
+    void BeginWrite(TStream& stream);
+    void WriteEntries();
+    void EndWrite();
     // An archive laid out as this class writes it. Entries with a data descriptor or encryption
     // and records that run past the end raise EReadError; data after the last record is ignored.
     void LoadFromFile(const QString& path);
@@ -72,8 +78,14 @@ public:
 
 private:
     void CheckIndex(int index) const;
+    void WriteLocal(TStream& s, size_t index, int64_t start, std::vector<uint32_t>& offsets) const;
+    void WriteDirectory(TStream& s, int64_t start, const std::vector<uint32_t>& offsets) const;
     std::vector<TZipLocalFile> local_;
     std::vector<TZipFileHeader> central_;
+    TStream* writing_ = nullptr;
+    int64_t writeStart_ = 0;
+    size_t written_ = 0;
+    std::vector<uint32_t> offsets_;
 };
 
 } // namespace glint

@@ -181,9 +181,9 @@ void TResourceModule::SaveToStream(TStream&) { throw Exception(QStringLiteral("M
 void TResourceModule::LoadFromStream(TStream&) { throw Exception(QStringLiteral("Module doesn't support streaming")); }
 
 void TResourceModule::SaveToFile(const QString& path) {
-    TMemoryStream stream;
-    SaveToStream(stream);
-    stream.SaveToFile(path);
+    TSaveFileStream file(path);
+    SaveToStream(file);
+    file.Commit();
     ClearDirty();
 }
 

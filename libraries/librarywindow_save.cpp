@@ -241,10 +241,10 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
         if (!CheckNamesForModule())
             return false;
     }
-    // A 32-bit module of many items takes a while: the save runs as a long operation, so that the
-    // window answers meanwhile, its items stay as they are and Stop ends it before anything is
-    // written.
-    const bool longSave = (target.Format->LibrarySaves & lsModule) && window_.IconLibrary() && !target.SixteenBit;
+    // A module or an icon collection of many items takes a while: the save runs as a long
+    // operation, so that the window answers meanwhile, its items stay as they are and Stop ends
+    // it with the old file kept.
+    const bool longSave = target.Format->LibrarySaves & lsProgress;
     bool written = false;
     {
         std::optional<TLibraryWindow::TLongOperation> operation;
@@ -464,9 +464,17 @@ void TLibraryExports::ExportAs16BitLibrary()
     if (!dialog.Execute())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
+    bool written = false;
     {
+        // As a save of the library: the window answers meanwhile and Stop keeps the old file.
+        TLibraryWindow::TLongOperation operation(window_, false);
         TSavingScope saving(window_);
-        iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames);
+        written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
+    }
+    if (!written) {
+        if (window_.StopRequested)
+            ShowMessage(QStringLiteral("Terminated"));
+        return;
     }
     window_.FileWritten(target);
 }

@@ -463,9 +463,9 @@ void TBitmap::LoadFromFile(const QString& fileName) {
 }
 
 void TBitmap::SaveToFile(const QString& fileName) const {
-    TMemoryStream stream;
-    SaveToStream(stream);
-    stream.SaveToFile(fileName);
+    TSaveFileStream file(fileName);
+    SaveToStream(file);
+    file.Commit();
 }
 
 } // namespace glint

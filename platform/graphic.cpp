@@ -9,9 +9,9 @@ void TGraphic::LoadFromFile(const QString& fileName) {
 }
 
 void TGraphic::SaveToFile(const QString& fileName) {
-    TMemoryStream buffer;
-    SaveToStream(buffer);
-    buffer.SaveToFile(fileName);
+    TSaveFileStream file(fileName);
+    SaveToStream(file);
+    file.Commit();
 }
 
 void TGraphic::Assign(const TGraphic& source) { RefuseAssign(source.ClassName()); }

@@ -307,6 +307,125 @@ void SaveBytesToFile(const QString& fileName, const TByteParts& bytes) {
         WriteError(fileName, file);
 }
 
+// --- TSaveFileStream ---
+
+namespace {
+// Large enough that a writer's many small writes take few system calls.
+constexpr qsizetype kSaveBuffer = 1024 * 1024;
+} // namespace
+
+TSaveFileStream::TSaveFileStream(const QString& fileName) : fileName_(fileName) {
+    if (t_directNewFiles) {
+        auto direct = std::make_unique<QFile>(fileName);
+        const QFileInfo info(fileName);
+        if (direct->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            way_ = TWay::NewFile;
+            file_ = std::move(direct);
+        } else if (!info.isSymLink() && info.isFile() && info.isWritable()) {
+            auto temp = std::make_unique<QTemporaryFile>(fileName + QStringLiteral(".XXXXXX"));
+            if (temp->open()) {
+                temp->setPermissions(info.permissions());
+                way_ = TWay::Replace;
+                file_ = std::move(temp);
+            }
+        }
+    }
+    if (!file_) {
+        auto save = std::make_unique<QSaveFile>(fileName);
+        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, save->errorString()));
+        file_ = std::move(save);
+    }
+    buffer_.reserve(kSaveBuffer);
+}
+
+TSaveFileStream::~TSaveFileStream() {
+    if (done_) return;
+    // Not committed: the target stays as it was and the bytes written go.
+    switch (way_) {
+    case TWay::Save: static_cast<QSaveFile&>(*file_).cancelWriting(); break;
+    case TWay::NewFile:
+        file_->close();
+        static_cast<QFile&>(*file_).remove();
+        break;
+    case TWay::Replace: break; // the temporary file removes itself
+    }
+}
+
+int64_t TSaveFileStream::Read(void*, int64_t) { throw EStreamError(QStringLiteral("Stream is write-only")); }
+
+void TSaveFileStream::Fail() { WriteError(fileName_, *file_); }
+
+void TSaveFileStream::Flush() {
+    if (buffer_.isEmpty()) return;
+    if (filePos_ != bufferStart_ && !file_->seek(bufferStart_)) Fail();
+    errno = 0;
+    if (file_->write(buffer_) != buffer_.size()) Fail();
+    filePos_ = bufferStart_ + buffer_.size();
+    buffer_.resize(0);
+}
+
+int64_t TSaveFileStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    if (done_) WriteError();
+    // A field patched while its bytes are still pending (a size filled in once its block is
+    // complete) changes them in place.
+    if (pos_ >= bufferStart_ && pos_ + count <= bufferStart_ + buffer_.size()) {
+        std::memcpy(buffer_.data() + (pos_ - bufferStart_), buffer, size_t(count));
+        pos_ += count;
+        return count;
+    }
+    if (pos_ != bufferStart_ + buffer_.size() || buffer_.size() + count > kSaveBuffer) {
+        Flush();
+        bufferStart_ = pos_;
+    }
+    if (count >= kSaveBuffer) {
+        // A large block goes to the file as it is.
+        if (filePos_ != pos_ && !file_->seek(pos_)) Fail();
+        errno = 0;
+        if (file_->write(static_cast<const char*>(buffer), count) != count) Fail();
+        filePos_ = pos_ + count;
+        bufferStart_ = filePos_;
+    } else {
+        buffer_.append(static_cast<const char*>(buffer), qsizetype(count));
+    }
+    pos_ += count;
+    size_ = std::max(size_, pos_);
+    return count;
+}
+
+int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    pos_ = SeekIn(pos_, size_, offset, origin);
+    return pos_;
+}
+
+void TSaveFileStream::Commit() {
+    if (done_) return;
+    Flush();
+    errno = 0;
+    switch (way_) {
+    case TWay::Save:
+        if (!CommitSaveFile(static_cast<QSaveFile&>(*file_))) Fail();
+        break;
+    case TWay::NewFile:
+        file_->close();
+        if (file_->error() != QFileDevice::NoError) Fail();
+        NoteBatchFolder(fileName_);
+        break;
+    case TWay::Replace: {
+        auto& temp = static_cast<QTemporaryFile&>(*file_);
+        if (!temp.flush()) Fail();
+        temp.close();
+        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName_).constData()) != 0)
+            Fail();
+        temp.setAutoRemove(false);
+        NoteBatchFolder(fileName_);
+        break;
+    }
+    }
+    done_ = true;
+}
+
 // --- TSpanStream ---
 
 int64_t TSpanStream::Read(void* buffer, int64_t count) {

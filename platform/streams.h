@@ -9,6 +9,7 @@
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class QSaveFile;
 
 namespace glint {
@@ -168,6 +169,43 @@ void SaveBytesToFile(const QString& fileName, const TByteParts& parts);
 
 // Commits a save file only when all its bytes reached the disk; false leaves the target as it was.
 bool CommitSaveFile(QSaveFile& file);
+
+// A file written as its writer makes the bytes, so that no copy of the whole file is held in
+// memory: through a temporary file in the same folder (QSaveFile), buffered; Commit makes it
+// durable and renames it over the target. Dropped without Commit (an error, a Stop) it leaves the
+// old file as it was and no temporary file. Inside a batch (TDirectNewFiles) it writes as
+// SaveBytesToFile does there. Writers may seek back and patch what they wrote; nothing is read.
+// Raises EFCreateError when the file cannot be made, EWriteError naming the file when a write
+// or the commit fails.
+class TSaveFileStream : public TStream {
+public:
+    explicit TSaveFileStream(const QString& fileName);
+    ~TSaveFileStream() override;
+    TSaveFileStream(const TSaveFileStream&) = delete;
+    TSaveFileStream& operator=(const TSaveFileStream&) = delete;
+
+    // Nothing is read back: EStreamError.
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return size_; }
+    void Commit();
+    const QString& FileName() const { return fileName_; }
+
+private:
+    enum class TWay { Save, NewFile, Replace };
+    void Flush();
+    [[noreturn]] void Fail();
+
+    QString fileName_;
+    TWay way_ = TWay::Save;
+    std::unique_ptr<QFileDevice> file_;
+    QByteArray buffer_;      // bytes not yet written, from bufferStart_ on
+    int64_t bufferStart_ = 0;
+    int64_t filePos_ = 0;    // where the file's own position stands
+    int64_t pos_ = 0, size_ = 0;
+    bool done_ = false;
+};
 
 // A batch of saves: while one lives on a thread, SaveBytesToFile writes a new file straight under
 // its name (a partly written file is removed) and replaces an existing one atomically through a

@@ -49,7 +49,13 @@ bool WriteItemsZip(const TIconList& items, const QString& format, const QString&
     const TFileFormat* writer = FileFormatZipping(format);
     if (!writer || !writer->ZipItem)
         throw Exception(QStringLiteral("No zip entry is written as %1").arg(format));
+    if (items.Count() == 0 && readme.isEmpty())
+        return false;
+    // Each entry goes to the file as soon as it is made: the archive is never held whole. A stop
+    // or an error drops the temporary file and keeps the old one.
+    TSaveFileStream file(fileName);
     TZipMemoFile zip;
+    zip.BeginWrite(file);
     const QDateTime now = QDateTime::currentDateTime();
     for (int j = 0; j < items.Count(); ++j) {
         if (!Step(step, "Saving", j))
@@ -59,15 +65,15 @@ bool WriteItemsZip(const TIconList& items, const QString& format, const QString&
         const int entry = zip.AddEntry(names[j] + QLatin1Char('.') + format, 0);
         zip.SetEntryData(entry, stream.Bytes());
         zip.SetEntryDate(entry, now);
+        zip.WriteEntries();
     }
     if (!readme.isEmpty()) {
         const int entry = zip.AddEntry(QStringLiteral("Readme.txt"), 0);
         zip.SetEntryData(entry, readme.toUtf8());
         zip.SetEntryDate(entry, now);
     }
-    if (zip.GetCount() == 0)
-        return false;
-    zip.SaveToFile(fileName);
+    zip.EndWrite();
+    file.Commit();
     return QFileInfo(fileName).isFile();
 }
 

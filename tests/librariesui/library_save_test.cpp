@@ -38,6 +38,7 @@
 #include "support/SolidIcon.h"
 #include "support/TempHome.h"
 #include "support/OrdinaryUser.h"
+#include "support/FileSizeLimit.h"
 #include "LibrarySaveTest.h"
 #include "StopAtFirstItems.h"
 
@@ -67,6 +68,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,207 @@ TEST_F(LibrarySave, ModuleSaveAnswersStopAndKeepsItsItems)
     EXPECT_TRUE(editor->Save());
     EXPECT_FALSE(editor->GetModified());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+}
+
+// Each item's name and every image's entry and bytes, as a file holds them.
+QStringList ItemRecords(const TIconList& items)
+{
+    QStringList out;
+    for (int i = 0; i < items.Count(); ++i) {
+        QString record = items.Name(i);
+        for (const auto& image : items.GetIcon(i)->Images()) {
+            TIconDirEntry entry;
+            const QByteArray data = image->FileData(entry);
+            record += QStringLiteral(" %1x%2x%3:").arg(image->GetWidth()).arg(image->GetHeight()).arg(image->GetBitsPerPixel()) +
+                      QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+        }
+        out << record;
+    }
+    return out;
+}
+
+// The names in a folder, hidden ones too: a temporary file left behind shows here.
+QStringList FolderNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Every library save that writes items runs as the window's long operation: its progress is
+// painted while it writes, the window takes the user's Stop or Esc, and a stop at the first item
+// or after the last (the whole file in its temporary form) keeps the old file and leaves nothing
+// else behind. Left alone, the file written reads back with the window's items.
+TEST_F(LibrarySave, LibrarySavesAnswerStopAndKeepTheOldFile)
+{
+    TCursorLibrary cl;
+    cl.Cursors.AddIcon(QStringLiteral("ARROW"), test::SolidIcon({32}, 0xFF123456));
+    cl.Cursors.AddIcon(QStringLiteral("HAND"), test::SolidIcon({16, 32}, 0x80654321));
+    cl.SaveToFile16(Path("cur.cl"));
+    const auto readCollection = [](const QString& file, TIconList& items) {
+        TLibrarySources sources;
+        OpenIconCollection(file, items, sources);
+    };
+    const auto readIcons = [](const QString& file, TIconList& items) {
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(file));
+        while (library.Icons.Count() > 0)
+            library.Icons.MoveIconTo(0, items);
+    };
+    const auto readCursors = [](const QString& file, TIconList& items) {
+        TCursorLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(file));
+        while (library.Cursors.Count() > 0)
+            library.Cursors.MoveIconTo(0, items);
+    };
+    struct Target {
+        const char* file;
+        const char* opened;
+        const char* action;
+        int entry;
+        std::function<void(const QString&, TIconList&)> read;
+    };
+    const Target targets[] = {
+        {"c.icc", "lib.icl", "aFileSaveAs", 1, readCollection},
+        {"n.icl", "lib.icl", "aFileSaveAs", 3, readIcons},
+        {"e.icl", "lib.icl", "mnExport16bitdll", 2, readIcons},
+        {"k.icc", "cur.cl", "aFileSaveAs", 2, readCollection},
+        {"k.cl", "cur.cl", "aFileSaveAs", 1, readCursors},
+    };
+    struct TUser : QObject {
+        QString when;
+        std::function<void()> act;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (act && event->type() == QEvent::Paint && static_cast<QLabel*>(watched)->text() == when)
+                QTimer::singleShot(0, std::exchange(act, {}));
+            return false;
+        }
+    } user;
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.file);
+        TLibraryWindow* lib = Open(Path(QString::fromLatin1(t.opened)));
+        ASSERT_TRUE(lib);
+        const QString file = Path(QString::fromLatin1(t.file));
+        const bool exporting = QLatin1String(t.action) == QLatin1String("mnExport16bitdll");
+        const auto choose = [&] {
+            const TDialogRunner runner = ChooseFile(dir_.path(), QFileInfo(file).completeBaseName(), t.entry);
+            if (exporting)
+                lib->Export16BitRunner = runner;
+            else if (lib->CursorLibrary())
+                test::MainModule()->sdlibc->Runner = runner;
+            else
+                test::MainModule()->sdLib->Runner = runner;
+        };
+        errors.clear();
+        messages.clear();
+        choose();
+        Trigger(t.action);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        const QByteArray old = test::ReadWholeFile(file);
+        ASSERT_FALSE(old.isEmpty());
+        const QString name = lib->FileName;
+        const QStringList files = FolderNames(dir_.path());
+        lib->Items().SetName(1, QStringLiteral("CHANGED"));
+        lib->ItemsChanged();
+        lib->ShowAndActivate();
+        QCoreApplication::processEvents();
+        QLabel* panel = main->StatusPanel(0);
+        ASSERT_TRUE(panel);
+        panel->installEventFilter(&user);
+        for (const char* when : {"Saving... 0%", "Saving... 100%"}) {
+            for (const auto& row : test::kStopRoads) {
+                SCOPED_TRACE(std::string(row.how) + " at " + when);
+                errors.clear();
+                messages.clear();
+                bool busy = false;
+                user.when = QString::fromLatin1(when);
+                user.act = [&] {
+                    busy = lib->Operations().Busy();
+                    test::PressStop(*main, *lib, row.esc);
+                };
+                choose();
+                Trigger(t.action);
+                EXPECT_FALSE(user.act) << "the save took no events";
+                EXPECT_TRUE(busy);
+                EXPECT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+                EXPECT_EQ(messages, QStringList({"Terminated"}));
+                EXPECT_EQ(test::ReadWholeFile(file), old);
+                EXPECT_EQ(FolderNames(dir_.path()), files);
+                EXPECT_EQ(lib->FileName, name);
+                EXPECT_TRUE(lib->GetModified());
+                EXPECT_FALSE(lib->Operations().Busy());
+                EXPECT_TRUE(panel->text().isEmpty()) << panel->text().toStdString();
+            }
+        }
+        panel->removeEventFilter(&user);
+
+        errors.clear();
+        messages.clear();
+        choose();
+        Trigger(t.action);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(',').toStdString();
+        EXPECT_EQ(lib->GetModified(), exporting);
+        EXPECT_EQ(FolderNames(dir_.path()), files);
+        TIconList read;
+        t.read(file, read);
+        EXPECT_EQ(ItemRecords(read), ItemRecords(lib->Items()));
+        EXPECT_EQ(test::Names(read).value(1), QStringLiteral("CHANGED"));
+        lib->SetModified(false);
+        lib->CloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A collection that cannot be written whole (a folder the user may not write into; a disk that
+// fills, as a file size limit makes it) is an error naming the file; the old file stays, nothing
+// else is left in the folder, and the document keeps its name and changes.
+TEST_F(LibrarySave, FailedCollectionSaveNamesTheFileAndKeepsTheOldOne)
+{
+    if (!test::RunAsOrdinaryUser())
+        return;
+    const QString folder = Path("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/c.icc");
+    TLibraryWindow* lib = Open(Path("lib.icl"));
+    ASSERT_TRUE(lib);
+    test::MainModule()->sdLib->Runner = ChooseFile(folder, QStringLiteral("c"), 1);
+    Trigger("aFileSaveAs");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+    const QByteArray old = test::ReadWholeFile(target);
+    ASSERT_GT(old.size(), 8192);
+    lib->Items().SetName(1, QStringLiteral("CHANGED"));
+    lib->ItemsChanged();
+    const auto writable = QFile::permissions(folder);
+    struct Case {
+        const char* how;
+        const char* reason;
+        std::function<void()> before, after;
+    };
+    std::optional<test::TFileSizeLimit> full;
+    const Case cases[] = {
+        {"the folder is not writable", "Permission denied",
+         [&] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+         [&] { QFile::setPermissions(folder, writable); }},
+        {"the disk fills", "File too large", [&] { full.emplace(4096); }, [&] { full.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        errors.clear();
+        messages.clear();
+        test::MainModule()->sdLib->Runner = ChooseFile(folder, QStringLiteral("c"), 1);
+        c.before();
+        Trigger("aFileSaveAs");
+        c.after();
+        ASSERT_EQ(errors.size(), 1) << errors.join(',').toStdString();
+        EXPECT_TRUE(errors[0].contains(target) && errors[0].contains(QLatin1String(c.reason))) << errors[0].toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(',').toStdString();
+        EXPECT_EQ(test::ReadWholeFile(target), old);
+        EXPECT_EQ(FolderNames(folder), QStringList({"c.icc"}));
+        EXPECT_EQ(lib->FileName, target);
+        EXPECT_TRUE(lib->GetModified());
+        EXPECT_FALSE(lib->Operations().Busy());
+    }
 }
 
 TEST_F(LibrarySave, EveryIconLibraryTargetReopensWithTheSameItems)

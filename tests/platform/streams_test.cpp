@@ -268,6 +268,96 @@ TEST(Streams, FailedSaveLeavesNoPartialFile) {
     }
 }
 
+// A file written as it is made holds what a memory stream given the same writes holds: sizes
+// patched in while their bytes are pending and after they reached the file, blocks larger than
+// the buffer, a write over the end. Alone and in a batch, over no file and over an old one.
+TEST(Streams, SaveFileStreamHoldsWhatTheWriterMade) {
+    const auto writes = [](TStream& s) {
+        for (int block = 0; block < 3; ++block) {
+            const int64_t sizeAt = s.Position();
+            s.WriteU32LE(0);
+            for (int i = 0; i < 50000; ++i) s.WriteU32LE(uint32_t(i * 7 + block));
+            s.WriteBytes(QByteArray(block == 1 ? 3 * 1024 * 1024 : 17, char('a' + block)));
+            const int64_t end = s.Position();
+            s.SetPosition(sizeAt);
+            s.WriteU32LE(uint32_t(end - sizeAt));
+            s.SetPosition(end);
+        }
+        s.SetPosition(2);
+        s.WriteU16LE(0xBEEF);
+        s.Seek(-10, TSeekOrigin::soEnd);
+        s.WriteBytes("mid");
+        s.Seek(-2, TSeekOrigin::soEnd);
+        s.WriteBytes("tail!");
+    };
+    TMemoryStream expected;
+    writes(expected);
+    for (const bool batch : {false, true}) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "batch " << batch << ", existing " << existing);
+            QTemporaryDir dir;
+            const QString path = dir.filePath("out.bin");
+            if (existing) SaveBytesToFile(path, "old");
+            {
+                std::optional<TDirectNewFiles> direct;
+                if (batch) direct.emplace();
+                TSaveFileStream file(path);
+                writes(file);
+                EXPECT_EQ(file.Size(), expected.Size());
+                file.Commit();
+            }
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == expected.Bytes());
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.bin"});
+        }
+    }
+}
+
+// A file stream dropped before its commit, or whose bytes do not all reach the disk, leaves the
+// old file (or none) and nothing else; the error names the file and the system's reason.
+TEST(Streams, SaveFileStreamNotCommittedKeepsTheOldFile) {
+    for (const bool batch : {false, true}) {
+        for (const bool existing : {false, true}) {
+            for (const bool full : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "batch " << batch << ", existing " << existing << ", full " << full);
+                QTemporaryDir dir;
+                const QString path = dir.filePath("out.bin");
+                if (existing) SaveBytesToFile(path, "old");
+                std::optional<TDirectNewFiles> direct;
+                if (batch) direct.emplace();
+                QString message;
+                {
+                    TSaveFileStream file(path);
+                    file.WriteBytes(QByteArray(3 * 1024 * 1024, 'x'));
+                    file.WriteBytes("more");
+                    if (full) {
+                        test::TFileSizeLimit limit(100);
+                        try {
+                            file.Commit();
+                            ADD_FAILURE() << "nothing raised";
+                        } catch (const EWriteError& e) {
+                            message = e.Message();
+                        }
+                    }
+                }
+                if (full)
+                    EXPECT_EQ(message.toStdString(),
+                              QStringLiteral("Cannot write file \"%1\". %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))).toStdString());
+                QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+                EXPECT_EQ(names, existing ? QStringList{"out.bin"} : QStringList{});
+                if (existing) {
+                    TMemoryStream back;
+                    back.LoadFromFile(path);
+                    EXPECT_EQ(back.Bytes(), QByteArray("old"));
+                }
+            }
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_THROW(TSaveFileStream(dir.filePath("no/such/folder/x")), EFCreateError);
+}
+
 TEST(SharedBytes, ShareTheBlockAndCopyBeforeWrites) {
     QByteArray whole("0123456789");
     struct Case {
