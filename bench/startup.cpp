@@ -497,11 +497,28 @@ BENCHMARK(BM_LibraryOpenRealGroupsOffscreen)
 // Stop while a module of 5,000 real groups is read: the program reports its first frame holding
 // items while it reads, the benchmark presses Esc through the X server (xdotool, as a keyboard
 // does) and the program reports when its window has painted without the Stop button and is back
-// in its event loop. Counters: the median milliseconds from the key sent (xdotool ended) to that
-// report
-// (answer_ms; goal: at most 200), the same inside the program from the key's arrival
-// (in_program_ms), and the items kept against the items shown when Esc went (every item read is
-// kept). busy_core:1 runs the program on one core beside a busy loop on that core.
+// in its event loop. Counters: the milliseconds from the key sent (xdotool ended) to that report,
+// their median, 95th percentile and slowest (answer_ms, answer_p95_ms, answer_max_ms; goal: p95 at
+// most 200, none over 400), the same inside the program from the key's arrival (in_program_ms,
+// in_program_p95_ms, in_program_max_ms), and the items kept against the items shown when Esc went
+// (every item read is kept). busy_core:1 runs the program on one core beside a busy loop on that
+// core. GLINT_BENCH_STOPS=N sets the Stops per row (5 by default, 1 in a smoke run).
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    // Nearest rank: the value at or below which p of the runs fall.
+    const size_t rank = size_t(std::ceil(p * double(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+int Stops()
+{
+    const int given = qEnvironmentVariableIntValue("GLINT_BENCH_STOPS");
+    return glint::bench::Iters(given > 0 ? given : 5);
+}
+
 void BM_LibraryStopAnswer(benchmark::State& state)
 {
     if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
@@ -585,7 +602,11 @@ void BM_LibraryStopAnswer(benchmark::State& state)
     if (!failure.empty()) return state.SkipWithError(failure.c_str());
     state.counters["groups"] = groups;
     state.counters["answer_ms"] = Median(answer);
+    state.counters["answer_p95_ms"] = Percentile(answer, 0.95);
+    state.counters["answer_max_ms"] = Percentile(answer, 1);
     state.counters["in_program_ms"] = Median(inside);
+    state.counters["in_program_p95_ms"] = Percentile(inside, 0.95);
+    state.counters["in_program_max_ms"] = Percentile(inside, 1);
     state.counters["items_shown"] = Median(shown);
     state.counters["items_kept"] = Median(kept);
 }
@@ -593,7 +614,7 @@ BENCHMARK(BM_LibraryStopAnswer)
     ->ArgsProduct({{32, 64}, {0, 1}})
     ->ArgNames({"bits", "busy_core"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(glint::bench::Iters(5));
+    ->Iterations(Stops());
 
 // KolourPaint beside the program, both judged by what the X server shows.
 
