@@ -14,6 +14,11 @@
 // and shown in a QListView).
 // Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
+// openbox now and then keeps a client whose window was destroyed while it managed it, and then
+// ignores the next window of that id (the next side's, as the X server gives it the ended side's
+// ids): before each launch the benchmark makes openbox catch up and starts it again when it lists
+// such a client, and a side whose window it took for such a client is launched once more on a
+// new openbox (counter wm_restarts).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
 // BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
@@ -149,6 +154,8 @@ void RestartManager(const std::string& why)
 // the same id, is managed.
 void Settle()
 {
+    // A display given is the user's: its window manager is left alone.
+    if (!Setup().x.OwnsManager()) return;
     bench::TManagerWatch& w = Watch();
     if (!w.error.empty()) return;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -166,6 +173,7 @@ void Settle()
 // window of that id: listed, yet never framed.
 bool WindowTakenForAnother(pid_t pid)
 {
+    if (!Setup().x.OwnsManager()) return false;
     bench::TManagerWatch& w = Watch();
     return w.error.empty() && w.Fence(std::chrono::seconds(60)) && !w.ListedUnframedOf(pid).empty();
 }

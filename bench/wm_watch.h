@@ -1,10 +1,11 @@
 #pragma once
 // What the window manager holds of the benchmark's sides, seen through an X connection of the
-// benchmark's own. The X server gives a new client the slot, and so the window ids, of the one
-// that ended before it: a client openbox kept after its window was destroyed makes it ignore the
-// next side's window of the same id (listed, never framed or mapped). Fence() waits until openbox
-// has handled every event queued for it before the call (it answers a _NET_REQUEST_FRAME_EXTENTS
-// on a window of ours in turn with the rest); after that, a listed client whose window is gone or
+// benchmark's own. openbox now and then manages a window that is destroyed while it does so
+// ("Unnamed Window"): it never hears of its end and keeps the client. The X server gives the next
+// side the ended one's client slot, and so its window ids: openbox takes that side's map request
+// for the old client and never frames or maps the window. Fence() waits until openbox has
+// handled every event queued for it before the call (it answers a _NET_REQUEST_FRAME_EXTENTS on
+// a window of ours in turn with the rest); after that, a listed client whose window is gone or
 // outside any frame is one it lost track of.
 #include <QString>
 

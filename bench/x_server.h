@@ -81,6 +81,9 @@ public:
         return error.isEmpty();
     }
 
+    // Whether openbox is this object's (no display was given).
+    bool OwnsManager() const { return manager_ > 0; }
+
     // ":N"; empty when the server did not start (error says why).
     QString Display() const { return error.isEmpty() ? display_ : QString(); }
     QString error;
