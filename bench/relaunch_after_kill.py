@@ -4,10 +4,12 @@ server of its own with openbox: each start's main window must be mapped and fram
 gives each start the killed one's client slot, so its window gets the killed window's id; when
 openbox kept the killed window's client (listed, no frame) it ignores the new map request, which
 is openbox's fault, not the program's. Such starts are counted apart, openbox is started again and
-the start is repeated once.
-Usage: relaunch_after_kill.py GLINTMARK [STARTS] [FILE]   (50 starts, no file, unless given)
+the start is repeated once. Between two checked starts, one is killed at a random moment of its
+start (before or while its window is mapped), where openbox's faults come.
+Usage: relaunch_after_kill.py GLINTMARK [STARTS] [FILE]   (50 checked starts, no file, unless given)
 Prints one line per fault and a summary; exits 1 when a start of the program showed no window."""
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -90,15 +92,23 @@ def inner(program, starts, extra):
     d = display.Display()
     d.set_error_handler(lambda *args: None)
     program_faults = openbox_faults = 0
+    shown_after = 1.0  # seconds from a start to its window shown, the last time
     n = 0
     while n < starts:
-        again = False
+        # A start cut short anywhere in its first moments.
+        p = subprocess.Popen([program, *extra], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(random.uniform(0, shown_after * 1.2))
+        p.send_signal(signal.SIGKILL)
+        p.wait()
         for attempt in range(2):
             p = subprocess.Popen([program, *extra], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.time() + 120
+            begun = time.time()
+            end = begun + 120
             while time.time() < end and not shown(d, p.pid) and p.poll() is None:
                 time.sleep(0.005)
             ok = shown(d, p.pid)
+            if ok:
+                shown_after = time.time() - begun
             why = "" if ok else ("openbox ignored it" if ignored(d, p.pid) else
                                  f"ended with {p.returncode}" if p.poll() is not None else "no window shown")
             # Killed the moment its window shows, as a benchmark ends a side.
