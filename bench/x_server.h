@@ -69,7 +69,14 @@ public:
         if (manager_ <= 0)
             return false;
         ::kill(manager_, SIGTERM);
-        ::waitpid(manager_, nullptr, 0);
+        // One that hangs on its way out is not waited for long.
+        bool ended = false;
+        for (int i = 0; i < 400 && !(ended = ::waitpid(manager_, nullptr, WNOHANG) == manager_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!ended) {
+            ::kill(manager_, SIGKILL);
+            ::waitpid(manager_, nullptr, 0);
+        }
         manager_ = -1;
         // What it left on the root would pass for the new one's.
         for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"}) {
