@@ -14,6 +14,11 @@
 // and shown in a QListView).
 // Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
+// openbox now and then keeps a client whose window was destroyed while it managed it, and then
+// ignores the next window of that id (the next side's, as the X server gives it the ended side's
+// ids): before each launch the benchmark makes openbox catch up and starts it again when it lists
+// such a client, and a side whose window it took for such a client is launched once more on a
+// new openbox (counter wm_restarts).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
 // BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
@@ -36,6 +41,7 @@
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "bench/ten_icon.h"
+#include "bench/wm_watch.h"
 #include "bench/x_server.h"
 
 #include <QCoreApplication>
@@ -120,6 +126,58 @@ TSetup& Setup()
 // Why the sides cannot run on an X server; empty when they can.
 std::string XError() { return Setup().x.error.toStdString(); }
 
+// The window manager seen from a connection of the run's own, open for the whole run (its
+// window ids are never given to a side).
+bench::TManagerWatch& Watch()
+{
+    static bench::TManagerWatch watch(Setup().x.Display());
+    return watch;
+}
+
+// The last side ended on the X server (its program), and how often the run's openbox was
+// started again.
+pid_t lastSide = -1;
+std::string lastProgram;
+int managerRestarts = 0;
+
+// Starts the run's openbox again after it lost track of a window (why names it).
+void RestartManager(const std::string& why)
+{
+    const bool restarted = Setup().x.RestartManager();
+    managerRestarts += restarted;
+    std::fprintf(stderr, "%s; %s\n", why.c_str(), restarted ? "openbox started again" : "the window manager is not the run's own");
+}
+
+// Before a side starts on the X server: the server has closed the side before it (its windows
+// are gone) and openbox has handled that and lists no client whose window is gone or outside a
+// frame; else the run's openbox is started again, so that the new side's window, which may get
+// the same id, is managed.
+void Settle()
+{
+    // A display given is the user's: its window manager is left alone.
+    if (!Setup().x.OwnsManager()) return;
+    bench::TManagerWatch& w = Watch();
+    if (!w.error.empty()) return;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         lastSide > 0 && w.HasWindowsOf(lastSide) && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!w.Fence(std::chrono::seconds(60))) return RestartManager("openbox did not answer within a minute");
+    if (const std::vector<uint32_t> lost = w.Lost(); !lost.empty()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%x", lost.front());
+        RestartManager(std::string("openbox lists window ") + id + " that is gone or outside a frame, after " + lastProgram);
+    }
+}
+
+// Whether openbox took the window of a side that has not reported for the client of an earlier
+// window of that id: listed, yet never framed.
+bool WindowTakenForAnother(pid_t pid)
+{
+    if (!Setup().x.OwnsManager()) return false;
+    bench::TManagerWatch& w = Watch();
+    return w.error.empty() && w.Fence(std::chrono::seconds(60)) && !w.ListedUnframedOf(pid).empty();
+}
+
 // The program timed: this tree's, or another build of it named by GLINT_BENCH_PROGRAM (to
 // time a change against the program before it in one run).
 const char* Program()
@@ -149,6 +207,7 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
            int core = -1)
 {
     TSetup& s = Setup();
+    if (!offscreen) Settle();
     int out[2];
     if (pipe(out) != 0) return false;
     posix_spawn_file_actions_t actions;
@@ -174,6 +233,7 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
     }
     child.start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&child.pid, program, &actions, nullptr, argv.data(), envp.data());
+    lastProgram = program;
     if (core >= 0) sched_setaffinity(0, sizeof before, &before);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -189,17 +249,30 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
 // The child's next line, without its end; empty when it says nothing more within five minutes
 // (only a hung run ends there: the bare window reads a 5,000-group module for over a minute
 // when every core is busy), or within two and a half in a smoke run, so that a hung side is
-// described before the test's own time runs out.
-std::string NextLine(TChild& child)
+// described before the test's own time runs out. With lost given, a side on the X server is
+// looked at every ten seconds of silence: lost is set, and the line empty, once openbox has
+// taken its window for another's.
+std::string NextLine(TChild& child, bool* lost = nullptr)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(glint::bench::Smoke() ? 150 : 300);
     for (;;) {
         if (const size_t end = child.text.find('\n'); end != std::string::npos) {
             std::string line = child.text.substr(0, end);
             child.text.erase(0, end + 1);
             return line;
         }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
         pollfd p{child.out, POLLIN, 0};
-        if (poll(&p, 1, glint::bench::Smoke() ? 150000 : 300000) <= 0) return {};
+        const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 10000)));
+        if (ready < 0) return {};
+        if (ready == 0) {
+            if (lost && WindowTakenForAnother(child.pid)) {
+                *lost = true;
+                return {};
+            }
+            continue;
+        }
         char buffer[512];
         const ssize_t n = read(child.out, buffer, sizeof buffer);
         if (n <= 0) return {};
@@ -281,18 +354,28 @@ double Finish(TChild& child, bool kill)
     int status = 0;
     rusage usage{};
     wait4(child.pid, &status, 0, &usage);
+    lastSide = child.pid;
     return double(usage.ru_maxrss);
 }
 
 // Starts program with the file, reads its first line; the time from the spawn to that line.
 // With firstPaint the program reports a library window's first frame instead of its filled grid;
 // with offscreen it runs on Qt's offscreen platform.
-TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
+// A launch whose window openbox took for another's is started again once, on a new openbox.
+TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false, bool again = true)
 {
     TRun run;
     TChild child;
     if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
-    const std::string text = NextLine(child);
+    bool lost = false;
+    const std::string text = NextLine(child, offscreen ? nullptr : &lost);
+    if (lost) {
+        Finish(child, true);
+        RestartManager("openbox took a new window of " + std::string(program) + " for an earlier one of its id");
+        if (again) return Launch(program, file, firstPaint, offscreen, false);
+        run.line = "openbox took its window for an earlier one of its id twice";
+        return run;
+    }
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - child.start).count();
     // Said before the side is killed: where its window stands.
     const std::string silent = text.empty() && !offscreen ? "no report (" + WindowsOf(child.pid) + ")" : std::string();
@@ -321,6 +404,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
         if (ours.line != bare.line || ours.line.find(expected) != 0)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
     }
+    const int restarts = managerRestarts;
     std::vector<double> mine, theirs, myPeaks, theirPeaks;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -343,6 +427,8 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
     state.counters["ours_peak_kb"] = pa;
     state.counters["bare_peak_kb"] = pb;
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
+    // Launches started again on a new openbox (see Settle): none in a sound run.
+    state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 
 void BM_StartupOursVsBareQt(benchmark::State& state) { CompareLaunches(state, Setup().icon, "images=10 "); }
@@ -420,6 +506,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
     if (module.isEmpty())
         return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
     const QString icon = bench::RealIconMix().paths.front();
+    const int restarts = managerRestarts;
     const auto launch = [offscreen](const char* program, const QString& file, bool firstPaint = false) {
         return Launch(program, file, firstPaint, offscreen);
     };
@@ -478,6 +565,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
     state.counters["listview_peak_kb"] = pl;
     state.counters["peak_ours/listview"] = pl > 0 ? pa / pl : 0;
+    if (!offscreen) state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 
 void BM_LibraryOpenRealGroups(benchmark::State& state) { OpenRealGroups(state, false); }
@@ -548,6 +636,7 @@ void BM_LibraryStopAnswer(benchmark::State& state)
                 asm volatile("" ::: "memory");
         }
     }
+    const int restarts = managerRestarts;
     std::vector<double> answer, inside, kept, shown;
     std::string failure;
     for (auto _ : state) {
@@ -609,6 +698,7 @@ void BM_LibraryStopAnswer(benchmark::State& state)
     state.counters["in_program_max_ms"] = Percentile(inside, 1);
     state.counters["items_shown"] = Median(shown);
     state.counters["items_kept"] = Median(kept);
+    state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 BENCHMARK(BM_LibraryStopAnswer)
     ->ArgsProduct({{32, 64}, {0, 1}})
@@ -759,12 +849,14 @@ struct TSeen {
 
 // Starts program on file as a user does (the children's home, no report asked for) and reads the
 // screen until the icon is on it; the time from the spawn to the read that saw it. The side is
-// ended then, and the screen must hold no icon before the launch.
-TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString& file)
+// ended then, and the screen must hold no icon before the launch. A launch whose window openbox
+// took for another's is started again once, on a new openbox.
+TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString& file, bool again = true)
 {
     TSeen seen;
     using clock = std::chrono::steady_clock;
     const auto pause = std::chrono::milliseconds(3);
+    Settle();
     for (const auto until = clock::now() + std::chrono::seconds(10); screen.KeyPixels() >= kShownPixels;) {
         if (clock::now() > until) {
             seen.error = "the icon of the launch before was still on the screen";
@@ -787,13 +879,15 @@ TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString
     const auto start = clock::now();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    lastProgram = program;
     if (spawned != 0) {
         seen.error = "could not start " + program;
         return seen;
     }
     int status = 0;
     rusage usage{};
-    bool ended = false;
+    bool ended = false, lost = false;
+    auto look = start + std::chrono::seconds(10);
     for (const auto until = start + std::chrono::seconds(60);;) {
         const long pixels = screen.KeyPixels();
         const auto now = clock::now();
@@ -810,6 +904,9 @@ TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString
             seen.error = program + " ended without showing the icon";
         } else if (now > until) {
             seen.error = program + " did not show the icon within a minute";
+        } else if (now > look) {
+            look = now + std::chrono::seconds(10);
+            if ((lost = WindowTakenForAnother(pid))) seen.error = "openbox took its window for an earlier one of its id";
         }
         if (!seen.error.empty()) break;
         std::this_thread::sleep_for(pause);
@@ -824,6 +921,12 @@ TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
         }
+    }
+    lastSide = pid;
+    if (lost) {
+        RestartManager("openbox took a new window of " + program + " for an earlier one of its id");
+        if (again) return LaunchUntilSeen(screen, program, file, false);
+        seen.error += " twice";
     }
     // Where /proc was not read, the peak of the whole run (as Launch takes it).
     if (seen.error.empty() && seen.peakKb <= 0) seen.peakKb = double(usage.ru_maxrss);
@@ -841,6 +944,7 @@ void BM_StartupOursVsKolourPaint(benchmark::State& state)
     TScreen screen(Setup().x.Display());
     if (!screen.error.empty()) return state.SkipWithError(screen.error.c_str());
     const std::string ours = Program(), theirs = KolourPaint();
+    const int restarts = managerRestarts;
     {
         const TSeen a = LaunchUntilSeen(screen, ours, file), b = LaunchUntilSeen(screen, theirs, file);
         if (!a.error.empty()) return state.SkipWithError(("the program: " + a.error).c_str());
@@ -871,6 +975,7 @@ void BM_StartupOursVsKolourPaint(benchmark::State& state)
     state.counters["ours_peak_kb"] = pa;
     state.counters["kolourpaint_peak_kb"] = pb;
     state.counters["peak_ours/kolourpaint"] = pb > 0 ? pa / pb : 0;
+    state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 
 } // namespace

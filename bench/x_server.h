@@ -47,6 +47,57 @@ public:
         }
         display_ = QStringLiteral(":") + QString::fromStdString(number);
         ::setenv("DISPLAY", display_.toLocal8Bit().constData(), 1);
+        StartManager();
+    }
+    ~TXServer()
+    {
+        for (pid_t pid : {manager_, server_})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        if (server_ > 0)
+            ::unsetenv("DISPLAY");
+    }
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+
+    // Ends the openbox of this object and starts it again (a client it lost track of goes with
+    // it); false when the display was given, so that its manager is not this object's.
+    bool RestartManager()
+    {
+        if (manager_ <= 0)
+            return false;
+        ::kill(manager_, SIGTERM);
+        // One that hangs on its way out is not waited for long.
+        bool ended = false;
+        for (int i = 0; i < 400 && !(ended = ::waitpid(manager_, nullptr, WNOHANG) == manager_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!ended) {
+            ::kill(manager_, SIGKILL);
+            ::waitpid(manager_, nullptr, 0);
+        }
+        manager_ = -1;
+        // What it left on the root would pass for the new one's.
+        for (const char* property : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST"}) {
+            const std::string command = "xprop -display " + display_.toStdString() + " -root -remove " + property;
+            if (std::system(command.c_str()) != 0)
+                break;
+        }
+        StartManager();
+        return error.isEmpty();
+    }
+
+    // Whether openbox is this object's (no display was given).
+    bool OwnsManager() const { return manager_ > 0; }
+
+    // ":N"; empty when the server did not start (error says why).
+    QString Display() const { return error.isEmpty() ? display_ : QString(); }
+    QString error;
+
+private:
+    void StartManager()
+    {
         manager_ = Start({"openbox", "--sm-disable"}, -1);
         if (manager_ <= 0) {
             error = QStringLiteral("openbox did not start (openbox)");
@@ -68,24 +119,7 @@ public:
         for (int i = 0; i < 200 && ManagerListsAClient(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ~TXServer()
-    {
-        for (pid_t pid : {manager_, server_})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-        if (server_ > 0)
-            ::unsetenv("DISPLAY");
-    }
-    TXServer(const TXServer&) = delete;
-    TXServer& operator=(const TXServer&) = delete;
 
-    // ":N"; empty when the server did not start (error says why).
-    QString Display() const { return error.isEmpty() ? display_ : QString(); }
-    QString error;
-
-private:
     // The program with its arguments, its output to /dev/null, without the descriptor close.
     static pid_t Start(std::initializer_list<const char*> argv, int close)
     {
