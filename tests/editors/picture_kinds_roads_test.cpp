@@ -62,8 +62,8 @@ struct TShownPreview {
 };
 
 // Runs the open dialog as a user does: the first type listing mask picked, the file clicked in
-// the list once the folder's listing, which arrives in the background, holds it (the ceiling
-// only ends a hung test); what the preview shows is noted and the dialog cancelled.
+// the list once the folder's listing, which arrives in the background, holds it (the ceilings
+// only end a hung test); what the preview shows once made is noted and the dialog cancelled.
 TDialogRunner PreviewIn(const QString& folder, const QString& name, const QString& mask, TShownPreview& shown)
 {
     return [=, &shown](QDialog& d) {
@@ -88,6 +88,8 @@ TDialogRunner PreviewIn(const QString& folder, const QString& name, const QStrin
             return item.isValid();
         }, 60000));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        // The preview is made once the events before it are handled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewPending(); }, 60000));
         shown.Label = dialog.PictureLabel->text();
         shown.Picture = dialog.PaintBox->pixmap().toImage();
         dialog.hide();

@@ -14,6 +14,7 @@
 #include "support/SolidIcon.h"
 #include "widgets/errorlist_dialog.h"
 #include "LibraryWindowTest.h"
+#include "ThreeIconModule.h"
 
 #include "ui_fmFindInFolders.h"
 
@@ -48,28 +49,7 @@ protected:
         QCoreApplication::processEvents();
         return opened;
     }
-    // A DLL built by mingw with three icons of sizes 16, 32 and 48, each its own colour.
-    QString BuildModule()
-    {
-        QByteArray rc;
-        const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-        for (int i = 0; i < 3; ++i) {
-            test::SolidIcon({16, 32, 48}, colours[i])->SaveToFile(Path(QStringLiteral("i%1.ico").arg(i)));
-            rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(i + 1).arg(i).toLatin1();
-        }
-        test::WriteWholeFile(Path("res.rc"), rc);
-        test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
-        const char* gcc = "gcc-mingw-w64-x86-64-win32";
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
-                                    {QStringLiteral("-I"), dir_.path(), Path("res.rc"), QStringLiteral("-O"),
-                                     QStringLiteral("coff"), QStringLiteral("-o"), Path("res.o")},
-                                    gcc));
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"),
-                                    {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
-                                     Path("whole.dll")},
-                                    gcc));
-        return Path("whole.dll");
-    }
+    QString BuildModule() { return test::BuildThreeIconModule(QDir(dir_.path())); }
     // The module padded with a hole to size bytes, in folder: it costs no disk.
     QString SparseCopy(const QString& module, const QString& folder, qint64 size)
     {

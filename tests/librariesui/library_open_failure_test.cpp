@@ -12,6 +12,7 @@
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
+#include "ThreeIconModule.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -32,28 +33,7 @@ protected:
         QCoreApplication::processEvents();
         return opened;
     }
-    // A DLL built by mingw with three icons of three sizes each.
-    QString BuildModule()
-    {
-        QByteArray rc;
-        const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-        for (int i = 0; i < 3; ++i) {
-            test::SolidIcon({16, 32, 48}, colours[i])->SaveToFile(Path(QStringLiteral("i%1.ico").arg(i)));
-            rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(i + 1).arg(i).toLatin1();
-        }
-        test::WriteWholeFile(Path("res.rc"), rc);
-        test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
-        const char* gcc = "gcc-mingw-w64-x86-64-win32";
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-windres"),
-                                    {QStringLiteral("-I"), dir_.path(), Path("res.rc"), QStringLiteral("-O"),
-                                     QStringLiteral("coff"), QStringLiteral("-o"), Path("res.o")},
-                                    gcc));
-        EXPECT_TRUE(test::RunOracle(QStringLiteral("x86_64-w64-mingw32-gcc"),
-                                    {QStringLiteral("-shared"), Path("dll.c"), Path("res.o"), QStringLiteral("-o"),
-                                     Path("whole.dll")},
-                                    gcc));
-        return Path("whole.dll");
-    }
+    QString BuildModule() { return test::BuildThreeIconModule(QDir(dir_.path())); }
     // Where objdump says the module's resource section ends in the file.
     static qint64 ResourceSectionEnd(const QString& path)
     {

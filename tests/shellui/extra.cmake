@@ -37,3 +37,8 @@ set_tests_properties(shell_xvfb_busy_question PROPERTIES LABELS shellui TIMEOUT 
 add_test(NAME shell_xvfb_open_typed
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_open_typed.py $<TARGET_FILE:glintmark>)
 set_tests_properties(shell_xvfb_open_typed PROPERTIES LABELS shellui TIMEOUT 900)
+# The program maps its window when started right after another instance was killed (a short run
+# of the benchmarks' stress script).
+add_test(NAME shell_xvfb_relaunch_after_kill
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/relaunch_after_kill.py $<TARGET_FILE:glintmark> 3)
+set_tests_properties(shell_xvfb_relaunch_after_kill PROPERTIES LABELS shellui TIMEOUT 900)
