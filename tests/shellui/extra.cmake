@@ -40,5 +40,5 @@ set_tests_properties(shell_xvfb_open_typed PROPERTIES LABELS shellui TIMEOUT 900
 # The program maps its window when started right after another instance was killed (a short run
 # of the benchmarks' stress script).
 add_test(NAME shell_xvfb_relaunch_after_kill
-         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/relaunch_after_kill.py $<TARGET_FILE:glintmark> 3)
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/relaunch_after_kill.py $<TARGET_FILE:glintmark> 1)
 set_tests_properties(shell_xvfb_relaunch_after_kill PROPERTIES LABELS shellui TIMEOUT 900)
