@@ -142,7 +142,8 @@ void TPixelCanvasWidget::CanvasRepaint()
     SyncCapture();
     SyncCursor();
     viewport()->update();
-    Q_EMIT Repainted();
+    if (!box_->Viewport().RepaintsViewOnly())
+        Q_EMIT Repainted();
 }
 
 void TPixelCanvasWidget::CanvasRepaintCells(const std::vector<TRect>& rects)

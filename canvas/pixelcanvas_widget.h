@@ -78,7 +78,8 @@ Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, TShiftState shift, int x, int y);
     void MouseMoved(TShiftState shift, int x, int y);
     void MouseUp(Qt::MouseButton button, TShiftState shift, int x, int y);
-    // The whole canvas was drawn again (a tool's preview, an edit, a new view).
+    // The whole canvas was drawn again for new pixels (a tool's preview, an edit); not for a new
+    // size, zoom or scroll position, which show the same pixels.
     void Repainted();
     // The drawing mode changed.
     void ModeChanged();

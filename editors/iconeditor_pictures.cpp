@@ -107,16 +107,55 @@ void TEditorImageCommands::ImportImage(const QString& fileName)
     canvas_.viewport()->update();
 }
 
-bool TIconEditorWindow::CanPaste()
-{
+namespace {
+
+// Whether the clipboard offers an editor something, asked once per change of its contents: on
+// X11 each question about the formats on offer goes to the clipboard's owner and back, and the
+// command states ask after every step.
+class TClipboardOffer : public QObject {
+public:
+    explicit TClipboardOffer(QClipboard* clipboard) : QObject(clipboard), clipboard_(clipboard)
+    {
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { known_ = false; });
+    }
+
+    bool Offers()
+    {
+        if (!known_) {
+            offers_ = Ask();
+            known_ = true;
+        }
+        return offers_;
+    }
+
+private:
     // A bitmap, the private icon format or a vector picture; a clipboard that cannot be asked
     // offers nothing.
-    try {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        return data && (data->hasImage() || data->hasFormat(IconClipboardFormat()) || data->hasFormat(kSvgMime));
-    } catch (...) {
-        return false;
+    bool Ask() const
+    {
+        try {
+            const QMimeData* data = clipboard_->mimeData();
+            return data && (data->hasImage() || data->hasFormat(IconClipboardFormat()) || data->hasFormat(kSvgMime));
+        } catch (...) {
+            return false;
+        }
     }
+
+    QClipboard* clipboard_;
+    bool known_ = false;
+    bool offers_ = false;
+};
+
+} // namespace
+
+bool TIconEditorWindow::CanPaste()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    // One per clipboard, which goes with the application.
+    auto* offer = clipboard->findChild<TClipboardOffer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!offer)
+        offer = new TClipboardOffer(clipboard);
+    return offer->Offers();
 }
 
 void TIconEditorWindow::Paste()

@@ -36,8 +36,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!queued_ && event->type() == QEvent::UpdateRequest &&
-            (watched == main_ || watched == main_->windowHandle())) {
+        // The first image painted, as the program reports its canvas painted: the window's first
+        // update request can come before the window is exposed, and then paints nothing.
+        auto* label = event->type() == QEvent::Paint ? qobject_cast<QLabel*>(watched) : nullptr;
+        if (!queued_ && label && !label->pixmap().isNull() && main_->isAncestorOf(label)) {
             queued_ = true;
             glint::peer::ReportShownAfterThisFrame(this, text_);
         }

@@ -57,8 +57,23 @@ TRect TCanvasViewport::ClientToImageRect(const TRect& r) const
 
 // ---- Zoom and layout ----
 
+namespace {
+// Marks the repaints while it lives as showing the same pixels anew.
+class TViewOnly {
+public:
+    explicit TViewOnly(int& depth) : depth_(depth) { ++depth_; }
+    ~TViewOnly() { --depth_; }
+    TViewOnly(const TViewOnly&) = delete;
+    TViewOnly& operator=(const TViewOnly&) = delete;
+
+private:
+    int& depth_;
+};
+} // namespace
+
 void TCanvasViewport::SetScaleKeeping(int scale, bool keepCentre)
 {
+    const TViewOnly viewOnly(viewOnly_);
     TPoint centre{0, 0};
     if (keepCentre)
         centre = ClientToImage(BackBuffer.width() / 2, BackBuffer.height() / 2);
@@ -74,6 +89,7 @@ void TCanvasViewport::SetAutoScale(bool value)
 {
     if (value == autoScale_)
         return;
+    const TViewOnly viewOnly(viewOnly_);
     autoScale_ = value;
     ApplyAutoScale();
     UpdateLayout(nullptr, true);
@@ -169,6 +185,7 @@ void TCanvasViewport::RemakeGridPatterns()
 
 void TCanvasViewport::Resize(int width, int height)
 {
+    const TViewOnly viewOnly(viewOnly_);
     width = std::max(0, width);
     height = std::max(0, height);
     if (BackBuffer.width() != width || BackBuffer.height() != height) {
@@ -187,6 +204,7 @@ void TCanvasViewport::Resize(int width, int height)
 
 void TCanvasViewport::Scrolled(int x, int y)
 {
+    const TViewOnly viewOnly(viewOnly_);
     ScrollX = x;
     ScrollY = y;
     ViewDirty = true;

@@ -80,6 +80,9 @@ public:
     void DrawPixelGridInto(QImage& out, const TRect& area) const;
     // The back buffer is rebuilt at the next paint, which is asked for.
     void MarkViewDirty();
+    // Whether the repaint under way shows the same pixels anew (a new client size, zoom or scroll
+    // position): what mirrors the image elsewhere has nothing to follow then.
+    bool RepaintsViewOnly() const { return viewOnly_ > 0; }
     // The frame of the floating selection in client pixels (the cells of DestRect).
     TRect FrameClientRect() const;
     // Whole cells for a rectangle the frame was dragged to: edges on the nearest cell lines, at
@@ -101,6 +104,7 @@ private:
     TPixelCanvas& box_;
     bool autoScale_ = true;
     bool layoutRunning_ = false;
+    int viewOnly_ = 0;
     // The image size the last layout placed (none placed: -1); the zoom, the client size and the
     // ranges change only through a layout.
     int placedWidth_ = -1, placedHeight_ = -1;
