@@ -53,14 +53,21 @@ void ReserveHugeHeap()
 
 } // namespace
 
-void SettleHeap()
+void SettleHeap(bool reserveNow)
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kHeapMmapThreshold);
     mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold);
-#if defined(MADV_HUGEPAGE)
-    ReserveHugeHeap();
 #endif
+    if (reserveNow)
+        ReserveHeap();
+}
+
+void ReserveHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    static std::once_flag once;
+    std::call_once(once, [] { ReserveHugeHeap(); });
 #endif
 }
 

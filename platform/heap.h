@@ -18,7 +18,11 @@ inline constexpr int kHeapTrimThreshold = 128 << 20;
 // where each fault is dear. The reserve stays below the trim threshold, so freeing never hands it
 // back; untouched parts cost address space only.
 inline constexpr int kHeapHugeReserve = 96 << 20;
-void SettleHeap();
+// reserveNow false leaves the reserve to a later ReserveHeap: a program whose first frame should
+// not pay for the huge pages its own start-up allocations would touch.
+void SettleHeap(bool reserveNow = true);
+// Lays out the reserve above everything allocated so far; once per process, later calls nothing.
+void ReserveHeap();
 
 // Hands the free pages inside every heap arena back to the system, the main heap's reserve kept. Batch readers on other threads
 // each get an arena of their own, which the trim threshold leaves at its high-water mark: a scan

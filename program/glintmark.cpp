@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -200,6 +201,36 @@ private:
     QElapsedTimer escape_;
 };
 
+// The heap's huge-page reserve is laid out a second after the main window painted its first frame
+// with the file it opened (or without, when it opened none): laid out before, the start-up's own
+// allocations would touch its huge pages and make the first frame cost 1.5 MB more resident
+// memory; after, the work that follows still gets them.
+class TReserveHeapAfterFirstFrame : public QObject {
+public:
+    explicit TReserveHeapAfterFirstFrame(glint::TMainWindow* main) : QObject(main), main_(main) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != main_ ||
+            (main_->GetDocumentCount() > 0 && !main_->GetDocument(0)->isAncestorOf(widget)))
+            return false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // A second on: the frame may take a few passes of painting, and what a user does first
+        // takes longer than that to choose.
+        QTimer::singleShot(1000, this, [this] {
+            glint::ReserveHeap();
+            deleteLater();
+        });
+        return false;
+    }
+
+private:
+    glint::TMainWindow* main_;
+};
+
 // SIGTERM ends the program as leaving it does, without questions: the long operations of every
 // document stop, the event loops end, and the windows and temporary folders go. Killed at once,
 // the program would leave its temporary folders behind. A second SIGTERM kills at once.
@@ -242,7 +273,7 @@ int main(int argc, char** argv)
     // Before anything else: no window, no settings.
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
-    glint::SettleHeap();
+    glint::SettleHeap(false);
     // Outlive the application and with it the main window. The settings are the program's one
     // set: the main window reads them from the settings file at its first showing, hands them to
     // what it makes and writes them back when it closes.
@@ -275,6 +306,7 @@ int main(int argc, char** argv)
                                                              : TShownReporter::TMode::Full);
         app.installEventFilter(reporter);
     }
+    app.installEventFilter(new TReserveHeapAfterFirstFrame(main));
     EndOnTerminateSignal(main);
     const QPointer<glint::TMainWindow> kept(main);
     main->show();

@@ -263,17 +263,18 @@ void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor backgroun
     });
 }
 
-void DeferHotImageStrip(const QImage& given, TGlyphList& list, TColor background, const QString& pictureFile)
+void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile)
 {
-    const QImage strip = KeyedStrip(given);
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
     const QImage fill = HotPicture(pictureFile, strip.height());
     if (fill.isNull())
         return;
     list.Width = list.Height = strip.height();
+    // The slice is keyed as it is made: the strip stays shared with the other lists made from it
+    // instead of a keyed copy of its own.
     DeferCells(strip, list, [fill, background](const QImage& slice, TGlyphList& one) {
-        AddHotStrip(slice, fill, one, background);
+        AddHotStrip(KeyedStrip(slice), fill, one, background);
     });
 }
 
