@@ -527,9 +527,9 @@ QString RealModule(int groups, int bits, QString folder = {}, TGroupIcons kind =
 // the program until its library window's first frame, beside the program showing one real icon
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
 // window reading each group's 48 pixel image into a grid of labels (goal: at most 0.2 of it) and
-// beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of it),
-// with each side's peak memory and CPU time (user and system, up to its report, where each side
-// ends). Before timing every side must report every group; the three sides take turns going
+// beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of its
+// time and of its CPU time), with each side's peak memory and CPU time (user and system of every
+// thread up to its report, where each side ends). Before timing every side must report every group; the three sides take turns going
 // first.
 void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = TGroupIcons::Mix)
 {
