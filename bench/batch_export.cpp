@@ -2,21 +2,24 @@
 // run again with --export, the icons opened as library items, their PNG images kept packed as the
 // library adds them, every image written as "ITEM-WxH.png"; with glibc's default heap and with the
 // program's) beside `icotool -x` on the same files followed by the one file-system sync our export
-// ends with, both as whole processes writing into an empty folder, in the same iterations. Three
+// ends with, both as whole processes writing into an empty folder, in the same iterations. Four
 // inputs: 218 icons made by ImageMagick from plasma pictures (16 to 256 pixels, 2,145 images),
 // 218 icons like real ones (bench/export_mix.h: bitmaps of every depth, PNG images of every colour
 // type, odd sizes), and 225 real icons taken out of a module by wrestool (Adwaita's pictures packed
 // as modules ship them: 32-bit 16 to 96 and a PNG 256, 8-bit 16, 32 and 48; built into a DLL by
-// mingw's windres). Before timing, every PNG icotool wrote is compared with ours of the same icon
-// and size, as Qt and as Pillow read them. Counters: wall and CPU (user + system) seconds of each
-// side, the bytes written by each, the bytes of icotool's files after optipng -o2, and the ratios
-// ours / icotool and ours / optipng's (goals: CPU at most 1.0, wall at most 0.5 quiet, bytes at
-// most 0.90 of optipng's).
+// mingw's windres), and the icons Windows modules ship: the 225 icon groups of Wine's modules
+// (bench/shipped_icons.h: 1- to 32-bit bitmaps, PNG 256s, sizes repeated at one depth), both
+// exported with the depth in the names. Before timing, every PNG icotool wrote is compared with
+// ours of the same icon and size, as Qt and as Pillow read them. Counters: wall and CPU (user +
+// system) seconds of each side, the bytes written by each, the bytes of icotool's files after
+// optipng -o2, and the ratios ours / icotool and ours / optipng's (goals: CPU at most 1.0, wall
+// at most 0.5 quiet, bytes at most 0.90 of optipng's).
 #include "bench/child.h"
 #include "bench/compare.h"
 #include "bench/export_mix.h"
 #include "bench/library_items.h"
 #include "bench/module_icons.h"
+#include "bench/shipped_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
 #include "libraries/model/library_export.h"
@@ -85,8 +88,10 @@ qint64 OptipngBytes(const QString& folder) {
 
 // Both sides as whole processes on the same icon files. Our export ends with one sync of the
 // file system it wrote to, so icotool's run is followed by the same sync (sync -f). Icons holding
-// one size in several depths are exported with the depth in the names.
-void IconsToPng(benchmark::State& state, const QStringList& files, int images, bool depthNames = false) {
+// one size in several depths are exported with the depth in the names; with bySize (icons as
+// modules ship them) the pictures of each item and size are paired by picture, not by name.
+void IconsToPng(benchmark::State& state, const QStringList& files, int images, bool depthNames = false,
+                bool bySize = false) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString heap = state.range(0) ? "--export" : "--export-default-heap";
     const bench::TNamedSide ours{[&](const QString& folder, bench::TChildUsage& usage) {
@@ -104,7 +109,8 @@ void IconsToPng(benchmark::State& state, const QStringList& files, int images, b
     auto sameOutput = [&](const QString& a, const QString& b) {
         ourBytes = FolderBytes(a);
         theirBytes = FolderBytes(b);
-        QString differs = bench::SameExportOutput(a, b, images, depthNames);
+        QString differs = bySize ? bench::SameExportOutputBySize(a, b, images)
+                                 : bench::SameExportOutput(a, b, images, depthNames);
         // Recompressed once the pictures are known to be the same, outside the timed runs.
         if (differs.isEmpty()) {
             optipngBytes = OptipngBytes(b);
@@ -149,6 +155,12 @@ void BM_ModuleIconsToPngOursVsIcotool(benchmark::State& state) {
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
     IconsToPng(state, icons.files, icons.images, true);
 }
+// Icons as Windows modules ship them, beside the Adwaita ones above.
+void BM_ShippedIconsToPngOursVsIcotool(benchmark::State& state) {
+    const bench::TIcons& icons = bench::ShippedIcons();
+    if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
+    IconsToPng(state, icons.files, icons.images, true, true);
+}
 // Argument 0: glibc's default heap in our process; 1: the heap settled as the program settles it.
 // Our export of the icons like real ones on the machine's cores against the same export on one
 // thread (the program's heap both), as whole processes alternated; every file written compared
@@ -184,6 +196,7 @@ BENCHMARK(BM_MixedIconsToPngAllThreadsVsOneThread)->UseRealTime()->Unit(benchmar
 BENCHMARK(BM_IconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_MixedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 BENCHMARK(BM_ModuleIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+BENCHMARK(BM_ShippedIconsToPngOursVsIcotool)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
 
 } // namespace
 

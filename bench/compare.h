@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QProcess>
 #include <QRegularExpression>
@@ -119,6 +120,51 @@ inline QString SameExportOutput(const QString& ours, const QString& icotool, int
         const QString differs = DiffPictures(QImage(our), QImage(icotool + u'/' + file));
         if (!differs.isEmpty()) return file + ": " + differs;
         pairs.append({our, icotool + u'/' + file});
+    }
+    return PillowSameFiles(pairs);
+}
+
+// The same for icons as modules ship them, which may hold one size several times at one depth
+// and whose PNG images icotool names by the PNG's bits a pixel: ours named "ITEM-WxHxDb.png",
+// the repeats "ITEM-WxHxDbN.png". The files of each item and size are paired by picture: each of
+// icotool's, in its index order, with the first of ours not yet paired that Qt reads the same.
+inline QString SameExportOutputBySize(const QString& ours, const QString& icotool, int images) {
+    const QStringList theirs = QDir(icotool).entryList({"*.png"});
+    const QStringList mine = QDir(ours).entryList({"*.png"});
+    if (theirs.size() != images || mine.size() != images)
+        return QStringLiteral("%1 images, icotool wrote %2 files, we %3").arg(images).arg(theirs.size()).arg(mine.size());
+    static const QRegularExpression theirName(QStringLiteral("^(.*)_(\\d+)_(\\d+)x(\\d+)x\\d+\\.png$"));
+    static const QRegularExpression ourName(QStringLiteral("^(.*)-(\\d+)x(\\d+)x\\d+b\\d*\\.png$"));
+    // Item and size: our files, and icotool's by index.
+    QMap<QString, QStringList> ourFiles;
+    QMap<QString, QMap<int, QString>> theirFiles;
+    for (const QString& file : mine) {
+        const auto m = ourName.match(file);
+        if (!m.hasMatch()) return "unexpected name of ours " + file;
+        ourFiles[m.captured(1) + u'/' + m.captured(2) + u'x' + m.captured(3)] << file;
+    }
+    for (const QString& file : theirs) {
+        const auto m = theirName.match(file);
+        if (!m.hasMatch()) return "unexpected name " + file;
+        theirFiles[m.captured(1) + u'/' + m.captured(3) + u'x' + m.captured(4)][m.captured(2).toInt()] = file;
+    }
+    QList<QPair<QString, QString>> pairs;
+    for (auto group = theirFiles.cbegin(); group != theirFiles.cend(); ++group) {
+        QStringList left = ourFiles.value(group.key());
+        if (left.size() != group->size())
+            return QStringLiteral("%1: icotool wrote %2 images, we %3").arg(group.key()).arg(group->size()).arg(left.size());
+        for (const QString& file : *group) {
+            const QImage picture(icotool + u'/' + file);
+            QString differs;
+            qsizetype match = -1;
+            for (qsizetype k = 0; k < left.size() && match < 0; ++k) {
+                const QString d = DiffPictures(QImage(ours + u'/' + left[k]), picture);
+                if (d.isEmpty()) match = k;
+                else if (differs.isEmpty()) differs = left[k] + ": " + d;
+            }
+            if (match < 0) return file + QStringLiteral(": none of ours is the same (") + differs + u')';
+            pairs.append({ours + u'/' + left.takeAt(match), icotool + u'/' + file});
+        }
     }
     return PillowSameFiles(pairs);
 }

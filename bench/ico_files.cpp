@@ -4,8 +4,9 @@
 // both do the same work. Before any timing both sides' pictures are compared (same alpha, same
 // colour wherever alpha is not 0; where the readers differ by rule, see SameAsPngByRule). Inputs:
 // the benchmarks' ten-image icon (bench/ten_icon.h), ten-image icons made by ImageMagick and
-// icotool, icons mixing 1- to 32-bit images, and icons like real ones (bench/real_icons.h:
-// bitmaps of every depth, PNG images of every colour type and depth, odd sides); each first with
+// icotool, icons mixing 1- to 32-bit images, icons like real ones (bench/real_icons.h: bitmaps of
+// every depth, PNG images of every colour type and depth, odd sides), and the icons Windows
+// modules ship (bench/shipped_icons.h: the 225 icon groups of Wine's modules); each first with
 // glibc's default heap, then with the heap settled as the program's main settles it. "ratio" is
 // our time over Qt's. Saving the ten-image icon is timed alone.
 // Icons of one's own are timed the same way when named after the benchmark flags: files, or
@@ -15,6 +16,7 @@
 // give every image is left out of both sides, named on the standard error, and counted
 // ("left_out").
 #include "bench/real_icons.h"
+#include "bench/shipped_icons.h"
 #include "bench/ten_icon.h"
 #include "bench/tool_icons.h"
 #include "iconformats/icon.h"
@@ -123,7 +125,44 @@ void DecodeAllVsQt(benchmark::State& state, const std::vector<QByteArray>& files
     state.counters["ratio"] = qt > 0 ? ours / qt : 0;
 }
 
-enum class TInput { TenImage, ToolTenImage, MixedDepth, RealMix };
+enum class TInput { TenImage, ToolTenImage, MixedDepth, RealMix, Shipped };
+
+bool QtReadsEveryImage(const QByteArray& bytes);
+
+// The icons Windows modules ship (bench/shipped_icons.h), read once: the bytes of those whose
+// every image Qt's reader gives, and the count of those left out (winecfg's 194 x 313 picture,
+// whose entries say 256, Qt's reader gives as none), each named on the standard error once.
+struct TShipped {
+    std::vector<QByteArray> files;
+    int leftOut = 0;
+    QString error;
+};
+
+const TShipped& Shipped()
+{
+    static const TShipped shipped = [] {
+        TShipped t;
+        const bench::TIcons& icons = bench::ShippedIcons();
+        t.error = icons.error;
+        for (const QString& path : icons.files) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                t.error = "cannot read " + path;
+                return t;
+            }
+            const QByteArray bytes = f.readAll();
+            if (QtReadsEveryImage(bytes)) {
+                t.files.push_back(bytes);
+                continue;
+            }
+            ++t.leftOut;
+            std::fprintf(stderr, "left out of both sides, Qt's reader cannot read it: %s\n", qPrintable(path));
+        }
+        if (t.error.isEmpty() && t.files.empty()) t.error = QStringLiteral("Qt's reader reads none of the shipped icons");
+        return t;
+    }();
+    return shipped;
+}
 
 // The rows with the heap as the program settles it (SettleHeap in its main) run after the rows
 // with glibc's defaults: the setting lasts for the rest of the process and serves both sides.
@@ -136,6 +175,13 @@ void DecodeAll(benchmark::State& state, TInput input, bool settledHeap)
         if (!mix.error.isEmpty()) return state.SkipWithError(qPrintable(mix.error));
         return DecodeAllVsQt(state, mix.files);
     }
+    if (input == TInput::Shipped) {
+        const TShipped& shipped = Shipped();
+        if (!shipped.error.isEmpty()) return state.SkipWithError(qPrintable(shipped.error));
+        DecodeAllVsQt(state, shipped.files);
+        state.counters["left_out"] = shipped.leftOut;
+        return;
+    }
     const bench::TToolIcons& icons = bench::ToolIcons();
     if (!icons.error.isEmpty()) return state.SkipWithError(qPrintable(icons.error));
     DecodeAllVsQt(state, input == TInput::ToolTenImage ? icons.tenImage : icons.mixed);
@@ -145,10 +191,12 @@ BENCHMARK_CAPTURE(DecodeAll, ten_image_default_heap, TInput::TenImage, false)->U
 BENCHMARK_CAPTURE(DecodeAll, tool_ten_image_default_heap, TInput::ToolTenImage, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, mixed_depth_default_heap, TInput::MixedDepth, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, real_mix_default_heap, TInput::RealMix, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, shipped_default_heap, TInput::Shipped, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, ten_image, TInput::TenImage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, tool_ten_image, TInput::ToolTenImage, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, mixed_depth, TInput::MixedDepth, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAll, real_mix, TInput::RealMix, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAll, shipped, TInput::Shipped, true)->Unit(benchmark::kMillisecond);
 
 // Saving re-packs the 256 image, which is held as a bitmap after loading.
 void BM_SaveOurs(benchmark::State& state)

@@ -122,6 +122,23 @@ inline QString Make(const QString& folder, const std::vector<std::vector<TComman
     return {};
 }
 
+// The benchmark's own copies of the kept icons in from, in a folder named as the one a module's
+// icons are taken to, added to t with the count of their images.
+inline void TakeCopies(const QString& from, TIcons& t)
+{
+    const QString out = t.dir->path() + "/out/";
+    QDir().mkpath(out);
+    for (const QFileInfo& f : QDir(from).entryInfoList({"*.ico"}, QDir::Files, QDir::Name)) {
+        const QString path = out + f.fileName();
+        QFile ico(path);
+        if (!QFile::copy(f.filePath(), path) || !ico.open(QIODevice::ReadOnly)) continue;
+        const QByteArray head = ico.read(6);
+        if (head.size() < 6) continue;
+        t.files << path;
+        t.images += uint8_t(head[4]) | uint8_t(head[5]) << 8;
+    }
+}
+
 } // namespace module_icons
 
 // Real icons as a module holds them: Adwaita's full-colour pictures of one name packed by icotool
@@ -210,18 +227,7 @@ inline const TIcons& ModuleIcons() {
                     if (cache + u'/' + old != kept) QDir(cache + u'/' + old).removeRecursively();
             }
         }
-        // The benchmark's own copies, in a folder named as the one the module's icons are taken to.
-        const QString out = t.dir->path() + "/out/";
-        QDir().mkpath(out);
-        for (const QFileInfo& f : QDir(from).entryInfoList({"*.ico"}, QDir::Files, QDir::Name)) {
-            const QString path = out + f.fileName();
-            QFile ico(path);
-            if (!QFile::copy(f.filePath(), path) || !ico.open(QIODevice::ReadOnly)) continue;
-            const QByteArray head = ico.read(6);
-            if (head.size() < 6) continue;
-            t.files << path;
-            t.images += uint8_t(head[4]) | uint8_t(head[5]) << 8;
-        }
+        module_icons::TakeCopies(from, t);
         if (t.files.size() != names.size())
             t.error = QStringLiteral("%1 of %2 icons could be read from %3").arg(t.files.size()).arg(names.size()).arg(from);
         return t;

@@ -9,9 +9,10 @@
 // median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
 // BM_LibraryOpenRealGroups/groups:N/bits:B opens 32- and 64-bit modules of N real icon groups:
 // the library window's first frame against the program's start-up on one real icon, and the full
-// grid and peak memory against the bare window's and against a plain Qt list view's
+// grid, peak memory and CPU time against the bare window's and against a plain Qt list view's
 // (bench/peer/list_view.cpp: the module mapped, each group's directory and 48 pixel image read
-// and shown in a QListView).
+// and shown in a QListView). BM_LibraryOpenThemeGroups does the same on 5,000-group modules of
+// an icon theme's icons packed by icotool (many sizes, 8 and 32 bits).
 // Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // openbox now and then keeps a client whose window was destroyed while it managed it, and then
@@ -37,6 +38,7 @@
 // not among the project's packages); elsewhere the benchmark says so in one line and runs
 // without it.
 #include "bench/icon_dll.h"
+#include "bench/module_icons.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -70,6 +72,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -190,6 +193,7 @@ struct TRun {
     bool ok = false;
     double ms = 0;
     double peakKb = 0; // the child's largest resident set, up to its report
+    double cpuMs = 0; // the child's user and system time: the sides end at their report
     std::string line; // what the side reported, without "shown "
 };
 
@@ -346,8 +350,9 @@ std::string WindowsOf(pid_t pid)
     return (out.empty() ? "no window of the process" : out) + clients;
 }
 
-// Waits for the child's end (killing it when it still runs unasked); its peak resident kB.
-double Finish(TChild& child, bool kill)
+// Waits for the child's end (killing it when it still runs unasked); its peak resident kB, and
+// with cpuMs given its user and system milliseconds.
+double Finish(TChild& child, bool kill, double* cpuMs = nullptr)
 {
     close(child.out);
     if (kill) ::kill(child.pid, SIGKILL);
@@ -355,6 +360,9 @@ double Finish(TChild& child, bool kill)
     rusage usage{};
     wait4(child.pid, &status, 0, &usage);
     lastSide = child.pid;
+    if (cpuMs)
+        *cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return double(usage.ru_maxrss);
 }
 
@@ -379,7 +387,7 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - child.start).count();
     // Said before the side is killed: where its window stands.
     const std::string silent = text.empty() && !offscreen ? "no report (" + WindowsOf(child.pid) + ")" : std::string();
-    run.peakKb = Finish(child, text.empty());
+    run.peakKb = Finish(child, text.empty(), &run.cpuMs);
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
     return run;
@@ -445,35 +453,56 @@ void BM_LibraryOpenOursVsBareQt(benchmark::State& state)
 }
 BENCHMARK(BM_LibraryOpenOursVsBareQt)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(9));
 
-// Modules of real icon groups: the icons of bench/real_icons.h (bitmaps of every depth, PNG
-// images of every kind, odd sides), one group each in turn, built by windres and mingw's gcc
-// into a 32-bit (i686) or 64-bit (x86_64) DLL as a user's icon library or a Windows program
-// would be; named realN.dll and realN-64.dll. windres takes minutes for thousands of groups (its
-// time grows with the square of the resources): GLINT_BENCH_MODULES names a folder where the
-// modules made are kept for the next run.
-QString RealModule(int groups, int bits, QString folder = {})
+// The icons a module's groups cycle over: the icons like real ones of bench/real_icons.h
+// (bitmaps of every depth, PNG images of every kind, odd sides), or icon files made by icotool
+// from an installed icon theme (bench/module_icons.h: Adwaita's pictures of 16 to 256 pixels at
+// 32 bits and of 16, 32 and 48 at 8 bits).
+enum class TGroupIcons { Mix, Theme };
+
+// The icon files of the kind; empty, with why, when they could not be made.
+QStringList GroupIconFiles(TGroupIcons kind, QString& error)
 {
-    static std::map<std::pair<int, int>, QString> made;
-    if (const auto found = made.find({groups, bits}); found != made.end() && folder.isEmpty())
+    if (kind == TGroupIcons::Theme) {
+        const bench::TIcons& icons = bench::ModuleIcons();
+        error = icons.error;
+        return error.isEmpty() ? icons.files : QStringList();
+    }
+    const bench::TRealIconMix& mix = bench::RealIconMix();
+    error = mix.error;
+    return error.isEmpty() ? mix.paths : QStringList();
+}
+
+// Modules of real icon groups: the icons of the kind, one group each in turn, built by windres
+// and mingw's gcc into a 32-bit (i686) or 64-bit (x86_64) DLL as a user's icon library or a
+// Windows program would be; named realN.dll and realN-64.dll (themeN.dll and themeN-64.dll of
+// the theme's icons). windres takes minutes for thousands of groups (its time grows with the
+// square of the resources): GLINT_BENCH_MODULES names a folder where the modules made are kept
+// for the next run.
+QString RealModule(int groups, int bits, QString folder = {}, TGroupIcons kind = TGroupIcons::Mix)
+{
+    static std::map<std::tuple<int, int, TGroupIcons>, QString> made;
+    if (const auto found = made.find({groups, bits, kind}); found != made.end() && folder.isEmpty())
         return found->second;
     if (folder.isEmpty())
         folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
-    const QString name = QStringLiteral("real%1").arg(groups) + (bits == 64 ? QStringLiteral("-64") : QString());
+    const QString name = (kind == TGroupIcons::Theme ? QStringLiteral("theme%1") : QStringLiteral("real%1")).arg(groups) +
+                         (bits == 64 ? QStringLiteral("-64") : QString());
     const QString kept = folder + u'/' + name + QStringLiteral(".dll");
     if (!folder.isEmpty() && QFileInfo(kept).isFile())
-        return made[{groups, bits}] = kept;
-    const bench::TRealIconMix& mix = bench::RealIconMix();
-    QString& path = made[{groups, bits}];
+        return made[{groups, bits, kind}] = kept;
+    QString error;
+    const QStringList icons = GroupIconFiles(kind, error);
+    QString& path = made[{groups, bits, kind}];
     path.clear();
-    if (!mix.error.isEmpty() || mix.paths.isEmpty()) {
-        std::fprintf(stderr, "the real icons could not be made: %s\n", qPrintable(mix.error));
+    if (icons.isEmpty()) {
+        std::fprintf(stderr, "the icons of the module could not be made: %s\n", qPrintable(error));
         return path;
     }
     const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
     const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
     QByteArray rc;
     for (int g = 0; g < groups; ++g)
-        rc += QByteArray::number(g + 1) + " ICON \"" + QFile::encodeName(mix.paths[g % mix.paths.size()]) + "\"\n";
+        rc += QByteArray::number(g + 1) + " ICON \"" + QFile::encodeName(icons[g % icons.size()]) + "\"\n";
     QFile f(d + name + ".rc");
     if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
         return path;
@@ -483,9 +512,12 @@ QString RealModule(int groups, int bits, QString folder = {})
         c.write("int unused(void) { return 0; }\n");
     c.close();
     const int hour = 3600 * 1000;
+    // Built under a name of its own and renamed into place: another run may look for it meanwhile.
     if (bench::TIconDll::Run(tools + "windres", {name + ".rc", "-O", "coff", "-o", name + ".o"}, d, hour) &&
-        bench::TIconDll::Run(tools + "gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll"}, d, hour))
+        bench::TIconDll::Run(tools + "gcc", {"-shared", "real.c", name + ".o", "-o", name + ".dll.part"}, d, hour) &&
+        (QFile::rename(d + name + ".dll.part", d + name + ".dll") || QFileInfo(d + name + ".dll").isFile()))
         path = d + name + ".dll";
+    QFile::remove(d + name + ".dll.part");
     QFile::remove(d + name + ".o");
     QFile::remove(d + name + ".rc");
     return path;
@@ -495,17 +527,21 @@ QString RealModule(int groups, int bits, QString folder = {})
 // the program until its library window's first frame, beside the program showing one real icon
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
 // window reading each group's 48 pixel image into a grid of labels (goal: at most 0.2 of it) and
-// beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of it),
-// with each side's peak memory. Before timing every side must report every group; the three
-// sides take turns going first.
-void OpenRealGroups(benchmark::State& state, bool offscreen)
+// beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of its
+// time and of its CPU time), with each side's peak memory and CPU time (user and system of every
+// thread up to its report, where each side ends). Before timing every side must report every group; the three sides take turns going
+// first.
+void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = TGroupIcons::Mix)
 {
     if (const std::string error = XError(); !offscreen && !error.empty()) return state.SkipWithError(error.c_str());
     const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
-    const QString module = RealModule(groups, int(state.range(1)));
+    const QString module = RealModule(groups, int(state.range(1)), {}, kind);
     if (module.isEmpty())
-        return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
-    const QString icon = bench::RealIconMix().paths.front();
+        return state.SkipWithError(kind == TGroupIcons::Theme
+                                       ? "the module could not be built (mingw-w64 i686 and x86-64, icoutils, imagemagick, adwaita-icon-theme)"
+                                       : "the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
+    QString unused;
+    const QString icon = GroupIconFiles(kind, unused).value(0);
     const int restarts = managerRestarts;
     const auto launch = [offscreen](const char* program, const QString& file, bool firstPaint = false) {
         return Launch(program, file, firstPaint, offscreen);
@@ -523,7 +559,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
         if (const TRun b = launch(Program(), icon); !b.ok)
             return state.SkipWithError(("the program did not report the icon: " + b.line).c_str());
     }
-    std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks;
+    std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks, myCpu, theirCpu, listCpu;
     int lead = 0;
     for (auto _ : state) {
         // Turning which side goes first keeps a drift of the machine's load off the ratios.
@@ -537,12 +573,14 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
                 one.push_back(b.ms);
                 mine.push_back(c.ms);
                 myPeaks.push_back(c.peakKb);
+                myCpu.push_back(c.cpuMs);
             } else {
                 const TRun r = launch(side == 1 ? GLINT_STARTUP_PEER : GLINT_STARTUP_LIST_PEER, module);
                 if (!r.ok)
                     return state.SkipWithError(((side == 1 ? "the bare window did not report: " : "the list view did not report: ") + r.line).c_str());
                 (side == 1 ? theirs : listed).push_back(r.ms);
                 (side == 1 ? theirPeaks : listPeaks).push_back(r.peakKb);
+                (side == 1 ? theirCpu : listCpu).push_back(r.cpuMs);
             }
         }
         lead = (lead + 1) % 3;
@@ -565,6 +603,12 @@ void OpenRealGroups(benchmark::State& state, bool offscreen)
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
     state.counters["listview_peak_kb"] = pl;
     state.counters["peak_ours/listview"] = pl > 0 ? pa / pl : 0;
+    const double ca = Median(myCpu), cb = Median(theirCpu), cl = Median(listCpu);
+    state.counters["ours_full_cpu_ms"] = ca;
+    state.counters["bare_qt_full_cpu_ms"] = cb;
+    state.counters["listview_full_cpu_ms"] = cl;
+    state.counters["cpu_full_ours/bare"] = cb > 0 ? ca / cb : 0;
+    state.counters["cpu_full_ours/listview"] = cl > 0 ? ca / cl : 0;
     if (!offscreen) state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 
@@ -577,6 +621,14 @@ BENCHMARK(BM_LibraryOpenRealGroups)
 
 void BM_LibraryOpenRealGroupsOffscreen(benchmark::State& state) { OpenRealGroups(state, true); }
 BENCHMARK(BM_LibraryOpenRealGroupsOffscreen)
+    ->ArgsProduct({{5000}, {32, 64}})
+    ->ArgNames({"groups", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
+
+// The same on modules of the theme's icons as icotool packs them: many sizes and depths.
+void BM_LibraryOpenThemeGroups(benchmark::State& state) { OpenRealGroups(state, false, TGroupIcons::Theme); }
+BENCHMARK(BM_LibraryOpenThemeGroups)
     ->ArgsProduct({{5000}, {32, 64}})
     ->ArgNames({"groups", "bits"})
     ->Unit(benchmark::kMillisecond)
@@ -983,11 +1035,14 @@ void BM_StartupOursVsKolourPaint(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // --make-module FOLDER N [64]: writes the 32-bit module of N real groups as FOLDER/realN.dll
-    // (the 64-bit one as FOLDER/realN-64.dll), to try by hand.
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--make-module") {
-        const int bits = argc == 5 && std::string(argv[4]) == "64" ? 64 : 32;
-        const QString path = RealModule(std::atoi(argv[3]), bits, QString::fromLocal8Bit(argv[2]));
+    // --make-module FOLDER N [64] [theme]: writes the 32-bit module of N real groups as
+    // FOLDER/realN.dll (the 64-bit one as FOLDER/realN-64.dll; of the theme's icons as
+    // FOLDER/themeN.dll), to try by hand.
+    if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--make-module") {
+        const std::vector<std::string> rest(argv + 4, argv + argc);
+        const int bits = std::find(rest.begin(), rest.end(), "64") != rest.end() ? 64 : 32;
+        const TGroupIcons kind = std::find(rest.begin(), rest.end(), "theme") != rest.end() ? TGroupIcons::Theme : TGroupIcons::Mix;
+        const QString path = RealModule(std::atoi(argv[3]), bits, QString::fromLocal8Bit(argv[2]), kind);
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
