@@ -143,9 +143,10 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());
     }
-    double peak = 0;
+    double peak = 0, peakIcc = 0;
     try {
         peak = PeakRiseMb([&] { write(toIcl, QStringLiteral("icl"), icl); });
+        peakIcc = PeakRiseMb([&] { write(toIcc, QStringLiteral("icc"), icc); });
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());
     }
@@ -166,6 +167,7 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     state.counters["icl/icc"] = tIcc > 0 ? tIcl / tIcc : 0;
     state.counters["icl_MB"] = megabytes;
     state.counters["icl_peak_MB"] = peak;
+    state.counters["icc_peak_MB"] = peakIcc;
 }
 BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
 

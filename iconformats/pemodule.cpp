@@ -518,17 +518,31 @@ struct Node {
         uint32_t codePage = 0;
     };
     std::vector<Entry> entries;
-    // Key to place in entries: a module of thousands of images has thousands of names of a type.
+    // Key to place in entries, kept once a node has more than a few: a module of thousands of
+    // images has thousands of names of a type, and each name a node of one language, for which
+    // a table of its own would cost more than the entry.
     QHash<QString, size_t> places;
+    static constexpr size_t kLooked = 8;
 
-    Entry& Find(const QString& key, bool isId, uint32_t id) {
+    Entry* Found(const QString& key) {
+        if (entries.size() <= kLooked) {
+            for (Entry& e : entries)
+                if (e.key == key) return &e;
+            return nullptr;
+        }
         const auto at = places.constFind(key);
-        if (at != places.cend()) return entries[*at];
-        places.insert(key, entries.size());
+        return at == places.cend() ? nullptr : &entries[*at];
+    }
+    Entry& Find(const QString& key, bool isId, uint32_t id) {
+        if (Entry* e = Found(key)) return *e;
         entries.push_back({key, isId, id, nullptr, nullptr, 0});
+        if (entries.size() == kLooked + 1)
+            for (size_t k = 0; k < entries.size(); ++k) places.insert(entries[k].key, k);
+        else if (entries.size() > kLooked + 1)
+            places.insert(key, entries.size() - 1);
         return entries.back();
     }
-    bool Holds(const QString& key) const { return places.contains(key); }
+    bool Holds(const QString& key) { return Found(key) != nullptr; }
     // Named entries first, then identifiers, each group in tree order.
     std::vector<Entry*> Ordered() {
         std::vector<Entry*> out;
