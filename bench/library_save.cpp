@@ -4,9 +4,10 @@
 // are icons like real ones (bench/real_icons.h: bitmaps of every depth and PNG images of every
 // kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
 // same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
-// 2 at 1,000 items, the time growing with the items, not their square), and icl_peak_MB: how far one
-// .icl save raises the process's peak resident memory above what it held before (the writers write as
-// they go: far below the file's MB, which is counted too).
+// 2 at 1,000 items, the time growing with the items, not their square), and icl_peak_MB and
+// icc_peak_MB: how far one save of each raises the process's peak resident memory above what it held
+// before (the writers write as they go: far below the file's MB, icl_MB; what the .icl save holds is
+// its module's records of the items, about a kilobyte an image).
 //
 // BM_SaveIccVsCp: the .icc save of 1,569 such items (a real collection's count) through the same
 // road beside cp of the file it wrote plus an fsync of the copy, the same bytes written and

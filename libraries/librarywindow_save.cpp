@@ -217,11 +217,11 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             format = QStringLiteral("ico");
         const TFileFormat* writer = FileFormatZipping(format);
         if (writer && writer->ZipLibrary) {
-            TMemoryStream stream;
+            // The library goes into its entry as the writer makes it.
             const QString name = QFileInfo(fileName).completeBaseName();
-            writer->ZipLibrary(*window_.IconLibrary(), name, stream);
-            const QString entry = name + QLatin1Char('.') + format;
-            written = SaveStreamAsZip(stream, entry, fileName, readme);
+            written = WriteOneEntryZip(
+                name + QLatin1Char('.') + format,
+                [&](TStream& stream) { writer->ZipLibrary(*window_.IconLibrary(), name, stream); }, readme, fileName);
         } else {
             written = WriteItemsZip(items_, format, readme, fileName, [this](const QString& stage, int index) {
                 window_.ShowStatus(0, stage + QStringLiteral(": ") + QString::number(index + 1));
