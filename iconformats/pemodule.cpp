@@ -348,16 +348,23 @@ bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemDa
     if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > uint64_t(source_.size()))
         throw EPEException(QStringLiteral("The resource section has no place in the file"));
     // The module's bytes before the section, the fields the new section changes left zero until
-    // it is written; the section then follows in its place.
+    // it is written (a damaged module's fields may overlap: their places are joined); the section
+    // then follows in its place.
     const int header = int(h.sectionTable) + index * TPESectionHeader::Size;
     const int checksumAt = int(h.optOffset) + kChecksumField;
-    std::vector<int> fields{header + 8, header + 16, int(h.DirectoryOffset(2)) + 4, int(h.optOffset) + 56, checksumAt};
+    const int directoryAt = int(h.DirectoryOffset(2)) + 4, imageSizeAt = int(h.optOffset) + 56;
+    std::vector<int> fields{header + 8, header + 16, directoryAt, imageSizeAt, checksumAt};
     std::sort(fields.begin(), fields.end());
-    int64_t from = 0;
+    std::vector<std::pair<int, int>> holes; // [from, to)
     for (const int field : fields) {
-        out.Write(source_.constData() + from, field - from);
-        out.Zeros(4);
-        from = field + 4;
+        if (!holes.empty() && field <= holes.back().second) holes.back().second = std::max(holes.back().second, field + 4);
+        else holes.push_back({field, field + 4});
+    }
+    int64_t from = 0;
+    for (const auto& [start, end] : holes) {
+        out.Write(source_.constData() + from, start - from);
+        out.Zeros(uint64_t(end - start));
+        from = end;
     }
     out.Write(source_.constData() + from, int64_t(sec.rawPointer) - from);
     const std::optional<uint64_t> written = WriteResources(out, sec.virtualAddress, data);
@@ -388,16 +395,19 @@ bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemDa
         const uint64_t extent = int(i) == index ? length : (o.virtualSize ? o.virtualSize : o.rawSize);
         imageSize = std::max<uint64_t>(imageSize, RoundUp(uint64_t(o.virtualAddress) + extent, sa));
     }
-    const auto field = [&](int at, uint32_t value) {
-        QByteArray bytes(4, '\0');
-        Put32(bytes, 0, value);
-        out.At(at, bytes);
-    };
-    field(header + 8, uint32_t(length));
-    field(header + 16, uint32_t(raw));
-    field(int(h.DirectoryOffset(2)) + 4, uint32_t(length));
-    field(int(h.optOffset) + 56, uint32_t(imageSize));
-    field(checksumAt, out.Checksum());
+    // The fields in their places, each over the ones before it, the checksum's left zero for the
+    // sum and written last.
+    for (const auto& [start, end] : holes) {
+        QByteArray bytes(end - start, '\0');
+        for (const auto& [at, value] : {std::pair{header + 8, uint32_t(length)}, std::pair{header + 16, uint32_t(raw)},
+                                        std::pair{directoryAt, uint32_t(length)}, std::pair{imageSizeAt, uint32_t(imageSize)}})
+            if (at >= start && at < end) Put32(bytes, at - start, value);
+        for (int k = std::max(start, checksumAt); k < std::min(end, checksumAt + 4); ++k) bytes[k - start] = '\0';
+        out.At(start, bytes);
+    }
+    QByteArray checksum(4, '\0');
+    Put32(checksum, 0, out.Checksum());
+    out.At(checksumAt, checksum);
     return true;
 }
 
