@@ -4,7 +4,10 @@
 // are icons like real ones (bench/real_icons.h: bitmaps of every depth and PNG images of every
 // kind, 3 to 11 images an item) in turn. Before timing, both files are read back and must give the
 // same items: names and the images' pixels. Counters: each writer's milliseconds and icl / icc (goal: at most
-// 2 at 1,000 items, the time growing with the items, not their square).
+// 2 at 1,000 items, the time growing with the items, not their square), and icl_peak_MB and
+// icc_peak_MB: how far one save of each raises the process's peak resident memory above what it held
+// before (the writers write as they go: far below the file's MB, icl_MB; what the .icl save holds is
+// its module's records of the items, about a kilobyte an image).
 //
 // BM_SaveIccVsCp: the .icc save of 1,569 such items (a real collection's count) through the same
 // road beside cp of the file it wrote plus an fsync of the copy, the same bytes written and
@@ -26,10 +29,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <chrono>
 #include <fcntl.h>
+#include <malloc.h>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <unistd.h>
 #include <stdexcept>
@@ -59,6 +66,28 @@ std::unique_ptr<TIconLibrary> Library(int count, QString& error)
         library->Icons.AddIcon(QStringLiteral("Item %1").arg(k + 1), std::move(icon));
     }
     return library;
+}
+
+// A line of /proc/self/status in kB (VmRSS, VmHWM), -1 when not there.
+double StatusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1));
+    return -1;
+}
+
+// MB by which run raises the peak resident memory above the resident memory before it.
+template <class F> double PeakRiseMb(const F& run)
+{
+    // Freed memory goes back to the system first, so that what run takes shows; writing 5 then
+    // sets the peak to the present resident memory.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusKb("VmRSS");
+    run();
+    return (StatusKb("VmHWM") - before) / 1024;
 }
 
 // Empty when both libraries hold the same names and images, in order.
@@ -115,6 +144,14 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());
     }
+    double peak = 0, peakIcc = 0;
+    try {
+        peak = PeakRiseMb([&] { write(toIcl, QStringLiteral("icl"), icl); });
+        peakIcc = PeakRiseMb([&] { write(toIcc, QStringLiteral("icc"), icc); });
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    const double megabytes = double(QFileInfo(icl).size()) / (1024 * 1024);
     double tIcl = 0, tIcc = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -129,6 +166,9 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
     state.counters["icl_ms"] = benchmark::Counter(tIcl * 1000, benchmark::Counter::kAvgIterations);
     state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
     state.counters["icl/icc"] = tIcc > 0 ? tIcl / tIcc : 0;
+    state.counters["icl_MB"] = megabytes;
+    state.counters["icl_peak_MB"] = peak;
+    state.counters["icc_peak_MB"] = peakIcc;
 }
 BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -93,13 +93,14 @@ public:
     void SaveToStream16(TStream& stream, const QString& baseName = {});
     // The 32-bit form (a resource-only PE image); duplicate names are refused even where the
     // settings allow them (the module would keep only one of them).
-    // progress is told (items laid out, items) as the items go in, for a window to show; when it
-    // answers false the save stops, nothing is written and Write32BitFile returns false.
+    // Each image's bytes are made as the writer comes to them and go to the file at once.
+    // progress is told (items written, items) as the items go out, for a window to show; when it
+    // answers false the save stops, the file stays as it was and Write32BitFile returns false.
     bool Write32BitFile(const QString& path, const TSaveProgress& progress = {});
     void SaveToFile32(const QString& path) { Write32BitFile(path); }
-    QByteArray Encode32() const { return JoinParts(*Encode32Parts()); }
-    // The same in parts that share the images' bytes, as the file is written; none when stopped.
-    std::optional<TByteParts> Encode32Parts(const TSaveProgress& progress = {}) const;
+    QByteArray Encode32() const;
+    // The same bytes into the stream from its position 0; false when progress stopped it.
+    bool WriteTo32(TStream& stream, const TSaveProgress& progress = {}) const;
 
     // A 32-bit module: through the loader stand-in (each icon-group name once) or through the
     // resource module (each icon-group item with its own directory).

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace glint {
 
@@ -197,7 +198,7 @@ void TIconLibrary::SaveToStream16(TStream& stream, const QString& baseName) {
     T16BitWriter(*this, baseName).WriteTo(stream);
 }
 
-std::optional<TByteParts> TIconLibrary::Encode32Parts(const TSaveProgress& progress) const {
+bool TIconLibrary::WriteTo32(TStream& stream, const TSaveProgress& progress) const {
     // Two groups of one name would leave one of them in the module: refused whatever the setting.
     const QString duplicate = CheckUniqueNames(true);
     if (!duplicate.isEmpty()) throw Exception(duplicate);
@@ -205,43 +206,75 @@ std::optional<TByteParts> TIconLibrary::Encode32Parts(const TSaveProgress& progr
     module.InitEmptyImage(QStringLiteral(".rsrc"));
     // Items go in as a new module numbers them: images 1, 2, ... in library order, each group
     // after its first image. Made here directly, so that a library of thousands of images is
-    // written in time linear in its size (the module's own lookups walk every item).
-    const TResourceDetailsClass& images = ResourceDetailsClassOf<TIconResourceDetails>();
-    const TResourceDetailsClass& groups = ResourceDetailsClassOf<TIconGroupResourceDetails>();
+    // written in time linear in its size (the module's own lookups walk every item). The image
+    // items hold no bytes: each image's are made when the writer comes to it, go to the stream
+    // and are dropped, and its group's entry is made from them then.
+    const TResourceDetailsClass& imageClass = ResourceDetailsClassOf<TIconResourceDetails>();
+    const TResourceDetailsClass& groupClass = ResourceDetailsClassOf<TIconGroupResourceDetails>();
     const QString imageType = TIconResourceDetails::GetBaseType(), groupType = TIconGroupResourceDetails::GetBaseType();
+    struct TImage {
+        const TIconImage* image;
+        TIconResourceDetails* item;
+        TIconGroupResourceDetails* group;
+        int icon; // the item whose first image this is, else -1
+    };
+    std::unordered_map<const TResourceDetails*, TImage> images;
     int number = 0;
     for (int i = 0; i < Icons.Count(); ++i) {
-        if (progress && !progress(i, Icons.Count())) return std::nullopt;
         const TIcon* icon = Icons.GetIcon(i);
         if (!icon) continue;
         TIconGroupResourceDetails* group = nullptr;
+        int first = i;
         for (const auto& image : icon->Images()) {
-            TIconDirEntry entry;
-            std::unique_ptr<TResourceDetails> made = images.Create(&module, 1033, QString::number(++number), imageType, 0, nullptr);
-            // The image's bytes are shared, not copied: the module is made only to be encoded.
-            made->Data() = TMemoryStream(image->FileData(entry));
+            std::unique_ptr<TResourceDetails> made = imageClass.Create(&module, 1033, QString::number(++number), imageType, 0, nullptr);
             auto* item = static_cast<TIconResourceDetails*>(made.get());
             module.AddResource(std::move(made));
             if (!group) {
-                std::unique_ptr<TResourceDetails> dir = groups.Create(&module, 1033, Icons.Name(i), groupType, 0, nullptr);
+                std::unique_ptr<TResourceDetails> dir = groupClass.Create(&module, 1033, Icons.Name(i), groupType, 0, nullptr);
                 group = static_cast<TIconGroupResourceDetails*>(dir.get());
                 module.AddResource(std::move(dir));
             }
-            group->AddImage(*item);
-            // PNG data hold no planes or bit count: the image keeps the entry it was read with.
-            if (item->IsPng()) KeepEntryDepth(*group, group->GetImageCount() - 1, entry);
+            images.emplace(item, TImage{image.get(), item, group, first});
+            first = -1;
         }
     }
     const QByteArray names = NamesTable(Icons, {});
     module.AddResource(TResourceDetails::CreateResourceDetails(&module, 1033, "1", "301", names.size(),
                                                                reinterpret_cast<const uint8_t*>(names.constData())));
-    return module.EncodeParts();
+    size_t written = 0;
+    return module.WriteTo(stream, [&](const TResourceDetails& resource, QByteArray& bytes) {
+        const auto at = images.find(&resource);
+        if (at == images.end()) {
+            // The images come first in the file: a group's entries are all made before it.
+            if (written != images.size()) throw Exception(QStringLiteral("An icon group came before its images"));
+            bytes = resource.Data().Bytes();
+            return true;
+        }
+        const TImage& image = at->second;
+        // The first image of each item tells the progress.
+        if (progress && image.icon >= 0 && !progress(image.icon, Icons.Count())) return false;
+        TIconDirEntry entry;
+        bytes = image.image->FileData(entry);
+        image.item->Data() = TMemoryStream(bytes);
+        image.group->AddImage(*image.item);
+        // PNG data hold no planes or bit count: the image keeps the entry it was read with.
+        if (image.item->IsPng()) KeepEntryDepth(*image.group, image.group->GetImageCount() - 1, entry);
+        image.item->Data() = TMemoryStream();
+        ++written;
+        return true;
+    });
+}
+
+QByteArray TIconLibrary::Encode32() const {
+    TMemoryStream stream;
+    WriteTo32(stream);
+    return stream.TakeBytes();
 }
 
 bool TIconLibrary::Write32BitFile(const QString& path, const TSaveProgress& progress) {
-    std::optional<TByteParts> parts = Encode32Parts(progress);
-    if (!parts || (progress && !progress(Icons.Count(), Icons.Count()))) return false;
-    SaveBytesToFile(path, std::move(*parts));
+    TSaveFileStream file(path);
+    if (!WriteTo32(file, progress) || (progress && !progress(Icons.Count(), Icons.Count()))) return false;
+    file.Commit();
     return true;
 }
 

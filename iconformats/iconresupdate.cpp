@@ -57,16 +57,6 @@ bool IsSigned(const QByteArray& bytes) {
     return PeHeaders(bytes, h) && (h.Directory(4).first != 0 || h.Directory(4).second != 0);
 }
 
-// A patched PE image keeps a valid checksum when it had one.
-void FixChecksum(QByteArray& bytes) {
-    TPEHeaders h;
-    if (!PeHeaders(bytes, h)) return;
-    const size_t at = h.optOffset + 64;
-    if (at + 4 > size_t(bytes.size()) || GetU32LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + at) == 0)
-        return;
-    PutU32LE(reinterpret_cast<uint8_t*>(bytes.data()) + at, TPEModule::ImageChecksum(bytes, at));
-}
-
 // The bytes a module stores for the image: a PNG-packed image's PNG, not its unpacked pixels.
 QByteArray Stored(const TIconImage& image) {
     TIconDirEntry entry;
@@ -227,8 +217,16 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
     for (int i = 0; i < library.GetCount(); ++i)
         if (library.Icons.Name(i) != source.Icons.Name(i))
             return SRenamed.arg(i).arg(source.Icons.Name(i), library.Icons.Name(i));
-    QByteArray working = file;
-    bool changed = false;
+    // The patches by place, each new image's bytes where its old ones stand; the file is written
+    // with them as it is read, never copied whole.
+    std::map<int64_t, QByteArray> patches;
+    // The file with the patches so far and one more, for telling apart occurrences of one image.
+    const auto patched = [&](int64_t at, const QByteArray& image) {
+        QByteArray trial = file;
+        for (const auto& [place, bytes] : patches) trial.replace(qsizetype(place), bytes.size(), bytes);
+        trial.replace(qsizetype(at), image.size(), image);
+        return trial;
+    };
     for (int i = 0; i < library.GetCount(); ++i)
         for (size_t j = 0; j < stored[size_t(i)].size(); ++j) {
             const QByteArray& image = stored[size_t(i)][j];
@@ -240,10 +238,8 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
             if (count > 1) {
                 // The occurrence that reads back as the new image, tried in memory.
                 for (; at >= 0; at = FindNextOccurrence(before, file, at + 1)) {
-                    QByteArray trial = working;
-                    trial.replace(qsizetype(at), image.size(), image);
                     TIconLibrary check;
-                    check.LoadFromBytes(path, trial);
+                    check.LoadFromBytes(path, patched(at, image));
                     if (check.GetCount() == library.GetCount() &&
                         check.GetIcon(i)->Images().Count() == int(stored[size_t(i)].size()) &&
                         Stored(*check.GetIcon(i)->Images()[int(j)]) == image)
@@ -251,16 +247,52 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
                 }
                 if (at < 0) return SNotFound.arg(i).arg(j);
             }
-            working.replace(qsizetype(at), image.size(), image);
-            changed = true;
+            // Two images of one place: the later one stands, as it would written over the other;
+            // places that only overlap would mix them.
+            const auto next = patches.lower_bound(at);
+            if ((next != patches.end() && next->first != at && next->first < at + image.size()) ||
+                (next != patches.begin() && std::prev(next)->first + std::prev(next)->second.size() > at))
+                return SShared.arg(i).arg(j);
+            patches[at] = image;
         }
-    if (!changed) return {};
-    // Image data that several icons share in the file would change for all of them.
+    if (patches.empty()) return {};
+    // A PE image keeps a valid checksum when it had one: its field is written last.
+    TPEHeaders headers;
+    int64_t checksumAt = -1;
+    if (PeHeaders(file, headers)) {
+        const size_t at = headers.optOffset + 64;
+        if (at + 4 <= size_t(file.size()) && GetU32LE(reinterpret_cast<const uint8_t*>(file.constData()) + at) != 0)
+            checksumAt = int64_t(at);
+    }
+    TSaveFileStream out(path);
+    TImageWriter writer(out);
+    int64_t from = 0;
+    const auto copyTo = [&](int64_t to) {
+        if (checksumAt >= from && checksumAt < to) {
+            writer.Write(file.constData() + from, checksumAt - from);
+            writer.Zeros(4);
+            from = checksumAt + 4;
+        }
+        writer.Write(file.constData() + from, to - from);
+        from = to;
+    };
+    for (const auto& [place, bytes] : patches) {
+        copyTo(place);
+        writer.Write(bytes);
+        from = place + bytes.size();
+    }
+    copyTo(file.size());
+    if (checksumAt >= 0) {
+        QByteArray sum(4, '\0');
+        PutU32LE(reinterpret_cast<uint8_t*>(sum.data()), writer.Checksum());
+        writer.At(checksumAt, sum);
+    }
+    // Image data that several icons share in the file would change for all of them: the file
+    // written is read back before it replaces the old one.
     int image = -1;
-    const int icon = FirstIconNotKept(path, working, library, stored, image);
+    const int icon = FirstIconNotKept(path, out.Written(), library, stored, image);
     if (icon >= 0) return SShared.arg(icon).arg(std::max(image, 0));
-    FixChecksum(working);
-    SaveBytesToFile(path, working);
+    out.Commit();
     return {};
 }
 
@@ -349,16 +381,17 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
         TMemoryStream d(dir);
         groups[i]->ChangeData(d);
     }
-    QByteArray rebuilt;
+    // Written as it is made, then read back before it replaces the old file.
+    TSaveFileStream out(destination);
     try {
-        rebuilt = module.Encode();
+        module.WriteTo(out);
     } catch (const EPEException& e) {
         return e.Message();
     }
     int image = -1;
-    const int lost = FirstIconNotKept(destination, rebuilt, library, stored, image);
+    const int lost = FirstIconNotKept(destination, out.Written(), library, stored, image);
     if (lost >= 0) return SNotKept.arg(lost);
-    SaveBytesToFile(destination, rebuilt);
+    out.Commit();
     return {};
 }
 

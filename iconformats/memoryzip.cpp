@@ -230,6 +230,88 @@ void TZipMemoFile::WriteEntries() {
     }
 }
 
+namespace {
+
+// Deflates what is written into it onto the archive's stream, at zlib's default level as Deflate.
+class TDeflateStream : public TStream {
+public:
+    explicit TDeflateStream(TStream& out) : out_(out), buffer_(kChunk, Qt::Uninitialized) {
+        if (deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EOutOfResources(QStringLiteral("Out of memory"));
+    }
+    ~TDeflateStream() override { deflateEnd(&z_); }
+    TDeflateStream(const TDeflateStream&) = delete;
+    TDeflateStream& operator=(const TDeflateStream&) = delete;
+
+    int64_t Read(void*, int64_t) override { throw EStreamError(QStringLiteral("Stream is write-only")); }
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (count <= 0) return 0;
+        if (in_ + count > TZipMemoFile::MaxEntrySize) throw EWriteError(QStringLiteral("Entry too large"));
+        crc_ = crc32(crc_, static_cast<const Bytef*>(buffer), uInt(count));
+        z_.next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
+        z_.avail_in = uInt(count);
+        while (z_.avail_in > 0) Pump(Z_NO_FLUSH);
+        in_ += count;
+        return count;
+    }
+    // Only where it stands can be asked.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        if (offset != 0 || origin != TSeekOrigin::soCurrent) throw EStreamError(QStringLiteral("Stream cannot seek"));
+        return in_;
+    }
+    int64_t Size() override { return in_; }
+    void Finish() {
+        while (Pump(Z_FINISH) != Z_STREAM_END) {}
+    }
+    uint32_t Crc() const { return uint32_t(crc_); }
+    int64_t In() const { return in_; }
+    int64_t Out() const { return int64_t(z_.total_out); }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 16;
+    int Pump(int flush) {
+        z_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
+        z_.avail_out = uInt(buffer_.size());
+        const int rc = deflate(&z_, flush);
+        if (rc == Z_STREAM_ERROR) throw EWriteError(QStringLiteral("Compression error"));
+        out_.WriteBuffer(buffer_.constData(), buffer_.size() - qsizetype(z_.avail_out));
+        return rc;
+    }
+    TStream& out_;
+    QByteArray buffer_;
+    z_stream z_{};
+    uLong crc_ = crc32(0, nullptr, 0);
+    int64_t in_ = 0;
+};
+
+} // namespace
+
+void TZipMemoFile::WriteEntryFrom(const QString& name, const QDateTime& date, const std::function<void(TStream&)>& write) {
+    WriteEntries();
+    const int index = AddEntry(name);
+    SetEntryDate(index, date);
+    TZipLocalFile& local = local_[size_t(index)];
+    TStream& s = *writing_;
+    offsets_.push_back(uint32_t(s.Position() - writeStart_));
+    s.WriteU32LE(LocalSignature);
+    const int64_t fields = s.Position();
+    WriteShared(s, local);
+    WriteBytes(s, local.Name);
+    WriteBytes(s, local.Extra);
+    TDeflateStream deflated(s);
+    write(deflated);
+    deflated.Finish();
+    local.Crc32 = deflated.Crc();
+    local.CompressedSize = uint32_t(deflated.Out());
+    local.UncompressedSize = uint32_t(deflated.In());
+    central_[size_t(index)] = CentralFor(local, central_[size_t(index)].ExternalAttributes);
+    const int64_t end = s.Position();
+    s.SetPosition(fields);
+    WriteShared(s, local);
+    s.SetPosition(end);
+    written_ = local_.size();
+}
+
 void TZipMemoFile::EndWrite() {
     WriteEntries();
     WriteDirectory(*writing_, writeStart_, offsets_);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     void BeginWrite(TStream& stream);
     void WriteEntries();
     void EndWrite();
+    // While writing: an entry named name, dated date, whose content write makes into the stream it
+    // is handed, deflated into the archive as it comes and never held whole; the record's CRC and
+    // sizes are written in their place after it. write writes in order: that stream neither
+    // reads nor seeks.
+    void WriteEntryFrom(const QString& name, const QDateTime& date, const std::function<void(TStream&)>& write);
     // An archive laid out as this class writes it. Entries with a data descriptor or encryption
     // and records that run past the end raise EReadError; data after the last record is ignored.
     void LoadFromFile(const QString& path);

@@ -190,7 +190,7 @@ uint64_t TImageSection::Length() const {
     return length;
 }
 
-void TPEModule::PlaceSections() {
+void TPEModule::PlaceSections(const std::vector<uint64_t>& lengths) {
     const uint32_t sa = U32(optional_, 32), fa = U32(optional_, 36);
     CheckAlignments(sa, fa);
     const int count = int(sections_.size());
@@ -207,8 +207,9 @@ void TPEModule::PlaceSections() {
     uint64_t filePos = RoundUp(uint64_t(headerGap_.size()) + h, fa);
     uint64_t address = sa;
     uint64_t code = 0, initialised = 0, uninitialised = 0;
-    for (auto& s : sections_) {
-        const uint64_t length = s->Length();
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        TImageSection* s = sections_[i].get();
+        const uint64_t length = i < lengths.size() ? lengths[i] : s->Length();
         const uint64_t virtualSize = length + s->UninitialisedTail;
         if (filePos > UINT32_MAX || address > UINT32_MAX || virtualSize > UINT32_MAX)
             throw EPEException(QStringLiteral("The image is too large"));
@@ -252,18 +253,69 @@ QByteArray Zeros(uint64_t n) {
 }
 } // namespace
 
-TByteParts TPEModule::LayoutImage() {
-    PlaceSections();
-    // The headers are made here; the sections' data are shared, not copied: they may be megabytes.
+QByteArray TPEModule::Head() const {
     QByteArray head;
     head += dosHeader_;
     head += stub_;
     head += QByteArray("PE\0\0", 4);
     head += coff_;
-    const int checksumAt = int(head.size()) + kChecksumField;
     head += optional_;
     for (const auto& s : sections_) head += s->Header;
     head += headerGap_;
+    return head;
+}
+
+int TPEModule::ChecksumAt() const { return int(dosHeader_.size() + stub_.size() + 4 + coff_.size()) + kChecksumField; }
+
+// ---- TImageWriter -------------------------------------------------------------------------
+
+void TImageWriter::Add(int64_t place, const char* data, int64_t count) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    int64_t i = 0;
+    // A byte at an odd place is the high half of its word.
+    if (count > 0 && (place & 1)) sum_ += uint64_t(p[i++]) << 8;
+    uint64_t words = 0;
+    for (; i + 1 < count; i += 2) words += GetU16LE(p + i);
+    sum_ += words;
+    if (i < count) sum_ += p[i];
+}
+
+void TImageWriter::Write(const char* data, int64_t count) {
+    if (count <= 0) return;
+    Add(pos_, data, count);
+    stream_.WriteBuffer(data, count);
+    pos_ += count;
+}
+
+void TImageWriter::Zeros(uint64_t count) {
+    static const char zeros[4096] = {};
+    while (count > 0) {
+        const uint64_t n = std::min<uint64_t>(count, sizeof zeros);
+        stream_.WriteBuffer(zeros, int64_t(n));
+        pos_ += int64_t(n);
+        count -= n;
+    }
+}
+
+void TImageWriter::At(int64_t place, const QByteArray& bytes) {
+    Add(place, bytes.constData(), bytes.size());
+    stream_.SetPosition(place);
+    stream_.WriteBuffer(bytes.constData(), bytes.size());
+    stream_.SetPosition(pos_);
+}
+
+uint32_t TImageWriter::Checksum() const {
+    // The carried-over sum of the words, as ImageChecksum folds it word by word.
+    uint64_t sum = sum_;
+    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint32_t(sum + uint64_t(pos_));
+}
+
+TByteParts TPEModule::LayoutImage() {
+    PlaceSections();
+    // The headers are made here; the sections' data are shared, not copied: they may be megabytes.
+    const QByteArray head = Head();
+    const int checksumAt = ChecksumAt();
     uint64_t size = uint64_t(head.size());
     TByteParts out{head};
     const auto add = [&](const QByteArray& part) {
@@ -284,7 +336,7 @@ TByteParts TPEModule::LayoutImage() {
     return out;
 }
 
-QByteArray TPEModule::ReplaceSectionInPlace(int index, const QByteArray& data) {
+bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemData& data) {
     const auto* src = reinterpret_cast<const uint8_t*>(source_.constData());
     const TPEHeaders h = ReadPEHeaders(src, size_t(source_.size()));
     if (h.Directory(4).first != 0 || h.Directory(4).second != 0)
@@ -295,7 +347,29 @@ QByteArray TPEModule::ReplaceSectionInPlace(int index, const QByteArray& data) {
     const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
     if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > uint64_t(source_.size()))
         throw EPEException(QStringLiteral("The resource section has no place in the file"));
-    const uint64_t length = uint64_t(data.size());
+    // The module's bytes before the section, the fields the new section changes left zero until
+    // it is written (a damaged module's fields may overlap: their places are joined); the section
+    // then follows in its place.
+    const int header = int(h.sectionTable) + index * TPESectionHeader::Size;
+    const int checksumAt = int(h.optOffset) + kChecksumField;
+    const int directoryAt = int(h.DirectoryOffset(2)) + 4, imageSizeAt = int(h.optOffset) + 56;
+    std::vector<int> fields{header + 8, header + 16, directoryAt, imageSizeAt, checksumAt};
+    std::sort(fields.begin(), fields.end());
+    std::vector<std::pair<int, int>> holes; // [from, to)
+    for (const int field : fields) {
+        if (!holes.empty() && field <= holes.back().second) holes.back().second = std::max(holes.back().second, field + 4);
+        else holes.push_back({field, field + 4});
+    }
+    int64_t from = 0;
+    for (const auto& [start, end] : holes) {
+        out.Write(source_.constData() + from, start - from);
+        out.Zeros(uint64_t(end - start));
+        from = end;
+    }
+    out.Write(source_.constData() + from, int64_t(sec.rawPointer) - from);
+    const std::optional<uint64_t> written = WriteResources(out, sec.virtualAddress, data);
+    if (!written) return false;
+    const uint64_t length = *written;
     const uint64_t newRaw = RoundUp(length, fa);
     const uint64_t oldEnd = uint64_t(sec.rawPointer) + sec.rawSize;
     bool followedInFile = oldEnd < uint64_t(source_.size()) || (h.symbolPointer != 0 && h.symbolPointer >= sec.rawPointer);
@@ -312,25 +386,29 @@ QByteArray TPEModule::ReplaceSectionInPlace(int index, const QByteArray& data) {
         throw EPEException(QStringLiteral("The resources no longer fit in the module's resource section"));
     const uint64_t raw = grows ? newRaw : sec.rawSize;
     if (uint64_t(sec.rawPointer) + raw > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
-
-    QByteArray out = source_;
-    if (out.size() < qsizetype(sec.rawPointer + raw)) out.resize(qsizetype(sec.rawPointer + raw), '\0');
-    std::memcpy(out.data() + sec.rawPointer, data.constData(), size_t(data.size()));
-    std::fill(out.begin() + qsizetype(sec.rawPointer + length), out.begin() + qsizetype(sec.rawPointer + raw), '\0');
-    const int header = int(h.sectionTable) + index * TPESectionHeader::Size;
-    Put32(out, header + 8, uint32_t(length));
-    Put32(out, header + 16, uint32_t(raw));
-    Put32(out, int(h.DirectoryOffset(2)) + 4, uint32_t(length));
+    out.Zeros(raw - length);
+    if (uint64_t(source_.size()) > sec.rawPointer + raw)
+        out.Write(source_.constData() + sec.rawPointer + raw, int64_t(uint64_t(source_.size()) - sec.rawPointer - raw));
     uint64_t imageSize = RoundUp(h.sectionTable, sa);
     for (size_t i = 0; i < h.sections.size(); ++i) {
         const TPESectionHeader& o = h.sections[i];
         const uint64_t extent = int(i) == index ? length : (o.virtualSize ? o.virtualSize : o.rawSize);
         imageSize = std::max<uint64_t>(imageSize, RoundUp(uint64_t(o.virtualAddress) + extent, sa));
     }
-    Put32(out, int(h.optOffset) + 56, uint32_t(imageSize));
-    const int checksumAt = int(h.optOffset) + kChecksumField;
-    Put32(out, checksumAt, ImageChecksum(out, size_t(checksumAt)));
-    return out;
+    // The fields in their places, each over the ones before it, the checksum's left zero for the
+    // sum and written last.
+    for (const auto& [start, end] : holes) {
+        QByteArray bytes(end - start, '\0');
+        for (const auto& [at, value] : {std::pair{header + 8, uint32_t(length)}, std::pair{header + 16, uint32_t(raw)},
+                                        std::pair{directoryAt, uint32_t(length)}, std::pair{imageSizeAt, uint32_t(imageSize)}})
+            if (at >= start && at < end) Put32(bytes, at - start, value);
+        for (int k = std::max(start, checksumAt); k < std::min(end, checksumAt + 4); ++k) bytes[k - start] = '\0';
+        out.At(start, bytes);
+    }
+    QByteArray checksum(4, '\0');
+    Put32(checksum, 0, out.Checksum());
+    out.At(checksumAt, checksum);
+    return true;
 }
 
 // ---- TPEResourceModule --------------------------------------------------------------------
@@ -450,17 +528,31 @@ struct Node {
         uint32_t codePage = 0;
     };
     std::vector<Entry> entries;
-    // Key to place in entries: a module of thousands of images has thousands of names of a type.
+    // Key to place in entries, kept once a node has more than a few: a module of thousands of
+    // images has thousands of names of a type, and each name a node of one language, for which
+    // a table of its own would cost more than the entry.
     QHash<QString, size_t> places;
+    static constexpr size_t kLooked = 8;
 
-    Entry& Find(const QString& key, bool isId, uint32_t id) {
+    Entry* Found(const QString& key) {
+        if (entries.size() <= kLooked) {
+            for (Entry& e : entries)
+                if (e.key == key) return &e;
+            return nullptr;
+        }
         const auto at = places.constFind(key);
-        if (at != places.cend()) return entries[*at];
-        places.insert(key, entries.size());
+        return at == places.cend() ? nullptr : &entries[*at];
+    }
+    Entry& Find(const QString& key, bool isId, uint32_t id) {
+        if (Entry* e = Found(key)) return *e;
         entries.push_back({key, isId, id, nullptr, nullptr, 0});
+        if (entries.size() == kLooked + 1)
+            for (size_t k = 0; k < entries.size(); ++k) places.insert(entries[k].key, k);
+        else if (entries.size() > kLooked + 1)
+            places.insert(key, entries.size() - 1);
         return entries.back();
     }
-    bool Holds(const QString& key) const { return places.contains(key); }
+    bool Holds(const QString& key) { return Found(key) != nullptr; }
     // Named entries first, then identifiers, each group in tree order.
     std::vector<Entry*> Ordered() {
         std::vector<Entry*> out;
@@ -477,37 +569,30 @@ struct Node {
 
 struct Sizes {
     uint32_t tables = 0, leaves = 0, names = 0;
-    uint64_t data = 0; // the leaves' data, each padded to 4 bytes
     void Add(const Node& node) {
         tables += 16 + 8 * uint32_t(node.entries.size());
         for (const Node::Entry& e : node.entries) {
             if (!e.isId) names += 2 + 2 * uint32_t(e.key.size());
-            if (e.child) {
-                Add(*e.child);
-            } else {
-                ++leaves;
-                data += RoundUp(uint64_t(e.item->Data().Bytes().size()), 4);
-            }
+            if (e.child) Add(*e.child);
+            else ++leaves;
         }
     }
 };
 
 class Writer {
 public:
-    // The section is the head (tables, entries, names) and then the items' data, each shared
-    // with its item and padded: copying megabytes of data into the section costs a page fault
-    // per page touched, and its writer copies them to the file anyway.
-    Writer(const Sizes& sizes, uint32_t address, uint32_t stamp, uint16_t major, uint16_t minor)
+    // The section is the head (tables, entries, names) and then the items' data, each padded.
+    // The head is written as zeros and filled in once every item's data has its place: the data
+    // go to the stream as they come, never gathered.
+    Writer(const Sizes& sizes, uint32_t address, uint32_t stamp, uint16_t major, uint16_t minor,
+           const TPEResourceModule::TItemData& data)
         : tablesSize_(sizes.tables), leavesSize_(16 * sizes.leaves), address_(address), stamp_(stamp), major_(major),
-          minor_(minor), dataStart_(RoundUp(uint64_t(sizes.tables) + 16 * sizes.leaves + sizes.names, 16)) {
-        if (dataStart_ + sizes.data > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
+          minor_(minor), dataStart_(RoundUp(uint64_t(sizes.tables) + 16 * sizes.leaves + sizes.names, 16)), data_(data) {
         tables_.resize(sizes.tables, '\0');
         entries_.resize(qsizetype(16) * sizes.leaves, '\0');
-        out_.reserve(1 + 2 * size_t(sizes.leaves));
-        out_.push_back(QByteArray(qsizetype(dataStart_), '\0'));
     }
 
-    void WriteTable(Node& node, uint32_t at) {
+    bool WriteTable(TImageWriter& out, Node& node, uint32_t at) {
         Put32(tables_, int(at) + 4, stamp_);
         Put16(tables_, int(at) + 8, major_);
         Put16(tables_, int(at) + 10, minor_);
@@ -529,48 +614,53 @@ public:
                 const uint32_t childAt = nextTable_;
                 nextTable_ += 16 + 8 * uint32_t(e->child->entries.size());
                 Put32(tables_, int(pos) + 4, 0x80000000u | childAt);
-                WriteTable(*e->child, childAt);
+                if (!WriteTable(out, *e->child, childAt)) return false;
             } else {
                 const int entry = 16 * leafCount_++;
                 Put32(tables_, int(pos) + 4, tablesSize_ + uint32_t(entry));
-                const QByteArray& bytes = e->item->Data().Bytes();
+                QByteArray made;
+                if (data_ && !data_(*e->item, made)) return false;
+                const QByteArray& bytes = data_ ? made : e->item->Data().Bytes();
+                const uint32_t padded = RoundUp(uint64_t(bytes.size()), 4);
+                if (uint64_t(dataStart_) + dataSize_ + padded > UINT32_MAX)
+                    throw EPEException(QStringLiteral("The image is too large"));
                 Put32(entries_, entry, address_ + dataStart_ + dataSize_);
                 Put32(entries_, entry + 4, uint32_t(bytes.size()));
                 Put32(entries_, entry + 8, e->codePage);
-                const uint32_t padded = RoundUp(uint64_t(bytes.size()), 4);
-                if (!bytes.isEmpty()) out_.push_back(bytes);
-                if (padded > uint32_t(bytes.size())) out_.push_back(Zeros(padded - uint32_t(bytes.size())));
+                out.Write(bytes);
+                out.Zeros(padded - uint32_t(bytes.size()));
                 dataSize_ += padded;
             }
             pos += 8;
         }
+        return true;
     }
 
-    TByteParts Result(Node& root) {
+    // The section's length, or nothing when the data stopped it.
+    std::optional<uint64_t> Write(TImageWriter& out, Node& root) {
+        const int64_t start = out.Pos();
+        out.Zeros(dataStart_);
         nextTable_ = 16 + 8 * uint32_t(root.entries.size());
-        WriteTable(root, 0);
-        char* at = out_.front().data();
-        for (const QByteArray* part : {&tables_, &entries_, &names_}) {
-            if (!part->isEmpty()) std::memcpy(at, part->constData(), size_t(part->size()));
-            at += part->size();
-        }
-        return std::move(out_);
+        if (!WriteTable(out, root, 0)) return std::nullopt;
+        out.At(start, tables_ + entries_ + names_);
+        return uint64_t(dataStart_) + dataSize_;
     }
 
 private:
     uint32_t tablesSize_, leavesSize_, address_, stamp_;
     uint16_t major_, minor_;
     uint32_t dataStart_;
+    const TPEResourceModule::TItemData& data_;
     uint32_t dataSize_ = 0;
     uint32_t nextTable_ = 0;
     int leafCount_ = 0;
     QByteArray tables_, entries_, names_;
-    TByteParts out_;
 };
 
 } // namespace
 
-TByteParts TPEResourceModule::EncodeResourceParts(uint32_t sectionAddress) const {
+std::optional<uint64_t> TPEResourceModule::WriteResources(TImageWriter& out, uint32_t sectionAddress,
+                                                          const TItemData& data) const {
     Node root;
     for (const auto& item : items_) {
         uint32_t id = 0;
@@ -589,23 +679,58 @@ TByteParts TPEResourceModule::EncodeResourceParts(uint32_t sectionAddress) const
     }
     Sizes sizes;
     sizes.Add(root);
-    Writer writer(sizes, sectionAddress, rootTimeStamp_, rootMajor_, rootMinor_);
-    return writer.Result(root);
+    Writer writer(sizes, sectionAddress, rootTimeStamp_, rootMajor_, rootMinor_, data);
+    return writer.Write(out, root);
+}
+
+TByteParts TPEResourceModule::EncodeResourceParts(uint32_t sectionAddress) const {
+    TMemoryStream stream;
+    TImageWriter out(stream);
+    WriteResources(out, sectionAddress, {});
+    return {stream.TakeBytes()};
 }
 
 TByteParts TPEResourceModule::EncodeParts() {
-    TImageSection* section = GetResourceSection();
-    if (!section) throw EPEException(QStringLiteral("The module has no resource section"));
-    if (sections_.size() != 1) return {ReplaceSectionInPlace(FindDirectorySection(2), EncodeResources(section->VirtualAddress()))};
+    TMemoryStream stream;
+    WriteTo(stream);
+    return {stream.TakeBytes()};
+}
+
+bool TPEResourceModule::WriteTo(TStream& stream, const TItemData& data) {
+    if (!GetResourceSection()) throw EPEException(QStringLiteral("The module has no resource section"));
+    stream.SetPosition(0);
+    TImageWriter out(stream);
+    if (sections_.size() != 1) return WriteInPlace(out, FindDirectorySection(2), data);
+    return WriteFreshLayout(out, data);
+}
+
+bool TPEResourceModule::WriteFreshLayout(TImageWriter& out, const TItemData& data) {
     // A resource-only image gets a fresh layout, which puts its one section at the section
-    // alignment: the resources are encoded for that address.
+    // alignment: the resources are written for that address, after the headers' room.
     const uint32_t address = U32(optional_, 32);
-    section->Parts = EncodeResourceParts(address);
+    TImageSection* section = sections_.front().get();
+    section->Parts.clear();
     section->Data = TMemoryStream();
     section->UninitialisedTail = 0;
-    PlaceSections();
+    PlaceSections({0});
+    out.Zeros(section->RawPointer());
+    const std::optional<uint64_t> length = WriteResources(out, address, data);
+    if (!length) return false;
+    PlaceSections({*length});
     SetDataDirectory(2, address, section->RawSize());
-    return LayoutImage();
+    out.Zeros(uint64_t(section->RawPointer()) + section->RawSize() - uint64_t(out.Pos()));
+    out.Write(trailing_);
+    out.At(0, Head());
+    QByteArray checksum(4, '\0');
+    Put32(checksum, 0, out.Checksum());
+    out.At(ChecksumAt(), checksum);
+    return true;
+}
+
+void TPEResourceModule::SaveToFile(const QString& path) {
+    TSaveFileStream file(path);
+    WriteTo(file);
+    file.Commit();
 }
 
 void TPEResourceModule::InitEmptyImage(const QString& sectionName) {

@@ -8,6 +8,7 @@
 #include "iconformats/resourcemodule.h"
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,29 @@
 namespace glint {
 
 class TPEModule;
+class TResourceDetails;
+
+// Writes an image into a stream as it goes and keeps the sum of its 16-bit words for the image
+// checksum: a place written as zeros first may be filled in later (At), whose bytes then join
+// the sum, so that nothing need be held to learn the sum of the whole.
+class TImageWriter {
+public:
+    explicit TImageWriter(TStream& stream) : stream_(stream), pos_(stream.Position()) {}
+    void Write(const char* data, int64_t count);
+    void Write(const QByteArray& bytes) { Write(bytes.constData(), bytes.size()); }
+    void Zeros(uint64_t count);
+    // The bytes at place, which were written as zeros; the writer goes on at its end.
+    void At(int64_t place, const QByteArray& bytes);
+    int64_t Pos() const { return pos_; }
+    // The image checksum of what was written, the checksum field held zero meanwhile.
+    uint32_t Checksum() const;
+
+private:
+    void Add(int64_t place, const char* data, int64_t count);
+    TStream& stream_;
+    int64_t pos_;
+    uint64_t sum_ = 0;
+};
 
 class TImageSection {
 public:
@@ -53,7 +77,7 @@ public:
     TResourceDetails* GetResourceDetails(int) const override { return nullptr; }
     int IndexOfResource(const TResourceDetails*) const override { return -1; }
 
-    // Encodes, then writes the image from position 0 of the stream.
+    // Writes the image from position 0 of the stream.
     void SaveToStream(TStream& stream) override;
     // Decodes the whole stream; errors pass to the caller.
     void LoadFromStream(TStream& stream) override;
@@ -85,12 +109,15 @@ public:
 
 protected:
     void SetDataDirectory(int index, uint32_t address, uint32_t size);
-    // A fresh layout (resource-only images): the headers' places, sizes and addresses set.
-    void PlaceSections();
+    // A fresh layout (resource-only images): the headers' places, sizes and addresses set, each
+    // section's length given by lengths, else taken from the section.
+    void PlaceSections(const std::vector<uint64_t>& lengths = {});
+    // The headers as PlaceSections left them, the header gap after them.
+    QByteArray Head() const;
+    // Where the checksum field stands in Head.
+    int ChecksumAt() const;
     // The whole image with a fresh layout.
     TByteParts LayoutImage();
-    // The image as decoded with the section at index given new data in place.
-    QByteArray ReplaceSectionInPlace(int index, const QByteArray& data);
 
     QByteArray dosHeader_;
     QByteArray stub_;
@@ -118,6 +145,16 @@ public:
 
     void Decode(const uint8_t* data, size_t size) override;
     TByteParts EncodeParts() override;
+    void SaveToStream(TStream& stream) override { WriteTo(stream); }
+    void SaveToFile(const QString& path) override;
+
+    // Makes an item's data when the writer comes to it, in file order; false stops the write.
+    using TItemData = std::function<bool(const TResourceDetails& item, QByteArray& bytes)>;
+    // Writes the image from position 0 of the stream as it makes it: the headers and the
+    // resource tables as zeros first, each item's data (the item's own, else what data makes)
+    // after them as it comes, then the tables and headers in their places; nothing is held but
+    // the tables. False when data stopped the write; what the stream holds then is no image.
+    bool WriteTo(TStream& stream, const TItemData& data = {});
 
     TImageSection* GetResourceSection() const;
     // A resource-only image with one empty section of the name (its first 8 characters). The 48
@@ -128,6 +165,13 @@ public:
     // The resource section's bytes for the items, at the section's address.
     QByteArray EncodeResources(uint32_t sectionAddress) const { return JoinParts(EncodeResourceParts(sectionAddress)); }
     TByteParts EncodeResourceParts(uint32_t sectionAddress) const;
+
+private:
+    // The resource section written at the writer's place for the address; its length, or
+    // nothing when data stopped it.
+    std::optional<uint64_t> WriteResources(TImageWriter& out, uint32_t sectionAddress, const TItemData& data) const;
+    bool WriteFreshLayout(TImageWriter& out, const TItemData& data);
+    bool WriteInPlace(TImageWriter& out, int index, const TItemData& data);
 
 private:
     std::vector<std::unique_ptr<TResourceDetails>> items_;

@@ -44,8 +44,13 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace glint {
 
@@ -82,6 +87,42 @@ public:
 private:
     const TLibraryWindow& window_;
 };
+
+// The sync of a long save's file (the data made durable before the rename) runs on a thread of its
+// own while the window takes its events every 10 ms, as during the rest of the save: on a slow
+// disk the sync takes seconds. What the sync raised is raised here.
+void SyncAnswering(const std::function<void()>& job)
+{
+    struct TState {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr failure;
+    } state;
+    std::thread worker([&state, &job] {
+        std::exception_ptr failure;
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(state.lock);
+        state.failure = failure;
+        state.finished = true;
+        state.done.notify_all();
+    });
+    std::unique_lock<std::mutex> hold(state.lock);
+    while (!state.finished) {
+        hold.unlock();
+        QCoreApplication::processEvents();
+        hold.lock();
+        state.done.wait_for(hold, std::chrono::milliseconds(10), [&] { return state.finished; });
+    }
+    hold.unlock();
+    worker.join();
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+}
 
 // The library Save dialog's list is made from the save types: the type the saved name takes
 // says the form.
@@ -164,6 +205,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
     bool written = false;
     {
         TLibraryWindow::TLongOperation operation(window_, false);
+        const TSyncWhileAnswering sync(SyncAnswering);
         bool includeReadme = false;
         QStringList lines;
         QString format;
@@ -175,11 +217,11 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             format = QStringLiteral("ico");
         const TFileFormat* writer = FileFormatZipping(format);
         if (writer && writer->ZipLibrary) {
-            TMemoryStream stream;
+            // The library goes into its entry as the writer makes it.
             const QString name = QFileInfo(fileName).completeBaseName();
-            writer->ZipLibrary(*window_.IconLibrary(), name, stream);
-            const QString entry = name + QLatin1Char('.') + format;
-            written = SaveStreamAsZip(stream, entry, fileName, readme);
+            written = WriteOneEntryZip(
+                name + QLatin1Char('.') + format,
+                [&](TStream& stream) { writer->ZipLibrary(*window_.IconLibrary(), name, stream); }, readme, fileName);
         } else {
             written = WriteItemsZip(items_, format, readme, fileName, [this](const QString& stage, int index) {
                 window_.ShowStatus(0, stage + QStringLiteral(": ") + QString::number(index + 1));
@@ -248,8 +290,11 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
     bool written = false;
     {
         std::optional<TLibraryWindow::TLongOperation> operation;
-        if (longSave)
+        std::optional<TSyncWhileAnswering> sync;
+        if (longSave) {
             operation.emplace(window_, false);
+            sync.emplace(SyncAnswering);
+        }
         TSavingScope saving(window_);
         const TLibrarySave save{.Ext = LowerExt(path),
                                 .Items = &items_,
@@ -468,6 +513,7 @@ void TLibraryExports::ExportAs16BitLibrary()
     {
         // As a save of the library: the window answers meanwhile and Stop keeps the old file.
         TLibraryWindow::TLongOperation operation(window_, false);
+        const TSyncWhileAnswering sync(SyncAnswering);
         TSavingScope saving(window_);
         written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
     }

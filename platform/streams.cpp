@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace glint {
@@ -340,6 +341,7 @@ TSaveFileStream::TSaveFileStream(const QString& fileName) : fileName_(fileName) 
 }
 
 TSaveFileStream::~TSaveFileStream() {
+    Unmap();
     if (done_) return;
     // Not committed: the target stays as it was and the bytes written go.
     switch (way_) {
@@ -399,12 +401,59 @@ int64_t TSaveFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return pos_;
 }
 
+void TSaveFileStream::Unmap() {
+    if (mapped_) ::munmap(mapped_, mappedSize_);
+    mapped_ = nullptr;
+    mappedSize_ = 0;
+}
+
+QByteArray TSaveFileStream::Written() {
+    if (done_) WriteError();
+    Flush();
+    Unmap();
+    if (size_ == 0) return {};
+    // The stream's own handle is write-only: the file is opened again for reading.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_->handle());
+    const int fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail();
+    void* at = ::mmap(nullptr, size_t(size_), PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (at == MAP_FAILED) Fail();
+    mapped_ = at;
+    mappedSize_ = size_t(size_);
+    return QByteArray::fromRawData(static_cast<const char*>(at), qsizetype(size_));
+}
+
+namespace {
+thread_local const TSyncWhileAnswering::TRun* t_syncRun = nullptr;
+} // namespace
+
+TSyncWhileAnswering::TSyncWhileAnswering(TRun run) : run_(std::move(run)), previous_(t_syncRun) { t_syncRun = &run_; }
+
+TSyncWhileAnswering::~TSyncWhileAnswering() { t_syncRun = previous_; }
+
+const TSyncWhileAnswering::TRun* TSyncWhileAnswering::Current() { return t_syncRun; }
+
 void TSaveFileStream::Commit() {
     if (done_) return;
     Flush();
+    Unmap();
     errno = 0;
     switch (way_) {
     case TWay::Save:
+        if (const TSyncWhileAnswering::TRun* run = TSyncWhileAnswering::Current()) {
+            // The data made durable aside while the window answers; the commit's own sync then
+            // finds nothing left to write, and the rename follows it as before.
+            const int fd = file_->handle();
+            int error = 0;
+            (*run)([fd, &error] {
+                if (::fdatasync(fd) != 0) error = errno;
+            });
+            if (error != 0) {
+                errno = error;
+                Fail();
+            }
+        }
         if (!CommitSaveFile(static_cast<QSaveFile&>(*file_))) Fail();
         break;
     case TWay::NewFile:

@@ -3,6 +3,7 @@
 // count, ReadBuffer/WriteBuffer throw on a short transfer. The typed reads are checked too.
 #include "platform/exception.h"
 #include <QByteArray>
+#include <functional>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -174,7 +175,9 @@ bool CommitSaveFile(QSaveFile& file);
 // memory: through a temporary file in the same folder (QSaveFile), buffered; Commit makes it
 // durable and renames it over the target. Dropped without Commit (an error, a Stop) it leaves the
 // old file as it was and no temporary file. Inside a batch (TDirectNewFiles) it writes as
-// SaveBytesToFile does there. Writers may seek back and patch what they wrote; nothing is read.
+// SaveBytesToFile does there. Writers may seek back and patch what they wrote; nothing is read
+// through the stream (Written maps what was written). While a TSyncWhileAnswering lives on the
+// thread, Commit's sync of the data runs through it; the rename follows the sync as before.
 // Raises EFCreateError when the file cannot be made, EWriteError naming the file when a write
 // or the commit fails.
 class TSaveFileStream : public TStream {
@@ -191,10 +194,14 @@ public:
     int64_t Size() override { return size_; }
     void Commit();
     const QString& FileName() const { return fileName_; }
+    // The bytes written so far, mapped read-only from the file being written (not copied), until
+    // Commit or the stream's end: for a writer that checks its file before it replaces the old.
+    QByteArray Written();
 
 private:
     enum class TWay { Save, NewFile, Replace };
     void Flush();
+    void Unmap();
     [[noreturn]] void Fail();
 
     QString fileName_;
@@ -205,6 +212,27 @@ private:
     int64_t filePos_ = 0;    // where the file's own position stands
     int64_t pos_ = 0, size_ = 0;
     bool done_ = false;
+    void* mapped_ = nullptr;
+    size_t mappedSize_ = 0;
+};
+
+// While one lives on a thread, a save file's Commit there hands the sync of its data (the slow
+// part on a slow disk) to run: run calls the job on a thread of its own and returns when it has
+// ended, answering the window's events meanwhile (a long operation's loop). The job touches only
+// the file; what it raised is raised again in Commit.
+class TSyncWhileAnswering {
+public:
+    using TRun = std::function<void(const std::function<void()>& job)>;
+    explicit TSyncWhileAnswering(TRun run);
+    ~TSyncWhileAnswering();
+    TSyncWhileAnswering(const TSyncWhileAnswering&) = delete;
+    TSyncWhileAnswering& operator=(const TSyncWhileAnswering&) = delete;
+    // The run of the innermost live one on this thread, null when none lives.
+    static const TRun* Current();
+
+private:
+    TRun run_;
+    const TRun* previous_;
 };
 
 // A batch of saves: while one lives on a thread, SaveBytesToFile writes a new file straight under

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <optional>
 #include <set>
 
 namespace glint {
@@ -74,6 +75,30 @@ bool WriteItemsZip(const TIconList& items, const QString& format, const QString&
     }
     zip.EndWrite();
     file.Commit();
+    return QFileInfo(fileName).isFile();
+}
+
+bool WriteOneEntryZip(const QString& entry, const std::function<void(TStream&)>& write, const QString& readme,
+                      const QString& fileName)
+{
+    // The file's own failures make no message: the caller tells that nothing was written.
+    std::optional<TSaveFileStream> file;
+    try {
+        file.emplace(fileName);
+    } catch (const EFCreateError&) {
+        return false;
+    }
+    TZipMemoFile zip;
+    zip.BeginWrite(*file);
+    try {
+        zip.WriteEntryFrom(entry, QDateTime::currentDateTime(), write);
+        if (!readme.isEmpty())
+            zip.SetEntryData(zip.AddEntry(QStringLiteral("Readme.txt")), readme.toUtf8());
+        zip.EndWrite();
+        file->Commit();
+    } catch (const EWriteError&) {
+        return false;
+    }
     return QFileInfo(fileName).isFile();
 }
 

@@ -9,6 +9,7 @@
 namespace glint {
 
 class TIconList;
+class TStream;
 
 // Called every 20 items with "Checking" or "Saving" and the item's index; false stops.
 using TZipExportStep = std::function<bool(const QString& stage, int index)>;
@@ -25,5 +26,10 @@ bool ZipEntryNames(const TIconList& items, QStringList& names, const TZipExportS
 // is written. Returns whether the archive was written.
 bool WriteItemsZip(const TIconList& items, const QString& format, const QString& readme, const QString& fileName,
                    const TZipExportStep& step = {});
+// Writes an archive of one entry, whose content write makes as it goes (deflated into the file as
+// it comes, never held whole), and the read-me when not empty, dated now. The target is replaced
+// only by a complete archive. False when the file could not be written.
+bool WriteOneEntryZip(const QString& entry, const std::function<void(TStream&)>& write, const QString& readme,
+                      const QString& fileName);
 
 } // namespace glint

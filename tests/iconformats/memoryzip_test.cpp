@@ -146,5 +146,48 @@ TEST(ZipMemoFile, HostileFilesAreRefusedWithoutLargeAllocations) {
     EXPECT_LT(watch.Largest(), size_t(1) << 20);
 }
 
+// An entry written as it is made (in pieces of any size, a whole megabyte of varied bytes) is the
+// archive an entry set whole gives, byte for byte, and unzip reads it back; a content that seeks
+// is refused.
+TEST(ZipMemoFile, AnEntryWrittenAsItIsMadeIsTheEntrySetWhole) {
+    QByteArray content;
+    for (uint32_t i = 0; i < (1u << 20); ++i) content += char((i * 7919u) >> (i % 13));
+    const QDateTime date(QDate(2024, 5, 6), QTime(7, 8, 10));
+    TMemoryStream whole;
+    {
+        TZipMemoFile zip;
+        zip.BeginWrite(whole);
+        const int entry = zip.AddEntry("part.bin");
+        zip.SetEntryData(entry, content);
+        zip.SetEntryDate(entry, date);
+        zip.SetEntryData(zip.AddEntry("Readme.txt"), "read me");
+        zip.SetEntryDate(1, date);
+        zip.EndWrite();
+    }
+    TMemoryStream made;
+    {
+        TZipMemoFile zip;
+        zip.BeginWrite(made);
+        zip.WriteEntryFrom("part.bin", date, [&](TStream& s) {
+            for (qsizetype at = 0, step = 1; at < content.size(); at += step, step = step * 3 % 70001 + 1)
+                s.WriteBuffer(content.constData() + at, std::min(step, content.size() - at));
+        });
+        zip.SetEntryData(zip.AddEntry("Readme.txt"), "read me");
+        zip.SetEntryDate(1, date);
+        zip.EndWrite();
+    }
+    EXPECT_EQ(made.Bytes(), whole.Bytes());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.zip");
+    made.SaveToFile(path);
+    QByteArray out;
+    ASSERT_TRUE(test::RunOracle("unzip", {"-p", path, "part.bin"}, "unzip", &out));
+    EXPECT_EQ(out, content);
+    TMemoryStream seeks;
+    TZipMemoFile zip;
+    zip.BeginWrite(seeks);
+    EXPECT_THROW(zip.WriteEntryFrom("x", date, [](TStream& s) { s.SetPosition(0); }), EStreamError);
+}
+
 } // namespace
 } // namespace glint

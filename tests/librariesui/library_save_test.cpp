@@ -435,6 +435,75 @@ TEST_F(LibrarySave, LibrarySavesAnswerStopAndKeepTheOldFile)
     }
 }
 
+// A library save writes each item into its file as it makes it, never the whole file first: a disk
+// that fills (a file size limit of a quarter of the file) stops the save among the items, before
+// its last is made ("Saving... 100%" never shows), with an error naming the file; the old file
+// stays, nothing else is left in the folder, and the document keeps its name and changes.
+TEST_F(LibrarySave, SavesWriteAsTheyGoAndADiskThatFillsStopsThemAmongTheItems)
+{
+    TIconLibrary big;
+    for (int i = 0; i < 32; ++i)
+        big.Icons.AddIcon(QStringLiteral("ITEM%1").arg(i), test::SolidIcon({128}, 0xFF000000u + uint32_t(i)));
+    ASSERT_TRUE(big.Write32BitFile(Path("big.icl")));
+    const QString folder = Path("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Row {
+        const char* name;
+        int entry; // of the Save As dialog's list
+    };
+    for (const Row& row : {Row{"p.icl", 2}, Row{"s.icl", 3}, Row{"c.icc", 1}}) {
+        SCOPED_TRACE(row.name);
+        const QString target = folder + QLatin1Char('/') + QLatin1String(row.name);
+        TLibraryWindow* lib = Open(Path("big.icl"));
+        ASSERT_TRUE(lib);
+        errors.clear();
+        test::MainModule()->sdLib->Runner = ChooseFile(folder, QFileInfo(target).completeBaseName(), row.entry);
+        Trigger("aFileSaveAs");
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(',').toStdString();
+        const QByteArray old = test::ReadWholeFile(target);
+        // Above the save stream's buffer (1 MB) by half.
+        ASSERT_GT(old.size(), 3 << 19);
+        const QStringList files = FolderNames(folder);
+        lib->Items().SetName(1, QStringLiteral("CHANGED"));
+        lib->ItemsChanged();
+        lib->ShowAndActivate();
+        QCoreApplication::processEvents();
+        QLabel* panel = main->StatusPanel(0);
+        ASSERT_TRUE(panel);
+        struct TPaints : QObject {
+            QStringList texts;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    texts << static_cast<QLabel*>(watched)->text();
+                return false;
+            }
+        } paints;
+        panel->installEventFilter(&paints);
+        errors.clear();
+        messages.clear();
+        test::MainModule()->sdLib->Runner = ChooseFile(folder, QFileInfo(target).completeBaseName(), row.entry);
+        {
+            const test::TFileSizeLimit full(rlim_t(old.size() / 4));
+            Trigger("aFileSaveAs");
+        }
+        panel->removeEventFilter(&paints);
+        ASSERT_EQ(errors.size(), 1) << errors.join(',').toStdString();
+        EXPECT_TRUE(errors[0].contains(target) && errors[0].contains(QLatin1String("File too large"))) << errors[0].toStdString();
+        EXPECT_TRUE(paints.texts.contains(QStringLiteral("Saving... 0%"))) << paints.texts.join('|').toStdString();
+        EXPECT_FALSE(paints.texts.contains(QStringLiteral("Saving... 100%"))) << paints.texts.join('|').toStdString();
+        EXPECT_EQ(test::ReadWholeFile(target), old);
+        EXPECT_EQ(FolderNames(folder), files);
+        EXPECT_EQ(lib->FileName, target);
+        EXPECT_TRUE(lib->GetModified());
+        EXPECT_FALSE(lib->Operations().Busy());
+        lib->SetModified(false);
+        lib->CloseDocument();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // A collection that cannot be written whole (a folder the user may not write into; a disk that
 // fills, as a file size limit makes it) is an error naming the file; the old file stays, nothing
 // else is left in the folder, and the document keeps its name and changes.

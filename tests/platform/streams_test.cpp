@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 using namespace glint;
 
@@ -356,6 +357,61 @@ TEST(Streams, SaveFileStreamNotCommittedKeepsTheOldFile) {
     }
     QTemporaryDir dir;
     EXPECT_THROW(TSaveFileStream(dir.filePath("no/such/folder/x")), EFCreateError);
+}
+
+// While a TSyncWhileAnswering lives on the thread, Commit hands it the sync of the data: the job
+// runs on another thread with every byte already in the temporary file and the old file still in
+// place, and the rename follows it. A run that fails (the sync's error) raises from Commit and
+// leaves the old file and nothing else; a batch's file (no sync) does not ask it. Written maps
+// the bytes written so far.
+TEST(SaveFileStream, CommitSyncsThroughTheLiveRunBeforeTheRename) {
+    const QByteArray bytes(3 << 20, 'x');
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the run fails" : "the run syncs");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.bin");
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        int runs = 0;
+        QStringList during;
+        QByteArray targetDuring;
+        const TSyncWhileAnswering sync([&](const std::function<void()>& job) {
+            ++runs;
+            // A temporary file with a name (where the system makes none without) holds every byte.
+            during = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& name : during)
+                if (name != "out.bin") EXPECT_EQ(QFileInfo(dir.filePath(name)).size(), bytes.size() + 1);
+            QFile target(path);
+            EXPECT_TRUE(target.open(QIODevice::ReadOnly));
+            targetDuring = target.readAll();
+            std::thread aside(job);
+            aside.join();
+            if (fails) throw EWriteError(QStringLiteral("Cannot write file \"%1\". Input/output error").arg(path));
+        });
+        {
+            TSaveFileStream file(path);
+            file.WriteBytes(bytes);
+            file.WriteBytes("y");
+            EXPECT_EQ(file.Written(), bytes + "y");
+            if (fails) EXPECT_THROW(file.Commit(), EWriteError);
+            else file.Commit();
+        }
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(during.contains("out.bin")) << during.join(',').toStdString();
+        EXPECT_EQ(targetDuring, QByteArray("old"));
+        QFile back(path);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), fails ? QByteArray("old") : bytes + "y");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.bin"});
+        const TDirectNewFiles batch;
+        TSaveFileStream direct(dir.filePath("new.bin"));
+        direct.WriteBytes("z");
+        direct.Commit();
+        EXPECT_EQ(runs, 1);
+    }
 }
 
 TEST(SharedBytes, ShareTheBlockAndCopyBeforeWrites) {
