@@ -1,4 +1,4 @@
-// PNG image data inflated whole into the memory the pixels take: every kind, width and filter
+// PNG image data inflated whole and unfiltered where they lie: every kind, width and filter
 // decodes as libpng decodes it, on both roads (held pixels and icon data written row by row), and
 // damage met after the data are inflated gives the same rows and errors as the stream gave.
 #include "iconformats/pngimage.h"
@@ -185,9 +185,6 @@ TEST(PngInflate, UnknownFilterFailsAtItsRowOnEveryRoad) {
             badRows.SampleReceiver = [&](const uint8_t* s, int) { got.emplace_back(reinterpret_cast<const char*>(s), 44); };
             badRows.RowReceiver = [&](const TPngPixels& row, int) { got.emplace_back(reinterpret_cast<const char*>(row.Row(0)), 11); };
             if (kind.colorType == 3) goodRows.SampleReceiver = badRows.SampleReceiver = nullptr;
-            // The bad image given room to be inflated whole, as icon data give it.
-            std::vector<uint8_t> room(size_t(7) * 45);
-            badRows.RoomReceiver = [&](size_t size, size_t) { return size <= room.size() ? room.data() : nullptr; };
             TSpanStream goodIn(good), badIn(png);
             goodRows.LoadFromStream(goodIn);
             ASSERT_EQ(expected.size(), 7u);
