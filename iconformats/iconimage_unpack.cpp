@@ -174,13 +174,22 @@ public:
             return;
         }
         if (bits_ == 24) {
-            if (plain)
-                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+            if (plain) {
+                // A word a pixel, red and blue swapped; its fourth byte, written past the pixel,
+                // is the next pixel's place. The last pixel a byte at a time.
+                int x = 0;
+                for (; x + 1 < w_; ++x, s += 3, c += 3) {
+                    const uint32_t v = GetU32LE(s);
+                    PutU32LE(c, (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
+                }
+                if (x < w_) {
                     c[0] = s[2];
                     c[1] = s[1];
                     c[2] = s[0];
+                    s += 3;
+                    c += 3;
                 }
-            else
+            } else
                 for (int x = 0; x < w_; ++x, s += 3, c += 3) {
                     c[0] = g[s[2]];
                     c[1] = g[s[1]];
@@ -582,16 +591,15 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
     }
 
     TBitmap colour, masked, mask;
-    png.AssignTo(colour);
     MakeMono(mask);
     png.AssignToBitmapMask(&masked, &mask, 80);
 
     bool keepDepth = false;
     const TChunkIHDR* header = png.Header();
+    // A palette whose pixels show partial alpha unpacks to 32 bits whatever the entry's bit
+    // count: an 8-bit image with a mask would lose that alpha. As with alpha samples, only fully
+    // transparent pixels are masked. The held colours are made only where they are taken.
     if (header && header->ColorType == COLOR_PALETTE && masked.PixelFormat() == pf32bit) {
-        // A palette whose pixels show partial alpha unpacks to 32 bits whatever the entry's bit
-        // count: an 8-bit image with a mask would lose that alpha. As with alpha samples, only
-        // fully transparent pixels are masked.
         png.AssignToBitmapMask(&colour, &mask, 1);
     } else if (B == 1 || B == 4) {
         if (!IndexedFromPng(png, B, colour) && !ExactPalette(masked, B, colour)) {
@@ -599,16 +607,22 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
             colour.SetPixelFormat(B == 1 ? pf1bit : pf4bit);
         }
     } else if (B == 8) {
-        if (!IndexedFromPng(png, 8, colour) && colour.PixelFormat() != pf8bit && !ExactPalette(masked, 8, colour)) {
-            colour.Assign(masked);
-            colour.SetPixelFormat(pf8bit);
+        if (!IndexedFromPng(png, 8, colour)) {
+            png.AssignTo(colour);
+            if (colour.PixelFormat() != pf8bit && !ExactPalette(masked, 8, colour)) {
+                colour.Assign(masked);
+                colour.SetPixelFormat(pf8bit);
+            }
         }
-    } else if ((B == 24 || B == 16) && colour.PixelFormat() == pf32bit && !HasPartialAlphaLocal(colour)) {
-        colour.SetPixelFormat(B == 24 ? pf24bit : pf15bit);
-        keepDepth = B == 16;
-    } else if (B == 16 && colour.PixelFormat() == pf24bit) {
-        colour.SetPixelFormat(pf15bit);
-        keepDepth = true;
+    } else {
+        png.AssignTo(colour);
+        if ((B == 24 || B == 16) && colour.PixelFormat() == pf32bit && !HasPartialAlphaLocal(colour)) {
+            colour.SetPixelFormat(B == 24 ? pf24bit : pf15bit);
+            keepDepth = B == 16;
+        } else if (B == 16 && colour.PixelFormat() == pf24bit) {
+            colour.SetPixelFormat(pf15bit);
+            keepDepth = true;
+        }
     }
 
     TIcon temp;

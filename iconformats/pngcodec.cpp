@@ -121,26 +121,65 @@ void UnfilterPaethSimd(uint8_t* row, const uint8_t* prior, size_t n) {
 // the first row in the low half of the lanes and pixel i - 1 of the second in the high half,
 // whose pixel above is the one the step before decoded. Two pixels for one wait.
 template <size_t B>
+class PaethPair {
+public:
+    PaethPair(uint8_t* first, uint8_t* second, const uint8_t* prior) : first_(first), second_(second), prior_(prior) {}
+    // Step 0: pixel 0 of the first row alone (the second row's "pixel -1" is all zeros).
+    void Start() {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = LoadPixel<B>(prior_);
+        a_ = _mm_move_epi64(PaethStep(zero, b, zero, LoadPixel<B>(first_)));
+        StorePixel<B>(first_, a_);
+        c_ = b;  // high half: pixel -1 of the first row, zeros
+    }
+    // Step i > 0: pixel i of the first row, i - 1 of the second.
+    void Step(size_t i) {
+        const __m128i b = _mm_unpacklo_epi64(LoadPixel<B>(prior_ + i * B), a_);
+        const __m128i x = _mm_unpacklo_epi64(LoadPixel<B>(first_ + i * B), LoadPixel<B>(second_ + (i - 1) * B));
+        a_ = PaethStep(a_, b, c_, x);
+        c_ = b;
+        StorePixel<B>(first_ + i * B, a_);
+        StorePixel<B>(second_ + (i - 1) * B, _mm_unpackhi_epi64(a_, a_));
+    }
+    // The second row's last pixel (of count): its left neighbour in the high half, the first
+    // row's last pixel above it and that one's left neighbour above-left.
+    void Finish(size_t count) {
+        const __m128i hi = _mm_unpackhi_epi64(a_, a_), aboveLeft = _mm_unpackhi_epi64(c_, c_);
+        StorePixel<B>(second_ + (count - 1) * B, PaethStep(hi, a_, aboveLeft, LoadPixel<B>(second_ + (count - 1) * B)));
+    }
+
+private:
+    uint8_t* first_;
+    uint8_t* second_;
+    const uint8_t* prior_;
+    __m128i a_ = _mm_setzero_si128(), c_ = _mm_setzero_si128();
+};
+
+template <size_t B>
 void UnfilterPaethPairSimd(uint8_t* first, uint8_t* second, const uint8_t* prior, size_t n) {
     const size_t count = n / B;
-    const __m128i zero = _mm_setzero_si128();
-    // Step 0: pixel 0 of the first row alone (the second row's "pixel -1" is all zeros).
-    __m128i b = LoadPixel<B>(prior);
-    __m128i a = _mm_move_epi64(PaethStep(zero, b, zero, LoadPixel<B>(first)));
-    StorePixel<B>(first, a);
-    __m128i c = b;  // high half: pixel -1 of the first row, zeros
+    PaethPair<B> pair(first, second, prior);
+    pair.Start();
+    for (size_t i = 1; i < count; ++i) pair.Step(i);
+    pair.Finish(count);
+}
+
+// Four Paeth rows in one pass: two pairs, the second a step behind the first, whose prior row is
+// the first pair's second row as the first pair wrote it the step before. The two waits overlap.
+template <size_t B>
+void UnfilterPaethQuadSimd(uint8_t* const rows[4], const uint8_t* prior, size_t n) {
+    const size_t count = n / B;
+    PaethPair<B> top(rows[0], rows[1], prior), bottom(rows[2], rows[3], rows[1]);
+    top.Start();
     for (size_t i = 1; i < count; ++i) {
-        b = _mm_unpacklo_epi64(LoadPixel<B>(prior + i * B), a);
-        const __m128i x = _mm_unpacklo_epi64(LoadPixel<B>(first + i * B), LoadPixel<B>(second + (i - 1) * B));
-        a = PaethStep(a, b, c, x);
-        c = b;
-        StorePixel<B>(first + i * B, a);
-        StorePixel<B>(second + (i - 1) * B, _mm_unpackhi_epi64(a, a));
+        top.Step(i);
+        if (i == 1) bottom.Start();
+        else bottom.Step(i - 1);
     }
-    // The second row's last pixel: its left neighbour in the high half, the first row's last
-    // pixel above it and that one's left neighbour above-left.
-    const __m128i hi = _mm_unpackhi_epi64(a, a), above = a, aboveLeft = _mm_unpackhi_epi64(c, c);
-    StorePixel<B>(second + (count - 1) * B, PaethStep(hi, above, aboveLeft, LoadPixel<B>(second + (count - 1) * B)));
+    top.Finish(count);
+    if (count == 1) bottom.Start();
+    else bottom.Step(count - 1);
+    bottom.Finish(count);
 }
 
 // The Sub and Average filters a pixel a step; the same sums byte for byte.
@@ -454,8 +493,34 @@ bool SamplesAreKey(const ImageInfo& info, const uint8_t* row, int i) {
     return true;
 }
 
+// Alpha of pixels of N bytes: 0 where the pixel's bytes are the key's.
+template <size_t N>
+void KeyAlphaOfBytes(const uint8_t* key, const uint8_t* src, int count, uint8_t* alpha, int x0, int dx) {
+    for (int i = 0; i < count; ++i, src += N) alpha[x0 + i * dx] = std::memcmp(src, key, N) == 0 ? 0 : 255;
+}
+
 // Alpha of a colour-keyed row: 0 where every sample equals the key at the stored depth.
 void StoreKeyAlpha(const ImageInfo& info, const uint8_t* src, int count, uint8_t* alpha, int x0, int dx) {
+    if (info.bitDepth == 8 || info.bitDepth == 16) {
+        // Whole bytes a sample: the key's bytes as the samples store them (16 bits high byte first).
+        const size_t n = KeySamples(info), c = size_t(info.bitDepth / 8);
+        uint8_t key[6];
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned v = KeySample(info, k);
+            if (c == 2) {
+                key[2 * k] = uint8_t(v >> 8);
+                key[2 * k + 1] = uint8_t(v);
+            } else {
+                key[k] = uint8_t(v);
+            }
+        }
+        switch (n * c) {
+        case 1: return KeyAlphaOfBytes<1>(key, src, count, alpha, x0, dx);
+        case 2: return KeyAlphaOfBytes<2>(key, src, count, alpha, x0, dx);
+        case 3: return KeyAlphaOfBytes<3>(key, src, count, alpha, x0, dx);
+        default: return KeyAlphaOfBytes<6>(key, src, count, alpha, x0, dx);
+        }
+    }
     for (int i = 0; i < count; ++i) alpha[x0 + i * dx] = SamplesAreKey(info, src, i) ? 0 : 255;
 }
 
@@ -880,17 +945,30 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
             for (int y = 0; y < h; ++y) {
                 uint8_t* const row = rows + size_t(y) * rowSize;
 #if defined(__SSE2__)
-                // Two Paeth rows in a row are unfiltered together.
+                // Two or four Paeth rows in a row are unfiltered together.
                 if (row[0] == 4 && bpp <= 4 && y + 1 < h && row[rowSize] == 4) {
-                    uint8_t* const second = row + rowSize;
+                    const uint8_t* const prior = row + 1 - rowSize;
+                    if (y + 3 < h && row[2 * rowSize] == 4 && row[3 * rowSize] == 4) {
+                        uint8_t* const four[4] = {row + 1, row + rowSize + 1, row + 2 * rowSize + 1, row + 3 * rowSize + 1};
+                        switch (bpp) {
+                        case 1: UnfilterPaethQuadSimd<1>(four, prior, maxRow); break;
+                        case 2: UnfilterPaethQuadSimd<2>(four, prior, maxRow); break;
+                        case 3: UnfilterPaethQuadSimd<3>(four, prior, maxRow); break;
+                        default: UnfilterPaethQuadSimd<4>(four, prior, maxRow); break;
+                        }
+                        for (int k = 0; k < 4; ++k) hand(four[k], y + k, w, kWhole);
+                        y += 3;
+                        continue;
+                    }
+                    uint8_t* const second = row + rowSize + 1;
                     switch (bpp) {
-                    case 1: UnfilterPaethPairSimd<1>(row + 1, second + 1, row + 1 - rowSize, maxRow); break;
-                    case 2: UnfilterPaethPairSimd<2>(row + 1, second + 1, row + 1 - rowSize, maxRow); break;
-                    case 3: UnfilterPaethPairSimd<3>(row + 1, second + 1, row + 1 - rowSize, maxRow); break;
-                    default: UnfilterPaethPairSimd<4>(row + 1, second + 1, row + 1 - rowSize, maxRow); break;
+                    case 1: UnfilterPaethPairSimd<1>(row + 1, second, prior, maxRow); break;
+                    case 2: UnfilterPaethPairSimd<2>(row + 1, second, prior, maxRow); break;
+                    case 3: UnfilterPaethPairSimd<3>(row + 1, second, prior, maxRow); break;
+                    default: UnfilterPaethPairSimd<4>(row + 1, second, prior, maxRow); break;
                     }
                     hand(row + 1, y, w, kWhole);
-                    hand(second + 1, ++y, w, kWhole);
+                    hand(second, ++y, w, kWhole);
                     continue;
                 }
 #endif
