@@ -39,30 +39,62 @@ void ImageMaskToBitmap32(const TBitmap& image, const TBitmap* mask, TBitmap& tar
         if (Is32(image)) return;
         TBitmap work;
         ImageMaskToBitmap32(image, mask, work);
-        if (!work.Empty()) target.Assign(work);
+        // The work bitmap is not needed after: taken over, not copied.
+        if (!work.Empty()) target.Swap(work);
         return;
     }
     if (image.Width() == 0) return;
     const int w = image.Width(), h = image.Height();
-    Setup32(target, w, h);
     if (Is32(image)) {
+        Setup32(target, w, h);
         target.Assign(image);
         return;
     }
-    // Row at a time: the mask counts only where it covers the image.
+    // Every pixel is written below: a target without a palette to keep is not cleared first.
+    if (target.ColorTable().empty()) target.Recreate(w, h, pf32bit);
+    else Setup32(target, w, h);
+    // Row at a time: the mask counts only where it covers the image. A 1-bit mask is read bit by
+    // bit, whether each of its two entries is white looked up once.
     const int maskWidth = mask ? std::min(mask->Width(), w) : 0;
-    std::vector<uint32_t> row(size_t(w), 0), maskRow(size_t(mask ? mask->Width() : 0), 0);
+    const bool bitMask = mask && mask->PixelFormat() == pf1bit;
+    bool whiteEntry[2] = {false, false};
+    if (bitMask) {
+        const auto table = mask->ColorTable();
+        for (size_t k = 0; k < 2; ++k) whiteEntry[k] = k < table.size() && BGR(table[k]) == 0xFFFFFF;
+    }
+    std::vector<uint32_t> row(size_t(w), 0), maskRow(size_t(mask && !bitMask ? mask->Width() : 0), 0);
     for (int y = 0; y < h; ++y) {
         ReadRowBGRA(image, y, row.data());
         const int masked = mask && y < mask->Height() ? maskWidth : 0;
-        if (masked > 0) ReadRowBGRA(*mask, y, maskRow.data());
+        if (masked > 0 && !bitMask) ReadRowBGRA(*mask, y, maskRow.data());
         uint8_t* out = target.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
+        auto put = [&](int x, bool set) {
             const uint32_t c = BGR(row[size_t(x)]);
-            uint32_t v = c | 0xFF000000u;
-            if (x < masked && BGR(maskRow[size_t(x)]) == 0xFFFFFF) v = c == 0xFFFFFF ? 0x00FFFFFFu : 0u;
+            const uint32_t v = !set ? c | 0xFF000000u : c == 0xFFFFFF ? 0x00FFFFFFu : 0u;
             std::memcpy(out + 4 * size_t(x), &v, 4);
+        };
+        int x = 0;
+        if (masked > 0 && bitMask) {
+            // Eight pixels a mask byte; a byte that sets none (the opaque inside of most icons)
+            // takes no look at each bit.
+            const uint8_t* bits = mask->ScanLine(y);
+            for (; x + 8 <= masked; x += 8) {
+                const unsigned b = bits[x >> 3];
+                const unsigned set = (whiteEntry[1] ? b : 0u) | (whiteEntry[0] ? ~b & 0xFFu : 0u);
+                if (set == 0) {
+                    for (int k = 0; k < 8; ++k) {
+                        const uint32_t v = BGR(row[size_t(x + k)]) | 0xFF000000u;
+                        std::memcpy(out + 4 * size_t(x + k), &v, 4);
+                    }
+                    continue;
+                }
+                for (int k = 0; k < 8; ++k) put(x + k, (set >> (7 - k)) & 1);
+            }
+            for (; x < masked; ++x) put(x, whiteEntry[(bits[x >> 3] >> (7 - (x & 7))) & 1]);
+        } else {
+            for (; x < masked; ++x) put(x, BGR(maskRow[size_t(x)]) == 0xFFFFFF);
         }
+        for (; x < w; ++x) put(x, false);
     }
 }
 

@@ -73,6 +73,22 @@ void RgbaToBgraWithMask(const uint8_t* s, uint8_t* c, uint8_t* m, int groups, in
         m[i] = kReversedBits[size_t(_mm_movemask_epi8(_mm_packs_epi16(clear, zero)) & 0xFF)];
     }
 }
+
+// The first 8 x groups pixels of a grey-with-alpha sample row as BGRA colour bytes, with their
+// mask bytes (bit set where alpha is below the threshold), eight pixels a step.
+void GreyAlphaToBgraWithMask(const uint8_t* s, uint8_t* c, uint8_t* m, int groups, int threshold) {
+    const __m128i low = _mm_set1_epi16(0xFF), limit = _mm_set1_epi16(int16_t(threshold)), zero = _mm_setzero_si128();
+    for (int i = 0; i < groups; ++i, s += 16, c += 32) {
+        // Lanes of grey | alpha << 8; grey | grey << 8 beside them makes the pixel's word.
+        const __m128i ga = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i grey = _mm_and_si128(ga, low);
+        const __m128i gg = _mm_or_si128(grey, _mm_slli_epi16(grey, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), _mm_unpacklo_epi16(gg, ga));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 16), _mm_unpackhi_epi16(gg, ga));
+        const __m128i clear = _mm_cmplt_epi16(_mm_srli_epi16(ga, 8), limit);
+        m[i] = kReversedBits[size_t(_mm_movemask_epi8(_mm_packs_epi16(clear, zero)) & 0xFF)];
+    }
+}
 #endif
 
 // Icon data of a 32-bit image with its mask, or of a 24-bit image with an empty mask, written
@@ -84,6 +100,7 @@ class TIconRowWriter {
 public:
     TIconRowWriter(int width, int height, int bits, uint8_t colorType, QByteArray& data)
         : w_(width), h_(height), bits_(bits), threshold_(colorType == COLOR_GRAYSCALEALPHA ? 80 : 1),
+          grey_(colorType == COLOR_GRAYSCALEALPHA),
           colourRow_(size_t(DibRowBytes(width, bits))), maskRow_(size_t(DibRowBytes(width, 1))) {
         const size_t colourSize = colourRow_ * size_t(h_), maskSize = maskRow_ * size_t(h_);
         data = QByteArray(qsizetype(BitmapInfoHeaderSize + colourSize + maskSize), Qt::Uninitialized);
@@ -96,27 +113,6 @@ public:
         EncodeBitmapInfoHeader(info, d);
         colour_ = d + BitmapInfoHeaderSize;
         mask_ = colour_ + colourSize;
-    }
-
-    // Memory inside the icon data for the size bytes of the PNG's filtered rows of rowSize bytes,
-    // at its end, or null when they do not fit so that each row written lies before the filtered
-    // rows after it. Once given, colour rows are written top-down and mask rows beside the data
-    // until Finish puts them in place.
-    uint8_t* Room(size_t size, size_t rowSize) {
-        const size_t total = colourRow_ * size_t(h_) + maskRow_ * size_t(h_);
-        if (size > total) return nullptr;
-        const size_t before = total - size;
-        if (colourRow_ > rowSize && (colourRow_ - rowSize) * size_t(h_ - 1) > before) return nullptr;
-        topDown_ = true;
-        masks_.resize(maskRow_ * size_t(h_));
-        return colour_ + before;
-    }
-
-    // Puts the rows written top-down in their places.
-    void Finish() {
-        if (!topDown_) return;
-        pngcodec::FlipRows(colour_, colourRow_, size_t(h_));
-        std::memcpy(mask_, masks_.data(), masks_.size());
     }
 
     // Row y (from the top) of the image from row `from` of the pixels.
@@ -148,21 +144,52 @@ public:
         MaskRow(alpha, 1, m);
     }
 
-    // Row y (from the top) of the image from the unfiltered 8-bit samples of an RGB (24 bits)
-    // or RGBA (32 bits) row, the gamma table applied to the colour samples as the decoder does.
+    // Row y (from the top) of the image from the unfiltered 8-bit samples of an RGB (24 bits),
+    // RGBA or grey with alpha (32 bits) row, the gamma table applied to the colour samples as the
+    // decoder does (its grey ramp is the table at 8 bits).
     void Samples(const uint8_t* s, int y, const std::array<uint8_t, 256>& g) {
         uint8_t *c, *m;
         RowsOf(y, c, m);
         if (plain_ < 0) plain_ = pngcodec::IsPlainGamma(g);
         const bool plain = plain_ != 0;
+        if (grey_) {
+            const int w = w_;
+            int x = 0;
+            if (plain) {
+#if defined(__SSE2__)
+                GreyAlphaToBgraWithMask(s, c, m, w / 8, threshold_);
+                x = w / 8 * 8;
+#endif
+                for (int k = x; k < w; ++k) {
+                    const uint32_t v = uint32_t(s[2 * k]) * 0x010101u | uint32_t(s[2 * k + 1]) << 24;
+                    std::memcpy(c + 4 * size_t(k), &v, 4);
+                }
+            } else {
+                for (int k = 0; k < w; ++k) {
+                    const uint32_t v = uint32_t(g[s[2 * k]]) * 0x010101u | uint32_t(s[2 * k + 1]) << 24;
+                    std::memcpy(c + 4 * size_t(k), &v, 4);
+                }
+            }
+            MaskRow(s + 1, 2, m, x / 8);
+            return;
+        }
         if (bits_ == 24) {
-            if (plain)
-                for (int x = 0; x < w_; ++x, s += 3, c += 3) {
+            if (plain) {
+                // A word a pixel, red and blue swapped; its fourth byte, written past the pixel,
+                // is the next pixel's place. The last pixel a byte at a time.
+                int x = 0;
+                for (; x + 1 < w_; ++x, s += 3, c += 3) {
+                    const uint32_t v = GetU32LE(s);
+                    PutU32LE(c, (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
+                }
+                if (x < w_) {
                     c[0] = s[2];
                     c[1] = s[1];
                     c[2] = s[0];
+                    s += 3;
+                    c += 3;
                 }
-            else
+            } else
                 for (int x = 0; x < w_; ++x, s += 3, c += 3) {
                     c[0] = g[s[2]];
                     c[1] = g[s[1]];
@@ -201,8 +228,8 @@ private:
     // Where row y (from the top) of colour and mask goes.
     void RowsOf(int y, uint8_t*& c, uint8_t*& m) {
         const size_t stored = size_t(h_ - 1 - y);  // rows bottom-up
-        c = colour_ + (topDown_ ? size_t(y) : stored) * colourRow_;
-        m = (topDown_ ? masks_.data() : mask_) + stored * maskRow_;
+        c = colour_ + stored * colourRow_;
+        m = mask_ + stored * maskRow_;
     }
 
     // The mask row of alpha values `step` bytes apart, a byte at a time from byte `from` on (the
@@ -225,12 +252,11 @@ private:
     }
 
     int w_, h_, bits_, threshold_;
+    bool grey_;
     int plain_ = -1;  // whether the gamma table changes nothing, once known
     size_t colourRow_, maskRow_;
     uint8_t* colour_ = nullptr;
     uint8_t* mask_ = nullptr;
-    bool topDown_ = false;
-    std::vector<uint8_t> masks_;  // the mask rows while the colour rows are written top-down
 };
 
 // Whether PNG pixels with alpha become a 32-bit image for the entry's bit count B: 16 and 24
@@ -300,7 +326,7 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         writer = std::make_unique<TIconRowWriter>(int(w), int(h), alpha ? 32 : 24, colorType, data);
     };
     // An RGB image with a colour key (a tRNS chunk) has alpha after all: it takes the held rows.
-    if (ihdr[8] == 8 && (colorType == COLOR_RGBALPHA || (colorType == COLOR_RGB && !ChunkBeforeImage(bytes, "tRNS")))) {
+    if (ihdr[8] == 8 && (alpha || (colorType == COLOR_RGB && !ChunkBeforeImage(bytes, "tRNS")))) {
         // The samples as they are: no held row in between.
         png.SampleReceiver = [&](const uint8_t* samples, int y) {
             if (!writer) sampleWriter();
@@ -317,14 +343,6 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         if (!writer) rowWriter(row);
         writer->Row(row, 0, y);
     };
-    // The image data are inflated into the icon data the rows are written to.
-    png.RoomReceiver = [&](size_t size, size_t rowSize) -> uint8_t* {
-        if (!writer) {
-            if (png.SampleReceiver) sampleWriter();
-            else rowWriter(png.Header()->Pixels());
-        }
-        return writer->Room(size, rowSize);
-    };
     TSpanStream stream(bytes);
     try {
         png.LoadFromStream(stream);
@@ -332,7 +350,6 @@ bool StreamPng(const QByteArray& bytes, int B, QByteArray& data) {
         data.clear();
         return false;
     }
-    if (writer) writer->Finish();
     return writer != nullptr;
 }
 
@@ -574,16 +591,15 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
     }
 
     TBitmap colour, masked, mask;
-    png.AssignTo(colour);
     MakeMono(mask);
     png.AssignToBitmapMask(&masked, &mask, 80);
 
     bool keepDepth = false;
     const TChunkIHDR* header = png.Header();
+    // A palette whose pixels show partial alpha unpacks to 32 bits whatever the entry's bit
+    // count: an 8-bit image with a mask would lose that alpha. As with alpha samples, only fully
+    // transparent pixels are masked. The held colours are made only where they are taken.
     if (header && header->ColorType == COLOR_PALETTE && masked.PixelFormat() == pf32bit) {
-        // A palette whose pixels show partial alpha unpacks to 32 bits whatever the entry's bit
-        // count: an 8-bit image with a mask would lose that alpha. As with alpha samples, only
-        // fully transparent pixels are masked.
         png.AssignToBitmapMask(&colour, &mask, 1);
     } else if (B == 1 || B == 4) {
         if (!IndexedFromPng(png, B, colour) && !ExactPalette(masked, B, colour)) {
@@ -591,16 +607,22 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
             colour.SetPixelFormat(B == 1 ? pf1bit : pf4bit);
         }
     } else if (B == 8) {
-        if (!IndexedFromPng(png, 8, colour) && colour.PixelFormat() != pf8bit && !ExactPalette(masked, 8, colour)) {
-            colour.Assign(masked);
-            colour.SetPixelFormat(pf8bit);
+        if (!IndexedFromPng(png, 8, colour)) {
+            png.AssignTo(colour);
+            if (colour.PixelFormat() != pf8bit && !ExactPalette(masked, 8, colour)) {
+                colour.Assign(masked);
+                colour.SetPixelFormat(pf8bit);
+            }
         }
-    } else if ((B == 24 || B == 16) && colour.PixelFormat() == pf32bit && !HasPartialAlphaLocal(colour)) {
-        colour.SetPixelFormat(B == 24 ? pf24bit : pf15bit);
-        keepDepth = B == 16;
-    } else if (B == 16 && colour.PixelFormat() == pf24bit) {
-        colour.SetPixelFormat(pf15bit);
-        keepDepth = true;
+    } else {
+        png.AssignTo(colour);
+        if ((B == 24 || B == 16) && colour.PixelFormat() == pf32bit && !HasPartialAlphaLocal(colour)) {
+            colour.SetPixelFormat(B == 24 ? pf24bit : pf15bit);
+            keepDepth = B == 16;
+        } else if (B == 16 && colour.PixelFormat() == pf24bit) {
+            colour.SetPixelFormat(pf15bit);
+            keepDepth = true;
+        }
     }
 
     TIcon temp;

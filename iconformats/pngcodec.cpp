@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -120,26 +121,65 @@ void UnfilterPaethSimd(uint8_t* row, const uint8_t* prior, size_t n) {
 // the first row in the low half of the lanes and pixel i - 1 of the second in the high half,
 // whose pixel above is the one the step before decoded. Two pixels for one wait.
 template <size_t B>
+class PaethPair {
+public:
+    PaethPair(uint8_t* first, uint8_t* second, const uint8_t* prior) : first_(first), second_(second), prior_(prior) {}
+    // Step 0: pixel 0 of the first row alone (the second row's "pixel -1" is all zeros).
+    void Start() {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i b = LoadPixel<B>(prior_);
+        a_ = _mm_move_epi64(PaethStep(zero, b, zero, LoadPixel<B>(first_)));
+        StorePixel<B>(first_, a_);
+        c_ = b;  // high half: pixel -1 of the first row, zeros
+    }
+    // Step i > 0: pixel i of the first row, i - 1 of the second.
+    void Step(size_t i) {
+        const __m128i b = _mm_unpacklo_epi64(LoadPixel<B>(prior_ + i * B), a_);
+        const __m128i x = _mm_unpacklo_epi64(LoadPixel<B>(first_ + i * B), LoadPixel<B>(second_ + (i - 1) * B));
+        a_ = PaethStep(a_, b, c_, x);
+        c_ = b;
+        StorePixel<B>(first_ + i * B, a_);
+        StorePixel<B>(second_ + (i - 1) * B, _mm_unpackhi_epi64(a_, a_));
+    }
+    // The second row's last pixel (of count): its left neighbour in the high half, the first
+    // row's last pixel above it and that one's left neighbour above-left.
+    void Finish(size_t count) {
+        const __m128i hi = _mm_unpackhi_epi64(a_, a_), aboveLeft = _mm_unpackhi_epi64(c_, c_);
+        StorePixel<B>(second_ + (count - 1) * B, PaethStep(hi, a_, aboveLeft, LoadPixel<B>(second_ + (count - 1) * B)));
+    }
+
+private:
+    uint8_t* first_;
+    uint8_t* second_;
+    const uint8_t* prior_;
+    __m128i a_ = _mm_setzero_si128(), c_ = _mm_setzero_si128();
+};
+
+template <size_t B>
 void UnfilterPaethPairSimd(uint8_t* first, uint8_t* second, const uint8_t* prior, size_t n) {
     const size_t count = n / B;
-    const __m128i zero = _mm_setzero_si128();
-    // Step 0: pixel 0 of the first row alone (the second row's "pixel -1" is all zeros).
-    __m128i b = LoadPixel<B>(prior);
-    __m128i a = _mm_move_epi64(PaethStep(zero, b, zero, LoadPixel<B>(first)));
-    StorePixel<B>(first, a);
-    __m128i c = b;  // high half: pixel -1 of the first row, zeros
+    PaethPair<B> pair(first, second, prior);
+    pair.Start();
+    for (size_t i = 1; i < count; ++i) pair.Step(i);
+    pair.Finish(count);
+}
+
+// Four Paeth rows in one pass: two pairs, the second a step behind the first, whose prior row is
+// the first pair's second row as the first pair wrote it the step before. The two waits overlap.
+template <size_t B>
+void UnfilterPaethQuadSimd(uint8_t* const rows[4], const uint8_t* prior, size_t n) {
+    const size_t count = n / B;
+    PaethPair<B> top(rows[0], rows[1], prior), bottom(rows[2], rows[3], rows[1]);
+    top.Start();
     for (size_t i = 1; i < count; ++i) {
-        b = _mm_unpacklo_epi64(LoadPixel<B>(prior + i * B), a);
-        const __m128i x = _mm_unpacklo_epi64(LoadPixel<B>(first + i * B), LoadPixel<B>(second + (i - 1) * B));
-        a = PaethStep(a, b, c, x);
-        c = b;
-        StorePixel<B>(first + i * B, a);
-        StorePixel<B>(second + (i - 1) * B, _mm_unpackhi_epi64(a, a));
+        top.Step(i);
+        if (i == 1) bottom.Start();
+        else bottom.Step(i - 1);
     }
-    // The second row's last pixel: its left neighbour in the high half, the first row's last
-    // pixel above it and that one's left neighbour above-left.
-    const __m128i hi = _mm_unpackhi_epi64(a, a), above = a, aboveLeft = _mm_unpackhi_epi64(c, c);
-    StorePixel<B>(second + (count - 1) * B, PaethStep(hi, above, aboveLeft, LoadPixel<B>(second + (count - 1) * B)));
+    top.Finish(count);
+    if (count == 1) bottom.Start();
+    else bottom.Step(count - 1);
+    bottom.Finish(count);
 }
 
 // The Sub and Average filters a pixel a step; the same sums byte for byte.
@@ -163,10 +203,52 @@ void UnfilterAverageSimd(uint8_t* row, const uint8_t* prior, size_t n) {
     }
 }
 
+// Sub for pixels of one, two or four bytes, sixteen bytes a step: the sums along the step are
+// made by adding the step shifted by one, two, four ... pixels, then the pixel before the step.
+template <size_t B>
+void UnfilterSubWide(uint8_t* row, size_t n) {
+    static_assert(B == 1 || B == 2 || B == 4);
+    __m128i before = _mm_setzero_si128();  // the last pixel of the step before, in every place
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        if constexpr (B == 1) x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+        if constexpr (B <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, before);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), x);
+        if constexpr (B == 4) {
+            before = _mm_shuffle_epi32(x, 0xFF);
+        } else if constexpr (B == 2) {
+            before = _mm_shuffle_epi32(_mm_shufflehi_epi16(x, 0xFF), 0xFF);
+        } else {
+            const __m128i last = _mm_shufflehi_epi16(_mm_srli_epi16(_mm_unpackhi_epi8(x, x), 8), 0xFF);
+            before = _mm_packus_epi16(_mm_shuffle_epi32(last, 0xFF), _mm_shuffle_epi32(last, 0xFF));
+        }
+    }
+    for (; i < n; ++i) row[i] = uint8_t(row[i] + (i >= B ? row[i - B] : 0));
+}
+
+// Up, sixteen bytes a step.
+void UnfilterUpWide(uint8_t* row, const uint8_t* prior, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+    for (; i < n; ++i) row[i] = uint8_t(row[i] + prior[i]);
+}
+
 template <size_t B>
 bool UnfilterSimd(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n) {
     switch (filter) {
-    case 1: UnfilterSubSimd<B>(row, n); return true;
+    case 1:
+        if constexpr (B == 1 || B == 2 || B == 4) UnfilterSubWide<B>(row, n);
+        else UnfilterSubSimd<B>(row, n);
+        return true;
+    case 2: UnfilterUpWide(row, prior, n); return true;
     case 3: UnfilterAverageSimd<B>(row, prior, n); return true;
     case 4: UnfilterPaethSimd<B>(row, prior, n); return true;
     default: return false;
@@ -178,6 +260,10 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size
 #if defined(__SSE2__)
     // Rows hold whole pixels.
     switch (bpp) {
+    case 1:
+        if (filter == 1) return UnfilterSubWide<1>(row, n);
+        if (filter == 2) return UnfilterUpWide(row, prior, n);
+        break;
     case 2: if (UnfilterSimd<2>(filter, row, prior, n)) return; break;
     case 3: if (UnfilterSimd<3>(filter, row, prior, n)) return; break;
     case 4: if (UnfilterSimd<4>(filter, row, prior, n)) return; break;
@@ -407,8 +493,34 @@ bool SamplesAreKey(const ImageInfo& info, const uint8_t* row, int i) {
     return true;
 }
 
+// Alpha of pixels of N bytes: 0 where the pixel's bytes are the key's.
+template <size_t N>
+void KeyAlphaOfBytes(const uint8_t* key, const uint8_t* src, int count, uint8_t* alpha, int x0, int dx) {
+    for (int i = 0; i < count; ++i, src += N) alpha[x0 + i * dx] = std::memcmp(src, key, N) == 0 ? 0 : 255;
+}
+
 // Alpha of a colour-keyed row: 0 where every sample equals the key at the stored depth.
 void StoreKeyAlpha(const ImageInfo& info, const uint8_t* src, int count, uint8_t* alpha, int x0, int dx) {
+    if (info.bitDepth == 8 || info.bitDepth == 16) {
+        // Whole bytes a sample: the key's bytes as the samples store them (16 bits high byte first).
+        const size_t n = KeySamples(info), c = size_t(info.bitDepth / 8);
+        uint8_t key[6];
+        for (size_t k = 0; k < n; ++k) {
+            const unsigned v = KeySample(info, k);
+            if (c == 2) {
+                key[2 * k] = uint8_t(v >> 8);
+                key[2 * k + 1] = uint8_t(v);
+            } else {
+                key[k] = uint8_t(v);
+            }
+        }
+        switch (n * c) {
+        case 1: return KeyAlphaOfBytes<1>(key, src, count, alpha, x0, dx);
+        case 2: return KeyAlphaOfBytes<2>(key, src, count, alpha, x0, dx);
+        case 3: return KeyAlphaOfBytes<3>(key, src, count, alpha, x0, dx);
+        default: return KeyAlphaOfBytes<6>(key, src, count, alpha, x0, dx);
+        }
+    }
     for (int i = 0; i < count; ++i) alpha[x0 + i * dx] = SamplesAreKey(info, src, i) ? 0 : 255;
 }
 
@@ -642,18 +754,40 @@ int SingleFilter(TFilters filters) {
     return -1;
 }
 
-// Bytes the held rows of a non-interlaced image take, and the least memory that holds them and
-// the filtered rows at its end, each filtered row lying after the held rows up to its own.
-struct HeldRoomSizes {
-    size_t held = 0, room = 0;
+// The thread's memory for image data inflated whole, kept between images unless it grew large:
+// a zero row, then the filtered rows, which are unfiltered where they lie.
+struct WholeRowsMemory {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
 };
-HeldRoomSizes HeldRoomOf(const ImageInfo& info) {
-    const uint64_t rowBytes = (uint64_t(info.width) * uint64_t(HeldBits(info.colorType, info.bitDepth)) + 31) / 32 * 4;
-    const uint64_t filteredRow = RowBytes(int(info.width), Channels(info.colorType) * info.bitDepth) + 1;
-    const uint64_t held = rowBytes * info.height, filtered = filteredRow * info.height;
-    const uint64_t before = rowBytes > filteredRow ? (rowBytes - filteredRow) * (info.height - 1) : 0;
-    return {size_t(held), size_t(std::max(held, before + filtered))};
-}
+thread_local WholeRowsMemory t_wholeRows;
+
+// Holds the thread's memory while one image is decoded (fresh memory if it is in use).
+class WholeRows {
+public:
+    explicit WholeRows(size_t size)
+        : memory_{std::move(t_wholeRows.bytes), std::exchange(t_wholeRows.size, 0)} {
+        // Every byte is written before it is read: no clearing.
+        if (memory_.size < size) {
+            memory_.bytes.reset();
+            memory_.bytes.reset(new uint8_t[size]);
+            memory_.size = size;
+        }
+    }
+    ~WholeRows() {
+        if (memory_.size <= kKept && memory_.size >= t_wholeRows.size) {
+            t_wholeRows.bytes = std::move(memory_.bytes);
+            t_wholeRows.size = memory_.size;
+        }
+    }
+    WholeRows(const WholeRows&) = delete;
+    WholeRows& operator=(const WholeRows&) = delete;
+    uint8_t* Data() { return memory_.bytes.get(); }
+
+private:
+    static constexpr size_t kKept = size_t(1) << 20;
+    WholeRowsMemory memory_;
+};
 
 // Whether every row of the filtered rows names one of the five filters.
 bool FilterTypesValid(const uint8_t* rows, size_t rowSize, uint32_t count) {
@@ -775,66 +909,73 @@ void BuildGreyRamp(TPngPixels& pixels, const std::array<uint8_t, 256>& gamma) {
     }
 }
 
-uint64_t HeldSpare(const ImageInfo& info) {
-    if (info.interlace || FilteredSize(info) > WholeInflateLimit) return 0;
-    const HeldRoomSizes sizes = HeldRoomOf(info);
-    const uint64_t spare = sizes.room - sizes.held;
-    // A few bytes a row at most: never a second block the size of the image.
-    return spare <= uint64_t(info.height) + RowBytes(int(info.width), Channels(info.colorType) * info.bitDepth) + 1 ? spare : 0;
-}
-
-void FlipRows(uint8_t* rows, size_t rowBytes, size_t count) {
-    uint8_t t[512];
-    for (size_t i = 0; i < count / 2; ++i) {
-        uint8_t* a = rows + i * rowBytes;
-        uint8_t* b = rows + (count - 1 - i) * rowBytes;
-        for (size_t n = rowBytes; n > 0;) {
-            const size_t k = std::min(n, sizeof t);
-            std::memcpy(t, a, k);
-            std::memcpy(a, b, k);
-            std::memcpy(b, t, k);
-            a += k;
-            b += k;
-            n -= k;
-        }
-    }
-}
-
 bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
-                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone, const WholeData& whole,
-                 const RoomFn& room) {
+                 const InputFn& next, const RowFn& rowDone, const SampleRowFn& samplesDone, const WholeData& whole) {
     const int bits = Channels(info.colorType) * info.bitDepth;
     const size_t bpp = size_t(std::max(1, bits / 8));
     const size_t maxRow = RowBytes(int(info.width), bits);
     const bool plainGamma = IsPlainGamma(gamma);
 
-    // The whole data are taken only when they hold exactly the image's rows with the right check
-    // sum, every row with a filter of the five (more data after the stream are not read); they
-    // are inflated into the memory the image's pixels take. Anything else is left to the stream
-    // below, which gives the same rows and errors.
-    const uint8_t* inflated = nullptr;
-    size_t inflatedAt = 0;
-    // Held rows made top-down in the held pixels' memory (the filtered rows at its end), turned
-    // the right way up at the end.
-    bool heldTopDown = false;
-    const bool receivers = rowDone || samplesDone;
-    if (const uint64_t total = FilteredSize(info); whole.data && !info.interlace && total <= WholeInflateLimit) {
-        uint8_t* into = nullptr;
-        const HeldRoomSizes sizes = HeldRoomOf(info);
-        if (receivers) {
-            if (room) into = room(size_t(total), maxRow + 1);
-        } else if (pixels.bits.size() == sizes.held && (sizes.room == sizes.held || HeldSpare(info))) {
-            pixels.bits.resize(sizes.room);
-            into = pixels.bits.data() + (sizes.room - size_t(total));
+    // Hands over the unfiltered samples of row y of a pass of pw pixels.
+    auto hand = [&](const uint8_t* samples, int y, int pw, const Pass& pass) {
+        if (samplesDone && !info.interlace) {
+            samplesDone(samples, y);
+            return;
         }
-        if (into && wholedeflate::Decompress(whole.data, whole.size, into, size_t(total)) &&
-            FilterTypesValid(into, maxRow + 1, info.height)) {
-            inflated = into;
-            heldTopDown = !receivers;
-        } else if (into && !receivers) {
-            // The stream below fills held rows that start clear.
-            pixels.bits.resize(sizes.held);
-            std::fill(pixels.bits.begin(), pixels.bits.end(), uint8_t(0));
+        // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
+        if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
+        StoreRow(info, gamma, rowDone ? pixels.Row(0) : pixels.Row(y), pixels.AlphaRow(rowDone ? 0 : y), samples, pw,
+                 pass.x0, pass.dx, plainGamma);
+        if (rowDone) rowDone(y);
+    };
+
+    // The whole data are taken only when they hold exactly the image's rows with the right check
+    // sum, every row with a filter of the five (more data after the stream are not read). The rows
+    // are unfiltered where they were inflated, each row's prior row the one before it (a zero
+    // row before the first). Anything else is left to the stream below, which gives the same
+    // rows and errors.
+    if (const uint64_t total = FilteredSize(info); whole.data && !info.interlace && total <= WholeInflateLimit) {
+        const size_t rowSize = maxRow + 1;
+        WholeRows memory(rowSize + size_t(total));
+        uint8_t* const rows = memory.Data() + rowSize;
+        if (wholedeflate::Decompress(whole.data, whole.size, rows, size_t(total)) &&
+            FilterTypesValid(rows, rowSize, info.height)) {
+            std::memset(rows - rowSize, 0, rowSize);
+            const int h = int(info.height), w = int(info.width);
+            for (int y = 0; y < h; ++y) {
+                uint8_t* const row = rows + size_t(y) * rowSize;
+#if defined(__SSE2__)
+                // Two or four Paeth rows in a row are unfiltered together.
+                if (row[0] == 4 && bpp <= 4 && y + 1 < h && row[rowSize] == 4) {
+                    const uint8_t* const prior = row + 1 - rowSize;
+                    if (y + 3 < h && row[2 * rowSize] == 4 && row[3 * rowSize] == 4) {
+                        uint8_t* const four[4] = {row + 1, row + rowSize + 1, row + 2 * rowSize + 1, row + 3 * rowSize + 1};
+                        switch (bpp) {
+                        case 1: UnfilterPaethQuadSimd<1>(four, prior, maxRow); break;
+                        case 2: UnfilterPaethQuadSimd<2>(four, prior, maxRow); break;
+                        case 3: UnfilterPaethQuadSimd<3>(four, prior, maxRow); break;
+                        default: UnfilterPaethQuadSimd<4>(four, prior, maxRow); break;
+                        }
+                        for (int k = 0; k < 4; ++k) hand(four[k], y + k, w, kWhole);
+                        y += 3;
+                        continue;
+                    }
+                    uint8_t* const second = row + rowSize + 1;
+                    switch (bpp) {
+                    case 1: UnfilterPaethPairSimd<1>(row + 1, second, prior, maxRow); break;
+                    case 2: UnfilterPaethPairSimd<2>(row + 1, second, prior, maxRow); break;
+                    case 3: UnfilterPaethPairSimd<3>(row + 1, second, prior, maxRow); break;
+                    default: UnfilterPaethPairSimd<4>(row + 1, second, prior, maxRow); break;
+                    }
+                    hand(row + 1, y, w, kWhole);
+                    hand(second, ++y, w, kWhole);
+                    continue;
+                }
+#endif
+                Unfilter(row[0], row + 1, row + 1 - rowSize, maxRow, bpp);
+                hand(row + 1, y, w, kWhole);
+            }
+            return true;
         }
     }
 
@@ -911,11 +1052,6 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     };
     // Fills exactly n bytes.
     auto fill = [&](uint8_t* buf, size_t n) {
-        if (inflated) {
-            std::memcpy(buf, inflated + inflatedAt, n);
-            inflatedAt += n;
-            return;
-        }
         while (n > 0) {
             if (at == end) {
                 if (failure) std::rethrow_exception(failure);
@@ -940,23 +1076,7 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
         std::memset(z.Prev(), 0, n + 1);
         // Hands over the unfiltered row r (in the current buffer) and makes it the prior row.
         auto deliver = [&](int r) {
-            const uint8_t* const cur = z.Cur();
-            const int y = pass.y0 + r * pass.dy;
-            if (samplesDone && !info.interlace) {
-                samplesDone(cur + 1, y);
-            } else {
-                // 2-bit samples are or-ed into their nibbles: a reused row starts clear.
-                if (rowDone && info.bitDepth == 2) std::memset(pixels.Row(0), 0, size_t(pixels.rowBytes));
-                uint8_t* dst = rowDone ? pixels.Row(0) : pixels.Row(y);
-                if (heldTopDown) {
-                    // Memory the filtered rows held: the row's padding and 2-bit nibbles start clear.
-                    dst = pixels.bits.data() + size_t(y) * size_t(pixels.rowBytes);
-                    if (info.bitDepth < 8 || size_t(pixels.rowBytes) * 8 != size_t(pw) * size_t(pixels.bitsPerPixel))
-                        std::memset(dst, 0, size_t(pixels.rowBytes));
-                }
-                StoreRow(info, gamma, dst, pixels.AlphaRow(rowDone ? 0 : y), cur + 1, pw, pass.x0, pass.dx, plainGamma);
-                if (rowDone) rowDone(y);
-            }
+            hand(z.Cur() + 1, pass.y0 + r * pass.dy, pw, pass);
             z.SwapRows();
         };
         bool filledAhead = false;  // the next row's data already waits in the ahead buffer
@@ -993,11 +1113,7 @@ bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, T
     }
     // Damage met with the image's last bytes (a wrong check sum) still fails the image.
     if (failure) std::rethrow_exception(failure);
-    if (heldTopDown) {
-        FlipRows(pixels.bits.data(), size_t(pixels.rowBytes), size_t(pixels.height));
-        pixels.bits.resize(HeldRoomOf(info).held);
-    }
-    return inflated != nullptr;
+    return false;
 }
 
 void EncodeImage(const ImageInfo& infoIn, const std::array<uint8_t, 256>& gamma,

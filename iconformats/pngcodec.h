@@ -59,29 +59,17 @@ using SampleRowFn = std::function<void(const uint8_t* samples, int y)>;
 //
 // The caller may also give all the compressed data at once (what next would hand out, the blocks
 // joined, perhaps with more after it). A non-interlaced image of at most WholeInflateLimit
-// filtered bytes is then inflated whole, much faster, into memory the image's own pixels take:
-// the held pixels (grown by at most the filter bytes and a row, and given back after), or with
-// rowDone or samplesDone the room that gives. When that fails (damaged data, too little of it)
-// the data are inflated from next as without it, with the same rows and errors. True when
-// inflated whole: next was not called.
+// filtered bytes is then inflated whole, much faster, and its rows unfiltered where they lie.
+// When that fails (damaged data, too little of it) the data are inflated from next as without
+// it, with the same rows and errors. True when inflated whole: next was not called.
 struct WholeData {
     const uint8_t* data = nullptr;
     size_t size = 0;
 };
-// With rowDone or samplesDone: memory for the size bytes of the image's filtered rows, which the
-// decoder writes one after another from there, or null. Handing over row y may then write only
-// memory that lies before the filtered rows after y.
-using RoomFn = std::function<uint8_t*(size_t size, size_t rowSize)>;
 inline constexpr uint64_t WholeInflateLimit = uint64_t(16) << 20;
 bool DecodeImage(const ImageInfo& info, const std::array<uint8_t, 256>& gamma, TPngPixels& pixels,
                  const InputFn& next, const RowFn& rowDone = {}, const SampleRowFn& samplesDone = {},
-                 const WholeData& whole = {}, const RoomFn& room = {});
-
-// Bytes the held pixels of the image want beyond their rows for it to be inflated whole: 0 when
-// it is not (interlaced, too large) or needs none.
-uint64_t HeldSpare(const ImageInfo& info);
-// Turns count rows of rowBytes upside down in place.
-void FlipRows(uint8_t* rows, size_t rowBytes, size_t count);
+                 const WholeData& whole = {});
 
 // Receives the deflate output: full buffers of bufferSize bytes, then once the rest (final).
 using OutputFn = std::function<void(const uint8_t* data, size_t size, bool final)>;

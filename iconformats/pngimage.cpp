@@ -94,7 +94,7 @@ EPNGZLIBError::EPNGZLIBError(int zlibStatus)
 
 // ---- held pixels
 
-void TPngPixels::Create(int w, int h, int bpp, bool withAlpha, size_t spare) {
+void TPngPixels::Create(int w, int h, int bpp, bool withAlpha) {
     const auto table = colorTable;
     Clear();
     colorTable = table;
@@ -102,7 +102,6 @@ void TPngPixels::Create(int w, int h, int bpp, bool withAlpha, size_t spare) {
     height = h;
     bitsPerPixel = bpp;
     rowBytes = int(((int64_t(w) * bpp + 31) / 32) * 4);
-    if (spare) bits.reserve(size_t(rowBytes) * size_t(h) + spare);
     bits.assign(size_t(rowBytes) * size_t(h), 0);
     if (withAlpha) alpha.assign(size_t(w) * size_t(h), 0);
 }
@@ -367,7 +366,7 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     const bool sampled = Owner().SampleReceiver && !info.interlace;
     const bool streamed = (Owner().RowReceiver || sampled) && !info.interlace;
     h->Pixels().Create(int(h->Width), streamed ? 1 : int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
-                       pngcodec::NeedsAlphaPlane(info), streamed ? 0 : size_t(pngcodec::HeldSpare(info)));
+                       pngcodec::NeedsAlphaPlane(info));
     if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
         pngcodec::BuildGreyRamp(h->Pixels(), Owner().GammaTable);
 
@@ -425,8 +424,7 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     if (sampled) samplesDone = Owner().SampleReceiver;
     else if (streamed) rowDone = [&](int y) { Owner().RowReceiver(h->Pixels(), y); };
     // Inflated whole, the chunks after the first were read here.
-    if (pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone, samplesDone, whole,
-                              streamed ? Owner().RoomReceiver : pngcodec::RoomFn()))
+    if (pngcodec::DecodeImage(info, Owner().GammaTable, h->Pixels(), next, rowDone, samplesDone, whole))
         stream.SetPosition(afterAll);
 }
 

@@ -96,8 +96,7 @@ struct TPngPixels {
     std::vector<uint8_t> alpha;  // width * height bytes, or empty
     std::array<uint32_t, 256> colorTable{};
 
-    // spare: bytes the rows' block may grow by later without moving.
-    void Create(int w, int h, int bpp, bool withAlpha, size_t spare = 0);
+    void Create(int w, int h, int bpp, bool withAlpha);
     void Clear() { *this = TPngPixels(); }
     uint8_t* Row(int y) { return bits.data() + size_t(height - 1 - y) * size_t(rowBytes); }
     const uint8_t* Row(int y) const { return bits.data() + size_t(height - 1 - y) * size_t(rowBytes); }
@@ -358,10 +357,6 @@ public:
     // As RowReceiver, but handed each row's unfiltered samples as the file stores them (gamma not
     // applied) and no held row is made. Takes the place of RowReceiver when both are set.
     std::function<void(const uint8_t* samples, int y)> SampleReceiver;
-    // With either receiver: memory for the size bytes of the image's filtered rows (rows of
-    // rowSize bytes), so that it can be inflated whole, or null. Handing over row y may then
-    // write only memory before the filtered rows after y.
-    std::function<uint8_t*(size_t size, size_t rowSize)> RoomReceiver;
 
     std::array<uint8_t, 256> GammaTable;
     std::array<uint8_t, 256> InverseGamma;

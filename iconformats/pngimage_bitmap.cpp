@@ -213,12 +213,17 @@ void TPNGImage::AssignTo(TBitmap& dest) const {
         dest.SetColorTable(std::span<const uint32_t>(px.colorTable.data(), count));
     }
     const TChunktRNS* trns = h->ColorType == COLOR_PALETTE ? chunks_.ItemFromClass<TChunktRNS>() : nullptr;
+    // 8 bits: an index whose alpha is below 80 becomes index 0, through a table of what each
+    // index becomes.
+    std::array<uint8_t, 256> become{};
+    const bool clearing = trns && format == pf8bit;
+    if (clearing)
+        for (int i = 0; i < 256; ++i) become[size_t(i)] = trns->PaletteAlpha[size_t(i)] < 80 ? 0 : uint8_t(i);
     for (int y = 0; y < hgt; ++y) {
         uint8_t* d = dest.ScanLine(y);
         std::memcpy(d, px.Row(y), size_t(std::min(px.rowBytes, dest.RowBytes())));
-        if (trns && format == pf8bit)
-            for (int x = 0; x < w; ++x)
-                if (trns->PaletteAlpha[d[x]] < 80) d[x] = 0;
+        if (clearing)
+            for (int x = 0; x < w; ++x) d[x] = become[d[x]];
     }
 }
 
@@ -306,17 +311,20 @@ void TPNGImage::AssignToBitmapMask(TBitmap* bitmap, TBitmap* mask, int threshold
             std::array<uint32_t, 256> pixel{};
             for (int i = 0; i < std::min(count, 256); ++i)
                 pixel[size_t(i)] = (px.colorTable[size_t(i)] & 0xFFFFFFu) | uint32_t(alphaOf(i)) << 24;
+            if (!plte && w > 0 && hgt > 0) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
+            const int limit = threshold;
             std::vector<uint8_t> flags(size_t(std::max(w, 0)));
             for (int y = 0; y < hgt; ++y) {
                 const uint8_t* indices = indicesOf(y);
+                // An index past the palette's end is damage: the palette raises its error.
+                uint8_t top = 0;
+                for (int x = 0; x < w; ++x) top = std::max(top, indices[x]);
+                if (w > 0 && top >= count) plte->Item(top);
                 uint8_t* d = bitmap->ScanLine(y);
-                for (int x = 0; x < w; ++x, d += 4) {
-                    const int index = indices[x];
-                    if (!plte) throw EPngError(QString::fromLatin1(pnglang::EPNGUnknownPalEntryText));
-                    const uint32_t v = index < count ? pixel[size_t(index)]
-                                                     : (plte->Item(index) & 0xFFFFFFu) | uint32_t(alphaOf(index)) << 24;
-                    std::memcpy(d, &v, 4);
-                    flags[size_t(x)] = uint8_t(v >> 24) < threshold;
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = pixel[indices[x]];
+                    std::memcpy(d + 4 * size_t(x), &v, 4);
+                    flags[size_t(x)] = uint8_t(int(v >> 24) < limit);
                 }
                 m.PutRow(y, flags.data(), w);
             }

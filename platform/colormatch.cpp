@@ -386,9 +386,18 @@ void ReadRowBGRA(const TBitmap& bitmap, int y, uint32_t* out) {
     case pf16bit:
         for (int x = 0; x < w; ++x) out[x] = Word565ToBGR(uint16_t(row[2 * x] | row[2 * x + 1] << 8));
         break;
-    case pf24bit:
-        for (int x = 0; x < w; ++x, row += 3) out[x] = uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
+    case pf24bit: {
+        // A word a pixel, its fourth byte (the next pixel's) dropped; the last pixel, whose word
+        // would reach past the row, a byte at a time.
+        int x = 0;
+        for (; x + 1 < w; ++x, row += 3) {
+            uint32_t v;
+            std::memcpy(&v, row, 4);
+            out[x] = v & 0xFFFFFFu;
+        }
+        if (x < w) out[x] = uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16;
         break;
+    }
     case pf32bit:
     case pfDevice: std::memcpy(out, row, size_t(w) * 4); break;
     default: std::fill(out, out + w, 0u); break;

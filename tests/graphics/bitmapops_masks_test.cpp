@@ -200,6 +200,33 @@ TEST(Masks, JoinReadsMasksOfAnySizeAndFormat) {
     }
 }
 
+// Masks wide enough for whole mask bytes: bytes that mask nothing, all and some, then a part
+// byte; with the usual black-then-white table and with white first, where a clear bit masks.
+TEST(Masks, JoinReadsWholeMaskBytesOfEitherTable) {
+    const int w = 29;
+    TBitmap image(w, 2, pf8bit);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < w; ++x) WriteColor(image, x, y, x % 7 == 3 ? clWhite : TColor(0x203040 + 0x10101 * x));
+    // Row 0: opaque byte, masked byte, mixed byte, part byte; row 1 mixed everywhere.
+    auto masks = [&](int x, int y) { return y == 0 ? (x >= 8 && x < 16) || (x >= 16 && x % 3 == 0) : (x + y) % 2 == 0; };
+    for (const bool whiteFirst : {false, true}) {
+        SCOPED_TRACE(whiteFirst ? "white first" : "black first");
+        TBitmap mask(w, 2, pf1bit);
+        mask.SetColorTable(whiteFirst ? std::vector<uint32_t>{0xFFFFFF, 0x000000} : std::vector<uint32_t>{0x000000, 0xFFFFFF});
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) WriteColor(mask, x, y, masks(x, y) ? clWhite : clBlack);
+        TBitmap joined;
+        ImageMaskToBitmap32(image, &mask, joined);
+        ASSERT_EQ(joined.PixelFormat(), pf32bit);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t colour = SwapRB(ReadColor(image, x, y));
+                const uint32_t want = !masks(x, y) ? colour | 0xFF000000u : colour == 0xFFFFFF ? 0x00FFFFFFu : 0u;
+                EXPECT_EQ(P32(joined, x, y), want) << x << "," << y;
+            }
+    }
+}
+
 TEST(Masks, RoundTripsOnRealIcons) {
     for (const char* name : kIcons) {
         SCOPED_TRACE(name);

@@ -1,4 +1,4 @@
-// PNG image data inflated whole into the memory the pixels take: every kind, width and filter
+// PNG image data inflated whole and unfiltered where they lie: every kind, width and filter
 // decodes as libpng decodes it, on both roads (held pixels and icon data written row by row), and
 // damage met after the data are inflated gives the same rows and errors as the stream gave.
 #include "iconformats/pngimage.h"
@@ -134,6 +134,56 @@ TEST(PngInflate, EveryKindWidthAndFilterDecodesAsLibpng) {
                     }
 }
 
+// A colour key of grey and RGB images at 8 and 16 bits, its 16-bit samples of two different
+// bytes: exactly the pixels whose every sample is the key's turn transparent, as libpng expands
+// the key to alpha; pixels matching in one byte of a sample or in some samples stay opaque.
+TEST(PngInflate, ColourKeyMarksExactlyTheKeyedPixels) {
+    for (const TKind& kind : {TKind{"grey 8", 0, 8}, TKind{"grey 16", 0, 16}, TKind{"RGB 8", 2, 8}, TKind{"RGB 16", 2, 16}}) {
+        SCOPED_TRACE(kind.name);
+        const int channels = ChannelsOf(kind.colorType), bytes = kind.depth / 8, w = 23, h = 3;
+        // The key: 0x12 0x34, 0x56 0x78, 0x9A 0xBC per sample at 16 bits, the low bytes at 8.
+        const uint8_t keyBytes[6] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+        QByteArray trns(2 * channels, '\0');
+        for (int c = 0; c < channels; ++c) {
+            trns[2 * c] = char(bytes == 2 ? keyBytes[2 * c] : 0);
+            trns[2 * c + 1] = char(keyBytes[2 * c + 1]);
+        }
+        QByteArray raw;
+        for (int y = 0; y < h; ++y) {
+            raw += '\0';
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < channels; ++c)
+                    for (int b = 0; b < bytes; ++b) {
+                        // The key's own byte where the pixel's kind wants it: every third pixel is
+                        // the key, others differ in one byte of one sample or are elsewhere.
+                        const uint8_t own = keyBytes[2 * c + (bytes == 2 ? b : 1)];
+                        const int k = (x + y) % 6;
+                        const bool differs = k == 1 ? (c == 0 && b == 0) : k == 2 ? (c == channels - 1 && b == bytes - 1)
+                                                    : k == 4 || k == 5;
+                        raw += char(differs ? uint8_t(own ^ (k == 5 ? 0x80 : 0x01)) : own);
+                    }
+        }
+        const QByteArray png = pngtest::Png({pngtest::Ihdr(uint32_t(w), uint32_t(h), kind.depth, kind.colorType),
+                                             pngtest::Chunk("tRNS", trns), pngtest::Chunk("IDAT", pngtest::Deflate(raw)),
+                                             pngtest::Chunk("IEND", {})});
+        const pngtest::LibpngOut expected = pngtest::LibpngDecode(png);
+        ASSERT_TRUE(expected.ok) << expected.error;
+        TPNGImage held;
+        TSpanStream in(png);
+        held.LoadFromStream(in);
+        const TPngPixels& px = held.Header()->Pixels();
+        ASSERT_FALSE(px.alpha.empty());
+        int keyed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t want = expected.img.px[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3];
+                keyed += want == 0;
+                EXPECT_EQ(px.AlphaRow(y)[x], want) << x << "," << y;
+            }
+        EXPECT_GT(keyed, 0) << "the fixture must hold keyed pixels";
+    }
+}
+
 // A stream that holds more than the image's rows cannot be inflated whole: the rows are read from
 // it as they come, into the same pictures on both roads.
 TEST(PngInflate, StreamLongerThanTheImageDecodesFromTheStream) {
@@ -185,9 +235,6 @@ TEST(PngInflate, UnknownFilterFailsAtItsRowOnEveryRoad) {
             badRows.SampleReceiver = [&](const uint8_t* s, int) { got.emplace_back(reinterpret_cast<const char*>(s), 44); };
             badRows.RowReceiver = [&](const TPngPixels& row, int) { got.emplace_back(reinterpret_cast<const char*>(row.Row(0)), 11); };
             if (kind.colorType == 3) goodRows.SampleReceiver = badRows.SampleReceiver = nullptr;
-            // The bad image given room to be inflated whole, as icon data give it.
-            std::vector<uint8_t> room(size_t(7) * 45);
-            badRows.RoomReceiver = [&](size_t size, size_t) { return size <= room.size() ? room.data() : nullptr; };
             TSpanStream goodIn(good), badIn(png);
             goodRows.LoadFromStream(goodIn);
             ASSERT_EQ(expected.size(), 7u);
