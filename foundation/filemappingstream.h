@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace glint {
 
@@ -71,6 +72,27 @@ public:
         // The whole file when the live one of the path on this thread holds it already (read
         // nothing now); null otherwise.
         static const QByteArray* HeldAlready(const QString& path);
+        // What a reader of the file in pieces takes from the live one of the path on this thread
+        // when that holds only the file's head: the same open (a descriptor of its own, which the
+        // taker closes; usable on any thread), the file's size and the head read at the open.
+        struct TOpen {
+            TOpen(int descriptor, int64_t bytes, QByteArray first) : fd(descriptor), size(bytes), head(std::move(first)) {}
+            TOpen(TOpen&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size), head(std::move(other.head)) {}
+            TOpen& operator=(TOpen&&) = delete;
+            // Closes the descriptor unless taken.
+            ~TOpen();
+            int Take() { return std::exchange(fd, -1); }
+
+            int fd = -1;
+            int64_t size = 0;
+            QByteArray head;
+        };
+        static std::optional<TOpen> ShareOpen(const QString& path);
+        // Lets the live one of the path on this thread hold files up to maxHeld bytes whole
+        // when a reader asks for all of it (a library's collection), if it allowed fewer.
+        static void HoldUpTo(const QString& path, int64_t maxHeld);
+        // Whether one of the path lives on this thread.
+        static bool Lives(const QString& path) { return Of(path) != nullptr; }
 
     private:
         class TPeekStream;

@@ -1,5 +1,7 @@
 #include "libraries/model/library_add_ahead.h"
 
+#include "foundation/filemappingstream.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
@@ -34,6 +36,9 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules, bool mo
     TPreparedAdd p;
     p.File = file;
     p.Rules = rules;
+    // The file is opened once: its kind is read from its head and its readers take their bytes
+    // from the same open.
+    const TFileMappingStream::TReadOnce once(file, LargestEditorFile);
     try {
         p.Kind = addparts::Detect(file, p.SubKind, rules.Scan ? &p.Whole : nullptr);
     } catch (...) {
