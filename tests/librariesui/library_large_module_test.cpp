@@ -228,10 +228,11 @@ TEST_F(LibraryLargeModule, SixteenBitModuleIsReadThroughItsTableAndGroupsOnly)
     const QStringList sides(3, QStringLiteral("16 32 48 "));
 
     // File > Open.
-    qint64 peak = PeakResident();
+    // Each read peaks far below the file's size, which a whole read would take.
+    qint64 resident = ResetPeak();
     auto* opened = dynamic_cast<TLibraryWindow*>(Open(big));
     ASSERT_TRUE(opened) << errors.join('\n').toStdString();
-    EXPECT_LT(PeakResident() - peak, size / 4);
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
     EXPECT_EQ(Names(*opened), QStringList({"I0", "I1", "I2"}));
     EXPECT_EQ(Sides(opened->Items()), sides);
 
@@ -246,10 +247,10 @@ TEST_F(LibraryLargeModule, SixteenBitModuleIsReadThroughItsTableAndGroupsOnly)
         d.accept();
         return fd.result();
     };
-    peak = PeakResident();
+    resident = ResetPeak();
     main->Action(QStringLiteral("aFileImportFiles"))->trigger();
     QCoreApplication::processEvents();
-    EXPECT_LT(PeakResident() - peak, size / 4);
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
     EXPECT_EQ(Sides(lib->Items()), sides);
 
     // Find Icons over the folder of both.
@@ -268,9 +269,9 @@ TEST_F(LibraryLargeModule, SixteenBitModuleIsReadThroughItsTableAndGroupsOnly)
     test::AppSettings().Search.ExcludeDups = false;
     test::AppSettings().Search.IncludeSubDirs = false;
     lib->Items().Clear();
-    peak = PeakResident();
+    resident = ResetPeak();
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
-    EXPECT_LT(PeakResident() - peak, size / 4);
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
     EXPECT_EQ(Sides(lib->Items()), QStringList(6, QStringLiteral("16 32 48 ")));
     EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
