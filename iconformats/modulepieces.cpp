@@ -96,6 +96,13 @@ TModulePieces::TModulePieces(const QString& path) : path_(path)
 
 TModulePieces::TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open) : path_(path)
 {
+    if (open.fd < 0) {
+        // A file held whole.
+        source_ = open.head;
+        bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
+        Prepare();
+        return;
+    }
     fd_ = open.Take();
     try {
         bytes_ = QByteArray(qsizetype(open.size), Qt::Uninitialized);

@@ -498,11 +498,8 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
     TMemoryStream whole;
     // A scan may have read the file ahead on another thread.
     TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
-    // Else the file is opened once: its kind is read from its head and its readers take their
-    // bytes from the same open.
     std::optional<TFileMappingStream::TReadOnce> once;
-    if (!prepared && !TFileMappingStream::TReadOnce::Lives(file))
-        once.emplace(file, LargestEditorFile);
+    ReadOnceOf(file, prepared, once);
     const TFileKind kind = DetectOrTake(file, sub, whole, prepared);
     const bool cursorLib = cursorLib_ != nullptr;
     bool quiet = silent;

@@ -45,6 +45,8 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules, bool mo
         p.DetectFailure = std::current_exception();
         return p;
     }
+    if (std::optional<TFileMappingStream::TReadOnce::TOpen> opened = TFileMappingStream::TReadOnce::ShareOpen(file))
+        p.Opened = std::make_shared<TFileMappingStream::TReadOnce::TOpen>(std::move(*opened));
     // A scan that keeps every file keeps the bytes read (all the library holds of them): their
     // reader's heap takes huge pages. The duplicate-excluding scan keeps few of them, and huge
     // pages would only make its readers' scratch memory larger.
@@ -109,6 +111,16 @@ TPreparedAdd* TUsePreparedAdd::Take(const QString& file)
 }
 
 namespace addparts {
+
+void ReadOnceOf(const QString& file, TPreparedAdd* prepared, std::optional<TFileMappingStream::TReadOnce>& once)
+{
+    if (TFileMappingStream::TReadOnce::Lives(file))
+        return;
+    if (prepared && prepared->Opened)
+        once.emplace(file, LargestEditorFile, std::move(*prepared->Opened));
+    else
+        once.emplace(file, LargestEditorFile);
+}
 
 TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared)
 {
