@@ -82,8 +82,9 @@ public:
     // file (the file is read whole only for a PE module without a resource directory).
     bool LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
     bool AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
-    // Names without icons.
+    // Names without icons; from pieces as LoadFromPieces reads.
     bool LoadNamesOnly(const QString& path);
+    bool LoadNamesOnlyFromPieces(const QString& path, TModulePieces& pieces);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
     // ---- writing library files (iconlibrary_writers.cpp) ----
     // The 16-bit form (NE): names checked unless allowNonUniqueNames (the setting

@@ -637,6 +637,10 @@ bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<T
 
 bool TIconLibrary::LoadNamesOnly(const QString& path) {
     TModulePieces pieces(path);
+    return LoadNamesOnlyFromPieces(path, pieces);
+}
+
+bool TIconLibrary::LoadNamesOnlyFromPieces(const QString& path, TModulePieces& pieces) {
     if (pieces.InPieces() && GetU32LE(reinterpret_cast<const uint8_t*>(pieces.Bytes().constData()) + 60) <= 0xFFFF) {
         // A PE module's names are in its directory: the loader stand-in over the pieces, each
         // resource's first bytes read as its class is told.

@@ -3,7 +3,9 @@
 // the file's bytes stand in one block of the file's size, of which only the parts a reader looks
 // at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
 // mapped: another program shortening it meanwhile leaves zeros, not a crash, and Shortened tells.
-// Every reader of module files reads them through it (the library opens, adds and scans).
+// Every reader of module files reads them through it (the library opens, adds and scans): a PE
+// module's headers, directory and groups, a 16-bit module's headers, table and groups as its
+// reader asks for them, and the raw scan streams through the file (ReadAt) holding none of it.
 // TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
 // each group's images read from the file only when the group is, from any thread.
 #include "foundation/filemappingstream.h"

@@ -168,7 +168,16 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
             }
         }
     }
-    // Names only, and the two look-ups over them.
+    // Names only, read from the directory as the whole read of the module finds them.
+    for (const Case& c : cases) {
+        TIconLibrary fromFile, whole;
+        ASSERT_TRUE(fromFile.LoadNamesOnly(f.Path(c.file))) << c.file;
+        ASSERT_TRUE(whole.LoadNamesOnlyFromBytes(f.Path(c.file), ReadWholeFile(f.Path(c.file)))) << c.file;
+        EXPECT_EQ(NamesOf(fromFile.Icons), NamesOf(whole.Icons)) << c.file;
+        EXPECT_EQ(fromFile.IconCount, whole.IconCount) << c.file;
+        EXPECT_TRUE(fromFile.IsModule && fromFile.Is32Bit) << c.file;
+    }
+    // The two look-ups over them.
     TIconLibrary names;
     ASSERT_TRUE(names.LoadNamesOnly(f.Path("m64.dll")));
     EXPECT_EQ(names.IconCount, 3);
