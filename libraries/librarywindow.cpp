@@ -44,14 +44,14 @@
 #include <QColorDialog>
 #include <QDrag>
 #include <QFileInfo>
-
-#include <optional>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
+
+#include <optional>
 
 namespace glint {
 
