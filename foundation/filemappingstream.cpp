@@ -156,6 +156,20 @@ TFileMappingStream::TReadOnce::TReadOnce(const QString& path, int64_t maxHeld) :
     readOnce = this;
 }
 
+TFileMappingStream::TReadOnce::TReadOnce(const QString& path, int64_t maxHeld, TOpen open)
+    : path_(path), maxHeld_(maxHeld)
+{
+    fd_ = open.Take();
+    size_ = open.size;
+    data_ = std::move(open.head);
+    opened_ = true;
+    whole_ = fd_ < 0 || data_.size() >= size_;
+    if (whole_)
+        CloseFile();
+    outer_ = readOnce;
+    readOnce = this;
+}
+
 TFileMappingStream::TReadOnce::~TReadOnce()
 {
     CloseFile();
@@ -219,6 +233,31 @@ const QByteArray* TFileMappingStream::TReadOnce::HeldAlready(const QString& path
 {
     TReadOnce* once = Of(path);
     return once && once->opened_ && once->whole_ ? &once->data_ : nullptr;
+}
+
+std::optional<TFileMappingStream::TReadOnce::TOpen> TFileMappingStream::TReadOnce::ShareOpen(const QString& path)
+{
+    TReadOnce* once = Of(path);
+    if (!once || !once->opened_)
+        return std::nullopt;
+    if (once->whole_ || once->fd_ < 0)
+        return std::optional<TOpen>(std::in_place, -1, once->data_.size(), once->data_);
+    const int fd = ::fcntl(once->fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    return std::optional<TOpen>(std::in_place, fd, once->size_, once->data_);
+}
+
+TFileMappingStream::TReadOnce::TOpen::~TOpen()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void TFileMappingStream::TReadOnce::HoldUpTo(const QString& path, int64_t maxHeld)
+{
+    if (TReadOnce* once = Of(path))
+        once->maxHeld_ = std::max(once->maxHeld_, maxHeld);
 }
 
 std::optional<TFileMappingStream::TReadOnce::TServed> TFileMappingStream::TReadOnce::Serve(const QString& path)

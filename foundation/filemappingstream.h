@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace glint {
 
@@ -39,6 +40,18 @@ public:
     // reader reads it whole.
     class TReadOnce {
     public:
+        struct TOpen {
+            TOpen(int descriptor, int64_t bytes, QByteArray first) : fd(descriptor), size(bytes), head(std::move(first)) {}
+            TOpen(TOpen&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size), head(std::move(other.head)) {}
+            TOpen& operator=(TOpen&&) = delete;
+            // Closes the descriptor unless taken.
+            ~TOpen();
+            int Take() { return std::exchange(fd, -1); }
+
+            int fd = -1;
+            int64_t size = 0;
+            QByteArray head;
+        };
         // Reads the whole file now.
         explicit TReadOnce(const QString& path);
         // Opens the file and reads its head only, keeping it open: the kind is looked for in what
@@ -46,6 +59,8 @@ public:
         // whole file, and only for a file of at most maxHeld bytes. A larger file's reader reads
         // it as without this, so a huge file is never held just to learn its kind.
         TReadOnce(const QString& path, int64_t maxHeld);
+        // The same over an open taken from one of the path on another thread (ShareOpen).
+        TReadOnce(const QString& path, int64_t maxHeld, TOpen open);
         ~TReadOnce();
         TReadOnce(const TReadOnce&) = delete;
         TReadOnce& operator=(const TReadOnce&) = delete;
@@ -71,6 +86,16 @@ public:
         // The whole file when the live one of the path on this thread holds it already (read
         // nothing now); null otherwise.
         static const QByteArray* HeldAlready(const QString& path);
+        // What a reader of the file takes from the live one of the path on this thread: the same
+        // open (a descriptor of its own, which the taker closes; usable on any thread), the file's
+        // size and the head read at the open; for a file held whole, no descriptor and the whole
+        // file as its head. None when none lives or its file did not open.
+        static std::optional<TOpen> ShareOpen(const QString& path);
+        // Lets the live one of the path on this thread hold files up to maxHeld bytes whole
+        // when a reader asks for all of it (a library's collection), if it allowed fewer.
+        static void HoldUpTo(const QString& path, int64_t maxHeld);
+        // Whether one of the path lives on this thread.
+        static bool Lives(const QString& path) { return Of(path) != nullptr; }
 
     private:
         class TPeekStream;

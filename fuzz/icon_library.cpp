@@ -1,6 +1,6 @@
 // Opening any bytes as an icon library: module probing, the 32- and 16-bit readers, the loader
 // stand-in and the raw scan, as the library windows do for a file, whole and in pieces as the
-// scans and adds read it (a cursor library's too); and the window's open of a
+// scans and adds read it (a cursor library's too, and the names alone); and the window's open of a
 // 32- or 64-bit module, its icons' bytes read ahead while its directory is decoded and its groups
 // read from pieces of the bytes on two threads, then what a Stop after half of them gives back.
 // The opens leave PNG images undecoded: each image's depth is asked, as the grid does.
@@ -40,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIconLibrary inPieces;
     inPieces.LoadFromPieces(QStringLiteral("/fuzz/library.dll"), std::make_shared<TModulePieces>(bytes));
     inPieces.AppendFromPieces(QStringLiteral("/fuzz/library.dll"), std::make_shared<TModulePieces>(bytes));
+    {
+        TModulePieces namesPieces(bytes);
+        TIconLibrary namesInPieces;
+        namesInPieces.LoadNamesOnlyFromPieces(QStringLiteral("/fuzz/library.dll"), namesPieces);
+    }
     for (int i = 0; i < inPieces.GetCount(); ++i)
         AskDepths(*inPieces.GetIcon(i));
     {

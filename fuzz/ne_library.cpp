@@ -1,5 +1,7 @@
-// The 16-bit library reader: icons and names only, over any bytes.
+// The 16-bit library reader: icons and names only, over any bytes, and over the same bytes read
+// in pieces as the reader asks for them (as a file is read), which must read the same.
 #include "iconformats/iconlibrary.h"
+#include "iconformats/modulepieces.h"
 
 using namespace glint;
 
@@ -11,5 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both passes read the same table: the same names.
     if (names.ReadNamesOnly() != read) __builtin_trap();
     if (read && names.Names.Count() != icons.Names.Count()) __builtin_trap();
+    TModulePieces pieces(bytes);
+    T16BitReader inPieces(QStringLiteral("/fuzz/lib.icl"), pieces.Bytes());
+    inPieces.SetNeed([&pieces](size_t offset, size_t count) { pieces.Need(int64_t(offset), int64_t(count)); });
+    if (inPieces.ReadIcons() != read || inPieces.Names.Count() != icons.Names.Count()) __builtin_trap();
+    for (int i = 0; i < icons.Names.Count(); ++i)
+        if (inPieces.Names.GetIcon(i)->Images().Count() != icons.Names.GetIcon(i)->Images().Count()) __builtin_trap();
     return 0;
 }

@@ -1,12 +1,21 @@
-// The raw scan for icon images and group directories in any file.
+// The raw scan for icon images and group directories in any file: over the bytes held whole and
+// streamed through them in pieces, which must find the same.
 #include "iconformats/iconlibrary.h"
+#include "iconformats/modulepieces.h"
 
 using namespace glint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     TIconLibrary library;
-    ScanRawFile(library, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    ScanRawFile(library, bytes);
     for (int i = 0; i < library.GetCount(); ++i)
         if (!library.GetIcon(i) || library.GetIcon(i)->Images().Count() == 0) __builtin_trap();
+    TModulePieces pieces(bytes);
+    TIconLibrary streamed;
+    ScanRawFile(streamed, pieces);
+    if (streamed.GetCount() != library.GetCount()) __builtin_trap();
+    for (int i = 0; i < library.GetCount(); ++i)
+        if (streamed.GetIcon(i)->Images().Count() != library.GetIcon(i)->Images().Count()) __builtin_trap();
     return 0;
 }

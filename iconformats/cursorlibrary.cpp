@@ -49,8 +49,13 @@ bool TCursorLibrary::Read(const QString& path, const QByteArray& bytes, bool app
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
     std::unique_ptr<TICLReader> reader;
-    if (Is32Bit) reader = std::make_unique<T32BitReaderC>(path, bytes);
-    else reader = std::make_unique<T16BitReaderC>(path, bytes);
+    if (Is32Bit) {
+        reader = std::make_unique<T32BitReaderC>(path, bytes);
+    } else {
+        auto read16 = std::make_unique<T16BitReaderC>(path, bytes);
+        if (need) read16->SetNeed([need](size_t offset, size_t count) { need(int64_t(offset), int64_t(count)); });
+        reader = std::move(read16);
+    }
     if (!reader->ReadIcons()) return false;
     while (reader->Names.Count() > 0) reader->Names.MoveIconTo(0, Cursors);
     return true;
@@ -81,7 +86,8 @@ bool TCursorLibrary::AppendFromFile(const QString& path) {
 bool TCursorLibrary::ReadPieces(const QString& path, TModulePieces& pieces, bool append) {
     bool is32 = false;
     if (!ProbeModulePieces(pieces, is32) && !pieces.Shortened()) return Read(path, pieces.Bytes(), append);
-    if (!pieces.InPieces()) {
+    // A 16-bit module is read as its reader asks, as a PE module in pieces is.
+    if (!pieces.InPieces() && is32) {
         const QByteArray& whole = pieces.Whole();
         return Read(path, pieces.Shortened() ? ReadCursorFile(path) : whole, append);
     }

@@ -1,6 +1,7 @@
 // Reading and writing icon collections. One bounded item reader serves every entry point: counts
 // are checked against the bytes left, a record cut short ends the file with its error.
 #include "iconformats/iconcollection.h"
+#include "foundation/filemappingstream.h"
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
 #include "foundation/binarystreams.h"
@@ -113,6 +114,8 @@ bool ReadSourceList(TStream& s, QStringList& list) {
 }
 
 TMemoryStream ReadWholeFile(const QString& fileName) {
+    // From the open the file's kind was read from, when one lives.
+    if (const QByteArray* held = TFileMappingStream::TReadOnce::Held(fileName)) return TMemoryStream(*held);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));

@@ -3,6 +3,7 @@
 // library windows own (TIconLibrary), and the holder that carries a list through component
 // streams (clipboard data of library items).
 #include "iconformats/icon.h"
+#include "iconformats/neimage.h"
 #include "iconformats/resourcemodule.h"
 #include "platform/persistent.h"
 #include <QString>
@@ -76,12 +77,14 @@ public:
     // Adds the file's icons; true when icons were added. The file name becomes the path.
     bool AppendFromFile(const QString& path);
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
-    // Both over the file read in pieces: a PE module's headers, directory and groups only (the
-    // file is read whole only for another module, or for the raw scan).
+    // Both over the file read in pieces: a PE module's headers, directory and groups only, a
+    // 16-bit module's headers, resource table and groups only; the raw scan streams through the
+    // file (the file is read whole only for a PE module without a resource directory).
     bool LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
     bool AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces);
-    // Names without icons.
+    // Names without icons; from pieces as LoadFromPieces reads.
     bool LoadNamesOnly(const QString& path);
+    bool LoadNamesOnlyFromPieces(const QString& path, TModulePieces& pieces);
     bool LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes);
     // ---- writing library files (iconlibrary_writers.cpp) ----
     // The 16-bit form (NE): names checked unless allowNonUniqueNames (the setting
@@ -125,6 +128,13 @@ public:
     // The first icon the raw scan added (-1: none of them came from the scan).
     int RawScanFirst = -1;
     TIconList Icons;
+
+private:
+    // The readers of the bytes; with pieces (whose block the bytes are) each range a reader looks
+    // at is read first and the raw scan streams through the file.
+    bool LoadBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
+    bool AppendBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
+    bool LoadNamesBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
 };
 
 // The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
@@ -223,16 +233,23 @@ public:
         : TICLReader(path, std::move(bytes)), cursors_(cursors) {}
     bool ReadIcons() override { return Read(true); }
     bool ReadNamesOnly() override { return Read(false); }
+    // For bytes read from their file in pieces: reads each range the reader is about to look at
+    // (the headers, the resource table, each group's directory and images), nothing else.
+    void SetNeed(TNENeed need) { need_ = std::move(need); }
     QString LastError;
 
 private:
     bool Read(bool withIcons);
     bool cursors_;
+    TNENeed need_;
 };
 
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found
 // there, as icons named "Icon n".
 void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
+// The same through a file read in pieces: it streams through the file in bounded steps
+// (TModulePieces::ReadAt), holding no more of it than a step and the images it reads.
+void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
 // The index of the first icon of the name (exact) in a library file's names, or -1.
 int IndexOfIconInLibraryFile(const QString& path, const QString& name);
 // A copy of the best image (size x size, depth) of icon index of a library file, or nullptr.

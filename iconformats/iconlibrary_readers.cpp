@@ -147,7 +147,10 @@ bool T16BitReader::Read(bool withIcons) {
     LastError.clear();
     const QString base = QFileInfo(FileName).completeBaseName();
     try {
-        const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()));
+        const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()), &need_);
+        const auto need = [this](uint64_t offset, uint64_t count) {
+            if (need_) need_(size_t(offset), size_t(count));
+        };
         const TNETypeRecord* icons = cursors_ ? table.TypeExact(0x8001) : table.Type(3);
         const TNETypeRecord* groups = cursors_ ? table.TypeExact(0x800C) : table.Type(14);
         if (!icons || !groups) throw ENEError(QStringLiteral("ResourceTable has an Error"));
@@ -169,6 +172,8 @@ bool T16BitReader::Read(bool withIcons) {
                     uint64_t start, length;
                     if (!table.Block(groups->entries[size_t(g)], size_t(bytes_.size()), start, length))
                         throw ENEError(QStringLiteral("ResourceTable has an Error"));
+                    // The directory's header and entries, at most, are read of the group.
+                    need(start, std::min<uint64_t>(length, 6 + 14 * uint64_t(UINT16_MAX)));
                     TSpanStream group(Data(bytes_) + start, int64_t(length));
                     int images = 0;
                     TIconDirHeader header;
@@ -194,6 +199,7 @@ bool T16BitReader::Read(bool withIcons) {
                             const uint8_t* block = Data(bytes_) + at;
                             const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
                             e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
+                            need(at, 4 + uint64_t(e.dwBytesInRes));
                             TSpanStream data(block + 4, int64_t(size - 4));
                             auto image = IconImageFromEntryData<TFileCursorImage>(data, e);
                             image->HotSpotX = GetI16LE(block);
@@ -202,6 +208,7 @@ bool T16BitReader::Read(bool withIcons) {
                             if (image->HasData()) icon->Images().Add(std::move(image));
                         } else {
                             e.dwBytesInRes = uint32_t(size);
+                            need(at, size);
                             TSpanStream block(Data(bytes_) + at, int64_t(size));
                             auto image = IconImageFromEntryData<TFileIconImage>(block, e);
                             if (image->HasData()) icon->Images().Add(std::move(image));
@@ -252,32 +259,142 @@ bool Matches(const TIcon* icon, const GroupEntry& e) {
 
 } // namespace
 
-void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
+namespace {
+
+// What the raw scan looks at: bytes held whole, or a file read in pieces through a window that
+// moves along with the scan (the file's bytes are each looked at, none are kept).
+class TScanBytes {
+public:
+    explicit TScanBytes(const QByteArray& bytes) : whole_(Data(bytes)), size_(whole_ ? bytes.size() : 0) {}
+    explicit TScanBytes(TModulePieces& pieces) : pieces_(&pieces), size_(pieces.Bytes().size()) {}
+
+    int64_t Size() const { return size_; }
+    // The n bytes at p; p + n within the bytes and n at most kWindow.
+    const uint8_t* At(int64_t p, int64_t n) {
+        if (whole_) return whole_ + p;
+        if (p < base_ || p + n > base_ + held_) Fill(p);
+        return window_.data() + (p - base_);
+    }
+    // The bytes from p (within the bytes) that lie together in memory: avail of them.
+    const uint8_t* Span(int64_t p, int64_t& avail) {
+        if (whole_) {
+            avail = size_ - p;
+            return whole_ + p;
+        }
+        if (p < base_ || p >= base_ + held_) Fill(p);
+        avail = base_ + held_ - p;
+        return window_.data() + (p - base_);
+    }
+    // Count bytes at offset into buffer (count within the bytes): from the window where it holds
+    // them, else from the file.
+    void Read(int64_t offset, void* buffer, int64_t count) {
+        if (whole_) std::memcpy(buffer, whole_ + offset, size_t(count));
+        else if (offset >= base_ && offset + count <= base_ + held_)
+            std::memcpy(buffer, window_.data() + (offset - base_), size_t(count));
+        else pieces_->ReadAt(offset, static_cast<char*>(buffer), count);
+    }
+
+    static constexpr int64_t kWindow = 1 << 20;
+
+private:
+    void Fill(int64_t p) {
+        window_.resize(size_t(std::min(kWindow, size_)));
+        base_ = p;
+        held_ = std::min(kWindow, size_ - p);
+        pieces_->ReadAt(p, reinterpret_cast<char*>(window_.data()), held_);
+    }
+
+    const uint8_t* whole_ = nullptr;
+    TModulePieces* pieces_ = nullptr;
+    int64_t size_ = 0;
+    std::vector<uint8_t> window_;
+    int64_t base_ = 0, held_ = 0;
+};
+
+// The scanned bytes from an offset to their end, as a span stream over them would read them.
+class TScanStream : public TStream {
+public:
+    TScanStream(TScanBytes& bytes, int64_t from) : bytes_(bytes), from_(from), size_(bytes.Size() - from) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        if (count <= 0 || pos_ >= size_) return 0;
+        const int64_t n = std::min(count, size_ - pos_);
+        bytes_.Read(from_ + pos_, buffer, n);
+        pos_ += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : size_;
+        int64_t target;
+        if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : INT64_MAX;
+        pos_ = std::max<int64_t>(target, 0);
+        return pos_;
+    }
+    int64_t Size() override { return size_; }
+    void SetSize(int64_t) override { throw EStreamError(QStringLiteral("Stream is read-only")); }
+
+private:
+    TScanBytes& bytes_;
+    int64_t from_, size_, pos_ = 0;
+};
+
+// Where a byte next lies, found with memchr within what the scanned bytes hold together and
+// kept until the scan passes it: the scan skips the places that cannot start what it looks for.
+class TNextByte {
+public:
+    explicit TNextByte(uint8_t byte) : byte_(byte) {}
+    // The first place from from on (below end) holding the byte, or a place before which none
+    // from from on does.
+    int64_t From(TScanBytes& b, int64_t from, int64_t end) {
+        if (from > at_ || (from == at_ && !found_)) {
+            int64_t avail = 0;
+            const uint8_t* s = b.Span(from, avail);
+            const int64_t limit = std::min(avail, end - from);
+            const void* hit = limit > 0 ? std::memchr(s, byte_, size_t(limit)) : nullptr;
+            found_ = hit != nullptr;
+            at_ = from + (found_ ? static_cast<const uint8_t*>(hit) - s : std::max<int64_t>(limit, 0));
+        }
+        return at_;
+    }
+
+private:
+    uint8_t byte_;
+    int64_t at_ = -1;
+    bool found_ = false;
+};
+
+void ScanRaw(TIconLibrary& library, TScanBytes& b) {
     TIconList& list = library.Icons;
     library.RawScanFirst = list.Count();
-    const uint8_t* d = Data(bytes);
-    const int64_t size = bytes.size();
+    const int64_t size = b.Size();
     const int first = list.Count();
 
     // First pass: information headers and PNG pictures.
+    TNextByte next40(40), next89(0x89);
     for (int64_t p = 0; p < size - 500;) {
-        if (GetU32LE(d + p) == 40) {
-            const int32_t w = GetI32LE(d + p + 4), h = GetI32LE(d + p + 8);
-            const uint16_t planes = GetU16LE(d + p + 12), b = GetU16LE(d + p + 14);
-            const uint32_t compression = GetU32LE(d + p + 16), imageSize = GetU32LE(d + p + 20);
-            const uint32_t used = GetU32LE(d + p + 32), important = GetU32LE(d + p + 36);
-            if (IsScanSide(w) && h == 2 * w && planes == 1 && IsScanDepth(b) && compression == 0 &&
+        // Past the bytes that start neither a header (40) nor a PNG signature.
+        if (const int64_t next = std::min(next40.From(b, p, size - 500), next89.From(b, p, size - 500)); next > p) {
+            p = next;
+            continue;
+        }
+        const uint8_t* d = b.At(p, 40);
+        if (GetU32LE(d) == 40) {
+            const int32_t w = GetI32LE(d + 4), h = GetI32LE(d + 8);
+            const uint16_t planes = GetU16LE(d + 12), bits = GetU16LE(d + 14);
+            const uint32_t compression = GetU32LE(d + 16), imageSize = GetU32LE(d + 20);
+            const uint32_t used = GetU32LE(d + 32), important = GetU32LE(d + 36);
+            if (IsScanSide(w) && h == 2 * w && planes == 1 && IsScanDepth(bits) && compression == 0 &&
                 int64_t(imageSize) < size - p && used >= important) {
                 TIconDirEntry e;
                 e.bWidth = e.bHeight = w > 255 ? 0 : uint8_t(w);
                 e.bColorCount = uint8_t(used & 0xFF);
                 e.wPlanes = 1;
-                e.wBitCount = b;
-                const int64_t count = int64_t(RowBytes(w, b)) * w + int64_t(RowBytes(w, 1)) * w + 40 +
-                                      (b <= 8 ? 4 * (int64_t(1) << b) : 0);
+                e.wBitCount = bits;
+                const int64_t count = int64_t(RowBytes(w, bits)) * w + int64_t(RowBytes(w, 1)) * w + 40 +
+                                      (bits <= 8 ? 4 * (int64_t(1) << bits) : 0);
                 e.dwBytesInRes = uint32_t(count);
                 try {
-                    TSpanStream at(d + p, size - p);
+                    TScanStream at(b, p);
                     auto icon = std::make_unique<TIcon>();
                     icon->Images().Add(IconImageFromEntryData<TFileIconImage>(at, e));
                     list.AddIcon(QString(), std::move(icon));
@@ -287,8 +404,8 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
                 continue;
             }
         }
-        if (std::memcmp(d + p, PngSignature, 8) == 0) {
-            TSpanStream at(d + p, size - p);
+        if (std::memcmp(d, PngSignature, 8) == 0) {
+            TScanStream at(b, p);
             try {
                 TPNGImage png;
                 png.LoadFromStream(at);
@@ -310,17 +427,27 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
     // Second pass: icon-group directories.
     std::vector<GroupEntry> entries;
     int directories = 0;
+    TNextByte next1(1);
     for (int64_t pos = 64; pos < size - 14;) {
         if (pos & 1) --pos;
-        const uint16_t count = GetU16LE(d + pos + 4);
-        if (GetU16LE(d + pos) != 0 || GetU16LE(d + pos + 2) != 1 || count < 1 || count > 99 ||
+        // Past the places whose type (at pos + 2) cannot be 1: the next even place whose type
+        // may be.
+        const int64_t one = next1.From(b, pos + 2, size - 12) - 2;
+        if (const int64_t next = one + (one & 1); next > pos) {
+            pos = next;
+            continue;
+        }
+        const uint8_t* head = b.At(pos, 6);
+        const uint16_t count = GetU16LE(head + 4);
+        if (GetU16LE(head) != 0 || GetU16LE(head + 2) != 1 || count < 1 || count > 99 ||
             pos + 6 + 14 * int64_t(count) > size) {
             pos += 2;
             continue;
         }
+        const uint8_t* d = b.At(pos, 6 + 14 * int64_t(count));
         std::vector<GroupEntry> found;
         for (int k = 0; k < count; ++k) {
-            const uint8_t* e = d + pos + 6 + 14 * k;
+            const uint8_t* e = d + 6 + 14 * k;
             const uint32_t bytesInRes = GetU32LE(e + 8);
             const bool ok = (e[1] != 0 || e[0] == 0) && (e[2] == 0 || e[2] == 1 || e[2] == 2 || e[2] == 16) &&
                             e[3] == 0 && GetU16LE(e + 4) == 1 && IsScanDepth(GetU16LE(e + 6)) && bytesInRes > 2 &&
@@ -380,6 +507,18 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
         for (int i = first; i < list.Count(); ++i) list.SetName(i, QStringLiteral("Icon %1").arg(i + 1));
 }
 
+} // namespace
+
+void ScanRawFile(TIconLibrary& library, const QByteArray& bytes) {
+    TScanBytes scanned(bytes);
+    ScanRaw(library, scanned);
+}
+
+void ScanRawFile(TIconLibrary& library, TModulePieces& pieces) {
+    TScanBytes scanned(pieces);
+    ScanRaw(library, scanned);
+}
+
 // ---- opening ------------------------------------------------------------------------------
 
 namespace {
@@ -413,7 +552,7 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
         library.IconCount = pieces->IconGroups();
         if (!append) library.RawScanFirst = -1;
         scanned = items.Count() == before;
-        if (scanned) ScanRawFile(library, pieces->Whole());
+        if (scanned) ScanRawFile(library, *pieces);
     }
     // Images that share the block keep only the pages their groups lie on (not the headers and
     // directory).
@@ -421,15 +560,44 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
     return items.Count() > before;
 }
 
-// Any other module is read whole from the same open; one cut short meanwhile is read again as it
-// is now. A file that is no module is not read further: what the probe looks at is all a reader
-// of it takes.
-QByteArray WholeOf(TModulePieces& pieces, const QString& path) {
-    const QByteArray& block = pieces.Bytes();
+// How a module not read group by group is read from its pieces.
+enum class TRoad {
+    NoModule, // the probe's bytes are all a reader of it takes
+    Pieces,   // a 16-bit module: its reader asks for what it looks at
+    Whole,    // read whole from the same open
+};
+
+TRoad RoadOf(TModulePieces& pieces) {
     bool is32 = false;
-    if (!ProbeModulePieces(pieces, is32) && !pieces.Shortened()) return block;
-    const QByteArray& whole = pieces.Whole();
-    return pieces.Shortened() ? ReadLibraryFile(path) : whole;
+    if (!ProbeModulePieces(pieces, is32)) return pieces.Shortened() ? TRoad::Whole : TRoad::NoModule;
+    return is32 ? TRoad::Whole : TRoad::Pieces;
+}
+
+// Reads through read(bytes, pieces or null) by the road; a file cut short meanwhile is read
+// again whole as it is now, the items read before it taken out again.
+bool ReadByRoad(TModulePieces& pieces, const QString& path, TIconList& items,
+                const std::function<bool(const QByteArray&, TModulePieces*)>& read) {
+    const TRoad road = RoadOf(pieces);
+    if (road == TRoad::NoModule) return read(pieces.Bytes(), nullptr);
+    const int before = items.Count();
+    const bool result = road == TRoad::Pieces ? read(pieces.Bytes(), &pieces) : read(pieces.Whole(), nullptr);
+    if (!pieces.Shortened()) return result;
+    while (items.Count() > before) items.Delete(items.Count() - 1);
+    return read(ReadLibraryFile(path), nullptr);
+}
+
+// The need of a reader over the bytes: through pieces when they stand for the file.
+TNENeed NeedOf(TModulePieces* pieces) {
+    if (!pieces) return {};
+    return [pieces](size_t offset, size_t count) { pieces->Need(int64_t(offset), int64_t(count)); };
+}
+
+// A PE module's directory read in pieces that lists no icon groups: what the whole read of it
+// finds without reading it.
+bool NoIconGroups(const TModulePieces& pieces) {
+    // The probe reads the signature at a 16-bit offset, the headers' reader at a 32-bit one.
+    return pieces.InPieces() && pieces.IconGroups() <= 0 &&
+           GetU32LE(reinterpret_cast<const uint8_t*>(pieces.Bytes().constData()) + 60) <= 0xFFFF;
 }
 
 } // namespace
@@ -441,23 +609,76 @@ bool TIconLibrary::AppendFromFile(const QString& path) {
 
 bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, false)) return *read;
-    return LoadFromBytes(path, WholeOf(*pieces, path));
+    if (NoIconGroups(*pieces) && !pieces->Shortened()) {
+        // As LoadFromBytes over the whole file: no group, no scan.
+        FileName = path;
+        Icons.Clear();
+        RawScanFirst = -1;
+        IsModule = Is32Bit = true;
+        IconCount = 0;
+        return false;
+    }
+    return ReadByRoad(*pieces, path, Icons,
+                      [&](const QByteArray& bytes, TModulePieces* in) { return LoadBytes(path, bytes, in); });
 }
 
 bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, true)) return *read;
-    return AppendFromBytes(path, WholeOf(*pieces, path));
+    if (NoIconGroups(*pieces) && pieces->IconGroups() == 0 && !pieces->Shortened()) {
+        // As AppendFromBytes over the whole file: no group, no scan.
+        FileName = path;
+        IsModule = Is32Bit = true;
+        IconCount = 0;
+        return false;
+    }
+    return ReadByRoad(*pieces, path, Icons,
+                      [&](const QByteArray& bytes, TModulePieces* in) { return AppendBytes(path, bytes, in); });
 }
 
 bool TIconLibrary::LoadNamesOnly(const QString& path) {
     TModulePieces pieces(path);
-    return LoadNamesOnlyFromBytes(path, WholeOf(pieces, path));
+    return LoadNamesOnlyFromPieces(path, pieces);
 }
 
-bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
+bool TIconLibrary::LoadNamesOnlyFromPieces(const QString& path, TModulePieces& pieces) {
+    if (pieces.InPieces() && GetU32LE(reinterpret_cast<const uint8_t*>(pieces.Bytes().constData()) + 60) <= 0xFFFF) {
+        // A PE module's names are in its directory: the loader stand-in over the pieces, each
+        // resource's first bytes read as its class is told.
+        FileName = path;
+        Icons.Clear();
+        IconCount = pieces.IconGroups();
+        IsModule = Is32Bit = true;
+        bool read = false;
+        QStringList names;
+        {
+            const TResourceDetails::TShareData share(
+                pieces.Bytes(), [&pieces](int64_t offset, int64_t count) { pieces.Need(offset, count); });
+            TLoadedResourceModule module;
+            read = module.LoadFromBytes(pieces.Bytes());
+            if (read) names = module.NamesOfType(QStringLiteral("14"));
+        }
+        if (!pieces.Shortened()) {
+            if (!read) return false;
+            for (const QString& name : names) Icons.InsertIcon(Icons.Count(), name, nullptr);
+            return true;
+        }
+        return LoadNamesBytes(path, ReadLibraryFile(path), nullptr);
+    }
+    return ReadByRoad(pieces, path, Icons,
+                      [&](const QByteArray& bytes, TModulePieces* in) { return LoadNamesBytes(path, bytes, in); });
+}
+
+bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) { return LoadBytes(path, bytes, nullptr); }
+bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) { return AppendBytes(path, bytes, nullptr); }
+bool TIconLibrary::LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes) {
+    return LoadNamesBytes(path, bytes, nullptr);
+}
+
+bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
     // Images are unpacked (and PNG data past its header checked) when first used.
     const TIconImage::TDeferUnpacking lazy;
     const TIconImage::TDeferChecking unchecked;
+    const TNENeed need = NeedOf(pieces);
     FileName = path;
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);
@@ -467,7 +688,8 @@ bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
     if (!IsModule) return false;
     IconCount = 0;
     bool useLoader = false, hasGroups = false;
-    const int groups = CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader, hasGroups);
+    const int groups = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need)
+                              : CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader, hasGroups);
     if (!hasGroups) return false;
     IconCount = groups;
     if (IconCount == 0) return false;
@@ -475,25 +697,28 @@ bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) {
         result = Read32(bytes, useLoader);
     } else {
         T16BitReader reader(path, bytes);
+        reader.SetNeed(need);
         if (reader.ReadIcons()) {
             while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
             result = true;
         }
     }
     if (Icons.Count() == 0) {
-        ScanRawFile(*this, bytes);
+        if (pieces) ScanRawFile(*this, *pieces);
+        else ScanRawFile(*this, bytes);
         result = result || Icons.Count() > 0;
     }
     return result;
 }
 
-bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) {
+bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
     // Images are unpacked when first used.
     const TIconImage::TDeferUnpacking lazy;
+    const TNENeed need = NeedOf(pieces);
     FileName = path;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
-    bool useLoader = false;
-    IconCount = CountGroups(bytes, useLoader);
+    bool useLoader = false, hasGroups = false;
+    IconCount = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need) : CountGroups(bytes, useLoader);
     const int before = Icons.Count();
     const TShareLibraryBytes share(bytes, Icons);
     if (!IsModule || IconCount == 0) return false;
@@ -508,23 +733,33 @@ bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes)
         }
     } else {
         T16BitReader reader(path, bytes);
+        reader.SetNeed(need);
         if (reader.ReadIcons())
             while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
     }
-    if (Icons.Count() == before) ScanRawFile(*this, bytes);
+    if (Icons.Count() == before) {
+        if (pieces) ScanRawFile(*this, *pieces);
+        else ScanRawFile(*this, bytes);
+    }
     return Icons.Count() > before;
 }
 
-bool TIconLibrary::LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes) {
+bool TIconLibrary::LoadNamesBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
+    const TNENeed need = NeedOf(pieces);
     FileName = path;
     Icons.Clear();
-    bool useLoader = false;
-    IconCount = CountGroups(bytes, useLoader);
+    bool useLoader = false, hasGroups = false;
+    IconCount = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need) : CountGroups(bytes, useLoader);
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
     std::unique_ptr<TICLReader> reader;
-    if (Is32Bit) reader = std::make_unique<T32BitReader>(path, bytes);
-    else reader = std::make_unique<T16BitReader>(path, bytes);
+    if (Is32Bit) {
+        reader = std::make_unique<T32BitReader>(path, bytes);
+    } else {
+        auto read16 = std::make_unique<T16BitReader>(path, bytes);
+        read16->SetNeed(need);
+        reader = std::move(read16);
+    }
     if (!reader->ReadNamesOnly()) return false;
     for (int i = 0; i < reader->Names.Count(); ++i) Icons.InsertIcon(Icons.Count(), reader->Names.Name(i), nullptr);
     return true;

@@ -72,11 +72,41 @@ TModulePieces::TModulePieces(const QString& path) : path_(path)
         Prepare();
         return;
     }
+    if (std::optional<TFileMappingStream::TReadOnce::TOpen> open = TFileMappingStream::TReadOnce::ShareOpen(path)) {
+        fd_ = open->Take();
+        try {
+            bytes_ = QByteArray(qsizetype(open->size), Qt::Uninitialized);
+            Prepare(open->head);
+        } catch (...) {
+            ::close(fd_);
+            throw;
+        }
+        return;
+    }
     int64_t size = 0;
     fd_ = TFileMappingStream::OpenRegularFileOrRaise(path, size);
     try {
         bytes_ = QByteArray(qsizetype(size), Qt::Uninitialized);
         Prepare();
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TModulePieces::TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open) : path_(path)
+{
+    if (open.fd < 0) {
+        // A file held whole.
+        source_ = open.head;
+        bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
+        Prepare();
+        return;
+    }
+    fd_ = open.Take();
+    try {
+        bytes_ = QByteArray(qsizetype(open.size), Qt::Uninitialized);
+        Prepare(open.head);
     } catch (...) {
         ::close(fd_);
         throw;
@@ -95,17 +125,29 @@ TModulePieces::~TModulePieces()
         ::close(fd_);
 }
 
-void TModulePieces::Prepare()
+void TModulePieces::Prepare(const QByteArray& head)
 {
     const int64_t size = bytes_.size();
     base_ = bytes_.data();
     stepCount_ = (size + kStep - 1) / kStep;
     steps_ = std::make_unique<std::atomic<int>[]>(size_t(stepCount_));
     // Bytes held are read in pieces whatever their size, so that small ones try the pieces too.
-    if (fd_ >= 0 && size <= kWholeBelow)
-        Need(0, size);
-    else
+    const bool whole = fd_ >= 0 && size <= kWholeBelow;
+    if (!whole)
         ZeroUntouched(base_, size);
+    // The steps the head holds whole are read already.
+    const int64_t headBytes = std::min<int64_t>(head.size(), size);
+    for (int64_t step = 0; step < stepCount_; ++step) {
+        const int64_t from = step * kStep, n = std::min(kStep, size - from);
+        if (from + n > headBytes)
+            break;
+        std::memcpy(base_ + from, head.constData() + from, size_t(n));
+        steps_[size_t(step)].store(2, std::memory_order_relaxed);
+        heldSteps_.fetch_add(1, std::memory_order_relaxed);
+    }
+    readBytes_.fetch_add(headBytes, std::memory_order_relaxed);
+    if (whole)
+        Need(0, size);
     const auto* data = reinterpret_cast<const uint8_t*>(base_);
     try {
         const TNeedBytes need = [this](size_t offset, size_t count) { Need(int64_t(offset), int64_t(count)); };
@@ -186,6 +228,7 @@ void TModulePieces::ReadStep(int64_t step)
         } else
             std::memcpy(base_ + from, source_.constData() + from, size_t(n));
         heldSteps_.fetch_add(1, std::memory_order_relaxed);
+        readBytes_.fetch_add(n, std::memory_order_relaxed);
         // Only a thread that said it waits (3) is woken: a wake is a system call.
         if (state.exchange(2, std::memory_order_acq_rel) == 3)
             state.notify_all();
@@ -209,6 +252,25 @@ const QByteArray& TModulePieces::Whole()
 {
     Need(0, bytes_.size());
     return bytes_;
+}
+
+int64_t TModulePieces::ReadAt(int64_t offset, char* buffer, int64_t count)
+{
+    const int64_t size = bytes_.size();
+    if (count <= 0 || offset < 0 || offset >= size)
+        return 0;
+    const int64_t n = std::min(count, size - offset);
+    int64_t got = n;
+    if (fd_ >= 0)
+        got = TFileMappingStream::ReadFileAt(fd_, buffer, n, offset);
+    else
+        std::memcpy(buffer, source_.constData() + offset, size_t(n));
+    if (got < n) {
+        std::memset(buffer + got, 0, size_t(n - got));
+        shortened_.store(true, std::memory_order_release);
+    }
+    readBytes_.fetch_add(n, std::memory_order_relaxed);
+    return n;
 }
 
 QString TModulePieces::Damage() const
@@ -420,10 +482,11 @@ TCommandLineRead& CommandLineRead()
 } // namespace
 
 std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
-                                                const std::function<void(const TModulePieces&)>& prepared)
+                                                const std::function<void(const TModulePieces&)>& prepared,
+                                                std::optional<TFileMappingStream::TReadOnce::TOpen> open)
 {
     OpenThreadHeap(kDecodeHeap);
-    auto pieces = std::make_shared<TModulePieces>(path);
+    auto pieces = open ? std::make_shared<TModulePieces>(path, std::move(*open)) : std::make_shared<TModulePieces>(path);
     if (prepared)
         prepared(*pieces);
     // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie

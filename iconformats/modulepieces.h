@@ -3,9 +3,12 @@
 // the file's bytes stand in one block of the file's size, of which only the parts a reader looks
 // at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
 // mapped: another program shortening it meanwhile leaves zeros, not a crash, and Shortened tells.
-// Every reader of module files reads them through it (the library opens, adds and scans).
+// Every reader of module files reads them through it (the library opens, adds and scans): a PE
+// module's headers, directory and groups, a 16-bit module's headers, table and groups as its
+// reader asks for them, and the raw scan streams through the file (ReadAt) holding none of it.
 // TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
 // each group's images read from the file only when the group is, from any thread.
+#include "foundation/filemappingstream.h"
 #include "iconformats/pemodule.h"
 
 #include <QByteArray>
@@ -31,7 +34,11 @@ public:
     // now; a file of another kind is read whole when Whole asks. A file that cannot be opened or
     // is too large raises EFOpenError naming it. Bytes a TReadOnce of the path on this thread
     // holds already are taken instead of reading the file again.
+    // While a TReadOnce of the path that holds only the file's head lives on this thread, its
+    // open and head are taken (TReadOnce::ShareOpen): the file is not opened or its head read again.
     explicit TModulePieces(const QString& path);
+    // The same over an open taken from a TReadOnce, on any thread.
+    TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open);
     // The same over bytes held (each piece copied when needed): for fuzzing and tests.
     explicit TModulePieces(const QByteArray& bytes);
     ~TModulePieces();
@@ -54,6 +61,13 @@ public:
     void NeedPart(const QByteArray& part);
     // Reads all of the file; the whole block.
     const QByteArray& Whole();
+    // Reads count bytes at offset into buffer (fewer past the end) straight from the file, not
+    // into the block: for a reader that looks at bytes once and keeps none (the raw scan). A file
+    // cut short meanwhile gives zeros and sets Shortened.
+    int64_t ReadAt(int64_t offset, char* buffer, int64_t count);
+    // The bytes read from the file so far, into the block and by ReadAt (the head a TReadOnce
+    // read counted among them): what the readers asked for.
+    int64_t ReadBytes() const { return readBytes_.load(std::memory_order_relaxed); }
     // The bytes of the block read so far: all it holds in memory.
     int64_t HeldBytes() const { return std::min(heldSteps_.load(std::memory_order_relaxed) * kStepBytes, int64_t(bytes_.size())); }
     static constexpr int64_t kStepBytes = 64 * 1024;
@@ -86,7 +100,8 @@ public:
     };
 
 private:
-    void Prepare();
+    // head: the file's first bytes as read already.
+    void Prepare(const QByteArray& head = {});
     // Reads the step once, whichever thread asks first; the others wait for it.
     void ReadStep(int64_t step);
 
@@ -95,6 +110,7 @@ private:
     int fd_ = -1;
     std::atomic<bool> shortened_{false};
     std::atomic<int64_t> heldSteps_{0};
+    std::atomic<int64_t> readBytes_{0};
     QByteArray bytes_;
     char* base_ = nullptr;
     bool inPieces_ = false;
@@ -152,8 +168,10 @@ private:
 // this one) read the icons' bytes ahead until stop is set; then the groups returned go on reading
 // them so (TModuleGroups::ReadAhead). Raises like TModulePieces.
 // prepared is given the pieces once the headers and directory are read, before the decode.
+// open: the path's open taken from a TReadOnce (TReadOnce::ShareOpen), used instead of opening it.
 std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
-                                                const std::function<void(const TModulePieces&)>& prepared = {});
+                                                const std::function<void(const TModulePieces&)>& prepared = {},
+                                                std::optional<TFileMappingStream::TReadOnce::TOpen> open = {});
 
 // A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
 // main window is built, when it is a PE module; one at a time.

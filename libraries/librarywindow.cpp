@@ -10,6 +10,7 @@
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/fileformats.h"
 #include "iconformats/iconcollection.h"
 #include "libraries/librarywindow_export_ui.h"
@@ -49,6 +50,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
+
+#include <optional>
 
 namespace glint {
 
@@ -528,11 +531,19 @@ bool TLibraryWindow::CloseQuery()
 void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int subKind)
 {
     result = 0;
+    // The file is opened once: its kind is read from its head, a collection's bytes and a
+    // module's pieces come from the same open (File > Open hands over the one it made).
+    std::optional<TFileMappingStream::TReadOnce> once;
+    if (!TFileMappingStream::TReadOnce::Lives(fileName))
+        once.emplace(fileName, LargestEditorFile);
     if (kind == 0) {
         TFileKind detected = fkUnknown;
         DetectFileKind(fileName, detected, subKind);
         kind = detected;
     }
+    // A collection is read whole, whatever its size.
+    if (kind == fkIconCollection)
+        TFileMappingStream::TReadOnce::HoldUpTo(fileName, TFileMappingStream::MaxFileSize);
     SetCaption(QFileInfo(fileName).fileName());
     saving_->SixteenBitFile = kind == fkModule && subKind == 1;
     QString damage;

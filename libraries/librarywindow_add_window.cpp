@@ -10,6 +10,7 @@
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/filekinds.h"
+#include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
 #include "iconformats/iconimage.h"
 #include "widgets/errorlist_dialog.h"
@@ -283,11 +284,14 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         std::atomic<bool> stopped{false};
     };
     const auto decode = std::make_shared<TDecode>();
+    // The open the file's kind was read from, when one lives here: the file is not opened again.
+    auto open = std::make_shared<std::optional<TFileMappingStream::TReadOnce::TOpen>>(
+        TFileMappingStream::TReadOnce::ShareOpen(file));
     const bool decoded = RunWhileAnswering(
-        [decode, file] {
+        [decode, file, open] {
             decode->groups = TakeModuleReadAhead(file);
             if (!decode->groups)
-                decode->groups = ReadModuleGroups(file, decode->stopped);
+                decode->groups = ReadModuleGroups(file, decode->stopped, {}, std::move(*open));
         },
         [&] {
             if (!window_.StopRequested)
@@ -308,7 +312,6 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     if (count == 0)
         return false;
     TModulePieces& pieces = groups.Pieces();
-    const QByteArray& bytes = pieces.Bytes();
     library->FileName = file;
     library->IsModule = library->Is32Bit = true;
     library->IconCount = count;
@@ -316,8 +319,6 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     const int before = items.Count();
     bool scanned = false;
     {
-        // What the raw scan below finds shares the block too.
-        const TResourceDetails::TShareData share(bytes);
         // Up to kOpenStepsAhead steps ahead per reader: on a busy machine a reader preempted
         // in the step this thread waits for held the others back at a shallower depth. A Stop
         // starts no further step, and the objects read ahead are small (the bytes stay in the
@@ -375,17 +376,18 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             sinceAnswered.start();
         }
         over = true;
-        // Groups that gave nothing: the images found anywhere in the file, as a whole read does.
+        // Groups that gave nothing: the images found anywhere in the file, as a whole read does,
+        // streamed through the file.
         if (items.Count() == before && !window_.StopRequested) {
             scanned = true;
             const TIconImage::TDeferUnpacking lazy;
-            ScanRawFile(*library, pieces.Whole());
+            ScanRawFile(*library, pieces);
         }
     }
     // The items keep sharing the block, whatever part of it they hold: its unread parts take no
     // memory, and what was read for groups not kept (read ahead before a Stop) is given back
     // aside. Copying the kept bytes instead would hold the window for seconds on a busy machine.
-    // Items of the raw scan share the whole file.
+    // Items of the raw scan hold copies of their bytes.
     // A file cut short while it was read tells as a file cut short before.
     damage = pieces.Damage();
     const int kept = scanned ? count : items.Count() - before;

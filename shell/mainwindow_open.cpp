@@ -187,8 +187,8 @@ TDocumentWindow* TMainOpening::OpenDocument(const QString& path)
 TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
 {
     // The file is opened once: its kind is looked for in its head, and the editors' readers take
-    // the whole of it from the same open. Libraries read their files their own way, so theirs is
-    // let go before they open.
+    // the whole of it from the same open; a library's readers take the open and read the parts
+    // they need from it (a collection all of it).
     std::optional<TFileMappingStream::TReadOnce> once(std::in_place, path, LargestEditorFile);
     TFileKind detected = fkUnknown;
     int sub = 0;
@@ -210,9 +210,8 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
     case TFileRole::Module: {
         // A module without icon groups may be a cursor library; without cursors it is freed and
         // the file opens as an icon library after all. A PE module's groups (32- or 64-bit) are
-        // counted from its resource directory alone (the library reads the rest group by group);
-        // any other module is read once for all of these.
-        std::optional<TFileMappingStream::TReadOnce> whole;
+        // counted from its resource directory alone (the library reads the rest group by group),
+        // a 16-bit module's from its resource table.
         TDocumentWindow* window = nullptr;
         int result = 0;
         bool is64 = false;
@@ -223,7 +222,6 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
         } else if (const TModulePieces pieces(path); pieces.InPieces()) {
             groups = pieces.IconGroups();
         } else {
-            whole.emplace(path);
             groups = CountModuleIconGroups(path, is64);
         }
         if (groups <= 0) {
@@ -255,7 +253,6 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
     case TFileRole::Library:
         windowKind = TDocumentKind::IconLibrary;
         preset = module ? &module->sdLib : nullptr;
-        once.reset();
         break;
     case TFileRole::Project:
         windowKind = sub == 4 ? TDocumentKind::Animation : sub == 1 ? TDocumentKind::Cursor : TDocumentKind::Icon;

@@ -4,6 +4,7 @@
 #include "libraries/model/library_add.h"
 #include "libraries/model/library_add_parts.h"
 
+#include "foundation/filemappingstream.h"
 #include "foundation/filesystem.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
@@ -86,6 +87,19 @@ bool ReadSmallFile(const QString& file, QByteArray& bytes)
     return ok;
 }
 
+// The same from the open of the file that lives on this thread (TReadOnce), when there is one.
+bool HeldSmallFile(const QString& file, QByteArray& bytes)
+{
+    const std::unique_ptr<TStream> head = TFileMappingStream::TReadOnce::Peek(file);
+    if (!head || head->Size() <= 4 || head->Size() > kReadWholeLimit)
+        return false;
+    const QByteArray* held = TFileMappingStream::TReadOnce::Held(file);
+    if (!held || held->size() != head->Size())
+        return false;
+    bytes = *held;
+    return true;
+}
+
 } // namespace
 
 TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole)
@@ -93,7 +107,7 @@ TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole)
     TFileKind kind = fkUnknown;
     subKind = 0;
     QByteArray bytes;
-    if (whole && ReadSmallFile(file, bytes)) {
+    if (whole && (HeldSmallFile(file, bytes) || ReadSmallFile(file, bytes))) {
         *whole = TMemoryStream(std::move(bytes));
         // As DetectFileKind: a read failure midway leaves what was found so far.
         try {
@@ -484,6 +498,8 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
     TMemoryStream whole;
     // A scan may have read the file ahead on another thread.
     TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
+    std::optional<TFileMappingStream::TReadOnce> once;
+    ReadOnceOf(file, prepared, once);
     const TFileKind kind = DetectOrTake(file, sub, whole, prepared);
     const bool cursorLib = cursorLib_ != nullptr;
     bool quiet = silent;

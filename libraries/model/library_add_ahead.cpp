@@ -1,5 +1,7 @@
 #include "libraries/model/library_add_ahead.h"
 
+#include "foundation/filemappingstream.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/icon.h"
 #include "iconformats/cursorlibrary.h"
 #include "iconformats/iconlibrary.h"
@@ -34,12 +36,17 @@ TPreparedAdd PrepareAdd(const QString& file, const TPrepareRules& rules, bool mo
     TPreparedAdd p;
     p.File = file;
     p.Rules = rules;
+    // The file is opened once: its kind is read from its head and its readers take their bytes
+    // from the same open.
+    const TFileMappingStream::TReadOnce once(file, LargestEditorFile);
     try {
         p.Kind = addparts::Detect(file, p.SubKind, rules.Scan ? &p.Whole : nullptr);
     } catch (...) {
         p.DetectFailure = std::current_exception();
         return p;
     }
+    if (std::optional<TFileMappingStream::TReadOnce::TOpen> opened = TFileMappingStream::TReadOnce::ShareOpen(file))
+        p.Opened = std::make_shared<TFileMappingStream::TReadOnce::TOpen>(std::move(*opened));
     // A scan that keeps every file keeps the bytes read (all the library holds of them): their
     // reader's heap takes huge pages. The duplicate-excluding scan keeps few of them, and huge
     // pages would only make its readers' scratch memory larger.
@@ -104,6 +111,16 @@ TPreparedAdd* TUsePreparedAdd::Take(const QString& file)
 }
 
 namespace addparts {
+
+void ReadOnceOf(const QString& file, TPreparedAdd* prepared, std::optional<TFileMappingStream::TReadOnce>& once)
+{
+    if (TFileMappingStream::TReadOnce::Lives(file))
+        return;
+    if (prepared && prepared->Opened)
+        once.emplace(file, LargestEditorFile, std::move(*prepared->Opened));
+    else
+        once.emplace(file, LargestEditorFile);
+}
 
 TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared)
 {

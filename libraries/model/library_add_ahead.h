@@ -3,6 +3,7 @@
 // adds the files before it: the file's kind, its bytes, an icon file's images and, for the add
 // that drops duplicates, the icon's key. The add itself (the library, messages, progress) stays
 // on the scan's thread and takes the read through TUsePreparedAdd.
+#include "foundation/filemappingstream.h"
 #include "iconformats/filekinds.h"
 #include "platform/streams.h"
 
@@ -52,6 +53,9 @@ struct TPreparedAdd {
     // library; what reading it raised is ReadFailure.
     std::unique_ptr<TIconLibrary> Library;
     bool LibraryRead = false;
+    // The open the file was read from here, for the add to go on reading from (null when it did
+    // not open).
+    std::shared_ptr<TFileMappingStream::TReadOnce::TOpen> Opened;
 };
 
 // The workers reading ahead for adds: adding each file on the calling thread takes about as long

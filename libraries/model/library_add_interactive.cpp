@@ -57,6 +57,8 @@ void TLibraryAdder::AddFile(const QString& file, QStringList* errors, int depth,
     int sub = 0;
     // A batch of adds may have read the file ahead on another thread.
     TPreparedAdd* prepared = depth == 0 ? TUsePreparedAdd::Take(file) : nullptr;
+    std::optional<TFileMappingStream::TReadOnce> once;
+    ReadOnceOf(file, prepared, once);
     TMemoryStream unused;
     const TFileKind kind = prepared ? DetectOrTake(file, sub, unused, prepared) : Detect(file, sub);
     // Collections and archive entries record their own sources.

@@ -1,5 +1,6 @@
 #pragma once
 // What the add routines' source files share: file helpers and the description of an archive walk.
+#include "foundation/filemappingstream.h"
 #include "iconformats/filekinds.h"
 #include "libraries/model/library_add.h"
 #include "platform/streams.h"
@@ -50,6 +51,10 @@ bool AddSizedPictureFile(const TFileFormat& format, TIcon& icon, const QString& 
 bool ImportEntryItems(const QString& entry, TIconList& items, TLibrarySources& sources);
 // Detect, or what the prepared read found (raising what it raised); whole takes its bytes.
 TFileKind DetectOrTake(const QString& file, int& subKind, TMemoryStream& whole, TPreparedAdd* prepared);
+// Opens the file once for its add unless an open of it lives on this thread: the one prepared
+// read it from, or a new one. Its kind is read from that open's head and its readers take their
+// bytes from the same open.
+void ReadOnceOf(const QString& file, TPreparedAdd* prepared, std::optional<TFileMappingStream::TReadOnce>& once);
 // The module the prepared read read as an icon library (loaded when keyed, else appended), raising
 // what reading it raised; null when it read none so.
 TIconLibrary* TakePreparedModule(TPreparedAdd* prepared, bool keyed);

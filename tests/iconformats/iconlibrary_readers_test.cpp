@@ -1,14 +1,18 @@
 // Reading icon libraries: hand-built 16-bit libraries (checked by wrestool too), the mingw-built
 // modules of the PE tests, and the raw scan of files whose groups cannot be read.
 #include "icon_rgba.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/iconlibrary.h"
+#include "iconformats/modulepieces.h"
 #include "iconformats/pngimage.h"
 #include "iconlist_testutil.h"
 #include "module_builder.h"
 #include "pe_fixtures.h"
 #include "platform/endian.h"
 #include "platform/paintcanvas.h"
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace glint;
@@ -164,7 +168,16 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
             }
         }
     }
-    // Names only, and the two look-ups over them.
+    // Names only, read from the directory as the whole read of the module finds them.
+    for (const Case& c : cases) {
+        TIconLibrary fromFile, whole;
+        ASSERT_TRUE(fromFile.LoadNamesOnly(f.Path(c.file))) << c.file;
+        ASSERT_TRUE(whole.LoadNamesOnlyFromBytes(f.Path(c.file), ReadWholeFile(f.Path(c.file)))) << c.file;
+        EXPECT_EQ(NamesOf(fromFile.Icons), NamesOf(whole.Icons)) << c.file;
+        EXPECT_EQ(fromFile.IconCount, whole.IconCount) << c.file;
+        EXPECT_TRUE(fromFile.IsModule && fromFile.Is32Bit) << c.file;
+    }
+    // The two look-ups over them.
     TIconLibrary names;
     ASSERT_TRUE(names.LoadNamesOnly(f.Path("m64.dll")));
     EXPECT_EQ(names.IconCount, 3);
@@ -227,6 +240,116 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     EXPECT_EQ(NamesOf(appended.Icons), QStringList({"kept", "Icon 2", "Icon 3"}));
     EXPECT_EQ(Shapes(appended.GetIcon(1)), Shape({{16, 4}, {32, 8}}));
     EXPECT_EQ(Shapes(appended.GetIcon(2)), Shape({{32, 8}}));
+}
+
+TEST(IconLibraryReaders, SixteenBitModulesReadFromTheirFileReadTheTableAndGroupsOnly) {
+    // Each module padded with zeros to 16 MB (a sparse file; 2 MB for the scan): read from the
+    // file as from its bytes, the road reading the headers, the table and the groups' bytes only;
+    // the raw scan (no icon type: the images lie in the file as other resources) looks at every
+    // byte and holds none of them.
+    const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2), SeededDib(32, 1, 3)};
+    QByteArray noIconType = MakeNeLibrary({images, {{1, 2}, {3}}, {"ICL", "a", "b"}, 4});
+    Put16(noIconType, 0x80 + 64 + 2, 0x8002);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList names;
+        bool scanned;
+    } cases[] = {
+        {"named", MakeNeLibrary({images, {{1, 2}, {3}}, {"ICL", "alpha", "beta"}, 4}), {"alpha", "beta"}, false},
+        {"module names, shift 0", MakeNeLibrary({images, {{1, 2}, {3}}, {"SHELL", "alpha", "beta"}, 0}),
+         {"big 001", "big 002"}, false},
+        {"no icon type", noIconType, {"Icon 1", "Icon 2"}, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/big.icl";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 padded = c.scanned ? 2 << 20 : 16 << 20;
+        WriteWholeFile(path, c.bytes);
+        ASSERT_TRUE(QFile::resize(path, padded));
+        TIconLibrary whole;
+        whole.LoadFromBytes(path, ReadWholeFile(path));
+        EXPECT_EQ(NamesOf(whole.Icons), c.names);
+        EXPECT_EQ(whole.RawScanFirst, c.scanned ? 0 : -1);
+        const auto checkSame = [&](const TIconLibrary& read) {
+            ASSERT_EQ(NamesOf(read.Icons), NamesOf(whole.Icons));
+            for (int i = 0; i < whole.GetCount(); ++i) EXPECT_EQ(Shapes(read.GetIcon(i)), Shapes(whole.GetIcon(i))) << i;
+            EXPECT_EQ(read.RawScanFirst, whole.RawScanFirst);
+            EXPECT_EQ(read.IconCount, whole.IconCount);
+            EXPECT_FALSE(read.Is32Bit);
+        };
+        for (const bool append : {false, true}) {
+            auto pieces = std::make_shared<TModulePieces>(path);
+            TIconLibrary read;
+            if (append) read.AppendFromPieces(path, pieces);
+            else read.LoadFromPieces(path, pieces);
+            checkSame(read);
+            if (c.scanned) EXPECT_GE(pieces->ReadBytes(), padded);
+            else EXPECT_LT(pieces->ReadBytes(), 4 * TModulePieces::kStepBytes);
+            EXPECT_LT(pieces->HeldBytes(), 4 * TModulePieces::kStepBytes);
+        }
+        TIconLibrary names;
+        EXPECT_EQ(names.LoadNamesOnly(path), !c.scanned);
+        EXPECT_EQ(NamesOf(names.Icons), c.scanned ? QStringList() : c.names);
+        bool is64 = true;
+        EXPECT_EQ(CountModuleIconGroups(path, is64), 2);
+        EXPECT_TRUE(HasModuleIconGroups(path));
+        EXPECT_EQ(ModuleResourceDamage(path), QString());
+    }
+}
+
+TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
+    // The scan of a file read in pieces moves a 1 MB window along: images, a PNG and a group
+    // directory placed across the window's edges are found as in the bytes held whole.
+    const QByteArray a = SeededDib(16, 4, 1), b = SeededDib(32, 8, 2);
+    TBitmap rgba(24, 24, pf32bit);
+    rgba.Canvas().Brush.Color = clRed;
+    rgba.Canvas().FillRect({0, 0, 24, 24});
+    TPNGImage png;
+    png.Assign(rgba);
+    TMemoryStream pngBytes;
+    png.SaveToStream(pngBytes);
+    QByteArray dir = QByteArray::fromHex("000001000200");
+    for (const auto& [img, side, bits] : {std::tuple{a, 16, 4}, std::tuple{b, 32, 8}}) {
+        QByteArray e(14, '\0');
+        e[0] = char(side);
+        e[1] = char(side);
+        e[2] = char(bits == 4 ? 16 : 0);
+        Put16(e, 4, 1);
+        Put16(e, 6, uint16_t(bits));
+        Put32(e, 8, uint32_t(img.size()));
+        dir += e;
+    }
+    const QByteArray junk(700, '\x5A');
+    QTemporaryDir scratch;
+    const QString path = scratch.path() + "/scan.bin";
+    constexpr int kEdge = 1 << 20;
+    // Where the first image starts, against the window's first edge.
+    for (const int start : {kEdge - 30, kEdge - 500}) {
+        SCOPED_TRACE(start);
+        QByteArray file(start, '\0');
+        file += a + junk + b + QByteArray(kEdge - int(b.size()) - 4, '\0') + pngBytes.Bytes() +
+                QByteArray(kEdge - int(pngBytes.Size()) - 10, '\0') + dir + junk;
+        TIconLibrary held;
+        ScanRawFile(held, file);
+        // Both images regrouped by the directory, and the PNG.
+        ASSERT_GE(held.GetCount(), 2);
+        EXPECT_EQ(Shapes(held.GetIcon(0)), Shape({{16, 4}, {32, 8}}));
+        EXPECT_EQ(Shapes(held.GetIcon(held.GetCount() - 1)), Shape({{24, 32}}));
+        WriteWholeFile(path, file);
+        TModulePieces pieces(path);
+        TIconLibrary read;
+        ScanRawFile(read, pieces);
+        ASSERT_EQ(NamesOf(read.Icons), NamesOf(held.Icons));
+        for (int i = 0; i < held.GetCount(); ++i) {
+            EXPECT_EQ(Shapes(read.GetIcon(i)), Shapes(held.GetIcon(i))) << i;
+            EXPECT_EQ(read.GetIcon(i)->Images()[0]->Data(), held.GetIcon(i)->Images()[0]->Data()) << i;
+        }
+        // Every byte looked at, none kept in the block.
+        EXPECT_GE(pieces.ReadBytes(), qint64(file.size()));
+        EXPECT_LE(pieces.HeldBytes(), TModulePieces::kStepBytes);
+    }
 }
 
 TEST(IconLibraryReaders, ProbeListsLibraryItems) {

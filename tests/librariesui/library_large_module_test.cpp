@@ -1,6 +1,9 @@
 // Large modules as the user reaches them: File > Open and Find Icons read a module padded to
 // 1.2 GB or past 2 GiB (sparse copies of a mingw-built DLL) as its original, reading its headers,
 // directory and groups only; a file past the largest size read is told with its name and size.
+// A 16-bit module so padded is read through its resource table and groups only (File > Open,
+// Add File(s), Find Icons), and the raw scan of one whose groups cannot be read streams through
+// the file.
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_search.h"
 #include "libraries/librarywindow_search_dialogs.h"
@@ -8,8 +11,13 @@
 #include "foundation/filemappingstream.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/iconlibrary.h"
+#include "appbase/commondialogs.h"
+#include "dialogs/iconfiledialogs.h"
+#include "platform/endian.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_open.h"
+#include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "widgets/errorlist_dialog.h"
@@ -21,6 +29,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -36,6 +46,26 @@ qint64 PeakResident()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
+}
+
+// The largest resident set since the last ResetPeak, in bytes, over what was resident then.
+qint64 StatusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+// Starts the peak resident set (VmHWM) again from what is resident now; what is resident now.
+qint64 ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return StatusBytes("VmRSS:");
 }
 
 class LibraryLargeModule : public test::LibraryWindowTest {
@@ -70,6 +100,31 @@ protected:
             sides << line;
         }
         return sides;
+    }
+
+    // A 16-bit module of three icons (16, 32 and 48) in folder; without its icon type record (the
+    // images left in the file as other resources) when noIconType.
+    QString Build16BitModule(const QString& folder, bool noIconType = false)
+    {
+        QDir().mkpath(Path(folder));
+        TIconLibrary library;
+        const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+        for (int i = 0; i < 3; ++i)
+            library.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32, 48}, colours[i]));
+        const QString path = Path(folder + QStringLiteral("/small.dll"));
+        library.SaveToFile16(path);
+        if (noIconType) {
+            QByteArray bytes = test::ReadWholeFile(path);
+            const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+            const qsizetype ne = GetU16LE(b + 60);
+            qsizetype at = ne + GetU16LE(b + ne + 36) + 2;
+            while (GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
+                at += 8 + 12 * GetU16LE(b + at + 2);
+            EXPECT_EQ(GetU16LE(b + at), 0x8003);
+            bytes[at] = 2;
+            test::WriteWholeFile(path, bytes);
+        }
+        return path;
     }
 
     QTemporaryDir dir_;
@@ -157,6 +212,91 @@ TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
     EXPECT_TRUE(listed[0].contains(QStringLiteral("too large"))) << listed[0].toStdString();
     EXPECT_TRUE(listed[0].contains(QString::number(past))) << listed[0].toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace glint
+
+namespace glint {
+namespace {
+
+TEST_F(LibraryLargeModule, SixteenBitModuleIsReadThroughItsTableAndGroupsOnly)
+{
+    const QString module = Build16BitModule(QStringLiteral("ne"));
+    const qint64 size = qint64(1200) << 20;
+    const QString big = SparseCopy(module, QStringLiteral("ne"), size);
+    const QStringList sides(3, QStringLiteral("16 32 48 "));
+
+    // File > Open.
+    // Each read peaks far below the file's size, which a whole read would take.
+    qint64 resident = ResetPeak();
+    auto* opened = dynamic_cast<TLibraryWindow*>(Open(big));
+    ASSERT_TRUE(opened) << errors.join('\n').toStdString();
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
+    EXPECT_EQ(Names(*opened), QStringList({"I0", "I1", "I2"}));
+    EXPECT_EQ(Sides(opened->Items()), sides);
+
+    // Add File(s) into a new library.
+    ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
+    ASSERT_TRUE(lib);
+    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(Path(QStringLiteral("ne")));
+        fd.selectFile(QFileInfo(big).fileName());
+        d.accept();
+        return fd.result();
+    };
+    resident = ResetPeak();
+    main->Action(QStringLiteral("aFileImportFiles"))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
+    EXPECT_EQ(Sides(lib->Items()), sides);
+
+    // Find Icons over the folder of both.
+    QStringList listed;
+    lib->DialogRunner = [&](QDialog& d) {
+        if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
+            find->ui->edFolder->setText(Path(QStringLiteral("ne")));
+            find->ui->btOk->click();
+            return find->result();
+        }
+        if (auto* list = qobject_cast<TErrorListDialog*>(&d))
+            listed << list->Lines();
+        return int(QDialog::Accepted);
+    };
+    test::AppSettings().Search.IconMask = QStringLiteral("*.dll");
+    test::AppSettings().Search.ExcludeDups = false;
+    test::AppSettings().Search.IncludeSubDirs = false;
+    lib->Items().Clear();
+    resident = ResetPeak();
+    main->Action(QStringLiteral("aLibScanFolder"))->trigger();
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
+    EXPECT_EQ(Sides(lib->Items()), QStringList(6, QStringLiteral("16 32 48 ")));
+    EXPECT_TRUE(listed.isEmpty()) << listed.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
+{
+    // No icon type: the library finds the images by the raw scan of every byte, holding no more
+    // of the file than a step of the scan. Its original tells what the scan finds.
+    const QString module = Build16BitModule(QStringLiteral("scan"), true);
+    auto* small = dynamic_cast<TLibraryWindow*>(Open(module));
+    ASSERT_TRUE(small) << errors.join('\n').toStdString();
+    const QStringList found = Sides(small->Items());
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_TRUE(found.join(QString()).contains(QStringLiteral("48"))) << found.join('|').toStdString();
+    const qint64 size = qint64(192) << 20;
+    const QString big = SparseCopy(module, QStringLiteral("scan"), size);
+    const qint64 resident = ResetPeak();
+    auto* opened = dynamic_cast<TLibraryWindow*>(Open(big));
+    ASSERT_TRUE(opened) << errors.join('\n').toStdString();
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
+    EXPECT_EQ(Sides(opened->Items()), found);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 } // namespace

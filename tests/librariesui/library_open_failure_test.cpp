@@ -115,6 +115,26 @@ TEST_F(LibraryOpenFailure, ModuleCutShortIsToldWithItsName)
     EXPECT_TRUE(messages[0].contains(QStringLiteral("resources"))) << messages[0].toStdString();
 }
 
+TEST_F(LibraryOpenFailure, SixteenBitModuleCutShortIsToldWithItsName)
+{
+    // Read through its resource table and groups only, a 16-bit module whose last image the file
+    // no longer holds is told as a 32-bit one is, and what was read is shown.
+    TIconLibrary icl;
+    for (int i = 0; i < 3; ++i)
+        icl.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32}, 0xFF00FF00u));
+    icl.SaveToFile16(Path("whole16.icl"));
+    const QByteArray whole = test::ReadWholeFile(Path("whole16.icl"));
+    WriteCut(Path("whole16.icl"), Path("cut16.icl"), whole.size() - 300);
+    TDocumentWindow* lib = Open(Path("cut16.icl"));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    EXPECT_EQ(lib->LibraryView()->ItemCount(), 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(Path("cut16.icl"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(whole.size() - 300)))
+        << messages[0].toStdString();
+}
+
 TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)
 {
     OpenThreeWithTheMiddleActive();
