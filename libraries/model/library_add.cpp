@@ -579,6 +579,12 @@ void TLibraryAdder::AddFileToLibrary(const QString& file, const QString& display
 
 // ---- duplicate keys ----
 
+namespace {
+// The items of one file taken over between two looks at the window's events: keying and
+// comparing 16 items of 256-pixel images takes a few tens of milliseconds.
+constexpr int kTakeOverBetweenEvents = 16;
+} // namespace
+
 void TLibraryAdder::BuildDuplicateHashes(std::vector<uint32_t>& hashes, TBitmap& bitmapA, TBitmap& bitmapB) const
 {
     hashes.assign(size_t(Items().Count()), 0);
@@ -600,7 +606,15 @@ bool TLibraryAdder::IsDuplicate(const TIcon& icon, uint32_t key, const std::vect
 void TLibraryAdder::TakeOverItems(TIconList& from, const QString& sourceName, TBitmap& a, TBitmap& b,
                                   std::vector<uint32_t>& hashes)
 {
+    // Keying and comparing the thousands of groups of a large module takes seconds: the window
+    // takes its events meanwhile, and a Stop (in the window or in a scan's progress window)
+    // keeps what was taken so far.
     for (int position = 0; from.Count() > 0; ++position) {
+        if (position > 0 && position % kTakeOverBetweenEvents == 0) {
+            host_.ProcessMessages();
+            if (host_.ArchiveStopRequested())
+                break;
+        }
         const TIcon* item = from.GetIcon(0);
         if (!item || item->Images().Count() == 0) {
             from.Delete(0);

@@ -52,7 +52,8 @@ public:
     // One archive entry is next: the window takes on the progress window's stop flag and shows
     // the name there, when a progress window exists.
     virtual void ArchiveEntry(const QString& displayName) { (void)displayName; }
-    // While an archive unpacks: Stop pressed in the window or in the progress window.
+    // While an archive unpacks or a file's many items are taken over: Stop pressed in the window
+    // or in the progress window.
     virtual bool ArchiveStopRequested() { return StopRequested(); }
     // The items added so far show, a few times a second while an archive's entries are added.
     virtual void ShowAddedItems() {}

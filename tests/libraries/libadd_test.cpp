@@ -21,6 +21,7 @@
 #include "support/CaseName.h"
 #include "support/ProgramSettings.h"
 
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,7 +194,15 @@ public:
     void SetModified() override { ++Modified; }
     void SetStatusText(int panel, const QString& text) override { Texts << QString::number(panel) + ':' + text; }
     void ShowNotice(const QString& message) override { Notices << message; }
+    void ProcessMessages() override
+    {
+        ++Looks;
+        if (OnLook)
+            OnLook();
+    }
     bool Stop = false;
+    int Looks = 0;
+    std::function<void()> OnLook;
     bool Answer = true;
     QStringList Asked;
     QStringList Texts;
@@ -603,6 +612,29 @@ TEST(LibraryAddDuplicates, ARefusedPictureIsNamedAfterItsReason)
     lib.Run(D, path);
     ASSERT_EQ(lib.errors.size(), 1) << lib.errors.join('\n').toStdString();
     EXPECT_TRUE(lib.errors[0].endsWith(QStringLiteral("pixels: ") + path)) << lib.errors[0].toStdString();
+}
+
+// The groups of a large module take seconds to key and compare: the window's events are looked
+// at between them, and a Stop there keeps the items taken so far.
+TEST(LibraryAddDuplicates, AModuleOfManyGroupsLooksAtTheWindowAndStopsAmongItsItems)
+{
+    test::AppSettings() = TGeneralSettings();
+    test::AppSettings().Search.ExcludeDups = true;
+    QTemporaryDir dir;
+    TIconLibrary icl;
+    for (int i = 0; i < 40; ++i)
+        icl.Icons.AddIcon(QStringLiteral("G%1").arg(i), Solid({16}, 0xFF000000u | uint32_t(i * 0x010203)));
+    const QString path = dir.filePath(QStringLiteral("many.icl"));
+    ASSERT_TRUE(icl.Write32BitFile(path));
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped at the first look" : "read whole");
+        Library lib(false);
+        lib.host.OnLook = [&] { lib.host.Stop = lib.host.Stop || stop; };
+        lib.Run(Routine::WithoutDuplicates, path);
+        EXPECT_GE(lib.host.Looks, stop ? 1 : 2);
+        EXPECT_EQ(lib.Items().Count(), stop ? 16 : 40);
+        EXPECT_TRUE(lib.errors.isEmpty()) << lib.errors.join('\n').toStdString();
+    }
 }
 
 TEST(LibraryAddDuplicates, EqualKeyOfADifferentItemIsNoDuplicate)
