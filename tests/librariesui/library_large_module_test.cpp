@@ -293,7 +293,9 @@ TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
     const qint64 resident = ResetPeak();
     auto* opened = dynamic_cast<TLibraryWindow*>(Open(big));
     ASSERT_TRUE(opened) << errors.join('\n').toStdString();
-    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 4);
+    // The rise holds the new window too (some 50 MB under the sanitizers); the file read whole
+    // would be all of it and more.
+    EXPECT_LT(StatusBytes("VmHWM:") - resident, size / 2);
     EXPECT_EQ(Sides(opened->Items()), found);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
