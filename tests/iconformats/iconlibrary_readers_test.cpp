@@ -199,12 +199,17 @@ TEST(IconLibraryReaders, ModulesOpenAsLibraries) {
     EXPECT_THROW(none.LoadFromFile(scratch.path() + "/missing.dll"), EFOpenError);
 }
 
-TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
-    // A module whose icon group cannot be read (its data lies nowhere), followed by junk holding
-    // two images of one group directory, a broken PNG and a PNG.
-    QByteArray file = MakePeModule(false, {1});
-    QByteArray junk(700, '\x5A');
-    const QByteArray a = SeededDib(16, 4, 1), b = SeededDib(32, 8, 2);
+// What the raw scan looks for: two bitmap images (16 pixels at 4 bits, 32 at 8), the group
+// directory listing both, and a 24-pixel PNG.
+struct TScanParts {
+    QByteArray a, b, png, dir;
+};
+
+TScanParts ScanParts()
+{
+    TScanParts parts;
+    parts.a = SeededDib(16, 4, 1);
+    parts.b = SeededDib(32, 8, 2);
     TBitmap rgba(24, 24, pf32bit);
     rgba.Canvas().Brush.Color = clRed;
     rgba.Canvas().FillRect({0, 0, 24, 24});
@@ -212,10 +217,9 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
     png.Assign(rgba);
     TMemoryStream pngBytes;
     png.SaveToStream(pngBytes);
-    QByteArray broken = pngBytes.Bytes().left(40);
-    broken[20] = char(0xFF);
-    QByteArray dir = QByteArray::fromHex("000001000200");
-    for (const auto& [img, side, bits] : {std::tuple{a, 16, 4}, std::tuple{b, 32, 8}}) {
+    parts.png = pngBytes.Bytes();
+    parts.dir = QByteArray::fromHex("000001000200");
+    for (const auto& [img, side, bits] : {std::tuple{parts.a, 16, 4}, std::tuple{parts.b, 32, 8}}) {
         QByteArray e(14, '\0');
         e[0] = char(side);
         e[1] = char(side);
@@ -223,9 +227,20 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
         Put16(e, 4, 1);
         Put16(e, 6, uint16_t(bits));
         Put32(e, 8, uint32_t(img.size()));
-        dir += e;
+        parts.dir += e;
     }
-    file += junk + a + junk + b + junk + broken + junk + pngBytes.Bytes() + junk + dir + junk;
+    return parts;
+}
+
+TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
+    // A module whose icon group cannot be read (its data lies nowhere), followed by junk holding
+    // two images of one group directory, a broken PNG and a PNG.
+    QByteArray file = MakePeModule(false, {1});
+    QByteArray junk(700, '\x5A');
+    const auto [a, b, pngBytes, dir] = ScanParts();
+    QByteArray broken = pngBytes.left(40);
+    broken[20] = char(0xFF);
+    file += junk + a + junk + b + junk + broken + junk + pngBytes + junk + dir + junk;
     TIconLibrary library;
     ASSERT_TRUE(library.LoadFromBytes("/x/packed.exe", file));
     EXPECT_EQ(library.RawScanFirst, 0);
@@ -302,25 +317,7 @@ TEST(IconLibraryReaders, SixteenBitModulesReadFromTheirFileReadTheTableAndGroups
 TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
     // The scan of a file read in pieces moves a 1 MB window along: images, a PNG and a group
     // directory placed across the window's edges are found as in the bytes held whole.
-    const QByteArray a = SeededDib(16, 4, 1), b = SeededDib(32, 8, 2);
-    TBitmap rgba(24, 24, pf32bit);
-    rgba.Canvas().Brush.Color = clRed;
-    rgba.Canvas().FillRect({0, 0, 24, 24});
-    TPNGImage png;
-    png.Assign(rgba);
-    TMemoryStream pngBytes;
-    png.SaveToStream(pngBytes);
-    QByteArray dir = QByteArray::fromHex("000001000200");
-    for (const auto& [img, side, bits] : {std::tuple{a, 16, 4}, std::tuple{b, 32, 8}}) {
-        QByteArray e(14, '\0');
-        e[0] = char(side);
-        e[1] = char(side);
-        e[2] = char(bits == 4 ? 16 : 0);
-        Put16(e, 4, 1);
-        Put16(e, 6, uint16_t(bits));
-        Put32(e, 8, uint32_t(img.size()));
-        dir += e;
-    }
+    const auto [a, b, pngBytes, dir] = ScanParts();
     const QByteArray junk(700, '\x5A');
     QTemporaryDir scratch;
     const QString path = scratch.path() + "/scan.bin";
@@ -329,8 +326,8 @@ TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
     for (const int start : {kEdge - 30, kEdge - 500}) {
         SCOPED_TRACE(start);
         QByteArray file(start, '\0');
-        file += a + junk + b + QByteArray(kEdge - int(b.size()) - 4, '\0') + pngBytes.Bytes() +
-                QByteArray(kEdge - int(pngBytes.Size()) - 10, '\0') + dir + junk;
+        file += a + junk + b + QByteArray(kEdge - int(b.size()) - 4, '\0') + pngBytes +
+                QByteArray(kEdge - int(pngBytes.size()) - 10, '\0') + dir + junk;
         TIconLibrary held;
         ScanRawFile(held, file);
         // Both images regrouped by the directory, and the PNG.

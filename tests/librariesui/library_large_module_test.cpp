@@ -127,6 +127,25 @@ protected:
         return path;
     }
 
+    // Find Icons over folder alone (its .dll files, duplicates kept), as the menu starts it;
+    // the lines of the error list, if one shows, go to listed.
+    void FindIn(TLibraryWindow& lib, const QString& folder, QStringList& listed)
+    {
+        lib.DialogRunner = [folder, &listed](QDialog& d) {
+            if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
+                find->ui->edFolder->setText(folder);
+                find->ui->btOk->click();
+                return find->result();
+            }
+            if (auto* list = qobject_cast<TErrorListDialog*>(&d))
+                listed << list->Lines();
+            return int(QDialog::Accepted);
+        };
+        test::AppSettings().Search.IconMask = QStringLiteral("*.dll");
+        test::AppSettings().Search.ExcludeDups = false;
+        test::AppSettings().Search.IncludeSubDirs = false;
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -171,19 +190,7 @@ TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
     auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
     QStringList listed;
-    lib->DialogRunner = [&](QDialog& d) {
-        if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
-            find->ui->edFolder->setText(folder);
-            find->ui->btOk->click();
-            return find->result();
-        }
-        if (auto* list = qobject_cast<TErrorListDialog*>(&d))
-            listed << list->Lines();
-        return int(QDialog::Accepted);
-    };
-    test::AppSettings().Search.IconMask = QStringLiteral("*.dll");
-    test::AppSettings().Search.ExcludeDups = false;
-    test::AppSettings().Search.IncludeSubDirs = false;
+    FindIn(*lib, folder, listed);
     const qint64 peak = PeakResident();
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();
     EXPECT_LT(PeakResident() - peak, size / 4);
@@ -255,19 +262,7 @@ TEST_F(LibraryLargeModule, SixteenBitModuleIsReadThroughItsTableAndGroupsOnly)
 
     // Find Icons over the folder of both.
     QStringList listed;
-    lib->DialogRunner = [&](QDialog& d) {
-        if (auto* find = qobject_cast<TFindInFoldersDialog*>(&d)) {
-            find->ui->edFolder->setText(Path(QStringLiteral("ne")));
-            find->ui->btOk->click();
-            return find->result();
-        }
-        if (auto* list = qobject_cast<TErrorListDialog*>(&d))
-            listed << list->Lines();
-        return int(QDialog::Accepted);
-    };
-    test::AppSettings().Search.IconMask = QStringLiteral("*.dll");
-    test::AppSettings().Search.ExcludeDups = false;
-    test::AppSettings().Search.IncludeSubDirs = false;
+    FindIn(*lib, Path(QStringLiteral("ne")), listed);
     lib->Items().Clear();
     resident = ResetPeak();
     main->Action(QStringLiteral("aLibScanFolder"))->trigger();

@@ -192,6 +192,17 @@ uint32_t ItemPixel(const TLibraryWindow& lib, int item, int x, int y)
     return reinterpret_cast<const uint32_t*>(colour.ScanLine(y))[x];
 }
 
+// The texts a label showed each time it was painted (installed as its event filter).
+struct TLabelPaints : QObject {
+    QStringList texts;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            texts << static_cast<QLabel*>(watched)->text();
+        return false;
+    }
+};
+
 // Save As a 32-bit module: the status bar is painted with the save's progress while the items
 // are written, not only once the window's thread is free again.
 TEST_F(LibrarySave, ModuleSaveShowsItsProgressWhileWriting)
@@ -200,15 +211,7 @@ TEST_F(LibrarySave, ModuleSaveShowsItsProgressWhileWriting)
     ASSERT_TRUE(lib);
     QLabel* panel = main->StatusPanel(0);
     ASSERT_TRUE(panel);
-    struct TPaints : QObject {
-        QStringList texts;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                texts << static_cast<QLabel*>(watched)->text();
-            return false;
-        }
-    } paints;
+    TLabelPaints paints;
     QCoreApplication::processEvents();
     panel->installEventFilter(&paints);
     test::MainModule()->sdLib->Runner = ChooseFile(dir_.path(), QStringLiteral("p"), 2);
@@ -470,15 +473,7 @@ TEST_F(LibrarySave, SavesWriteAsTheyGoAndADiskThatFillsStopsThemAmongTheItems)
         QCoreApplication::processEvents();
         QLabel* panel = main->StatusPanel(0);
         ASSERT_TRUE(panel);
-        struct TPaints : QObject {
-            QStringList texts;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    texts << static_cast<QLabel*>(watched)->text();
-                return false;
-            }
-        } paints;
+        TLabelPaints paints;
         panel->installEventFilter(&paints);
         errors.clear();
         messages.clear();
