@@ -101,6 +101,16 @@ QByteArray Sha256(const QString& path)
 
 class LibrarySave : public test::LibrarySaveTest {
 protected:
+    // The library with its second item renamed, shown as the active tab once its events ran: the
+    // status panel its saves write their progress into.
+    QLabel* ChangedAndShown(TLibraryWindow& lib)
+    {
+        lib.Items().SetName(1, QStringLiteral("CHANGED"));
+        lib.ItemsChanged();
+        lib.ShowAndActivate();
+        QCoreApplication::processEvents();
+        return main->StatusPanel(0);
+    }
     void SetUp() override
     {
         sized_ = false;
@@ -385,11 +395,7 @@ TEST_F(LibrarySave, LibrarySavesAnswerStopAndKeepTheOldFile)
         ASSERT_FALSE(old.isEmpty());
         const QString name = lib->FileName;
         const QStringList files = FolderNames(dir_.path());
-        lib->Items().SetName(1, QStringLiteral("CHANGED"));
-        lib->ItemsChanged();
-        lib->ShowAndActivate();
-        QCoreApplication::processEvents();
-        QLabel* panel = main->StatusPanel(0);
+        QLabel* panel = ChangedAndShown(*lib);
         ASSERT_TRUE(panel);
         panel->installEventFilter(&user);
         for (const char* when : {"Saving... 0%", "Saving... 100%"}) {
@@ -467,11 +473,7 @@ TEST_F(LibrarySave, SavesWriteAsTheyGoAndADiskThatFillsStopsThemAmongTheItems)
         // Above the save stream's buffer (1 MB) by half.
         ASSERT_GT(old.size(), 3 << 19);
         const QStringList files = FolderNames(folder);
-        lib->Items().SetName(1, QStringLiteral("CHANGED"));
-        lib->ItemsChanged();
-        lib->ShowAndActivate();
-        QCoreApplication::processEvents();
-        QLabel* panel = main->StatusPanel(0);
+        QLabel* panel = ChangedAndShown(*lib);
         ASSERT_TRUE(panel);
         TLabelPaints paints;
         panel->installEventFilter(&paints);
