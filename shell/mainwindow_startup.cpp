@@ -22,6 +22,8 @@
 #include "ui_fmMain.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
@@ -155,6 +157,9 @@ void TMainWindow::FormActivate()
         ui->mnHidden->setTitle(QString());
         glyphs_->ApplyMenuImages();
         HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
+        // The documents opened are laid out before the window's first frame: laid out after it,
+        // that frame shows their area empty and the whole window is painted again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (settings_.Program.Welcome && opened == 0)
             welcomeCode = ShowWelcome(settings_.Program, WelcomeRunner);
     }
