@@ -14,6 +14,7 @@
 #include "shell/mainwindow_open.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
+#include "support/SquarePng.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
@@ -38,15 +39,7 @@
 namespace glint {
 namespace {
 
-QString Png(const QTemporaryDir& dir, const QString& name, int side)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(side / 4, side / 4, side / 2, side / 2, Qt::red);
-    const QString path = dir.filePath(name);
-    image.save(path);
-    return path;
-}
+using test::SquarePng;
 
 // Answers the adjusting window or the unite window with OK.
 int AcceptMaker(QDialog& d)
@@ -77,9 +70,9 @@ TEST(MadeIcons, SaveAsListsOnlyTheWrittenFileInTheRecentFiles)
         SCOPED_TRACE(c.what);
         test::EditorsHome home;
         QTemporaryDir dir;
-        Png(dir, QStringLiteral("p256.png"), 256);
-        Png(dir, QStringLiteral("star16.png"), 16);
-        Png(dir, QStringLiteral("star32.png"), 32);
+        SquarePng(dir, QStringLiteral("p256.png"), 256);
+        SquarePng(dir, QStringLiteral("star16.png"), 16);
+        SquarePng(dir, QStringLiteral("star32.png"), 32);
         const QString saved = dir.filePath(QStringLiteral("saved.ico"));
         TMainWindow main(home.services, test::AppSettings());
         main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
@@ -132,7 +125,7 @@ TEST(MadeIcons, SaveAsOfANewIconProposesNoOtherDocumentsName)
     test::EditorsHome home;
     QTemporaryDir first, second;
     const QString opened = first.filePath(QStringLiteral("opened.ico"));
-    Png(first, QStringLiteral("p.png"), 32);
+    SquarePng(first, QStringLiteral("p.png"), 32);
     {
         TIcon icon;
         TBitmap colour(16, 16, pf24bit);
@@ -177,8 +170,8 @@ TEST(MadeIcons, UnitedNameIsProposedNotSavedUnder)
 {
     test::MainWithEditors m;
     QTemporaryDir dir;
-    Png(dir, QStringLiteral("star16.png"), 16);
-    Png(dir, QStringLiteral("star48.png"), 48);
+    SquarePng(dir, QStringLiteral("star16.png"), 16);
+    SquarePng(dir, QStringLiteral("star48.png"), 48);
     const QString old = dir.filePath(QStringLiteral("star.ico"));
     {
         TIcon icon;

@@ -81,15 +81,25 @@ struct TFiles {
     }
 };
 
+// The main window shown and active in a home of its own, with the files.
+struct TShownMain {
+    test::EditorsHome home;
+    TFiles files;
+    TMainWindow main{home.services, test::AppSettings()};
+    TShownMain()
+    {
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        QApplication::setActiveWindow(&main);
+    }
+};
+
 // File > Open by its key, after the picture was opened through it.
 TEST(OpenTyped, APathTypedAsTheOpenDialogComesUpIsOpened)
 {
-    test::EditorsHome home;
-    TFiles files;
-    TMainWindow main(home.services, test::AppSettings());
-    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    main.show();
-    QApplication::setActiveWindow(&main);
+    TShownMain shown;
+    TFiles& files = shown.files;
+    TMainWindow& main = shown.main;
     // The dialog proposes the picture at its next opening.
     ASSERT_EQ(test::OpenThroughTheMenu(main, files.picture), QString());
     ASSERT_EQ(main.GetDocumentCount(), 1);
@@ -112,12 +122,9 @@ TEST(OpenTyped, APathTypedAsTheOpenDialogComesUpIsOpened)
 // File > Import > Image... of an editor, after the picture was imported through it.
 TEST(OpenTyped, APathTypedAsTheImportDialogComesUpIsImported)
 {
-    test::EditorsHome home;
-    TFiles files;
-    TMainWindow main(home.services, test::AppSettings());
-    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    main.show();
-    QApplication::setActiveWindow(&main);
+    TShownMain shown;
+    TFiles& files = shown.files;
+    TMainWindow& main = shown.main;
     ASSERT_EQ(test::OpenThroughTheMenu(main, files.picture), QString());
     TOpenIcoDialog& dialog = *test::MainModule()->OpenImageDialog;
     QAction* import = main.Action(QStringLiteral("mnImportImage"));

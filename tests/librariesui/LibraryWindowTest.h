@@ -8,6 +8,7 @@
 #include "libraries/librarywindow.h"
 #include "appbase/appexception.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindow_open.h"
 #include "appbase/model/settings.h"
 #include "support/GuiApp.h"
 #include "support/IconListItems.h"
@@ -67,6 +68,15 @@ protected:
         for (int i = 0; i < main->GetDocumentCount(); ++i)
             n += dynamic_cast<TIconEditorWindow*>(main->GetDocument(i)) != nullptr;
         return n;
+    }
+    // Opens path through the main window as File > Open does, errors going to the program's
+    // handler, and lets the opened window take its first events.
+    TDocumentWindow* OpenThroughMain(const QString& path)
+    {
+        TDocumentWindow* opened = nullptr;
+        Guard([&] { opened = main->Opening().OpenDocument(path); })();
+        QCoreApplication::processEvents();
+        return opened;
     }
     // Settings and hooks the main window must find when it is made.
     virtual void BeforeMainWindow() {}

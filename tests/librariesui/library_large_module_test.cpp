@@ -72,13 +72,7 @@ class LibraryLargeModule : public test::LibraryWindowTest {
 protected:
     void BeforeMainWindow() override { test::AppSettings().Program.OpenFolderDialogStyle = 1; }
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    TDocumentWindow* Open(const QString& path)
-    {
-        TDocumentWindow* opened = nullptr;
-        Guard([&] { opened = main->Opening().OpenDocument(path); })();
-        QCoreApplication::processEvents();
-        return opened;
-    }
+    TDocumentWindow* Open(const QString& path) { return OpenThroughMain(path); }
     QString BuildModule() { return test::BuildThreeIconModule(QDir(dir_.path())); }
     // The module padded with a hole to size bytes, in folder: it costs no disk.
     QString SparseCopy(const QString& module, const QString& folder, qint64 size)

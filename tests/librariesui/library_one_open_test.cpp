@@ -59,13 +59,7 @@ private:
 class LibraryOneOpen : public test::LibraryWindowTest {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    TLibraryWindow* Open(const QString& path)
-    {
-        TDocumentWindow* opened = nullptr;
-        Guard([&] { opened = main->Opening().OpenDocument(path); })();
-        QCoreApplication::processEvents();
-        return dynamic_cast<TLibraryWindow*>(opened);
-    }
+    TLibraryWindow* Open(const QString& path) { return dynamic_cast<TLibraryWindow*>(OpenThroughMain(path)); }
 
     QTemporaryDir dir_;
 };

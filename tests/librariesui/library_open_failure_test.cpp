@@ -25,14 +25,7 @@ namespace {
 class LibraryOpenFailure : public test::LibraryWindowTest {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
-    // Opens through the main window as File > Open does, errors going to the program's handler.
-    TDocumentWindow* Open(const QString& path)
-    {
-        TDocumentWindow* opened = nullptr;
-        Guard([&] { opened = main->Opening().OpenDocument(path); })();
-        QCoreApplication::processEvents();
-        return opened;
-    }
+    TDocumentWindow* Open(const QString& path) { return OpenThroughMain(path); }
     QString BuildModule() { return test::BuildThreeIconModule(QDir(dir_.path())); }
     // Where objdump says the module's resource section ends in the file.
     static qint64 ResourceSectionEnd(const QString& path)

@@ -11,6 +11,7 @@
 #include "dialogs/iconfiledialogs.h"
 #include "shell/mainwindow.h"
 #include "shellui/recording.h"
+#include "support/SquarePng.h"
 #include "support/GuiApp.h"
 #include "support/MainModule.h"
 #include "support/ProgramSettings.h"
@@ -81,15 +82,7 @@ QStringList LayoutFaults(QWidget& window)
     return faults;
 }
 
-QString Png(const QTemporaryDir& dir, const QString& name, int side)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(side / 4, side / 4, side / 2, side / 2, Qt::red);
-    const QString path = dir.filePath(name);
-    image.save(path);
-    return path;
-}
+using test::SquarePng;
 
 // Chooses the pictures in the program's open dialog, runs File > Make Icon from Image in a shown
 // main window and checks the window it opens once shown on the screen.
@@ -102,7 +95,7 @@ void CheckMakeIconWindow(const QStringList& pictures)
     QTemporaryDir dir;
     QStringList names;
     for (const QString& picture : pictures) {
-        Png(dir, picture, 64);
+        SquarePng(dir, picture, 64);
         names << QLatin1Char('"') + picture + QLatin1Char('"');
     }
     QStringList log;

@@ -12,6 +12,7 @@
 #include "iconformats/xpmimage.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
+#include "support/SquarePng.h"
 #include "support/Oracle.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
@@ -54,16 +55,7 @@
 namespace glint {
 namespace {
 
-// A side x side PNG: an opaque red square in the middle of a transparent picture.
-QString Png(const QTemporaryDir& dir, const QString& name, int side)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(side / 4, side / 4, side / 2, side / 2, Qt::red);
-    const QString path = dir.filePath(name);
-    image.save(path);
-    return path;
-}
+using test::SquarePng;
 
 TIconAdjustingWindow& Window(QDialog& d) { return static_cast<TIconAdjustingWindow&>(d); }
 
@@ -127,7 +119,7 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
-    const QString first = Png(dir, "a.png", 300), second = Png(dir, "b.png", 100);
+    const QString first = SquarePng(dir, "a.png", 300), second = SquarePng(dir, "b.png", 100);
     TIcon icon;
     EXPECT_TRUE(ExecuteIconAdjusting(Kept(), first, icon, [](QDialog& d) {
         auto& w = Window(d);
@@ -212,11 +204,11 @@ TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    ExecuteIconAdjusting(Kept(), Png(dir, "c.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "c.png", 64), icon, [](QDialog& d) {
         Window(d).ui->cb24->setChecked(false);
         return Close(d, "aFileExit");
     });
-    ExecuteIconAdjusting(Kept(), Png(dir, "d.png", 24), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "d.png", 24), icon, [](QDialog& d) {
         EXPECT_TRUE(Window(d).ui->cb24->isChecked());
         return Close(d, "aFileExit");
     });
@@ -227,7 +219,7 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    ExecuteIconAdjusting(Kept(), Png(dir, "e.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "e.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         TColor color = 0;
         // A transparent pixel gives no colour: custom colour chosen, mode 0.
@@ -272,7 +264,7 @@ TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(picture);
-    ExecuteIconAdjusting(Kept(), Png(dir, "k.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "k.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.show();
         w.activateWindow();
@@ -322,7 +314,7 @@ TEST(AdjustingWindow, ZoomChecksAndIdleWork)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    ExecuteIconAdjusting(Kept(), Png(dir, "f.png", 300), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "f.png", 300), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.Action("aZoom100")->trigger();
         EXPECT_TRUE(w.Action("aZoom100")->isChecked());
@@ -384,7 +376,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    ExecuteIconAdjusting(Kept(), Png(dir, "g.png", 64), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "g.png", 64), icon, [](QDialog& d) {
         auto& w = Window(d);
         const auto click = [](QDialog& list, int row, bool ok) {
             auto& f = static_cast<TResampleFilterDialog&>(list);
@@ -436,7 +428,7 @@ TEST(ResampleFilterList, KeysMoveTheChoiceAndThePreviewsFollow)
     test::EnsureGuiApp();
     QTemporaryDir dir;
     TIcon icon;
-    ExecuteIconAdjusting(Kept(), Png(dir, "k.png", 100), icon, [](QDialog& d) {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "k.png", 100), icon, [](QDialog& d) {
         auto& w = Window(d);
         w.FilterIndex = AutoFilterIndex;
         w.ui->cbIconszSmooth->setChecked(true);
@@ -485,7 +477,7 @@ TEST(UniteWindow, StoredSizesAndOk)
     test::TempHome home;
     ResetConfigFileName(); // the settings file of this home, whatever ran before
     QTemporaryDir dir;
-    const QStringList files = {Png(dir, "star16.png", 16), Png(dir, "star48.png", 48)};
+    const QStringList files = {SquarePng(dir, "star16.png", 16), SquarePng(dir, "star48.png", 48)};
     {
         TIniFile ini(GetConfigFileName());
         ini.WriteString("UniteIcons", "Size", "cb16_32bit;");
@@ -537,8 +529,8 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     test::TempHome home;
     ResetConfigFileName();
     QTemporaryDir dir;
-    Png(dir, "star16.png", 16);
-    Png(dir, "star32.png", 32);
+    SquarePng(dir, "star16.png", 16);
+    SquarePng(dir, "star32.png", 32);
     QStringList log;
     QString madeFrom;
     int images = -1;
@@ -589,7 +581,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
     ResetConfigFileName();
     test::AppSettings() = TGeneralSettings();
     QTemporaryDir dir;
-    Png(dir, "pic.png", 100);
+    SquarePng(dir, "pic.png", 100);
     int images = -1;
     QStringList log;
     TProgramServices services;
@@ -679,7 +671,7 @@ TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
         }
     } remove{placed ? styles : QString()};
     delete Kept().IconAdjusting.data();
-    ExecuteIconAdjusting(Kept(), Png(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
+    ExecuteIconAdjusting(Kept(), SquarePng(dir, "layout.png", 64), icon, [](QDialog& d) -> int {
         auto& w = Window(d);
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
