@@ -53,15 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cursors.LoadFromPieces(QStringLiteral("/fuzz/library.dll"), pieces);
     }
     auto pieces = std::make_shared<TModulePieces>(bytes);
-    std::unique_ptr<TModuleGroups> read;
-    {
-        // The icons' bytes read ahead on a thread while the directory is decoded.
-        const std::atomic<bool> stop{false};
-        const TModulePieces::TReadAhead icons(*pieces, 1, stop);
-        read = std::make_unique<TModuleGroups>(pieces);
-    }
-    // And beside the groups' readers, as an open reads them.
-    read->ReadAhead(1);
+    auto read = std::make_unique<TModuleGroups>(pieces);
     const TModuleGroups& groups = *read;
     std::vector<std::unique_ptr<TIcon>> items;
     {

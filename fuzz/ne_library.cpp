@@ -1,5 +1,5 @@
-// The 16-bit library reader: icons and names only, over any bytes, and over the same bytes read
-// in pieces as the reader asks for them (as a file is read), which must read the same.
+// The 16-bit library reader: icons and names only, over any bytes, and through the module pieces
+// over the same bytes (as a mapped file is read), which must read the same.
 #include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
 
@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read && names.Names.Count() != icons.Names.Count()) __builtin_trap();
     TModulePieces pieces(bytes);
     T16BitReader inPieces(QStringLiteral("/fuzz/lib.icl"), pieces.Bytes());
-    inPieces.SetNeed([&pieces](size_t offset, size_t count) { pieces.Need(int64_t(offset), int64_t(count)); });
     if (inPieces.ReadIcons() != read || inPieces.Names.Count() != icons.Names.Count()) __builtin_trap();
     for (int i = 0; i < icons.Names.Count(); ++i)
         if (inPieces.Names.GetIcon(i)->Images().Count() != icons.Names.GetIcon(i)->Images().Count()) __builtin_trap();

@@ -21,8 +21,8 @@ public:
     bool LoadFromBytes(const QString& path, const QByteArray& bytes);
     bool AppendFromFile(const QString& path);
     bool AppendFromBytes(const QString& path, const QByteArray& bytes);
-    // Both over the file read in pieces: a PE module's cursor groups and images are read, not the
-    // rest (another module is read whole).
+    // Both over the mapped file (TModulePieces): a file cut short meanwhile is read again as it
+    // is now.
     bool LoadFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, false); }
     bool AppendFromPieces(const QString& path, TModulePieces& pieces) { return ReadPieces(path, pieces, true); }
     // The 16-bit form; at most 32767 cursors and images, duplicate names allowed. progress as
@@ -39,7 +39,7 @@ public:
     TIconList Cursors;
 
 private:
-    bool Read(const QString& path, const QByteArray& bytes, bool append, TResourceDetails::TShareData::TNeed need = {});
+    bool Read(const QString& path, const QByteArray& bytes, bool append);
     bool ReadPieces(const QString& path, TModulePieces& pieces, bool append);
 };
 

@@ -93,9 +93,9 @@ struct Mod {
 };
 
 // Icon groups of an NE module: the entries of its icon-group type record.
-int WalkNe(const uint8_t* data, size_t size, bool& has, const TNENeed* need = nullptr) {
+int WalkNe(const uint8_t* data, size_t size, bool& has) {
     try {
-        const TNEResourceTable table = ReadNEResourceTable(data, size, need);
+        const TNEResourceTable table = ReadNEResourceTable(data, size);
         const TNETypeRecord* groups = table.Type(14);
         has = groups != nullptr;
         return groups ? int(groups->entries.size()) : 0;
@@ -143,17 +143,6 @@ int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& ha
     return Walk(data, size, is64, hasGroups);
 }
 
-int CountNEIconGroups(const uint8_t* data, size_t size, bool& hasGroups, const TNENeed* need) {
-    hasGroups = false;
-    const Mod m{data, size};
-    if (need && *need) (*need)(0, 64);
-    if (data == nullptr || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z') return -1;
-    const size_t hdr = m.u32(60);
-    if (need && *need) (*need)(hdr, 4);
-    if (!m.has(hdr, 4) || data[hdr] != 'N' || data[hdr + 1] != 'E') return -1;
-    return WalkNe(data, size, hasGroups, need);
-}
-
 bool HasModuleIconGroups(const uint8_t* data, size_t size) {
     bool is64, has;
     Walk(data, size, is64, has);
@@ -162,22 +151,20 @@ bool HasModuleIconGroups(const uint8_t* data, size_t size) {
 
 namespace {
 
-// The walk over a file read in pieces: a 16-bit module's headers and table as the walk asks for
-// them, a file that is no module no further than its signature; a PE module is read whole.
-int CountInPieces(TModulePieces& pieces, bool& is64, bool& has) {
-    is64 = has = false;
-    const QByteArray& block = pieces.Bytes();
-    const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
-    const size_t size = size_t(block.size());
-    const TNENeed need = [&pieces](size_t offset, size_t count) { pieces.Need(int64_t(offset), int64_t(count)); };
-    const int ne = CountNEIconGroups(data, size, has, &need);
-    const Mod m{data, size};
-    const size_t hdr = m.has(0, 64) ? m.u32(60) : 0;
-    if (!pieces.Shortened() && (ne >= 0 || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z' || !m.has(hdr, 4) ||
-                                std::memcmp(data + hdr, "PE\0\0", 4) != 0))
-        return ne;
-    const QByteArray& whole = pieces.Whole();
-    return Walk(reinterpret_cast<const uint8_t*>(whole.constData()), size_t(whole.size()), is64, has);
+// The walk over the mapped file; a file cut short meanwhile is walked again as it is now.
+int CountInPieces(const QString& path, bool& is64, bool& has) {
+    for (int attempt = 0;; ++attempt) {
+        const TModulePieces pieces(path);
+        if (pieces.InPieces() && !pieces.Shortened()) {
+            // A PE module's directory is all the count reads of it.
+            is64 = pieces.Is64();
+            has = pieces.IconGroups() > 0;
+            if (pieces.IconGroups() > 0) return pieces.IconGroups();
+        }
+        const QByteArray& bytes = pieces.Bytes();
+        const int count = Walk(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), is64, has);
+        if (!pieces.Shortened() || attempt > 0) return pieces.Shortened() ? -1 : count;
+    }
 }
 
 } // namespace
@@ -185,14 +172,8 @@ int CountInPieces(TModulePieces& pieces, bool& is64, bool& has) {
 int CountModuleIconGroups(const QString& path, bool& is64) {
     is64 = false;
     try {
-        // A PE module's directory is all the count reads of it.
-        TModulePieces pieces(path);
-        if (pieces.InPieces()) {
-            is64 = pieces.Is64();
-            return pieces.IconGroups();
-        }
         bool has = false;
-        return CountInPieces(pieces, is64, has);
+        return CountInPieces(path, is64, has);
     } catch (const Exception&) {
         return -1;
     }
@@ -200,16 +181,8 @@ int CountModuleIconGroups(const QString& path, bool& is64) {
 
 bool HasModuleIconGroups(const QString& path) {
     try {
-        TModulePieces pieces(path);
-        if (pieces.InPieces()) {
-            // As the walk of the whole file: the directory lists the type.
-            bool is64 = false, has = false;
-            const QByteArray& whole = pieces.Whole();
-            Walk(reinterpret_cast<const uint8_t*>(whole.constData()), size_t(whole.size()), is64, has);
-            return has;
-        }
         bool is64 = false, has = false;
-        CountInPieces(pieces, is64, has);
+        CountInPieces(path, is64, has);
         return has;
     } catch (const Exception&) {
         return false;
@@ -256,23 +229,7 @@ QString ModuleResourceDamage(const uint8_t* data, size_t size) {
 
 QString ModuleResourceDamage(const QString& path) {
     try {
-        // A PE module's damage is told by its headers, which the pieces read; an NE module's by
-        // its resource table, read as its reader asks for it.
-        TModulePieces pieces(path);
-        const QByteArray& block = pieces.Bytes();
-        pieces.Need(0, 64);
-        if (block.size() >= 64 && block.startsWith("MZ")) {
-            const int64_t header = GetU32LE(reinterpret_cast<const uint8_t*>(block.constData()) + 60);
-            pieces.Need(header, 2);
-            if (header + 2 <= block.size() && block.mid(qsizetype(header), 2) == "NE") {
-                const TNENeed need = [&pieces](size_t offset, size_t count) { pieces.Need(int64_t(offset), int64_t(count)); };
-                try {
-                    ReadNEResourceTable(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()), &need);
-                } catch (const Exception&) {
-                    // The damage below tells it.
-                }
-            }
-        }
+        const TModulePieces pieces(path);
         return pieces.Damage();
     } catch (const Exception&) {
         return {};

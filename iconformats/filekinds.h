@@ -66,9 +66,6 @@ int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64);
 bool HasModuleIconGroups(const uint8_t* data, size_t size);
 // Both in one walk.
 int CountModuleIconGroups(const uint8_t* data, size_t size, bool& is64, bool& hasGroups);
-// The same for a 16-bit module only (-1 for anything else), need asked for each range before it
-// is looked at (TNENeed): for a module read in pieces.
-int CountNEIconGroups(const uint8_t* data, size_t size, bool& hasGroups, const std::function<void(size_t, size_t)>* need);
 
 // Why a module's resources cannot all be read: its headers or resource table are damaged, or the
 // file ends before its resources do. Empty for a whole module and for a file that is no module.

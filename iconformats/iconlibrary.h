@@ -134,7 +134,7 @@ private:
     // at is read first and the raw scan streams through the file.
     bool LoadBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
     bool AppendBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
-    bool LoadNamesBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces);
+    bool LoadNamesBytes(const QString& path, const QByteArray& bytes);
 };
 
 // The 16-bit library form of a list of icons or, with cursors, of cursors (types 1 and 12,
@@ -172,26 +172,28 @@ QString DefaultItemName16(const QString& baseName, int index);
 bool ProbeModuleBytes(const QByteArray& bytes, bool& is32);
 // The same for a file, which must exist (EFOpenError otherwise).
 bool ProbeModuleFile(const QString& path, bool& is32);
-// The same over a file's pieces, reading what it looks at.
-bool ProbeModulePieces(TModulePieces& pieces, bool& is32);
+// The same over a mapped file.
+bool ProbeModulePieces(const TModulePieces& pieces, bool& is32);
+// Reads the file of pieces through read, after the items already in items; while the file is
+// found cut short meanwhile, the items it added go again and it is read again as it is now, from
+// a new mapping (a second cut raises EReadError naming the file and its damage).
+bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, TIconList& items,
+                   const std::function<bool(const std::shared_ptr<TModulePieces>&)>& read);
 
 // The library readers' resources share the file's bytes while one lives (TShareData); when it
-// goes, the images of the items added to the list meanwhile keep sharing only when they hold at
-// least half of the bytes held in memory, else each gets a copy of its own: a few small icons
-// never keep a large module in memory.
+// goes, the images of the items added to the list meanwhile keep sharing bytes held in memory
+// only when they hold at least half of them, else each gets a copy of its own: a few small icons
+// never keep a large file's bytes in memory. A mapped file's bytes are always shared: they are
+// the page cache's, not the program's.
 class TShareLibraryBytes {
 public:
-    // need: reads bytes of the file not read yet (bytes read in pieces), before readers look;
-    // held: the bytes of them in memory (-1: all), what the images' share is weighed against.
-    TShareLibraryBytes(const QByteArray& bytes, TIconList& items, TResourceDetails::TShareData::TNeed need = {},
-                       std::function<int64_t()> held = {});
+    TShareLibraryBytes(const QByteArray& bytes, TIconList& items);
     ~TShareLibraryBytes();
     TShareLibraryBytes(const TShareLibraryBytes&) = delete;
     TShareLibraryBytes& operator=(const TShareLibraryBytes&) = delete;
 
 private:
     TResourceDetails::TShareData share_;
-    std::function<int64_t()> held_;
     const QByteArray& bytes_;
     TIconList& items_;
     int first_;
@@ -233,15 +235,11 @@ public:
         : TICLReader(path, std::move(bytes)), cursors_(cursors) {}
     bool ReadIcons() override { return Read(true); }
     bool ReadNamesOnly() override { return Read(false); }
-    // For bytes read from their file in pieces: reads each range the reader is about to look at
-    // (the headers, the resource table, each group's directory and images), nothing else.
-    void SetNeed(TNENeed need) { need_ = std::move(need); }
     QString LastError;
 
 private:
     bool Read(bool withIcons);
     bool cursors_;
-    TNENeed need_;
 };
 
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found

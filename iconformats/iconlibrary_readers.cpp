@@ -11,6 +11,7 @@
 #include "iconformats/modulepieces.h"
 #include "platform/endian.h"
 #include "platform/bitmap.h"
+#include "platform/mappedbytes.h"
 #include <QFileInfo>
 
 #include <functional>
@@ -21,13 +22,6 @@ namespace glint {
 namespace {
 
 const uint8_t* Data(const QByteArray& b) { return reinterpret_cast<const uint8_t*>(b.constData()); }
-
-// The file's bytes; a missing or unreadable file raises the open error.
-QByteArray ReadLibraryFile(const QString& path) {
-    const TFileMappingStream file(path);
-    if (!file.Opened()) TFileMappingStream::RaiseOpenError(path);
-    return file.Bytes();
-}
 
 int CountGroups(const QByteArray& bytes, bool& useLoader) {
     return CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader);
@@ -45,11 +39,11 @@ bool ProbeModuleBytes(const QByteArray& bytes, bool& is32) {
     return sig == 0x4550 || sig == 0x454E;
 }
 
-TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items,
-                                       TResourceDetails::TShareData::TNeed need, std::function<int64_t()> held)
-    : share_(bytes, std::move(need)), held_(std::move(held)), bytes_(bytes), items_(items), first_(items.Count()) {}
+TShareLibraryBytes::TShareLibraryBytes(const QByteArray& bytes, TIconList& items)
+    : share_(bytes), bytes_(bytes), items_(items), first_(items.Count()) {}
 
 TShareLibraryBytes::~TShareLibraryBytes() {
+    if (InMappedBytes(bytes_.constData())) return;
     const auto each = [&](const auto& step) {
         for (int i = first_; i < items_.Count(); ++i)
             if (TIcon* icon = items_.GetIcon(i))
@@ -57,8 +51,7 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     };
     int64_t shared = 0;
     each([&](const TIconImage& image) { shared += image.DataBytesIn(bytes_); });
-    const int64_t held = held_ ? held_() : bytes_.size();
-    if (shared >= held - shared) return;
+    if (shared >= bytes_.size() - shared) return;
     try {
         each([&](TIconImage& image) { image.UnshareData(bytes_); });
     } catch (const std::bad_alloc&) {
@@ -66,12 +59,7 @@ TShareLibraryBytes::~TShareLibraryBytes() {
     }
 }
 
-bool ProbeModulePieces(TModulePieces& pieces, bool& is32) {
-    const QByteArray& block = pieces.Bytes();
-    pieces.Need(0, 64);
-    if (block.size() >= 64 && GetU16LE(Data(block)) == 0x5A4D) pieces.Need(GetU16LE(Data(block) + 60), 2);
-    return ProbeModuleBytes(block, is32);
-}
+bool ProbeModulePieces(const TModulePieces& pieces, bool& is32) { return ProbeModuleBytes(pieces.Bytes(), is32); }
 
 bool ProbeModuleFile(const QString& path, bool& is32) {
     TModulePieces pieces(path);
@@ -147,10 +135,7 @@ bool T16BitReader::Read(bool withIcons) {
     LastError.clear();
     const QString base = QFileInfo(FileName).completeBaseName();
     try {
-        const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()), &need_);
-        const auto need = [this](uint64_t offset, uint64_t count) {
-            if (need_) need_(size_t(offset), size_t(count));
-        };
+        const TNEResourceTable table = ReadNEResourceTable(Data(bytes_), size_t(bytes_.size()));
         const TNETypeRecord* icons = cursors_ ? table.TypeExact(0x8001) : table.Type(3);
         const TNETypeRecord* groups = cursors_ ? table.TypeExact(0x800C) : table.Type(14);
         if (!icons || !groups) throw ENEError(QStringLiteral("ResourceTable has an Error"));
@@ -172,8 +157,6 @@ bool T16BitReader::Read(bool withIcons) {
                     uint64_t start, length;
                     if (!table.Block(groups->entries[size_t(g)], size_t(bytes_.size()), start, length))
                         throw ENEError(QStringLiteral("ResourceTable has an Error"));
-                    // The directory's header and entries, at most, are read of the group.
-                    need(start, std::min<uint64_t>(length, 6 + 14 * uint64_t(UINT16_MAX)));
                     TSpanStream group(Data(bytes_) + start, int64_t(length));
                     int images = 0;
                     TIconDirHeader header;
@@ -199,7 +182,6 @@ bool T16BitReader::Read(bool withIcons) {
                             const uint8_t* block = Data(bytes_) + at;
                             const uint32_t wanted = e.dwBytesInRes >= 4 ? e.dwBytesInRes - 4 : 0;
                             e.dwBytesInRes = uint32_t(std::min<uint64_t>(wanted, size - 4));
-                            need(at, 4 + uint64_t(e.dwBytesInRes));
                             TSpanStream data(block + 4, int64_t(size - 4));
                             auto image = IconImageFromEntryData<TFileCursorImage>(data, e);
                             image->HotSpotX = GetI16LE(block);
@@ -208,7 +190,6 @@ bool T16BitReader::Read(bool withIcons) {
                             if (image->HasData()) icon->Images().Add(std::move(image));
                         } else {
                             e.dwBytesInRes = uint32_t(size);
-                            need(at, size);
                             TSpanStream block(Data(bytes_) + at, int64_t(size));
                             auto image = IconImageFromEntryData<TFileIconImage>(block, e);
                             if (image->HasData()) icon->Images().Add(std::move(image));
@@ -266,7 +247,7 @@ namespace {
 class TScanBytes {
 public:
     explicit TScanBytes(const QByteArray& bytes) : whole_(Data(bytes)), size_(whole_ ? bytes.size() : 0) {}
-    explicit TScanBytes(TModulePieces& pieces) : pieces_(&pieces), size_(pieces.Bytes().size()) {}
+    explicit TScanBytes(TModulePieces& pieces) : pieces_(&pieces), size_(pieces.FileSize()) {}
 
     int64_t Size() const { return size_; }
     // The n bytes at p; p + n within the bytes and n at most kWindow.
@@ -524,9 +505,8 @@ void ScanRawFile(TIconLibrary& library, TModulePieces& pieces) {
 namespace {
 
 // Reads a PE module with icon groups group by group as Read32 reads them, after the items
-// already there: only the headers, the resource directory and the groups' bytes are read.
-// Nothing (no item added) when the file is not such a module or was cut short meanwhile: the
-// caller then reads it whole, as a file found cut short at the start.
+// already there: only the headers, the resource directory and the groups are looked at.
+// Nothing (no item added) when the file is not such a module.
 std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_ptr<TModulePieces>& pieces,
                                        const QString& path, bool append) {
     const auto* head = reinterpret_cast<const uint8_t*>(pieces->Bytes().constData());
@@ -540,13 +520,8 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
     TModuleGroups groups(pieces);
     bool scanned = false;
     {
-        // The block's unread parts take no memory: the images are weighed against what was read.
-        const TShareLibraryBytes share(pieces->Bytes(), items, {}, [&pieces] { return pieces->HeldBytes(); });
+        const TShareLibraryBytes share(pieces->Bytes(), items);
         for (int i = 0; i < groups.Count(); ++i) items.AddIcon(groups.Name(i), groups.Item(i));
-        if (pieces->Shortened()) {
-            while (items.Count() > before) items.Delete(items.Count() - 1);
-            return std::nullopt;
-        }
         library.FileName = path;
         library.IsModule = library.Is32Bit = true;
         library.IconCount = pieces->IconGroups();
@@ -554,46 +529,13 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
         scanned = items.Count() == before;
         if (scanned) ScanRawFile(library, *pieces);
     }
-    // Images that share the block keep only the pages their groups lie on (not the headers and
-    // directory).
+    // The process keeps only the pages the groups lie on (not the headers and directory).
     if (!scanned) groups.KeepOnlyGroups(groups.Count());
     return items.Count() > before;
 }
 
-// How a module not read group by group is read from its pieces.
-enum class TRoad {
-    NoModule, // the probe's bytes are all a reader of it takes
-    Pieces,   // a 16-bit module: its reader asks for what it looks at
-    Whole,    // read whole from the same open
-};
-
-TRoad RoadOf(TModulePieces& pieces) {
-    bool is32 = false;
-    if (!ProbeModulePieces(pieces, is32)) return pieces.Shortened() ? TRoad::Whole : TRoad::NoModule;
-    return is32 ? TRoad::Whole : TRoad::Pieces;
-}
-
-// Reads through read(bytes, pieces or null) by the road; a file cut short meanwhile is read
-// again whole as it is now, the items read before it taken out again.
-bool ReadByRoad(TModulePieces& pieces, const QString& path, TIconList& items,
-                const std::function<bool(const QByteArray&, TModulePieces*)>& read) {
-    const TRoad road = RoadOf(pieces);
-    if (road == TRoad::NoModule) return read(pieces.Bytes(), nullptr);
-    const int before = items.Count();
-    const bool result = road == TRoad::Pieces ? read(pieces.Bytes(), &pieces) : read(pieces.Whole(), nullptr);
-    if (!pieces.Shortened()) return result;
-    while (items.Count() > before) items.Delete(items.Count() - 1);
-    return read(ReadLibraryFile(path), nullptr);
-}
-
-// The need of a reader over the bytes: through pieces when they stand for the file.
-TNENeed NeedOf(TModulePieces* pieces) {
-    if (!pieces) return {};
-    return [pieces](size_t offset, size_t count) { pieces->Need(int64_t(offset), int64_t(count)); };
-}
-
-// A PE module's directory read in pieces that lists no icon groups: what the whole read of it
-// finds without reading it.
+// A PE module's directory that lists no icon groups: what the whole read of it finds without
+// reading it.
 bool NoIconGroups(const TModulePieces& pieces) {
     // The probe reads the signature at a 16-bit offset, the headers' reader at a 32-bit one.
     return pieces.InPieces() && pieces.IconGroups() <= 0 &&
@@ -602,37 +544,52 @@ bool NoIconGroups(const TModulePieces& pieces) {
 
 } // namespace
 
+bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, TIconList& items,
+                   const std::function<bool(const std::shared_ptr<TModulePieces>&)>& read) {
+    const int before = items.Count();
+    for (int attempt = 0;; ++attempt) {
+        const bool result = read(pieces);
+        if (!pieces->Shortened()) return result;
+        // Nothing read from the lost bytes (zeros now) stays.
+        while (items.Count() > before) items.Delete(items.Count() - 1);
+        if (attempt > 0) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
+        pieces = std::make_shared<TModulePieces>(path);
+    }
+}
+
 bool TIconLibrary::LoadFromFile(const QString& path) { return LoadFromPieces(path, std::make_shared<TModulePieces>(path)); }
 bool TIconLibrary::AppendFromFile(const QString& path) {
     return AppendFromPieces(path, std::make_shared<TModulePieces>(path));
 }
 
 bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
-    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, false)) return *read;
-    if (NoIconGroups(*pieces) && !pieces->Shortened()) {
-        // As LoadFromBytes over the whole file: no group, no scan.
-        FileName = path;
-        Icons.Clear();
-        RawScanFirst = -1;
-        IsModule = Is32Bit = true;
-        IconCount = 0;
-        return false;
-    }
-    return ReadByRoad(*pieces, path, Icons,
-                      [&](const QByteArray& bytes, TModulePieces* in) { return LoadBytes(path, bytes, in); });
+    return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, false)) return *read;
+        if (NoIconGroups(*in)) {
+            // As LoadFromBytes over the whole file: no group, no scan.
+            FileName = path;
+            Icons.Clear();
+            RawScanFirst = -1;
+            IsModule = Is32Bit = true;
+            IconCount = 0;
+            return false;
+        }
+        return LoadBytes(path, in->Bytes(), in.get());
+    });
 }
 
 bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
-    if (const std::optional<bool> read = ReadModuleInPieces(*this, pieces, path, true)) return *read;
-    if (NoIconGroups(*pieces) && pieces->IconGroups() == 0 && !pieces->Shortened()) {
-        // As AppendFromBytes over the whole file: no group, no scan.
-        FileName = path;
-        IsModule = Is32Bit = true;
-        IconCount = 0;
-        return false;
-    }
-    return ReadByRoad(*pieces, path, Icons,
-                      [&](const QByteArray& bytes, TModulePieces* in) { return AppendBytes(path, bytes, in); });
+    return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, true)) return *read;
+        if (NoIconGroups(*in) && in->IconGroups() == 0) {
+            // As AppendFromBytes over the whole file: no group, no scan.
+            FileName = path;
+            IsModule = Is32Bit = true;
+            IconCount = 0;
+            return false;
+        }
+        return AppendBytes(path, in->Bytes(), in.get());
+    });
 }
 
 bool TIconLibrary::LoadNamesOnly(const QString& path) {
@@ -640,45 +597,36 @@ bool TIconLibrary::LoadNamesOnly(const QString& path) {
     return LoadNamesOnlyFromPieces(path, pieces);
 }
 
-bool TIconLibrary::LoadNamesOnlyFromPieces(const QString& path, TModulePieces& pieces) {
-    if (pieces.InPieces() && GetU32LE(reinterpret_cast<const uint8_t*>(pieces.Bytes().constData()) + 60) <= 0xFFFF) {
-        // A PE module's names are in its directory: the loader stand-in over the pieces, each
-        // resource's first bytes read as its class is told.
-        FileName = path;
-        Icons.Clear();
-        IconCount = pieces.IconGroups();
-        IsModule = Is32Bit = true;
-        bool read = false;
-        QStringList names;
-        {
-            const TResourceDetails::TShareData share(
-                pieces.Bytes(), [&pieces](int64_t offset, int64_t count) { pieces.Need(offset, count); });
+bool TIconLibrary::LoadNamesOnlyFromPieces(const QString& path, TModulePieces& first) {
+    // Names only: no image shares the bytes, so the pieces can be borrowed.
+    const std::shared_ptr<TModulePieces> borrowed(&first, [](TModulePieces*) {});
+    return ReadAsItIsNow(borrowed, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        const QByteArray& bytes = in->Bytes();
+        if (in->InPieces() && GetU32LE(reinterpret_cast<const uint8_t*>(bytes.constData()) + 60) <= 0xFFFF) {
+            // A PE module's names are in its directory: the loader stand-in over the mapping.
+            FileName = path;
+            Icons.Clear();
+            IconCount = in->IconGroups();
+            IsModule = Is32Bit = true;
             TLoadedResourceModule module;
-            read = module.LoadFromBytes(pieces.Bytes());
-            if (read) names = module.NamesOfType(QStringLiteral("14"));
-        }
-        if (!pieces.Shortened()) {
-            if (!read) return false;
-            for (const QString& name : names) Icons.InsertIcon(Icons.Count(), name, nullptr);
+            if (!module.LoadFromBytes(bytes)) return false;
+            for (const QString& name : module.NamesOfType(QStringLiteral("14"))) Icons.InsertIcon(Icons.Count(), name, nullptr);
             return true;
         }
-        return LoadNamesBytes(path, ReadLibraryFile(path), nullptr);
-    }
-    return ReadByRoad(pieces, path, Icons,
-                      [&](const QByteArray& bytes, TModulePieces* in) { return LoadNamesBytes(path, bytes, in); });
+        return LoadNamesBytes(path, bytes);
+    });
 }
 
 bool TIconLibrary::LoadFromBytes(const QString& path, const QByteArray& bytes) { return LoadBytes(path, bytes, nullptr); }
 bool TIconLibrary::AppendFromBytes(const QString& path, const QByteArray& bytes) { return AppendBytes(path, bytes, nullptr); }
 bool TIconLibrary::LoadNamesOnlyFromBytes(const QString& path, const QByteArray& bytes) {
-    return LoadNamesBytes(path, bytes, nullptr);
+    return LoadNamesBytes(path, bytes);
 }
 
 bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
     // Images are unpacked (and PNG data past its header checked) when first used.
     const TIconImage::TDeferUnpacking lazy;
     const TIconImage::TDeferChecking unchecked;
-    const TNENeed need = NeedOf(pieces);
     FileName = path;
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);
@@ -688,8 +636,7 @@ bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModu
     if (!IsModule) return false;
     IconCount = 0;
     bool useLoader = false, hasGroups = false;
-    const int groups = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need)
-                              : CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader, hasGroups);
+    const int groups = CountModuleIconGroups(Data(bytes), size_t(bytes.size()), useLoader, hasGroups);
     if (!hasGroups) return false;
     IconCount = groups;
     if (IconCount == 0) return false;
@@ -697,7 +644,6 @@ bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModu
         result = Read32(bytes, useLoader);
     } else {
         T16BitReader reader(path, bytes);
-        reader.SetNeed(need);
         if (reader.ReadIcons()) {
             while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
             result = true;
@@ -714,11 +660,10 @@ bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModu
 bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
     // Images are unpacked when first used.
     const TIconImage::TDeferUnpacking lazy;
-    const TNENeed need = NeedOf(pieces);
     FileName = path;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
-    bool useLoader = false, hasGroups = false;
-    IconCount = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need) : CountGroups(bytes, useLoader);
+    bool useLoader = false;
+    IconCount = CountGroups(bytes, useLoader);
     const int before = Icons.Count();
     const TShareLibraryBytes share(bytes, Icons);
     if (!IsModule || IconCount == 0) return false;
@@ -733,7 +678,6 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
         }
     } else {
         T16BitReader reader(path, bytes);
-        reader.SetNeed(need);
         if (reader.ReadIcons())
             while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
     }
@@ -744,22 +688,16 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
     return Icons.Count() > before;
 }
 
-bool TIconLibrary::LoadNamesBytes(const QString& path, const QByteArray& bytes, TModulePieces* pieces) {
-    const TNENeed need = NeedOf(pieces);
+bool TIconLibrary::LoadNamesBytes(const QString& path, const QByteArray& bytes) {
     FileName = path;
     Icons.Clear();
-    bool useLoader = false, hasGroups = false;
-    IconCount = pieces ? CountNEIconGroups(Data(bytes), size_t(bytes.size()), hasGroups, &need) : CountGroups(bytes, useLoader);
+    bool useLoader = false;
+    IconCount = CountGroups(bytes, useLoader);
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
     std::unique_ptr<TICLReader> reader;
-    if (Is32Bit) {
-        reader = std::make_unique<T32BitReader>(path, bytes);
-    } else {
-        auto read16 = std::make_unique<T16BitReader>(path, bytes);
-        read16->SetNeed(need);
-        reader = std::move(read16);
-    }
+    if (Is32Bit) reader = std::make_unique<T32BitReader>(path, bytes);
+    else reader = std::make_unique<T16BitReader>(path, bytes);
     if (!reader->ReadNamesOnly()) return false;
     for (int i = 0; i < reader->Names.Count(); ++i) Icons.InsertIcon(Icons.Count(), reader->Names.Name(i), nullptr);
     return true;

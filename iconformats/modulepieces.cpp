@@ -6,8 +6,10 @@
 #include "iconformats/peimage.h"
 #include "iconformats/peloader.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/neimage.h"
 #include "platform/endian.h"
 #include "platform/heap.h"
+#include "platform/mappedbytes.h"
 #include "platform/orderedwork.h"
 #include "platform/pixelblocks.h"
 #include "platform/sharedbytes.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -28,38 +31,45 @@ namespace glint {
 
 namespace {
 
-constexpr int64_t kStep = TModulePieces::kStepBytes;
-// A file this small is read whole at once (its groups are still read one at a time): pieces
-// would win nothing.
-constexpr int64_t kWholeBelow = 1024 * 1024;
+// Where the address space cannot take a whole file, its first bytes are mapped to learn how far
+// its module's headers reach.
+constexpr int64_t kHeadBytes = int64_t(64) << 20;
 
-// Zeros without touching: whole pages are handed back to the system, which gives zero pages on
-// the first write, so the parts never read take no memory.
-void ZeroUntouched(char* p, int64_t n)
+// How far into the file the readers of the module at data can look: a PE module's headers and
+// sections, a 16-bit module's resources; the whole file for anything else.
+int64_t ModuleReach(const QByteArray& head, int64_t fileSize)
 {
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
-    if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) != 0) {
-        std::memset(p, 0, size_t(n));
-        return;
+    const auto* data = reinterpret_cast<const uint8_t*>(head.constData());
+    const auto size = size_t(head.size());
+    try {
+        const TPEHeaders headers = ReadPEHeaders(data, size);
+        uint64_t reach = headers.sectionTable + uint64_t(headers.sections.size()) * TPESectionHeader::Size;
+        for (const TPESectionHeader& s : headers.sections)
+            reach = std::max(reach, uint64_t(s.rawPointer) + s.rawSize);
+        return int64_t(std::min<uint64_t>(reach, uint64_t(fileSize)));
+    } catch (const EPEException&) {
     }
-    std::memset(p, 0, from - uintptr_t(p));
-    std::memset(reinterpret_cast<char*>(to), 0, uintptr_t(p) + uintptr_t(n) - to);
-    // No 2 MB pages here: on a quiet machine the kernel's zeroing of them took three quarters
-    // of a 5,000-group open (2.0 s against 0.4 s on 4 KB pages).
+    try {
+        const TNEResourceTable table = ReadNEResourceTable(data, size);
+        uint64_t reach = size;
+        // Shifts beyond 31 bits address nothing a file can hold.
+        if (table.shift > 31)
+            return int64_t(std::min<uint64_t>(reach, uint64_t(fileSize)));
+        for (const TNETypeRecord& type : table.types)
+            for (const TNEResource& r : type.entries)
+                reach = std::max(reach, (uint64_t(r.offset) + r.length) << table.shift);
+        return int64_t(std::min<uint64_t>(reach, uint64_t(fileSize)));
+    } catch (const ENEError&) {
+    }
+    return fileSize;
 }
 
-// Writes a zero into each page of p..p+n (the step's own bytes, which the read then fills) so
-// that its pages are there before the read. A page the read's copy meets missing is faulted in
-// by the kernel under the process's map lock, as a populate call (MADV_POPULATE_WRITE) takes it
-// too; on a busy machine a reader preempted there stalled the other readers and every
-// allocation of the window's thread. A fault taken here, in the program, needs only the block's
-// own lock (Linux 6.4 on). The pages of the parts never read still take no memory.
-void TouchForWrite(char* p, int64_t n)
+[[noreturn]] void RaiseMapError(const QString& path, int64_t size, int error)
 {
-    const auto page = intptr_t(sysconf(_SC_PAGESIZE));
-    for (intptr_t at = intptr_t(p) & ~(page - 1); at < intptr_t(p) + n; at += page)
-        *reinterpret_cast<volatile char*>(std::max(at, intptr_t(p))) = 0;
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it cannot be mapped into memory (%2 bytes: %3)")
+                          .arg(path)
+                          .arg(size)
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -67,55 +77,38 @@ void TouchForWrite(char* p, int64_t n)
 TModulePieces::TModulePieces(const QString& path) : path_(path)
 {
     if (const QByteArray* held = TFileMappingStream::TReadOnce::HeldAlready(path)) {
-        source_ = *held;
-        bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
+        bytes_ = *held;
+        fileSize_ = bytes_.size();
         Prepare();
         return;
     }
     if (std::optional<TFileMappingStream::TReadOnce::TOpen> open = TFileMappingStream::TReadOnce::ShareOpen(path)) {
-        fd_ = open->Take();
-        try {
-            bytes_ = QByteArray(qsizetype(open->size), Qt::Uninitialized);
-            Prepare(open->head);
-        } catch (...) {
-            ::close(fd_);
-            throw;
-        }
+        if (open->fd < 0) {
+            bytes_ = open->head;
+            fileSize_ = bytes_.size();
+        } else
+            Map(open->Take(), open->size);
+        Prepare();
         return;
     }
     int64_t size = 0;
-    fd_ = TFileMappingStream::OpenRegularFileOrRaise(path, size);
-    try {
-        bytes_ = QByteArray(qsizetype(size), Qt::Uninitialized);
-        Prepare();
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+    Map(TFileMappingStream::OpenRegularFileOrRaise(path, size), size);
+    Prepare();
 }
 
 TModulePieces::TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open) : path_(path)
 {
     if (open.fd < 0) {
         // A file held whole.
-        source_ = open.head;
-        bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
-        Prepare();
-        return;
-    }
-    fd_ = open.Take();
-    try {
-        bytes_ = QByteArray(qsizetype(open.size), Qt::Uninitialized);
-        Prepare(open.head);
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+        bytes_ = open.head;
+        fileSize_ = bytes_.size();
+    } else
+        Map(open.Take(), open.size);
+    Prepare();
 }
 
-TModulePieces::TModulePieces(const QByteArray& bytes) : source_(bytes)
+TModulePieces::TModulePieces(const QByteArray& bytes) : fileSize_(bytes.size()), bytes_(bytes)
 {
-    bytes_ = QByteArray(source_.size(), Qt::Uninitialized);
     Prepare();
 }
 
@@ -125,33 +118,39 @@ TModulePieces::~TModulePieces()
         ::close(fd_);
 }
 
-void TModulePieces::Prepare(const QByteArray& head)
+void TModulePieces::Map(int fd, int64_t size)
 {
-    const int64_t size = bytes_.size();
-    base_ = bytes_.data();
-    stepCount_ = (size + kStep - 1) / kStep;
-    steps_ = std::make_unique<std::atomic<int>[]>(size_t(stepCount_));
-    // Bytes held are read in pieces whatever their size, so that small ones try the pieces too.
-    const bool whole = fd_ >= 0 && size <= kWholeBelow;
-    if (!whole)
-        ZeroUntouched(base_, size);
-    // The steps the head holds whole are read already.
-    const int64_t headBytes = std::min<int64_t>(head.size(), size);
-    for (int64_t step = 0; step < stepCount_; ++step) {
-        const int64_t from = step * kStep, n = std::min(kStep, size - from);
-        if (from + n > headBytes)
-            break;
-        std::memcpy(base_ + from, head.constData() + from, size_t(n));
-        steps_[size_t(step)].store(2, std::memory_order_relaxed);
-        heldSteps_.fetch_add(1, std::memory_order_relaxed);
+    fd_ = fd;
+    fileSize_ = size;
+    if (size == 0)
+        return;
+    bytes_ = MapFileBytes(fd, size);
+    if (!bytes_.isNull())
+        return;
+    const int error = errno;
+    if (error == ENOMEM && size > kHeadBytes) {
+        // No room for all of it: the part its readers reach.
+        QByteArray head = MapFileBytes(fd, kHeadBytes);
+        const int64_t reach = head.isNull() ? size : ModuleReach(head, size);
+        if (reach <= kHeadBytes && !head.isNull()) {
+            bytes_ = std::move(head);
+            return;
+        }
+        head = QByteArray();
+        bytes_ = MapFileBytes(fd, reach);
+        if (!bytes_.isNull())
+            return;
     }
-    readBytes_.fetch_add(headBytes, std::memory_order_relaxed);
-    if (whole)
-        Need(0, size);
-    const auto* data = reinterpret_cast<const uint8_t*>(base_);
+    ::close(std::exchange(fd_, -1));
+    RaiseMapError(path_, size, error);
+}
+
+void TModulePieces::Prepare()
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes_.constData());
+    const auto size = size_t(bytes_.size());
     try {
-        const TNeedBytes need = [this](size_t offset, size_t count) { Need(int64_t(offset), int64_t(count)); };
-        const TPEHeaders headers = ReadPEHeaders(data, size_t(size), &need);
+        const TPEHeaders headers = ReadPEHeaders(data, size);
         if (headers.magic != 0x10B && headers.magic != 0x20B)
             return;
         // The block the resource module walks: the section starting at the directory's address,
@@ -165,33 +164,7 @@ void TModulePieces::Prepare(const QByteArray& head)
             const uint32_t held = headers.is64 || s.rawSize < s.virtualSize
                                       ? s.rawHeld
                                       : std::min(s.virtualSize < 32 ? s.rawSize : s.virtualSize, s.rawHeld);
-            const int64_t start = s.rawPointer;
-            const TNeedBytes inBlock = [this, start](size_t offset, size_t count) { Need(start + int64_t(offset), int64_t(count)); };
-            // The steps of the icon groups and images, where the file holds them: each span counted
-            // at its first step and uncounted past its last, so that spans claiming the whole
-            // file cost no more than small ones.
-            std::vector<int> icons(size_t(stepCount_) + 1, 0);
-            TPEResourceView view;
-            view.headers = headers;
-            const TLeafData icon = [&](uint32_t rva, uint32_t length) {
-                TPEResourceLeaf leaf;
-                leaf.hasEntry = true;
-                leaf.dataRva = rva;
-                leaf.size = length;
-                const uint8_t* at = nullptr;
-                size_t n = 0;
-                if (!view.LeafSpan(data, leaf, at, n) || n == 0)
-                    return;
-                ++icons[size_t((at - data) / kStep)];
-                --icons[size_t((at - data + int64_t(n) - 1) / kStep + 1)];
-            };
-            // The walk that counts the icon groups reads what the full walk of the decode will.
-            const TPEResourceTypeCount count =
-                CountPEResourceLeaves(data + start, held, QStringLiteral("14"), &inBlock, QStringLiteral("3"), &icon);
-            int spans = 0;
-            for (int64_t k = 0; k < stepCount_; ++k)
-                if ((spans += icons[size_t(k)]) > 0)
-                    iconSteps_.push_back(k);
+            const TPEResourceTypeCount count = CountPEResourceLeaves(data + s.rawPointer, held, QStringLiteral("14"));
             iconGroups_ = count.hasRoot ? int(std::min<int64_t>(count.leaves, INT32_MAX)) : -1;
             is64_ = headers.is64;
             inPieces_ = true;
@@ -202,74 +175,28 @@ void TModulePieces::Prepare(const QByteArray& head)
     }
 }
 
-void TModulePieces::Need(int64_t offset, int64_t count)
+bool TModulePieces::Shortened() const
 {
-    const int64_t size = bytes_.size();
-    if (count <= 0 || offset < 0 || offset >= size)
-        return;
-    const int64_t last = (std::min(size, offset + std::min(count, size - offset)) - 1) / kStep;
-    for (int64_t step = offset / kStep; step <= last; ++step)
-        ReadStep(step);
-}
-
-void TModulePieces::ReadStep(int64_t step)
-{
-    std::atomic<int>& state = steps_[size_t(step)];
-    int seen = state.load(std::memory_order_acquire);
-    if (seen == 2)
-        return;
-    if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acq_rel)) {
-        const int64_t from = step * kStep, n = std::min<int64_t>(kStep, bytes_.size() - from);
-        TouchForWrite(base_ + from, n);
-        // A file shortened meanwhile leaves zeros where its bytes were.
-        if (fd_ >= 0) {
-            if (TFileMappingStream::ReadFileAt(fd_, base_ + from, n, from) < n)
-                shortened_.store(true, std::memory_order_release);
-        } else
-            std::memcpy(base_ + from, source_.constData() + from, size_t(n));
-        heldSteps_.fetch_add(1, std::memory_order_relaxed);
-        readBytes_.fetch_add(n, std::memory_order_relaxed);
-        // Only a thread that said it waits (3) is woken: a wake is a system call.
-        if (state.exchange(2, std::memory_order_acq_rel) == 3)
-            state.notify_all();
-        return;
-    }
-    // Another thread reads the step: its bytes are there once it is done.
-    while (seen != 2) {
-        if (seen == 3 || state.compare_exchange_weak(seen, 3, std::memory_order_acq_rel))
-            state.wait(3, std::memory_order_acquire);
-        seen = state.load(std::memory_order_acquire);
-    }
-}
-
-void TModulePieces::NeedPart(const QByteArray& part)
-{
-    if (!part.isEmpty() && BytesInside(part.constData(), part.size(), bytes_))
-        Need(part.constData() - bytes_.constData(), part.size());
-}
-
-const QByteArray& TModulePieces::Whole()
-{
-    Need(0, bytes_.size());
-    return bytes_;
+    if (shortened_.load(std::memory_order_acquire) || MappedBytesLost(bytes_.constData(), bytes_.size()))
+        return true;
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && int64_t(st.st_size) < fileSize_;
 }
 
 int64_t TModulePieces::ReadAt(int64_t offset, char* buffer, int64_t count)
 {
-    const int64_t size = bytes_.size();
-    if (count <= 0 || offset < 0 || offset >= size)
+    if (count <= 0 || offset < 0 || offset >= fileSize_)
         return 0;
-    const int64_t n = std::min(count, size - offset);
+    const int64_t n = std::min(count, fileSize_ - offset);
     int64_t got = n;
     if (fd_ >= 0)
         got = TFileMappingStream::ReadFileAt(fd_, buffer, n, offset);
     else
-        std::memcpy(buffer, source_.constData() + offset, size_t(n));
+        std::memcpy(buffer, bytes_.constData() + offset, size_t(n));
     if (got < n) {
         std::memset(buffer + got, 0, size_t(n - got));
         shortened_.store(true, std::memory_order_release);
     }
-    readBytes_.fetch_add(n, std::memory_order_relaxed);
     return n;
 }
 
@@ -283,44 +210,13 @@ QString TModulePieces::Damage() const
     return ModuleResourceDamage(reinterpret_cast<const uint8_t*>(bytes_.constData()), size_t(bytes_.size()));
 }
 
-TModulePieces::TReadAhead::TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop)
-    : pieces_(pieces), stop_(stop)
-{
-    if (!pieces_.inPieces_)
-        return;
-    try {
-        for (int t = 0; t < threads; ++t)
-            threads_.emplace_back([this] {
-                for (size_t i = next_++; i < pieces_.iconSteps_.size(); i = next_++) {
-                    if (ending_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed))
-                        return;
-                    pieces_.ReadStep(pieces_.iconSteps_[i]);
-                }
-            });
-    } catch (const std::system_error&) {
-        // Fewer threads, or none: the groups' readers read the rest.
-    }
-}
-
-TModulePieces::TReadAhead::~TReadAhead()
-{
-    ending_ = true;
-    Wait();
-}
-
-void TModulePieces::TReadAhead::Wait()
-{
-    for (std::thread& t : threads_)
-        if (t.joinable())
-            t.join();
-}
-
 namespace {
 
-// Hands the whole pages of block that no span (offset, byte count) touches back to the system:
-// they read as zeros afterwards and take no memory.
+// Drops the whole pages of block that no span (offset, byte count) touches from the process.
 void GiveBackPages(const QByteArray& block, std::vector<std::pair<int64_t, int64_t>> kept)
 {
+    if (!InMappedBytes(block.constData()))
+        return;
     const auto page = int64_t(sysconf(_SC_PAGESIZE));
     const auto base = uintptr_t(block.constData());
     const int64_t size = block.size();
@@ -351,10 +247,8 @@ TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(st
 {
     if (!pieces_->InPieces())
         return;
-    // The resources share the block instead of copying it; what tells an item's class is read
-    // before the decode looks at it.
-    const TResourceDetails::TShareData share(pieces_->Bytes(),
-                                             [this](int64_t offset, int64_t count) { pieces_->Need(offset, count); });
+    // The resources share the mapping instead of copying it.
+    const TResourceDetails::TShareData share(pieces_->Bytes());
     if (pieces_->Is64()) {
         // As the whole read of a 64-bit module: through the loader stand-in, each group's name
         // once, the first group of that name.
@@ -385,11 +279,6 @@ TModuleGroups::TModuleGroups(std::shared_ptr<TModulePieces> pieces) : pieces_(st
 
 TModuleGroups::~TModuleGroups() = default;
 
-void TModuleGroups::ReadAhead(int threads)
-{
-    reading_ = std::make_unique<TModulePieces::TReadAhead>(*pieces_, threads, noStop_);
-}
-
 void TModuleGroups::ForEachImage(const QByteArray& directory, const std::function<void(const TResourceDetails&)>& each) const
 {
     // Each entry ends with the number of its image.
@@ -407,8 +296,6 @@ QString TModuleGroups::Name(int index) const
 
 void TModuleGroups::KeepOnlyGroups(int kept)
 {
-    // No reader may fill a page after it is given back.
-    reading_.reset();
     const QByteArray& block = pieces_->Bytes();
     std::vector<std::pair<int64_t, int64_t>> spans;
     const auto keep = [&](const QByteArray& part) {
@@ -431,9 +318,6 @@ std::unique_ptr<TIcon> TModuleGroups::Item(int index) const
     const TIconImage::TDeferUnpacking lazy;
     const TIconImage::TDeferChecking unchecked;
     const TResourceDetails& group = *groups_.at(size_t(index));
-    const QByteArray& directory = group.Data().Bytes();
-    pieces_->NeedPart(directory);
-    ForEachImage(directory, [&](const TResourceDetails& image) { pieces_->NeedPart(image.Data().Bytes()); });
     auto icon = std::make_unique<TIcon>();
     try {
         icon->LoadFromGroupItem(*module_, group);
@@ -448,15 +332,12 @@ std::unique_ptr<TIcon> TModuleGroups::Item(int index) const
 namespace {
 
 // Heap opened at once on the thread that decodes the directory (it keeps about 3 KB a group):
-// grown a page at a time, each growth would stall the readers' page faults.
+// grown a page at a time, each growth would stall the window's thread.
 constexpr size_t kDecodeHeap = 24 << 20;
-// Threads reading a module's icons ahead, at most.
-constexpr int kIconReaders = 4;
 
 struct TCommandLineRead {
     ~TCommandLineRead()
     {
-        stop = true;
         if (thread.joinable())
             thread.join();
     }
@@ -470,7 +351,6 @@ struct TCommandLineRead {
     bool counted = false;
     std::optional<int> iconGroups;
     std::unique_ptr<TModuleGroups> groups;
-    std::atomic<bool> stop{false};
 };
 
 TCommandLineRead& CommandLineRead()
@@ -481,7 +361,7 @@ TCommandLineRead& CommandLineRead()
 
 } // namespace
 
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path,
                                                 const std::function<void(const TModulePieces&)>& prepared,
                                                 std::optional<TFileMappingStream::TReadOnce::TOpen> open)
 {
@@ -489,19 +369,7 @@ std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::
     auto pieces = open ? std::make_shared<TModulePieces>(path, std::move(*open)) : std::make_shared<TModulePieces>(path);
     if (prepared)
         prepared(*pieces);
-    // Meanwhile the icons' bytes are read on the other cores: the file would otherwise lie
-    // unread until the directory is decoded.
-    const int readers = std::min(kIconReaders, BatchThreads() - 1);
-    std::unique_ptr<TModuleGroups> groups;
-    {
-        const TModulePieces::TReadAhead icons(*pieces, readers, stop);
-        groups = std::make_unique<TModuleGroups>(pieces);
-    }
-    // Then beside the groups' readers: more of the machine reads the bytes, in file order. A
-    // Stop meanwhile drops these groups, and the reading with them.
-    if (!stop.load(std::memory_order_relaxed))
-        groups->ReadAhead(readers);
-    return groups;
+    return std::make_unique<TModuleGroups>(pieces);
 }
 
 void StartModuleReadAhead(const QString& path)
@@ -511,7 +379,6 @@ void StartModuleReadAhead(const QString& path)
     if (read.thread.joinable())
         return;
     read.path = QFileInfo(path).canonicalFilePath();
-    read.stop = false;
     read.counted = false;
     read.iconGroups.reset();
     if (read.path.isEmpty())
@@ -531,7 +398,7 @@ void StartModuleReadAhead(const QString& path)
                     read.prepared.notify_all();
                 };
                 if (kind == fkModule && sub == 2)
-                    groups = ReadModuleGroups(file, read.stop, count);
+                    groups = ReadModuleGroups(file, count);
             } catch (...) {
                 // The open reads the file itself and tells what is wrong with it.
             }
@@ -568,8 +435,6 @@ std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)
     if (!thread.joinable())
         return nullptr;
     const bool same = !path.isEmpty() && QFileInfo(path).canonicalFilePath() == file;
-    if (!same)
-        read.stop = true;
     thread.join();
     std::unique_ptr<TModuleGroups> groups;
     {
@@ -579,11 +444,6 @@ std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)
     if (!same)
         return nullptr;
     return groups;
-}
-
-void StopModuleReadAhead()
-{
-    CommandLineRead().stop = true;
 }
 
 void EndModuleReadAhead()

@@ -1,26 +1,23 @@
 #pragma once
-// A module file read in pieces, so that opening a large library holds only what its items keep:
-// the file's bytes stand in one block of the file's size, of which only the parts a reader looks
-// at are read (in 64 KB steps); the rest stays zero and takes no memory. The file is read, never
-// mapped: another program shortening it meanwhile leaves zeros, not a crash, and Shortened tells.
-// Every reader of module files reads them through it (the library opens, adds and scans): a PE
-// module's headers, directory and groups, a 16-bit module's headers, table and groups as its
-// reader asks for them, and the raw scan streams through the file (ReadAt) holding none of it.
-// TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over such a block,
-// each group's images read from the file only when the group is, from any thread.
+// A module file as its readers see it: the file mapped read-only (MapFileBytes), so that every
+// byte a reader looks at is the file's own, read by the system when first touched, and nothing
+// is held or allocated at the file's size. A file another program shortens meanwhile gives zeros
+// past its new end instead of a crash, and Shortened tells: the readers then read the file again
+// as it is now. Every reader of module files reads them through it (the library opens, adds and
+// scans); the raw scan streams through the file (ReadAt) holding none of it.
+// TModuleGroups reads a PE module's (32- or 64-bit) icon groups one at a time over the mapping,
+// from any thread.
 #include "foundation/filemappingstream.h"
 #include "iconformats/pemodule.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace glint {
@@ -30,97 +27,58 @@ class TResourceDetails;
 
 class TModulePieces {
 public:
-    // The file's headers and, for a PE module (32- or 64-bit), its resource directory are read
-    // now; a file of another kind is read whole when Whole asks. A file that cannot be opened or
-    // is too large raises EFOpenError naming it. Bytes a TReadOnce of the path on this thread
-    // holds already are taken instead of reading the file again.
+    // Maps the file and reads the headers and, for a PE module (32- or 64-bit), its resource
+    // directory. A file that cannot be opened or mapped, or is too large, raises EFOpenError
+    // naming it. Bytes a TReadOnce of the path on this thread holds already are taken instead.
     // While a TReadOnce of the path that holds only the file's head lives on this thread, its
-    // open and head are taken (TReadOnce::ShareOpen): the file is not opened or its head read again.
+    // open is taken (TReadOnce::ShareOpen): the file is not opened again.
     explicit TModulePieces(const QString& path);
     // The same over an open taken from a TReadOnce, on any thread.
     TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open);
-    // The same over bytes held (each piece copied when needed): for fuzzing and tests.
+    // The same over bytes held: for fuzzing and tests.
     explicit TModulePieces(const QByteArray& bytes);
     ~TModulePieces();
     TModulePieces(const TModulePieces&) = delete;
     TModulePieces& operator=(const TModulePieces&) = delete;
 
-    // The block: the file's size, its bytes where read, zeros elsewhere. Bytes shared from it
-    // keep it alive after this object is gone.
+    // The file's bytes. Where the address space cannot take the whole file, the part that the
+    // module's headers reach (its sections or resources), which is all its readers look at.
+    // Bytes shared from it keep the mapping after this object is gone.
     const QByteArray& Bytes() const { return bytes_; }
-    // Whether parts of the file are left unread until needed: a PE module whose resource
-    // directory was read.
+    // The file's size at the open.
+    int64_t FileSize() const { return fileSize_; }
+    // Whether the module's groups are read one at a time: a PE module whose resource directory
+    // was found.
     bool InPieces() const { return inPieces_; }
     // When InPieces: whether the module is PE32+.
     bool Is64() const { return is64_; }
     // When InPieces: the icon groups its directory lists (-1 without a resource directory).
     int IconGroups() const { return iconGroups_; }
-    // Reads the bytes at offset that are not read yet; safe on any thread at the same time.
-    void Need(int64_t offset, int64_t count);
-    // Need for bytes that lie inside the block (a part shared from it); others are left alone.
-    void NeedPart(const QByteArray& part);
-    // Reads all of the file; the whole block.
-    const QByteArray& Whole();
     // Reads count bytes at offset into buffer (fewer past the end) straight from the file, not
-    // into the block: for a reader that looks at bytes once and keeps none (the raw scan). A file
-    // cut short meanwhile gives zeros and sets Shortened.
+    // through the mapping: for a reader that looks at bytes once and keeps none (the raw scan),
+    // so that a large file's pages are not left resident. A file cut short meanwhile gives zeros
+    // and sets Shortened.
     int64_t ReadAt(int64_t offset, char* buffer, int64_t count);
-    // The bytes read from the file so far, into the block and by ReadAt (the head a TReadOnce
-    // read counted among them): what the readers asked for.
-    int64_t ReadBytes() const { return readBytes_.load(std::memory_order_relaxed); }
-    // The bytes of the block read so far: all it holds in memory.
-    int64_t HeldBytes() const { return std::min(heldSteps_.load(std::memory_order_relaxed) * kStepBytes, int64_t(bytes_.size())); }
-    static constexpr int64_t kStepBytes = 64 * 1024;
-    // Whether a read found the file shorter than it was at the open (cut short meanwhile): the
-    // block then holds zeros where the bytes were.
-    bool Shortened() const { return shortened_.load(std::memory_order_acquire); }
-    // Why the block cannot be trusted: the module's cut when Shortened, else the damage of its
+    // Whether the file was found shorter than at the open (cut short meanwhile): a reader met its
+    // lost bytes, which read as zeros, or the file is shorter now. What was read must be read
+    // again from the file as it is now.
+    bool Shortened() const;
+    // Why the bytes cannot be trusted: the module's cut when Shortened, else the damage of its
     // headers and resources (ModuleResourceDamage); empty for a whole module.
     QString Damage() const;
 
-    // While one lives, threads of its own read the parts of the file that hold the icon groups
-    // and images (of a module InPieces), in file order, each part once, until stop is set or all
-    // are read: what the groups' readers will need, read while the window decodes the directory.
-    // Destroyed, it ends its threads after the part each is reading.
-    class TReadAhead {
-    public:
-        TReadAhead(TModulePieces& pieces, int threads, const std::atomic<bool>& stop);
-        ~TReadAhead();
-        // Waits until every part is read or stop is set.
-        void Wait();
-        TReadAhead(const TReadAhead&) = delete;
-        TReadAhead& operator=(const TReadAhead&) = delete;
-
-    private:
-        TModulePieces& pieces_;
-        const std::atomic<bool>& stop_;
-        std::atomic<bool> ending_{false};
-        std::atomic<size_t> next_{0};
-        std::vector<std::thread> threads_;
-    };
-
 private:
-    // head: the file's first bytes as read already.
-    void Prepare(const QByteArray& head = {});
-    // Reads the step once, whichever thread asks first; the others wait for it.
-    void ReadStep(int64_t step);
+    void Map(int fd, int64_t size);
+    void Prepare();
 
     QString path_;
-    QByteArray source_; // bytes standing for the file
     int fd_ = -1;
+    int64_t fileSize_ = 0;
     std::atomic<bool> shortened_{false};
-    std::atomic<int64_t> heldSteps_{0};
-    std::atomic<int64_t> readBytes_{0};
     QByteArray bytes_;
-    char* base_ = nullptr;
     bool inPieces_ = false;
     bool is64_ = false;
     int iconGroups_ = -1;
-    // Per 64 KB step: 0 unread, 1 being read, 3 being read and waited for, 2 read.
-    std::unique_ptr<std::atomic<int>[]> steps_;
-    int64_t stepCount_ = 0;
-    // The steps holding icon groups' and images' bytes, ascending.
-    std::vector<int64_t> iconSteps_;
 };
 
 // The icon groups of a PE module read as TIconLibrary::Read32 reads them (a 32-bit module through
@@ -135,19 +93,14 @@ public:
 
     int Count() const { return int(groups_.size()); }
     QString Name(int index) const;
-    // Group index's icon with the images it could read (none when the group is damaged); the
-    // images' bytes are read from the file now. Safe on any thread at the same time as other
-    // groups.
+    // Group index's icon with the images it could read (none when the group is damaged), their
+    // bytes shared from the mapping. Safe on any thread at the same time as other groups.
     std::unique_ptr<TIcon> Item(int index) const;
     TModulePieces& Pieces() const { return *pieces_; }
-    // Gives the pages of the block that the first kept groups' directories and images do not lie
-    // on back to the system (GiveBackPages): what was read ahead for groups a Stop left out, the
-    // headers and resource directory. Nothing may read those bytes afterwards. Ends ReadAhead
-    // first.
+    // Drops the mapping's pages that the first kept groups' directories and images do not lie
+    // on from the process (the headers, the resource directory, groups a Stop left out): the
+    // system reads them again from the file if anything looks at them.
     void KeepOnlyGroups(int kept);
-    // Reads the steps of the icons' bytes ahead on threads of its own, in file order, while the
-    // groups are read, until KeepOnlyGroups or this object's end.
-    void ReadAhead(int threads);
 
 private:
     // each for the image resources of a group's directory (read), in its order.
@@ -157,19 +110,13 @@ private:
     std::unique_ptr<TResourceModule> module_;
     std::unique_ptr<TResourceModule::TLookupIndex> lookup_;
     std::vector<const TResourceDetails*> groups_;
-    // The reading ahead ends as its object goes, never through its stop flag.
-    const std::atomic<bool> noStop_{false};
-    // Last: ended first.
-    std::unique_ptr<TModulePieces::TReadAhead> reading_;
 };
 
 // A module's groups as the library window opens them, the directory decoded on the calling thread
-// (its heap opened for the directory's objects first) while up to 4 more threads (a core left for
-// this one) read the icons' bytes ahead until stop is set; then the groups returned go on reading
-// them so (TModuleGroups::ReadAhead). Raises like TModulePieces.
+// (its heap opened for the directory's objects first). Raises like TModulePieces.
 // prepared is given the pieces once the headers and directory are read, before the decode.
 // open: the path's open taken from a TReadOnce (TReadOnce::ShareOpen), used instead of opening it.
-std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path, const std::atomic<bool>& stop,
+std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path,
                                                 const std::function<void(const TModulePieces&)>& prepared = {},
                                                 std::optional<TFileMappingStream::TReadOnce::TOpen> open = {});
 
@@ -183,8 +130,6 @@ std::optional<int> ModuleReadAheadIconGroups(const QString& path);
 // read ahead, or the read failed: the caller reads the file itself and meets its error). What
 // was read of another file is dropped.
 std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path);
-// Ends the reading of the icons' bytes ahead (Stop while an open waits for them).
-void StopModuleReadAhead();
 // Drops what nobody took, its thread ended first.
 void EndModuleReadAhead();
 

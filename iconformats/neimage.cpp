@@ -24,14 +24,9 @@ bool TNEResourceTable::Block(const TNEResource& r, size_t fileSize, uint64_t& st
     return start <= fileSize && count <= fileSize - start;
 }
 
-TNEResourceTable ReadNEResourceTable(const uint8_t* data, size_t size, const TNENeed* need) {
+TNEResourceTable ReadNEResourceTable(const uint8_t* data, size_t size) {
     auto fail = [](const char* message) { throw ENEError(QString::fromLatin1(message)); };
-    // Each range is asked for as it is checked, before it is read.
-    auto has = [size, need](size_t off, size_t len) {
-        const bool inside = off <= size && len <= size - off;
-        if (inside && need && *need) (*need)(off, len);
-        return inside;
-    };
+    auto has = [size](size_t off, size_t len) { return off <= size && len <= size - off; };
     if (!data || !has(0, 64) || GetU16LE(data) != 0x5A4D) fail("Not a valid ICL File");
     TNEResourceTable t;
     t.neOffset = GetU16LE(data + 60);

@@ -4,7 +4,6 @@
 // Every count, offset and shifted length is checked against the file.
 #include "platform/exception.h"
 #include <QString>
-#include <functional>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
@@ -41,13 +40,9 @@ struct TNEResourceTable {
     bool Block(const TNEResource& r, size_t fileSize, uint64_t& start, uint64_t& count) const;
 };
 
-// Called with each range (offset, count) of the bytes before the reader looks at it: for a file
-// read in pieces, only the headers and the table are read.
-using TNENeed = std::function<void(size_t, size_t)>;
-
 // The table of the module's bytes; raises ENEError with "Not a valid ICL File", "Invalid Windows
 // 16 Offset", "Invalid Windows 16 Header", "No Resources in file" or "Names Table not found". A type
 // record running past the end ends the list (without names); the records before it are kept.
-TNEResourceTable ReadNEResourceTable(const uint8_t* data, size_t size, const TNENeed* need = nullptr);
+TNEResourceTable ReadNEResourceTable(const uint8_t* data, size_t size);
 
 } // namespace glint

@@ -13,13 +13,7 @@ constexpr int64_t kEntryBudget = 1 << 20; // resource directory entries visited,
 struct Bytes {
     const uint8_t* p;
     size_t n;
-    // Asked for every range before it is read, when the bytes are read from their file in pieces.
-    const TNeedBytes* need = nullptr;
-    bool Has(size_t off, size_t len) const {
-        if (!p || off > n || len > n - off) return false;
-        if (need) (*need)(off, len);
-        return true;
-    }
+    bool Has(size_t off, size_t len) const { return p && off <= n && len <= n - off; }
     uint16_t U16(size_t off) const { return GetU16LE(p + off); }
     uint32_t U32(size_t off) const { return GetU32LE(p + off); }
 };
@@ -71,10 +65,8 @@ int TPEHeaders::SectionOfRva(uint32_t rva) const {
     return -1;
 }
 
-TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size) { return ReadPEHeaders(data, size, nullptr); }
-
-TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size, const TNeedBytes* need) {
-    const Bytes b{data, size, need};
+TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size) {
+    const Bytes b{data, size};
     if (!b.Has(0, 64) || b.U16(0) != 0x5A4D) throw EPEException(QStringLiteral("Invalid DOS signature"));
     TPEHeaders h;
     h.peOffset = b.U32(60);
@@ -131,9 +123,8 @@ template <bool Full>
 class TreeWalker {
 public:
     TreeWalker(const uint8_t* block, size_t size, TPEResourceTree& tree) : b_{block, size}, tree_(&tree) {}
-    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type,
-               const TNeedBytes* need = nullptr, const QString& dataType = {}, const TLeafData* data = nullptr)
-        : b_{block, size, need}, count_(&count), countType_(type), dataType_(dataType), data_(data) {}
+    TreeWalker(const uint8_t* block, size_t size, TPEResourceTypeCount& count, const QString& type)
+        : b_{block, size}, count_(&count), countType_(type) {}
 
     void Walk(size_t offset, int level) {
         if (level > 2 || !b_.Has(offset, 16) || !visited_.Insert(offset)) return;
@@ -172,7 +163,6 @@ public:
                     tree_->rootTypes.push_back(key);
                 } else {
                     typeCounted_ = key == countType_;
-                    typeData_ = data_ && (typeCounted_ || key == dataType_);
                     count_->hasType = count_->hasType || typeCounted_;
                 }
             } else if (level == 1) {
@@ -208,9 +198,6 @@ public:
                 } else {
                     if (typeCounted_)
                         ++count_->leaves;
-                    // The data entry a full walk reads, and where the data it names lies.
-                    const bool entry = (b_.need || typeData_) && b_.Has(target, 16);
-                    if (entry && typeData_) (*data_)(b_.U32(target), b_.U32(target + 4));
                 }
             }
         }
@@ -233,9 +220,6 @@ private:
     TPEResourceTypeCount* count_ = nullptr;
     QString countType_;
     bool typeCounted_ = false;
-    QString dataType_;
-    const TLeafData* data_ = nullptr;
-    bool typeData_ = false;
     OffsetSet visited_;
     int64_t budget_ = kEntryBudget;
     QString type_, name_;
@@ -251,10 +235,9 @@ TPEResourceTree ReadPEResourceTree(const uint8_t* block, size_t size) {
     return tree;
 }
 
-TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
-                                           const TNeedBytes* need, const QString& dataType, const TLeafData* data) {
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type) {
     TPEResourceTypeCount count;
-    TreeWalker<false>(block, size, count, type, need, dataType, data).Walk(0, 0);
+    TreeWalker<false>(block, size, count, type).Walk(0, 0);
     return count;
 }
 

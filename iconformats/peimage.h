@@ -14,10 +14,6 @@ namespace glint {
 
 GLINT_DECLARE_EXCEPTION(EPEException, Exception);
 
-// Called with each range (offset, count) of the bytes before a reader reads it: for bytes read
-// from their file in pieces, only where a reader looks.
-using TNeedBytes = std::function<void(size_t, size_t)>;
-
 struct TPESectionHeader {
     static constexpr int Size = 40;
     QByteArray name;  // the 8 bytes, zero padding included
@@ -60,7 +56,6 @@ struct TPEHeaders {
 // The headers of the image; raises EPEException "Invalid DOS signature", "Invalid COFF signature"
 // or "Invalid Windows Image" (an unknown optional-header magic or headers cut short).
 TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size);
-TPEHeaders ReadPEHeaders(const uint8_t* data, size_t size, const TNeedBytes* need);
 
 // One leaf of a resource tree, in depth-first order.
 struct TPEResourceLeaf {
@@ -101,13 +96,7 @@ struct TPEResourceTypeCount {
     bool hasType = false;
     int64_t leaves = 0;
 };
-// With need, every range a full walk reads is asked for, the data entries too.
-// With data, each leaf of the type or of dataType that the full walk would give reports its data
-// entry's address and size (as read, unchecked).
-using TLeafData = std::function<void(uint32_t rva, uint32_t size)>;
-TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type,
-                                           const TNeedBytes* need = nullptr, const QString& dataType = {},
-                                           const TLeafData* data = nullptr);
+TPEResourceTypeCount CountPEResourceLeaves(const uint8_t* block, size_t size, const QString& type);
 
 // A whole image: the headers and the resource block as the sections hold it.
 struct TPEResourceView {

@@ -33,8 +33,7 @@ thread_local TResourceDetails::TShareData* shareData = nullptr;
 
 } // namespace
 
-TResourceDetails::TShareData::TShareData(const QByteArray& bytes, TNeed need)
-    : bytes_(bytes), need_(std::move(need)), outer_(shareData) {
+TResourceDetails::TShareData::TShareData(const QByteArray& bytes) : bytes_(bytes), outer_(shareData) {
     shareData = this;
 }
 
@@ -45,14 +44,6 @@ QByteArray TResourceDetails::TShareData::Shared(const uint8_t* data, int64_t siz
         if (BytesInside(data, size, share->bytes_))
             return SharedBytes(share->bytes_, reinterpret_cast<const char*>(data) - share->bytes_.constData(), size);
     return {};
-}
-
-void TResourceDetails::TShareData::Need(const uint8_t* data, int64_t size) {
-    for (const TShareData* share = shareData; share; share = share->outer_)
-        if (BytesInside(data, size, share->bytes_)) {
-            if (share->need_) share->need_(reinterpret_cast<const char*>(data) - share->bytes_.constData(), size);
-            return;
-        }
 }
 
 TResourceDetails::TResourceDetails(TResourceModule* owner, int language, const QString& name, const QString& type,
@@ -85,18 +76,12 @@ std::unique_ptr<TResourceDetails> TResourceDetails::CreateResourceDetails(TResou
                                                                           const QString& name, const QString& type,
                                                                           int64_t size, const uint8_t* data) {
     std::unique_ptr<TResourceDetails> item;
-    // What the classes look at is there before they do.
-    bool told = false;
-    const auto tell = [&] {
-        if (!told && data && size > 0) TShareData::Need(data, std::min(size, TResourceDetailsClass::kTellingBytes));
-        told = true;
-    };
     // A class whose answer or constructor fails is passed over, as is the rest of that step.
     try {
         if (!type.isEmpty() && IsDigit(type[0]))
             for (const TResourceDetailsClass* cls : Registry()) {
                 if (cls->GetBaseType() != type) continue;
-                if (type == QLatin1String("10") && (tell(), !cls->SupportsRCData(name, size, data))) continue;
+                if (type == QLatin1String("10") && !cls->SupportsRCData(name, size, data)) continue;
                 item = cls->Create(owner, language, name, type, size, data);
                 break;
             }
@@ -104,7 +89,6 @@ std::unique_ptr<TResourceDetails> TResourceDetails::CreateResourceDetails(TResou
         item.reset();
     }
     if (!item) try {
-            tell();
             for (const TResourceDetailsClass* cls : Registry())
                 if (cls->SupportsDataType(size, data)) {
                     item = cls->Create(owner, language, name, type, size, data);

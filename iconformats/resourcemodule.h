@@ -23,9 +23,6 @@ struct TResourceDetailsClass {
     bool (*SupportsRCData)(const QString& name, int64_t size, const uint8_t* data);
     // Whether data of any type belongs to this class.
     bool (*SupportsDataType)(int64_t size, const uint8_t* data);
-    // Both look at the data's first kTellingBytes at most: of a module read in pieces only those
-    // are read for them.
-    static constexpr int64_t kTellingBytes = 64;
     // The class's constructor: a new item holding a copy of the data.
     std::unique_ptr<TResourceDetails> (*Create)(TResourceModule* owner, int language, const QString& name,
                                                 const QString& type, int64_t size, const uint8_t* data);
@@ -64,12 +61,10 @@ public:
 
     // While one lives on the thread, items made from data inside its bytes share those bytes
     // (SharedBytes) instead of copying them: for readers that keep what they read from a file's
-    // bytes held in memory anyway. Of bytes read in pieces, need reads the part (offset, count)
-    // that an item's class is told from before it is looked at.
+    // bytes held in memory or mapped anyway.
     class TShareData {
     public:
-        using TNeed = std::function<void(int64_t offset, int64_t count)>;
-        explicit TShareData(const QByteArray& bytes, TNeed need = {});
+        explicit TShareData(const QByteArray& bytes);
         ~TShareData();
         TShareData(const TShareData&) = delete;
         TShareData& operator=(const TShareData&) = delete;
@@ -77,13 +72,9 @@ public:
         // The size bytes at data shared from the innermost live one on the thread whose bytes
         // hold them; null when none does.
         static QByteArray Shared(const uint8_t* data, int64_t size);
-        // Has the innermost live one on the thread whose bytes hold them read the size bytes at
-        // data (its need).
-        static void Need(const uint8_t* data, int64_t size);
 
     private:
         const QByteArray& bytes_;
-        TNeed need_;
         TShareData* outer_;
     };
 

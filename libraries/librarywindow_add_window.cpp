@@ -281,7 +281,6 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     // Stop meanwhile leaves the library empty at once; the decode ends aside.
     struct TDecode {
         std::unique_ptr<TModuleGroups> groups;
-        std::atomic<bool> stopped{false};
     };
     const auto decode = std::make_shared<TDecode>();
     // The open the file's kind was read from, when one lives here: the file is not opened again.
@@ -291,15 +290,9 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         [decode, file, open] {
             decode->groups = TakeModuleReadAhead(file);
             if (!decode->groups)
-                decode->groups = ReadModuleGroups(file, decode->stopped, {}, std::move(*open));
+                decode->groups = ReadModuleGroups(file, {}, std::move(*open));
         },
-        [&] {
-            if (!window_.StopRequested)
-                return false;
-            decode->stopped = true;
-            StopModuleReadAhead();
-            return true;
-        },
+        [&] { return window_.StopRequested; },
         decoding_);
     if (!decoded) {
         library->FileName = file;
@@ -368,6 +361,9 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                 }
                 continue;
             }
+            // Nothing read from bytes lost to a cut is shown.
+            if (pieces.Shortened())
+                break;
             window_.ShowStatus(0, QStringLiteral("Reading icons: %1 of %2").arg(i + 1).arg(count));
             // The view stays where the user has it, the top at first.
             grid_.ShowAddedItems(shown, false);
@@ -378,17 +374,24 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         over = true;
         // Groups that gave nothing: the images found anywhere in the file, as a whole read does,
         // streamed through the file.
-        if (items.Count() == before && !window_.StopRequested) {
+        if (items.Count() == before && !window_.StopRequested && !pieces.Shortened()) {
             scanned = true;
             const TIconImage::TDeferUnpacking lazy;
             ScanRawFile(*library, pieces);
         }
     }
-    // The items keep sharing the block, whatever part of it they hold: its unread parts take no
-    // memory, and what was read for groups not kept (read ahead before a Stop) is given back
-    // aside. Copying the kept bytes instead would hold the window for seconds on a busy machine.
+    // Cut short while it was read: nothing read from its lost bytes (zeros now) stays, and the
+    // caller reads the file as it is now, as a fresh open does.
+    if (pieces.Shortened()) {
+        while (items.Count() > before)
+            items.Delete(items.Count() - 1);
+        grid_.Relayout();
+        FreeAside(std::move(read), 0);
+        return false;
+    }
+    // The items keep sharing the mapping, whatever part of it they hold: its pages are the page
+    // cache's; those of the headers and of groups not kept (a Stop) leave the process aside.
     // Items of the raw scan hold copies of their bytes.
-    // A file cut short while it was read tells as a file cut short before.
     damage = pieces.Damage();
     const int kept = scanned ? count : items.Count() - before;
     if (items.Count() > before)

@@ -41,6 +41,8 @@ public:
     // The library written in the target's format, after the checks a module asks for; false
     // when a question was cancelled and nothing was written.
     bool WriteLibrary(const TLibrarySaveTarget& target, const QString& path);
+    // Raises when an item's images read as zeros because their file was cut short under them.
+    void CheckItemsIntact() const;
     // Shows a long save's progress in the status bar and takes the events that came meanwhile;
     // false once Stop was pressed.
     std::function<bool(int done, int total)> SaveProgress() const;

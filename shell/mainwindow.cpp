@@ -22,6 +22,7 @@
 #include "dialogs/iconadjusting.h"
 #include "dialogs/shareddialogs.h"
 #include "graphics/resampling.h"
+#include "platform/mappedbytes.h"
 
 #include "ui_fmMain.h"
 
@@ -665,6 +666,8 @@ void TMainWindow::ConnectIdle()
 
 void TMainWindow::UpdateUIOnIdle()
 {
+    // Files mapped for items that are gone (a library closed, items deleted) are let go.
+    ReleaseUnusedMappings();
     if (keptWindows_->IconAdjusting)
         keptWindows_->IconAdjusting->IdleUpdate();
     TDocumentWindow* child = ActiveChild;

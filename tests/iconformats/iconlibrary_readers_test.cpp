@@ -10,6 +10,7 @@
 #include "pe_fixtures.h"
 #include "platform/endian.h"
 #include "platform/paintcanvas.h"
+#include "support/ResidentPages.h"
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -259,9 +260,9 @@ TEST(IconLibraryReaders, RawScanRegroupsImagesOfUnreadableModules) {
 
 TEST(IconLibraryReaders, SixteenBitModulesReadFromTheirFileReadTheTableAndGroupsOnly) {
     // Each module padded with zeros to 16 MB (a sparse file; 2 MB for the scan): read from the
-    // file as from its bytes, the road reading the headers, the table and the groups' bytes only;
-    // the raw scan (no icon type: the images lie in the file as other resources) looks at every
-    // byte and holds none of them.
+    // file as from its bytes, the process holding the pages of the headers, the table and the
+    // groups only; the raw scan (no icon type: the images lie in the file as other resources)
+    // reads every byte from the file and holds none of them.
     const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2), SeededDib(32, 1, 3)};
     QByteArray noIconType = MakeNeLibrary({images, {{1, 2}, {3}}, {"ICL", "a", "b"}, 4});
     Put16(noIconType, 0x80 + 64 + 2, 0x8002);
@@ -300,9 +301,8 @@ TEST(IconLibraryReaders, SixteenBitModulesReadFromTheirFileReadTheTableAndGroups
             if (append) read.AppendFromPieces(path, pieces);
             else read.LoadFromPieces(path, pieces);
             checkSame(read);
-            if (c.scanned) EXPECT_GE(pieces->ReadBytes(), padded);
-            else EXPECT_LT(pieces->ReadBytes(), 4 * TModulePieces::kStepBytes);
-            EXPECT_LT(pieces->HeldBytes(), 4 * TModulePieces::kStepBytes);
+            // Of the mapping, the process holds the pages looked at: the table and the groups.
+            EXPECT_LT(test::ResidentPages(pieces->Bytes().constData(), pieces->Bytes().size()), 64);
         }
         TIconLibrary names;
         EXPECT_EQ(names.LoadNamesOnly(path), !c.scanned);
@@ -343,9 +343,8 @@ TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
             EXPECT_EQ(Shapes(read.GetIcon(i)), Shapes(held.GetIcon(i))) << i;
             EXPECT_EQ(read.GetIcon(i)->Images()[0]->Data(), held.GetIcon(i)->Images()[0]->Data()) << i;
         }
-        // Every byte looked at, none kept in the block.
-        EXPECT_GE(pieces.ReadBytes(), qint64(file.size()));
-        EXPECT_LE(pieces.HeldBytes(), TModulePieces::kStepBytes);
+        // Every byte looked at through the file, none of the mapping's pages held.
+        EXPECT_LE(test::ResidentPages(pieces.Bytes().constData(), pieces.Bytes().size()), 16);
     }
 }
 

@@ -1,8 +1,9 @@
-// A 32- or 64-bit module's icon groups read one at a time from pieces of the file (what the library
-// window's open does) give what reading the whole file gives, from any thread; the pieces never
-// read, or read for groups a Stop left out, hold nothing; a file shortened meanwhile gives what is
-// left, without a crash.
+// A 32- or 64-bit module's icon groups read one at a time from the mapped file (what the library
+// window's open does) give what reading the whole file gives, from any thread; every byte is the
+// file's own; the pages never looked at, or dropped for groups a Stop left out, take no memory of
+// the process; a file shortened meanwhile is told, without a crash, and read again as it is now.
 #include "iconformats/icon.h"
+#include "iconformats/filekinds.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/modulepieces.h"
 #include "foundation/filemappingstream.h"
@@ -10,6 +11,8 @@
 #include "pe_fixtures.h"
 #include "platform/orderedwork.h"
 #include "platform/bitmap.h"
+#include "platform/mappedbytes.h"
+#include "support/ResidentPages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,17 +98,6 @@ QString LargeModule(QTemporaryDir& dir, qint64& gapStart, qint64& gapEnd, const 
     return path;
 }
 
-// The whole pages of p..p+n that are present.
-int ResidentPages(const char* p, qint64 n)
-{
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1), to = (uintptr_t(p) + uintptr_t(n)) & ~(page - 1);
-    std::vector<unsigned char> in((to - from) / page);
-    if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0)
-        return -1;
-    return int(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
-}
-
 TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
 {
     for (const char* fixture : {"m32.dll", "m64.dll"}) {
@@ -120,21 +112,17 @@ TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
         ASSERT_GT(groups.Count(), 0);
         for (int i = 0; i < groups.Count(); ++i)
             groups.Item(i);
-        // The tail no reader looked at takes no memory and is still zeros, not the file's bytes.
+        // The tail no reader looked at takes no memory; looked at, it is the file's bytes.
         const QByteArray& bytes = pieces->Bytes();
         const qint64 middle = (gapStart + gapEnd) / 2;
-        // (A 32-bit module's decode reads its data past the sections too, which maps the
-        // system's one zero page there: present, though it takes no memory.)
-        if (pieces->Is64())
-            EXPECT_EQ(ResidentPages(bytes.constData() + middle - (1 << 20), 2 << 20), 0);
-        EXPECT_EQ(bytes.mid(middle, 4096), QByteArray(4096, '\0'));
-        // Asked for, it is there.
-        EXPECT_EQ(pieces->Whole().mid(middle, 4096), QByteArray(4096, char(0x5A)));
+        EXPECT_EQ(test::ResidentPages(bytes.constData() + middle - (1 << 20), 2 << 20), 0);
+        EXPECT_EQ(bytes.mid(middle, 4096), QByteArray(4096, char(0x5A)));
     }
 }
 
 // A module of many groups, each group's images in pages of their own: a stopped open that read
-// every group ahead but kept the first ones keeps their bytes only; the rest reads as zeros.
+// every group but kept the first ones keeps their pages only; the others leave the process, and
+// read again they are the file's bytes, never zeros.
 TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
 {
     for (int bits : {32, 64}) {
@@ -191,18 +179,18 @@ TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
             ASSERT_LE(page + 4096, at + data.size());
             pages.push_back(page);
         }
+        for (const qsizetype page : pages)
+            ASSERT_EQ(test::ResidentPages(block.constData() + page, 4096), 1);
         groups->KeepOnlyGroups(3);
         groups.reset();
         pieces.reset();
         items.resize(3);
-        for (int i = 0; i < 8; ++i) {
-            SCOPED_TRACE(i);
-            const qsizetype page = pages[size_t(i)];
-            if (i < 3)
-                EXPECT_EQ(block.mid(page, 4096), file.mid(page, 4096));
-            else
-                EXPECT_EQ(block.mid(page, 4096), QByteArray(4096, '\0'));
-        }
+        // Looked at first: a read brings the pages around it back (the system maps the neighbours
+        // of a faulting page that its cache holds).
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(test::ResidentPages(block.constData() + pages[size_t(i)], 4096), i < 3 ? 1 : 0) << i;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(block.mid(pages[size_t(i)], 4096), file.mid(pages[size_t(i)], 4096)) << i;
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
                 EXPECT_TRUE(items[size_t(i)]->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
@@ -291,6 +279,56 @@ TEST(ModulePieces, LibraryReadsOfALargeModuleReadOnlyItsGroups)
     }
 }
 
+// Where the address space cannot take the whole file (here: mappings above 100 MB refused as the
+// system refuses them under `ulimit -v`), a module padded past 2 GiB is read through the part its
+// headers reach, as its original; a file that no such part makes small enough is refused with
+// its name and the cause.
+TEST(ModulePieces, AModuleLargerThanTheAddressSpaceTakesIsReadThroughWhatItsHeadersReach)
+{
+    struct TLimit {
+        TLimit() { LimitMappedBytesForTests(int64_t(100) << 20); }
+        ~TLimit() { LimitMappedBytesForTests(0); }
+    };
+    QTemporaryDir dir;
+    for (const char* fixture : {"m32.dll", "m64.dll"}) {
+        SCOPED_TRACE(fixture);
+        const QString original = PeFixtures::Get().Path(QString::fromLatin1(fixture));
+        TIconLibrary wholeItems, wholeNames;
+        ASSERT_TRUE(wholeItems.LoadFromBytes(original, test::ReadWholeFile(original)));
+        ASSERT_TRUE(wholeNames.LoadNamesOnlyFromBytes(original, test::ReadWholeFile(original)));
+        const QString path = SparseCopy(dir, fixture, qint64(2600) << 20);
+        const TLimit limit;
+        for (const bool names : {false, true}) {
+            const TIconLibrary& whole = names ? wholeNames : wholeItems;
+            TIconLibrary library;
+            ASSERT_TRUE(names ? library.LoadNamesOnly(path) : library.LoadFromFile(path));
+            ASSERT_EQ(library.GetCount(), whole.GetCount());
+            for (int i = 0; i < whole.GetCount(); ++i) {
+                EXPECT_EQ(library.Icons.Name(i), whole.Icons.Name(i));
+                if (names)
+                    continue;
+                ASSERT_EQ(library.GetIcon(i)->Images().Count(), whole.GetIcon(i)->Images().Count());
+                for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
+                    EXPECT_TRUE(library.GetIcon(i)->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+            }
+        }
+        bool is64 = false;
+        EXPECT_EQ(CountModuleIconGroups(path, is64), wholeItems.GetCount());
+    }
+    // No module: nothing tells a smaller part, and the file is refused.
+    const QString plain = dir.filePath(QStringLiteral("plain.bin"));
+    test::WriteWholeFile(plain, QByteArray(4096, 'x'));
+    ASSERT_TRUE(QFile::resize(plain, qint64(200) << 20));
+    const TLimit limit;
+    try {
+        TModulePieces pieces(plain);
+        ADD_FAILURE() << "mapped";
+    } catch (const EFOpenError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"") + plain + QStringLiteral("\""))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("cannot be mapped"))) << e.Message().toStdString();
+    }
+}
+
 // Past the largest file read, every reader refuses the file naming it, its size and the cause;
 // below it the file is read.
 TEST(ModulePieces, AModulePastTheLimitIsRefusedWithItsSize)
@@ -325,48 +363,37 @@ TEST(ModulePieces, AModulePastTheLimitIsRefusedWithItsSize)
     EXPECT_TRUE(ProbeModuleFile(path, is32));
 }
 
-TEST(ModulePieces, ReadAheadReadsTheIconsAndNothingElse)
+// A module cut short after its open and before its groups are read is read again as it is now:
+// the library holds what a fresh open of the cut file gives, for an icon or a cursor library,
+// and no image read from the lost bytes.
+TEST(ModulePieces, AFileCutWhileReadIsReadAgainAsItIsNow)
 {
-    QTemporaryDir dir;
-    qint64 gapStart = 0, gapEnd = 0;
-    const QString path = LargeModule(dir, gapStart, gapEnd);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray original = f.readAll();
-    f.close();
-    TIconLibrary whole;
-    ASSERT_TRUE(whole.LoadFromFile(path));
-    ASSERT_GT(whole.GetCount(), 0);
-    const QByteArray untouched = TModulePieces(path).Bytes();
-    for (int threads : {1, 3}) {
-        SCOPED_TRACE(threads);
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(original);
-        out.close();
-        auto pieces = std::make_shared<TModulePieces>(path);
-        ASSERT_TRUE(pieces->InPieces());
-        {
-            // Stopped before it starts, it reads nothing.
-            const std::atomic<bool> stop{true};
-            TModulePieces::TReadAhead ahead(*pieces, threads, stop);
-            ahead.Wait();
-            EXPECT_TRUE(pieces->Bytes() == untouched);
+    for (const char* fixture : {"m32.dll", "m64.dll"}) {
+        QTemporaryDir dir;
+        qint64 gapStart = 0, gapEnd = 0;
+        const QString path = LargeModule(dir, gapStart, gapEnd, fixture);
+        const QByteArray original = test::ReadWholeFile(path);
+        // Cut in the data past the sections (every group still whole), and into the resources.
+        for (const qint64 cut : {(gapStart + gapEnd) / 2, gapStart - 600, qint64(512)}) {
+            SCOPED_TRACE(std::string(fixture) + " cut at " + std::to_string(cut));
+            test::WriteWholeFile(path, original);
+            auto pieces = std::make_shared<TModulePieces>(path);
+            ASSERT_TRUE(QFile::resize(path, cut));
+            TIconLibrary read;
+            read.LoadFromPieces(path, pieces);
+            TIconLibrary fresh;
+            fresh.LoadFromFile(path);
+            ASSERT_EQ(read.GetCount(), fresh.GetCount());
+            for (int i = 0; i < fresh.GetCount(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(read.Icons.Name(i), fresh.Icons.Name(i));
+                ASSERT_EQ(read.GetIcon(i)->Images().Count(), fresh.GetIcon(i)->Images().Count());
+                for (int k = 0; k < fresh.GetIcon(i)->Images().Count(); ++k)
+                    EXPECT_TRUE(read.GetIcon(i)->Images()[k]->IsSameImage(*fresh.GetIcon(i)->Images()[k]));
+            }
+            if (cut > gapStart)
+                EXPECT_GT(read.GetCount(), 0);
         }
-        {
-            const std::atomic<bool> stop{false};
-            TModulePieces::TReadAhead ahead(*pieces, threads, stop);
-            ahead.Wait();
-        }
-        // What was read ahead is every group and image: they come whole from a file cut meanwhile.
-        ASSERT_TRUE(QFile::resize(path, 512));
-        const TModuleGroups groups(pieces);
-        std::vector<std::unique_ptr<TIcon>> items;
-        for (int i = 0; i < groups.Count(); ++i)
-            items.push_back(groups.Item(i));
-        ExpectSameItems(groups, items, whole);
-        // The data past the sections is no icon: never read.
-        EXPECT_EQ(pieces->Bytes().mid((gapStart + gapEnd) / 2, 4096), QByteArray(4096, '\0'));
     }
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// A file's bytes mapped read-only into memory, as a QByteArray that parts can be shared from
+// (SharedBytes) without copying: the system reads each page as it is first touched, from the
+// page cache other programs share, and nothing is allocated at the file's size.
+//
+// A file that another program shortens under its mapping would end its reader with SIGBUS. A
+// handler of ours catches that inside our mappings, lays zero pages over the lost range and marks
+// the mapping cut short: the reader goes on and then asks MappedBytesLost (or checks the file's
+// size) and reports or reads again as the file is now. Faults anywhere else go to the handler
+// that was there before.
+//
+// A mapping stays while any QByteArray shares its bytes, however long the items made from it
+// live; ReleaseUnusedMappings unmaps those nothing shares any more.
+#include <QByteArray>
+#include <cstdint>
+
+namespace glint {
+
+// The first size bytes (1 or more) of the open regular file fd, mapped read-only; a null
+// QByteArray when the system refuses the mapping (address space used up, too many mappings),
+// errno telling why. fd may be closed afterwards.
+QByteArray MapFileBytes(int fd, int64_t size);
+
+// Whether any of the size bytes at data lie in a mapping (of MapFileBytes) whose file was found
+// cut short under them, so that they read as zeros now. False for bytes outside our mappings.
+bool MappedBytesLost(const void* data, int64_t size);
+
+// Looks at each page of the size bytes at data and tells whether they are still the file's: false
+// when they lie in a mapping whose file is now cut short before them.
+bool MappedBytesIntact(const void* data, int64_t size);
+
+// Whether data lies inside a mapping of MapFileBytes.
+bool InMappedBytes(const void* data);
+
+// Unmaps the mappings whose bytes no QByteArray shares any more. Cheap when there are none.
+void ReleaseUnusedMappings();
+
+// How many mappings are held (shared or not yet released): for tests.
+int HeldMappings();
+// Makes MapFileBytes refuse mappings above most bytes as the system refuses them when the address
+// space is used up (ENOMEM); 0 lifts the limit. For tests: the sanitizers need all the address
+// space, so that a real limit (ulimit -v) cannot be set under them.
+void LimitMappedBytesForTests(int64_t most);
+
+} // namespace glint
