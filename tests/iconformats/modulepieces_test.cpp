@@ -312,8 +312,9 @@ TEST(ModulePieces, AModuleLargerThanTheAddressSpaceTakesIsReadThroughWhatItsHead
                     EXPECT_TRUE(library.GetIcon(i)->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
             }
         }
-        bool is64 = false;
-        EXPECT_EQ(CountModuleIconGroups(path, is64), wholeItems.GetCount());
+        bool is64 = false, originalIs64 = false;
+        EXPECT_EQ(CountModuleIconGroups(path, is64), CountModuleIconGroups(original, originalIs64));
+        EXPECT_EQ(is64, originalIs64);
     }
     // No module: nothing tells a smaller part, and the file is refused.
     const QString plain = dir.filePath(QStringLiteral("plain.bin"));
