@@ -785,9 +785,11 @@ void TEditHistory::PushUndo(const TEditStep& step)
 
 void TEditHistory::Undo()
 {
+    // A moved selection is written in first, a step of its own even when it would be the only
+    // one: the undo then takes back the move, and a redo brings it back.
+    if (!list_.FloatingRecorded())
+        list_.WriteInMoved([this] { view_.BeforeRestore(); });
     if (list_.CanUndo()) {
-        if (!list_.FloatingRecorded())
-            list_.WriteInMoved([this] { view_.BeforeRestore(); });
         list_.Undo();
         // The bands are measured against the pixels the view is about to read afresh.
         if (view_.RereadsImage())

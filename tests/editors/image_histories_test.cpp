@@ -2,7 +2,9 @@
 // image's steps, an animation's canvas size is never undone on one frame (and the file written
 // after stays whole), an effect on a floating selection is undone in one step with the
 // selection back as it was, the undo of its write-in or of its move (written in by Ctrl+Z or by a
-// click) brings it back afloat, and so does a redo that changes the image's size. Files made and read back by icotool, Pillow and struct.
+// click) brings it back afloat, and so does a redo that changes the image's size; a move left
+// afloat is undone and redone, also with no step before it. Files made and read back by icotool,
+// ImageMagick, Pillow and struct.
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -429,6 +431,86 @@ TEST(ImageHistories, UndoOfAMovedSelectionWrittenInByAClickComesToItBeforeTheMov
         EXPECT_TRUE(now == *p.then);
     }
     EXPECT_FALSE(w.Enabled("aEditRedo"));
+}
+
+// A 32 x 32 32-bit icon of a blue picture with a red block in it (4..11, 4..9), written by
+// ImageMagick and icotool.
+QString BlockIcon(const QTemporaryDir& dir)
+{
+    const QString png = dir.filePath(QStringLiteral("block.png"));
+    const QString ico = dir.filePath(QStringLiteral("block.ico"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:blue"),
+                           QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                           QStringLiteral("rectangle 4,4 11,9"), QStringLiteral("PNG32:") + png},
+                          "imagemagick-6.q16"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
+                          "icoutils"));
+    return ico;
+}
+
+// A selection dragged and moved 5 right and 10 down, left afloat, then Ctrl+Z: the picture before
+// the selection comes back and Ctrl+Y brings the move back, written in as a click outside the
+// frame writes it: on a fresh icon, after a stroke, and after a stroke undone (whose redo the
+// move's write-in replaces). Undo is offered after the Ctrl+Z exactly when a step is left
+// before the move.
+TEST(ImageHistories, AMoveLeftAfloatIsUndoneAndRedone)
+{
+    struct Case {
+        const char* name;
+        int strokes;  // pencil strokes before the selection
+        bool undone;  // the stroke undone before the selection
+    };
+    const Case cases[] = {{"fresh icon", 0, false}, {"after a stroke", 1, false}, {"after a stroke undone", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        MainWindow w;
+        TIconEditorWindow* editor = w.Open(BlockIcon(dir), 8);
+        ASSERT_TRUE(editor);
+        if (c.strokes)
+            PencilLine(w, *editor, 18, 28, 28, clBlack);
+        if (c.undone)
+            Key(w, *editor, Qt::Key_Z);
+        const Seen before = SeenOf(*editor);
+        ASSERT_FALSE(before.floating);
+
+        // The road twice: left afloat and undone, then written in by a click outside.
+        auto moveBlock = [&] {
+            test::Drag(w, *editor, "aToolSelector", 4, 4, 11, 9);
+            test::DragSelection(w, *editor, 5, 10);
+        };
+        moveBlock();
+        const TFloatingSelection& s = editor->Canvas().Box().Selection();
+        ASSERT_TRUE(s.FrameActive);
+        const TRect from = s.SourceRect;
+        ASSERT_EQ(s.DestRect, (TRect{from.Left + 5, from.Top + 10, from.Right + 5, from.Bottom + 10}));
+        ASSERT_TRUE(w.Enabled("aEditUndo"));
+
+        Key(w, *editor, Qt::Key_Z);
+        EXPECT_TRUE(SeenOf(*editor) == before) << "the picture before the selection";
+        EXPECT_FALSE(s.FrameActive);
+        EXPECT_EQ(w.Enabled("aEditUndo"), c.strokes > 0 && !c.undone);
+        ASSERT_TRUE(w.Enabled("aEditRedo")) << "the move can be redone";
+
+        Key(w, *editor, Qt::Key_Y);
+        const Seen redone = SeenOf(*editor);
+        EXPECT_FALSE(redone.floating);
+        EXPECT_FALSE(w.Enabled("aEditRedo"));
+        const std::vector<uint32_t>& old = before.image;
+        for (int y = from.Top; y < from.Bottom; ++y)
+            for (int x = from.Left; x < from.Right; ++x)
+                ASSERT_EQ(redone.image[size_t((y + 10) * 32 + x + 5)], old[size_t(y * 32 + x)])
+                    << "moved pixel " << x << "," << y;
+        EXPECT_EQ(CanvasPixel(*editor, 28, 28), old[28 * 32 + 28] & 0xFFFFFF) << "the stroke stays as it was";
+
+        Key(w, *editor, Qt::Key_Z);
+        EXPECT_TRUE(SeenOf(*editor) == before) << "undone again";
+        moveBlock();
+        ClickPixel(w, *editor, 30, 1);
+        EXPECT_TRUE(SeenOf(*editor) == redone) << "the redo writes in what a click writes in";
+    }
 }
 
 // A step that floats a selection right after one that changed the image's size: the redo to it

@@ -1,9 +1,10 @@
 // A seeded run of a few hundred of the user's edits through the main window (pencil strokes,
 // image switches, deletes, inserts, canvas sizes, effects and flips on floating selections, moved
-// or not, written in by a click outside the frame or a change of tool, undos and redos) against a model of each image's
-// history: after every step each image holds what its own history says, the selection afloat
-// included (each undo and redo comes to a state the user saw), Undo and Redo are offered exactly
-// when the image has a step to go to, and an animation's frames share one size.
+// or not, written in by a click outside the frame, a change of tool or an undo, undos and redos)
+// against a model of each image's history: after every step each image holds what its own
+// history says, the selection afloat included (each undo and redo comes to a state the user
+// saw), Undo and Redo are offered exactly when the image has a step to go to, and an animation's
+// frames share one size.
 #include "editors/WindowInput.h"
 
 #include "canvas/model/pixelcanvas.h"
@@ -57,6 +58,9 @@ struct Picture {
     bool floating = false;
     TRect dest{0, 0, 0, 0};
     std::vector<uint32_t> selection;
+    // A state recorded while the user did not see it (a write-in by an undo): the first redo
+    // to it shows it, and from then on it is known.
+    bool unseen = false;
     bool operator==(const Picture&) const = default;
 };
 
@@ -77,6 +81,12 @@ struct History {
     bool newest = false;
 
     const Picture& Now() const { return present ? *present : states[size_t(at)]; }
+    // The state first seen now, when it was recorded unseen.
+    void Seen(const Picture& now)
+    {
+        if (!present && states[size_t(at)].unseen)
+            states[size_t(at)] = now;
+    }
     // A step records the present and leaves now.
     void Step(const Picture& now)
     {
@@ -164,6 +174,23 @@ private:
         return int(QDialog::Accepted);
     }
 
+    // Half the time a floating selection, while the selector is the tool, is dragged elsewhere on
+    // the image with the mouse and left afloat.
+    std::string MaybeDrag()
+    {
+        const TFloatingSelection& s = editor_->Canvas().Box().Selection();
+        TPixelCanvas& box = editor_->Canvas().Box();
+        if (!s.FrameActive || box.Mode() != tmSelector || Random(0, 1) == 0)
+            return "";
+        const TRect d = s.DestRect;
+        const int dx = Random(-d.Left, box.Image()->Width() - d.Right);
+        const int dy = Random(-d.Top, box.Image()->Height() - d.Bottom);
+        test::DragSelection(w_, *editor_, dx, dy);
+        EXPECT_TRUE(s.FrameActive);
+        EXPECT_EQ(s.DestRect, (TRect{d.Left + dx, d.Top + dy, d.Right + dx, d.Bottom + dy})) << "dragged";
+        return "selection dragged by " + std::to_string(dx) + "," + std::to_string(dy) + ", ";
+    }
+
     // A floating selection is written in before any other action, as a step when it moved: by a
     // click outside its frame while the selector is the tool, or by a change of tool. It may
     // first be dragged elsewhere on the image with the mouse: a move is no step, the write-in's
@@ -174,16 +201,7 @@ private:
         if (!s.FrameActive)
             return "";
         TPixelCanvas& box = editor_->Canvas().Box();
-        std::string dragged;
-        if (box.Mode() == tmSelector && Random(0, 1) == 1) {
-            const TRect d = s.DestRect;
-            const int dx = Random(-d.Left, box.Image()->Width() - d.Right);
-            const int dy = Random(-d.Top, box.Image()->Height() - d.Bottom);
-            test::DragSelection(w_, *editor_, dx, dy);
-            EXPECT_TRUE(s.FrameActive);
-            EXPECT_EQ(s.DestRect, (TRect{d.Left + dx, d.Top + dy, d.Right + dx, d.Bottom + dy})) << "dragged";
-            dragged = "selection dragged by " + std::to_string(dx) + "," + std::to_string(dy) + ", ";
-        }
+        const std::string dragged = MaybeDrag();
         const bool moved = !(s.DestRect == s.SourceRect);
         const TPoint corner = box.Viewport().ImageToClient(box.Image()->Width(), box.Image()->Height());
         const QPoint outside(corner.X + 2 * box.Viewport().Scale, corner.Y + 2 * box.Viewport().Scale);
@@ -286,10 +304,13 @@ private:
     std::string Undo()
     {
         History& h = model_[Current().Serial()];
+        const TFloatingSelection& s = editor_->Canvas().Box().Selection();
+        const TRect recorded = s.DestRect;
+        const std::string dragged = MaybeDrag();
         // Undo is offered for a step, and for dropping a floating selection.
         const bool offered = w_.Enabled("aEditUndo");
         const bool step = editor_->Document().CanUndo();
-        EXPECT_EQ(offered, step || editor_->Canvas().Box().Selection().FrameActive);
+        EXPECT_EQ(offered, step || s.FrameActive);
         // The history keeps its newest steps only.
         EXPECT_TRUE(step == (h.at > 0) || (h.at >= TUndoList::DefaultCapacity - 2 && !step))
             << "a step to undo " << step << " with " << h.at << " steps";
@@ -298,16 +319,27 @@ private:
             h.at = 0;
         }
         if (!offered)
-            return "undo not offered";
+            return dragged + "undo not offered";
+        // Moved since its state was recorded (an effect's selection stands apart from its source
+        // too, as new content does).
+        const bool moved = s.FrameActive && !(s.DestRect == recorded);
         test::Key(w_, *editor_, Qt::Key_Z);
+        if (moved) {
+            // Written in first, a step whose state the redo shows; its undo takes back the move.
+            Picture written;
+            written.unseen = true;
+            h.Step(written);
+            h.Undone();
+            return dragged + "undo of a moved selection";
+        }
         if (step) {
             h.Undone();
-            return "undo";
+            return dragged + "undo";
         }
         // The frame is dropped, no step taken.
         h.Shown(Shown());
         EXPECT_FALSE(h.Now().floating);
-        return "undo of a floating selection";
+        return dragged + "undo of a floating selection";
     }
 
     std::string Redo()
@@ -332,6 +364,10 @@ private:
             const auto found = model_.find(image.Serial());
             ASSERT_NE(found, model_.end()) << "image " << i;
             const Picture now = &image == &Current() ? Shown() : PictureOf(image);
+            if (found->second.Now().unseen) {
+                EXPECT_FALSE(now.floating) << "image " << i << ": a written-in selection afloat";
+                found->second.Seen(now);
+            }
             const Picture& want = found->second.Now();
             EXPECT_EQ(now.width, want.width) << "image " << i;
             EXPECT_EQ(now.height, want.height) << "image " << i;
