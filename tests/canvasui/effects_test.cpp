@@ -46,13 +46,15 @@ TEST(EffectDialogs, OpacityFactorToAmount)
     EXPECT_FALSE(preserve);
 }
 
-// Typing goes through the box: a value beyond the range cannot be typed (300 stops at 30, which
-// gives 76.5 rounded to even), and text that is no number reads as the minimum.
+// Typing goes through the box: a value beyond the range is taken whole and read at the nearest
+// limit (300 reads 100, not the 30 of its first keys), and text that is no number reads as the
+// minimum.
 TEST(EffectDialogs, TypedOpacityStaysInsideTheRange)
 {
     test::EnsureGuiApp();
     TBitmap source(4, 4, pf32bit);
-    for (auto [typed, amount] : {std::pair{"300", 76}, std::pair{"-", -255}, std::pair{"-40", -102}}) {
+    for (auto [typed, amount] : {std::pair{"300", 255}, std::pair{"-300", -255}, std::pair{"30", 76},
+                                 std::pair{"-", -255}, std::pair{"-40", -102}}) {
         int got = 999;
         bool preserve = false;
         EXPECT_TRUE(ExecuteOpacity(&source, nullptr, got, preserve, [typed = typed](QDialog& d) {

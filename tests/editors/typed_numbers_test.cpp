@@ -1,0 +1,189 @@
+// Numbers typed into the number boxes of the effect, rotate and layer dialogs, opened through the
+// main window's menus: a box takes every key of a number outside its range and reads it by the
+// window's rule for such values (the rotation angle resets to 0, a shadow angle wraps round,
+// other values stop at the nearest limit), never cutting digits into another number.
+#include "editors/WindowInput.h"
+
+#include "platform/bitmap.h"
+#include "platform/colormatch.h"
+#include "support/Oracle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace glint {
+namespace {
+
+using MainWindow = test::MainWithEditors;
+using test::RunOracle;
+
+// A 32 x 32 32-bit icon of a blue picture with a red block off its centre, written by
+// ImageMagick and icotool: any turn but a whole one moves the block.
+QString BlockIcon(const QTemporaryDir& dir)
+{
+    const QString png = dir.filePath(QStringLiteral("block.png"));
+    const QString ico = dir.filePath(QStringLiteral("block.ico"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:blue"),
+                           QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                           QStringLiteral("rectangle 4,4 11,9"), QStringLiteral("PNG32:") + png},
+                          "imagemagick-6.q16"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
+                          "icoutils"));
+    return ico;
+}
+
+std::vector<uint32_t> ImagePixels(TIconEditorWindow& editor)
+{
+    const TBitmap& image = *editor.Canvas().Box().Image();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            pixels.push_back(ReadColor(image, x, y));
+    return pixels;
+}
+
+// What a box showed while typed into and once the focus left it for a button.
+struct Typed {
+    QString shown;
+    int value = 0;
+    QString left;
+};
+
+// The dialog the command opens is shown, made active, and answered as the user does: a click on
+// the check box named (when one is), the box focused, Ctrl+A, the keys, then a click on the
+// button, which takes the focus from the box first.
+Typed TypeInto(MainWindow& w, TIconEditorWindow& editor, const char* command, const char* check, const char* box,
+               const char* keys, const char* button)
+{
+    Typed typed;
+    bool opened = false;
+    editor.DialogRunner = [&](QDialog& d) {
+        opened = true;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (check) {
+            auto* on = d.findChild<QCheckBox*>(QLatin1String(check));
+            EXPECT_TRUE(on) << check;
+            if (on && !on->isChecked())
+                QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(4, on->height() / 2));
+        }
+        auto* number = d.findChild<QSpinBox*>(QLatin1String(box));
+        auto* end = d.findChild<QAbstractButton*>(QLatin1String(button));
+        EXPECT_TRUE(number && end) << box;
+        if (!number || !end)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(number->isEnabled()) << box;
+        number->setFocus(Qt::MouseFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == number || (focused && focused->parentWidget() == number)) << box << " has the focus";
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, QLatin1String(keys));
+        typed.shown = number->text();
+        typed.value = number->value();
+        QTest::mouseClick(end, Qt::LeftButton);
+        typed.left = number->text();
+        return d.result();
+    };
+    w.TriggerEnabled(command);
+    editor.DialogRunner = {};
+    // The main window is active again once the dialog closed, as the window manager makes it.
+    QApplication::setActiveWindow(w.main.get());
+    w.Settle();
+    EXPECT_TRUE(opened) << command;
+    return typed;
+}
+
+// Effects > Rotate > Arbitrary..., Ctrl+A in "Angle, °", a number typed, OK: past 360 either way
+// the angle is 0 and the picture is what a turn by 0 makes of it; 360 and 40 are taken as typed.
+TEST(TypedNumbers, TheRotationAngleTypedPastAFullTurnIsZero)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    TIconEditorWindow* editor = w.Open(BlockIcon(dir), 6);
+    ASSERT_TRUE(editor);
+    const std::vector<uint32_t> opened = ImagePixels(*editor);
+    const Typed zero = TypeInto(w, *editor, "mnRotateExt", nullptr, "edAngle", "0", "btOk");
+    ASSERT_EQ(zero.value, 0);
+    const std::vector<uint32_t> unturned = ImagePixels(*editor);
+    test::Key(w, *editor, Qt::Key_Z);
+    ASSERT_EQ(ImagePixels(*editor), opened) << "the turn undone";
+
+    struct Case {
+        const char* keys;
+        int angle;
+    };
+    for (const Case& c : {Case{"400", 0}, Case{"-400", 0}, Case{"361", 0}, Case{"-361", 0}, Case{"1000", 0},
+                          Case{"360", 360}, Case{"40", 40}}) {
+        SCOPED_TRACE(c.keys);
+        const Typed t = TypeInto(w, *editor, "mnRotateExt", nullptr, "edAngle", c.keys, "btOk");
+        EXPECT_EQ(t.shown, QString::number(c.angle));
+        EXPECT_EQ(t.value, c.angle);
+        EXPECT_EQ(t.left, QString::number(c.angle));
+        if (c.angle == 0)
+            EXPECT_EQ(ImagePixels(*editor), unturned) << "turned by 0";
+        else if (c.angle == 40)
+            EXPECT_NE(ImagePixels(*editor), unturned) << "turned";
+        test::Key(w, *editor, Qt::Key_Z);
+        ASSERT_EQ(ImagePixels(*editor), opened) << "the turn undone";
+    }
+}
+
+// A number past a box's range typed into the other boxes of these dialogs: the shadow angles
+// wrap round, the rest stop at the nearest limit, never at the number the first keys make.
+TEST(TypedNumbers, BoxesTakeEveryKeyAndApplyTheirRule)
+{
+    struct Case {
+        const char* command;
+        const char* check;
+        const char* box;
+        const char* keys;
+        int read;
+    };
+    const Case cases[] = {
+        {"mnEffectsDropShadow", nullptr, "edAngle", "200", -180},
+        {"mnEffectsDropShadow", nullptr, "edAngle", "-200", 180},
+        {"mnEffectsDropShadow", nullptr, "edDist", "100", 64},
+        {"mnEffectsDropShadow", nullptr, "edOpacity", "250", 100},
+        {"mnEffectsHueSaturation", nullptr, "edHue", "500", 180},
+        {"mnEffectsHueSaturation", nullptr, "edSaturation", "-150", -100},
+        {"mnEffectsOpacity", nullptr, "edOpacity", "-150", -100},
+        {"mnEffectsSmoothSharp", nullptr, "edSharp", "60", 48},
+        {"mnEffectsSmoothSharp", nullptr, "edSmooth", "25", 20},
+        {"mnEffectsContrast", nullptr, "edBri", "200", 100},
+        {"mnEffectsAqua", nullptr, "edHLI", "150", 100},
+        {"mnEffectsRoundCorners", nullptr, "edRadius", "99", 16},
+        {"mnToolsLayerProps", "cbShadow", "edShadowAngle", "300", -180},
+        {"mnToolsLayerProps", "cbShadow", "edShadowDist", "90", 64},
+        {"mnToolsLayerProps", nullptr, "edOpacity", "300", 100},
+    };
+    QTemporaryDir dir;
+    MainWindow w;
+    TIconEditorWindow* editor = w.Open(BlockIcon(dir), 6);
+    ASSERT_TRUE(editor);
+    bool layers = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.box + " " + c.keys);
+        if (!layers && QLatin1String(c.command) == QLatin1String("mnToolsLayerProps")) {
+            w.Trigger("aViewLayers");
+            ASSERT_TRUE(editor->LayerView());
+            layers = true;
+        }
+        const Typed t = TypeInto(w, *editor, c.command, c.check, c.box, c.keys, "btCancel");
+        EXPECT_EQ(t.value, c.read);
+        EXPECT_EQ(t.left, QString::number(c.read)) << "the box once left";
+    }
+}
+
+} // namespace
+} // namespace glint
