@@ -6,10 +6,15 @@
 
 #include "canvas/pixelcanvas_widget.h"
 #include "editors/iconeditor.h"
+#include "platform/bitmap.h"
+#include "platform/colormatch.h"
 #include "platform/colors.h"
 
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 
 namespace glint::test {
 
@@ -61,6 +66,34 @@ inline void ClickRow(MainWithEditors& w, TIconEditorWindow& editor, int row)
     const QRect r = editor.ImageList().visualItemRect(editor.ImageList().item(row));
     QTest::mouseClick(editor.ImageList().viewport(), Qt::LeftButton, {}, r.center());
     w.Settle();
+}
+
+// A 32 x 32 32-bit icon of a blue picture with a red block at (4..11, 4..9), written by
+// ImageMagick and icotool.
+inline QString RedBlockIcon(const QTemporaryDir& dir)
+{
+    const QString png = dir.filePath(QStringLiteral("block.png"));
+    const QString ico = dir.filePath(QStringLiteral("block.ico"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:blue"),
+                           QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                           QStringLiteral("rectangle 4,4 11,9"), QStringLiteral("PNG32:") + png},
+                          "imagemagick-6.q16"));
+    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
+                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
+                          "icoutils"));
+    return ico;
+}
+
+// The colours of the image the canvas edits, row by row.
+inline std::vector<uint32_t> CanvasPixels(TIconEditorWindow& editor)
+{
+    const TBitmap& image = *editor.Canvas().Box().Image();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            pixels.push_back(ReadColor(image, x, y));
+    return pixels;
 }
 
 } // namespace glint::test

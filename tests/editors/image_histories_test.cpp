@@ -202,16 +202,6 @@ Floating FloatingOf(TIconEditorWindow& editor)
     return f;
 }
 
-std::vector<uint32_t> ImagePixels(TIconEditorWindow& editor)
-{
-    const TBitmap& image = *editor.Canvas().Box().Image();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            pixels.push_back(ReadColor(image, x, y));
-    return pixels;
-}
-
 // The effect on the selection, its undo and its redo, on a 32-bit icon and an 8-bit animation
 // (whose selection takes the image's palette after each step, and whose preview is redrawn after
 // each undo and redo).
@@ -239,7 +229,7 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
         const TRect& r = c.selection;
         test::Drag(w, *editor, "aToolSelector", r.Left, r.Top, r.Right, r.Bottom);
         const Floating before = FloatingOf(*editor);
-        const std::vector<uint32_t> image = ImagePixels(*editor);
+        const std::vector<uint32_t> image = test::CanvasPixels(*editor);
         ASSERT_TRUE(before.active);
         ASSERT_FALSE(editor->Document().CanUndo()) << "selecting is no step";
 
@@ -250,16 +240,16 @@ TEST(ImageHistories, AnEffectOnAFloatingSelectionIsUndoneInOneStepWithTheSelecti
 
         Key(w, *editor, Qt::Key_Z);
         EXPECT_EQ(FloatingOf(*editor), before) << "the selection as it was before the effect";
-        EXPECT_EQ(ImagePixels(*editor), image);
+        EXPECT_EQ(test::CanvasPixels(*editor), image);
         EXPECT_FALSE(editor->Document().CanUndo()) << "no step left that changes nothing";
 
         Key(w, *editor, Qt::Key_Y);
         EXPECT_EQ(FloatingOf(*editor), grey);
-        EXPECT_EQ(ImagePixels(*editor), image) << "the redo writes nothing in";
+        EXPECT_EQ(test::CanvasPixels(*editor), image) << "the redo writes nothing in";
         EXPECT_FALSE(editor->Document().CanRedo());
         Key(w, *editor, Qt::Key_Z);
         EXPECT_EQ(FloatingOf(*editor), before);
-        EXPECT_EQ(ImagePixels(*editor), image);
+        EXPECT_EQ(test::CanvasPixels(*editor), image);
     }
 }
 
@@ -277,7 +267,7 @@ struct Seen {
 Seen SeenOf(TIconEditorWindow& editor)
 {
     const Floating f = FloatingOf(editor);
-    return {ImagePixels(editor), f.active, f.active ? f : Floating{}};
+    return {test::CanvasPixels(editor), f.active, f.active ? f : Floating{}};
 }
 
 // A press and release with the selector's left button on image pixel (x, y).
@@ -433,23 +423,6 @@ TEST(ImageHistories, UndoOfAMovedSelectionWrittenInByAClickComesToItBeforeTheMov
     EXPECT_FALSE(w.Enabled("aEditRedo"));
 }
 
-// A 32 x 32 32-bit icon of a blue picture with a red block in it (4..11, 4..9), written by
-// ImageMagick and icotool.
-QString BlockIcon(const QTemporaryDir& dir)
-{
-    const QString png = dir.filePath(QStringLiteral("block.png"));
-    const QString ico = dir.filePath(QStringLiteral("block.ico"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
-                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:blue"),
-                           QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
-                           QStringLiteral("rectangle 4,4 11,9"), QStringLiteral("PNG32:") + png},
-                          "imagemagick-6.q16"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
-                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
-                          "icoutils"));
-    return ico;
-}
-
 // A selection dragged and moved 5 right and 10 down, left afloat, then Ctrl+Z: the picture before
 // the selection comes back and Ctrl+Y brings the move back, written in as a click outside the
 // frame writes it: on a fresh icon, after a stroke, and after a stroke undone (whose redo the
@@ -467,7 +440,7 @@ TEST(ImageHistories, AMoveLeftAfloatIsUndoneAndRedone)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         MainWindow w;
-        TIconEditorWindow* editor = w.Open(BlockIcon(dir), 8);
+        TIconEditorWindow* editor = w.Open(test::RedBlockIcon(dir), 8);
         ASSERT_TRUE(editor);
         if (c.strokes)
             PencilLine(w, *editor, 18, 28, 28, clBlack);

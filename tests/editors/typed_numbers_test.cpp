@@ -4,10 +4,6 @@
 // other values stop at the nearest limit), never cutting digits into another number.
 #include "editors/WindowInput.h"
 
-#include "platform/bitmap.h"
-#include "platform/colormatch.h"
-#include "support/Oracle.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,34 +20,6 @@ namespace glint {
 namespace {
 
 using MainWindow = test::MainWithEditors;
-using test::RunOracle;
-
-// A 32 x 32 32-bit icon of a blue picture with a red block off its centre, written by
-// ImageMagick and icotool: any turn but a whole one moves the block.
-QString BlockIcon(const QTemporaryDir& dir)
-{
-    const QString png = dir.filePath(QStringLiteral("block.png"));
-    const QString ico = dir.filePath(QStringLiteral("block.ico"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
-                          {QStringLiteral("-size"), QStringLiteral("32x32"), QStringLiteral("xc:blue"),
-                           QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
-                           QStringLiteral("rectangle 4,4 11,9"), QStringLiteral("PNG32:") + png},
-                          "imagemagick-6.q16"));
-    EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
-                          {QStringLiteral("-c"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("-o"), ico, png},
-                          "icoutils"));
-    return ico;
-}
-
-std::vector<uint32_t> ImagePixels(TIconEditorWindow& editor)
-{
-    const TBitmap& image = *editor.Canvas().Box().Image();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            pixels.push_back(ReadColor(image, x, y));
-    return pixels;
-}
 
 // What a box showed while typed into and once the focus left it for a button.
 struct Typed {
@@ -110,14 +78,14 @@ TEST(TypedNumbers, TheRotationAngleTypedPastAFullTurnIsZero)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TIconEditorWindow* editor = w.Open(BlockIcon(dir), 6);
+    TIconEditorWindow* editor = w.Open(test::RedBlockIcon(dir), 6);
     ASSERT_TRUE(editor);
-    const std::vector<uint32_t> opened = ImagePixels(*editor);
+    const std::vector<uint32_t> opened = test::CanvasPixels(*editor);
     const Typed zero = TypeInto(w, *editor, "mnRotateExt", nullptr, "edAngle", "0", "btOk");
     ASSERT_EQ(zero.value, 0);
-    const std::vector<uint32_t> unturned = ImagePixels(*editor);
+    const std::vector<uint32_t> unturned = test::CanvasPixels(*editor);
     test::Key(w, *editor, Qt::Key_Z);
-    ASSERT_EQ(ImagePixels(*editor), opened) << "the turn undone";
+    ASSERT_EQ(test::CanvasPixels(*editor), opened) << "the turn undone";
 
     struct Case {
         const char* keys;
@@ -131,11 +99,11 @@ TEST(TypedNumbers, TheRotationAngleTypedPastAFullTurnIsZero)
         EXPECT_EQ(t.value, c.angle);
         EXPECT_EQ(t.left, QString::number(c.angle));
         if (c.angle == 0)
-            EXPECT_EQ(ImagePixels(*editor), unturned) << "turned by 0";
+            EXPECT_EQ(test::CanvasPixels(*editor), unturned) << "turned by 0";
         else if (c.angle == 40)
-            EXPECT_NE(ImagePixels(*editor), unturned) << "turned";
+            EXPECT_NE(test::CanvasPixels(*editor), unturned) << "turned";
         test::Key(w, *editor, Qt::Key_Z);
-        ASSERT_EQ(ImagePixels(*editor), opened) << "the turn undone";
+        ASSERT_EQ(test::CanvasPixels(*editor), opened) << "the turn undone";
     }
 }
 
@@ -169,7 +137,7 @@ TEST(TypedNumbers, BoxesTakeEveryKeyAndApplyTheirRule)
     };
     QTemporaryDir dir;
     MainWindow w;
-    TIconEditorWindow* editor = w.Open(BlockIcon(dir), 6);
+    TIconEditorWindow* editor = w.Open(test::RedBlockIcon(dir), 6);
     ASSERT_TRUE(editor);
     bool layers = false;
     for (const Case& c : cases) {
