@@ -7,6 +7,7 @@
 #include "libraries/model/library_model.h"
 #include "libraries/librarygrid_caption.h"
 #include "platform/exception.h"
+#include "platform/mappedbytes.h"
 #include "platform/bitmap.h"
 #include "platform/paintcanvas.h"
 #include "platform/bitmap_qt.h"
@@ -479,6 +480,24 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
     return seed;
 }
 
+bool ImagesLost(const TIcon& item)
+{
+    for (int k = 0; k < item.Images().Count(); ++k) {
+        const QByteArray& data = item.Images()[k]->Data();
+        if (!MappedBytesIntact(data.constData(), data.size()))
+            return true;
+    }
+    return false;
+}
+
+const QImage& TLibraryGrid::LostCell()
+{
+    static const QImage none;
+    if (OnBytesLost)
+        OnBytesLost();
+    return none;
+}
+
 const QImage& TLibraryGrid::CellImage(int index)
 {
     TIcon* item = items_->GetIcon(index);
@@ -490,6 +509,10 @@ const QImage& TLibraryGrid::CellImage(int index)
         return it->second->second;
     }
     QImage image = DrawImageBox(*item);
+    // Drawing touched the bytes: a cut found there leaves the cell empty rather than drawn from
+    // zeros, and nothing of it is cached.
+    if (ImagesLost(*item))
+        return LostCell();
     cacheBytes_ += image.sizeInBytes();
     cache_.emplace_back(key, std::move(image));
     cacheIndex_[key] = std::prev(cache_.end());

@@ -34,6 +34,9 @@ struct TGeneralSettings;
 // draws it into a box of that size; false (nothing drawn) for every other image.
 bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QImage& out);
 
+// Whether any image of the item shares bytes of a mapped file that is cut short under them now.
+bool ImagesLost(const TIcon& item);
+
 class TLibraryGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -59,6 +62,9 @@ public:
     std::function<void(const QString&)> OnStatusText;
     // A drag left the grid: the window starts the drag onto the document tabs.
     std::function<void()> OnDragOut;
+    // An item to be drawn was read from a file that another program has cut short since: its
+    // bytes are zeros now, so it is not drawn, and the window reads what is left.
+    std::function<void()> OnBytesLost;
 
     // Setters store their values in the program-wide settings.
     void SetViewSize(int size);
@@ -160,6 +166,8 @@ private:
     };
     std::unordered_map<Key, std::list<std::pair<Key, QImage>>::iterator, KeyHash> cacheIndex_;
     std::list<std::pair<Key, QImage>> cache_;
+    // An empty cell for an item whose bytes were lost; tells the window.
+    const QImage& LostCell();
     qint64 cacheBytes_ = 0;
     QHash<QString, TCaption> captions_;
     // The cell layout, fonts and text direction the captions were laid out for.

@@ -49,6 +49,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 
 #include <optional>
@@ -148,6 +149,11 @@ TLibraryWindow::TLibraryWindow(TDocumentKind kind, TGeneralSettings& settings)
             Guard([this] { EditItem(); })();
     };
     grid_->OnStatusText = [this](const QString& text) { ShowStatus(0, text); };
+    // Not while the grid paints: the items it draws stay until it is done.
+    grid_->OnBytesLost = [this] {
+        if (!std::exchange(cutFound_, true))
+            QTimer::singleShot(0, this, Guard([this] { TakeCutFile(); }));
+    };
     grid_->OnDragOut = Guard([this] {
         auto* drag = new QDrag(grid_);
         drag->setMimeData(MakeItemDragData());
@@ -593,6 +599,43 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     }
     FileName = fileName;
     grid_->Relayout();
+}
+
+void TLibraryWindow::TakeCutFile()
+{
+    cutFound_ = false;
+    // A read under way sees the cut itself and reads the file again.
+    if (operations_->Busy())
+        return;
+    int lost = 0;
+    QStringList files;
+    for (int i = 0; i < Items().Count(); ++i)
+        if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item))) {
+            ++lost;
+            int index = 0;
+            QString source, name;
+            GetItemSourceInfo(i, index, source, name);
+            if (!files.contains(source))
+                files << source;
+        }
+    if (lost == 0)
+        return;
+    // Nothing of the user's to keep: the file is read as it is now, as a fresh open reads it.
+    if (!GetModified() && !FileName.isEmpty() && LinkedEditors().isEmpty()) {
+        const QString file = FileName;
+        while (Items().Count() > 0)
+            Items().Delete(Items().Count() - 1);
+        grid_->DropImageCache();
+        grid_->Relayout();
+        ShowMessage(QStringLiteral("\"%1\" was cut short by another program: it is read again as it is now").arg(file));
+        int result = 0;
+        Open(file, 0, result, 0);
+        return;
+    }
+    DeleteSelected();
+    ShowMessage(QStringLiteral("%1 item(s) are lost: another program cut short the file they were read from (%2)")
+                    .arg(lost)
+                    .arg(files.join(QStringLiteral(", "))));
 }
 
 bool TLibraryWindow::Save()

@@ -147,6 +147,8 @@ public:
     bool HasCurrentItem() const override;
     // Opens the current item in an editor of its kind (or shows the one that has it).
     void EditItem();
+    // Deletes the selected items without asking; their editors close unsaved.
+    void DeleteSelected();
     // The Library menu's item commands (librarywindow_commands.cpp, librarywindow_find.cpp, librarywindow_delete.cpp).
     TLibraryItemCommands& ItemCommands() { return *itemCommands_; }
     // Rotations, flips, rolls, effects, Convert and Canvas Size over the selected items
@@ -248,6 +250,9 @@ private:
     std::unique_ptr<TLibrarySaving> saving_;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
+    // Items whose file another program cut short since they were read: read again or dropped.
+    void TakeCutFile();
+    bool cutFound_ = false;
 };
 
 class TIconLibraryWindow : public TLibraryWindow {

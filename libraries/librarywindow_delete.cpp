@@ -54,6 +54,11 @@ void TLibraryWindow::Erase()
             return;
         settings_.Confirm.ConfirmDIFL = askAgain;
     }
+    DeleteSelected();
+}
+
+void TLibraryWindow::DeleteSelected()
+{
     QList<TDocumentWindow*> editors = LinkedEditors();
     const int lowest = DeleteSelectedItems(Items(), Sources, [&](int index) {
         TIcon* item = Items().GetIcon(index);

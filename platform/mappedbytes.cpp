@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
@@ -22,8 +24,11 @@ namespace {
 struct TSlot {
     // The file's pages; 0 for a free slot. Read by the signal handler without a lock.
     std::atomic<uintptr_t> begin{0}, end{0};
-    // The first page found past the file's end, laid over with zeros (end when none).
+    // Where the file was found to end before its mapping does (end when it was not): bytes from
+    // there read as zeros, the page the file ends in included.
     std::atomic<uintptr_t> lostFrom{0};
+    // The file, to learn where it ends now.
+    std::atomic<int> fd{-1};
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
@@ -42,6 +47,21 @@ uintptr_t PageBytes()
     return page;
 }
 
+// Lowers the slot's lost mark to where its file ends now, at most at (the first page found
+// missing). Async-signal-safe.
+void MarkLost(TSlot& slot, uintptr_t at)
+{
+    struct stat now {};
+    const int fd = slot.fd.load(std::memory_order_acquire);
+    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0 && uintptr_t(now.st_size) < at - begin)
+        at = begin + uintptr_t(now.st_size);
+    uintptr_t seen = slot.lostFrom.load(std::memory_order_relaxed);
+    while (at < seen && !slot.lostFrom.compare_exchange_weak(seen, at, std::memory_order_release))
+    {
+    }
+}
+
 void OnBusError(int signal, siginfo_t* info, void* context)
 {
     const auto at = uintptr_t(info->si_addr);
@@ -57,10 +77,7 @@ void OnBusError(int signal, siginfo_t* info, void* context)
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
         if (zeros == MAP_FAILED)
             break;
-        uintptr_t seen = slot.lostFrom.load(std::memory_order_relaxed);
-        while (from < seen && !slot.lostFrom.compare_exchange_weak(seen, from, std::memory_order_release))
-        {
-        }
+        MarkLost(slot, from);
         return;
     }
     // Not one of ours: whatever handled it before.
@@ -96,6 +113,7 @@ void ReleaseUnused()
             continue;
         slot.begin.store(0, std::memory_order_release);
         slot.end.store(0, std::memory_order_release);
+        close(slot.fd.exchange(-1));
         munmap(slot.region, slot.regionBytes);
         slot.region = nullptr;
         slot.header = nullptr;
@@ -149,6 +167,8 @@ QByteArray MapFileBytes(int fd, int64_t size)
     header->alloc = qsizetype(size);
     slot->region = region;
     slot->regionBytes = page + fileBytes;
+    // Without a copy of the descriptor a cut is still found, to the page.
+    slot->fd.store(fcntl(fd, F_DUPFD_CLOEXEC, 0), std::memory_order_relaxed);
     slot->header = header;
     slot->lostFrom.store(uintptr_t(bytes) + fileBytes, std::memory_order_relaxed);
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
@@ -171,14 +191,24 @@ bool MappedBytesLost(const void* data, int64_t size)
 
 bool MappedBytesIntact(const void* data, int64_t size)
 {
-    if (size <= 0 || !InMappedBytes(data))
-        return true;
-    // A page past the file's end faults, and the handler marks it lost.
-    const auto* bytes = static_cast<const volatile char*>(data);
-    for (int64_t at = 0; at < size; at += int64_t(PageBytes()))
-        (void)bytes[at];
-    (void)bytes[size - 1];
-    return !MappedBytesLost(data, size);
+    const auto at = uintptr_t(data);
+    for (TSlot& slot : slots) {
+        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const uintptr_t end = slot.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end)
+            continue;
+        if (size <= 0)
+            return true;
+        // A page wholly past the file's end faults and the handler marks it; the page the file
+        // ends in reads zeros past the end without a fault, so the file's size is asked too.
+        const auto* bytes = static_cast<const volatile char*>(data);
+        for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
+            (void)bytes[offset];
+        (void)bytes[size - 1];
+        MarkLost(slot, end);
+        return at + uintptr_t(size) <= slot.lostFrom.load(std::memory_order_acquire);
+    }
+    return true;
 }
 
 bool InMappedBytes(const void* data)

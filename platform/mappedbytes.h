@@ -25,8 +25,8 @@ QByteArray MapFileBytes(int fd, int64_t size);
 // cut short under them, so that they read as zeros now. False for bytes outside our mappings.
 bool MappedBytesLost(const void* data, int64_t size);
 
-// Looks at each page of the size bytes at data and tells whether they are still the file's: false
-// when they lie in a mapping whose file is now cut short before them.
+// Looks at each page of the size bytes at data and at the file's size, and tells whether they are
+// still the file's: false when they lie in a mapping whose file is now cut short before their end.
 bool MappedBytesIntact(const void* data, int64_t size);
 
 // Whether data lies inside a mapping of MapFileBytes.

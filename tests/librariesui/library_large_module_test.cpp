@@ -4,6 +4,7 @@
 // A 16-bit module so padded is read through its resource table and groups only (File > Open,
 // Add File(s), Find Icons), and the raw scan of one whose groups cannot be read streams through
 // the file.
+#include "libraries/librarygrid.h"
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_search.h"
 #include "libraries/librarywindow_search_dialogs.h"
@@ -32,6 +33,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/resource.h>
 
@@ -170,6 +172,61 @@ TEST_F(LibraryLargeModule, FileOpenReadsALargeModuleAndTellsOnePastTheLimit)
     EXPECT_TRUE(errors[0].contains(QStringLiteral("too large"))) << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QString::number(past))) << errors[0].toStdString();
     EXPECT_EQ(main->GetDocumentCount(), documents);
+}
+
+// Another program cuts a module short while its window shows it: no item is drawn from the lost
+// bytes (zeros now). An unchanged library is read again as the file is now, as a fresh open reads
+// it; a changed one keeps its whole items and drops those read from the lost bytes.
+TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
+{
+    const QString module = BuildModule();
+    const QByteArray bytes = test::ReadWholeFile(module);
+    // The cut falls inside the last icon's first image: windres lays the images out in order.
+    const QByteArray last = test::ReadWholeFile(Path(QStringLiteral("i2.ico")));
+    const auto* head = reinterpret_cast<const uint8_t*>(last.constData());
+    const qsizetype image = bytes.indexOf(last.mid(GetU32LE(head + 18), GetU32LE(head + 14)));
+    ASSERT_GT(image, 0);
+    const qsizetype cut = image + GetU32LE(head + 14) / 2;
+    QDir().mkpath(Path(QStringLiteral("cut")));
+    const QString fresh = Path(QStringLiteral("cut/fresh.dll"));
+    test::WriteWholeFile(fresh, bytes.left(cut));
+    auto* freshLib = dynamic_cast<TLibraryWindow*>(Open(fresh));
+    const QStringList freshNames = freshLib ? Names(*freshLib) : QStringList();
+    const QStringList freshSides = freshLib ? Sides(freshLib->Items()) : QStringList();
+    const qsizetype freshMessages = messages.size();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        const QString path = Path(QStringLiteral("cut/shown%1.dll").arg(changed));
+        ASSERT_TRUE(QFile::copy(module, path));
+        auto* lib = dynamic_cast<TLibraryWindow*>(Open(path));
+        ASSERT_TRUE(lib);
+        ASSERT_EQ(lib->Items().Count(), 3);
+        const QStringList names = Names(*lib);
+        if (changed)
+            lib->SetModified(true);
+        messages.clear();
+        errors.clear();
+        ASSERT_TRUE(QFile::resize(path, cut));
+        // The cells are drawn again from the items' bytes, as when the window shows again.
+        lib->Grid().DropImageCache();
+        lib->Grid().viewport()->repaint();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
+        ASSERT_GE(messages.size(), 1) << errors.join(QLatin1Char(10)).toStdString();
+        EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("cut short"))) << messages[0].toStdString();
+        for (int i = 0; i < lib->Items().Count(); ++i)
+            EXPECT_FALSE(ImagesLost(*lib->Items().GetIcon(i))) << i;
+        if (changed) {
+            EXPECT_EQ(Names(*lib), names.mid(0, 2));
+            EXPECT_TRUE(lib->GetModified());
+            EXPECT_EQ(messages.size(), 1);
+        } else {
+            // Then what a fresh open of the cut file tells.
+            EXPECT_EQ(messages.size(), 1 + freshMessages);
+            EXPECT_EQ(Names(*lib), freshNames);
+            EXPECT_EQ(Sides(lib->Items()), freshSides);
+        }
+    }
 }
 
 TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)

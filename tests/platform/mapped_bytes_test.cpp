@@ -113,6 +113,24 @@ TEST(MappedBytes, AFileCutShortUnderTheMappingReadsZerosThatAreTold)
     EXPECT_FALSE(MappedBytesLost(content.constData(), content.size()));
 }
 
+// The page the file now ends in reads zeros past its end without a fault: those bytes are told
+// lost all the same, to the byte, and a cut no read has met yet is found by looking.
+TEST(MappedBytes, BytesPastTheNewEndInsideItsLastPageAreTold)
+{
+    const QByteArray content = Pattern(4 * 4096);
+    TMappedFile file(content);
+    ASSERT_FALSE(file.bytes.isNull());
+    ASSERT_TRUE(QFile::resize(file.path, 4096 + 100));
+    const char* bytes = file.bytes.constData();
+    EXPECT_TRUE(MappedBytesIntact(bytes, 4096 + 100));
+    EXPECT_FALSE(MappedBytesIntact(bytes + 4096 + 50, 51));
+    EXPECT_FALSE(MappedBytesIntact(bytes + 4096 + 200, 10));
+    EXPECT_TRUE(MappedBytesLost(bytes + 4096 + 100, 1));
+    EXPECT_FALSE(MappedBytesLost(bytes + 4096, 100));
+    EXPECT_FALSE(MappedBytesIntact(bytes + 3 * 4096, 4096));
+    EXPECT_EQ(file.bytes.mid(0, 4096 + 100), content.mid(0, 4096 + 100));
+}
+
 TEST(MappedBytes, NothingIsMappedOfAnEmptyOrUnopenedFile)
 {
     EXPECT_TRUE(MapFileBytes(-1, 100).isNull());
