@@ -154,7 +154,7 @@ namespace {
 // The walk over the mapped file; a file cut short meanwhile is walked again as it is now.
 int CountInPieces(const QString& path, bool& is64, bool& has) {
     for (int attempt = 0;; ++attempt) {
-        const TModulePieces pieces(path);
+        const TModulePieces pieces = attempt == 0 ? TModulePieces(path) : TModulePieces(path, TModulePieces::TAsItIsNow{});
         if (pieces.InPieces() && !pieces.Shortened()) {
             // A PE module's directory is all the count reads of it.
             is64 = pieces.Is64();

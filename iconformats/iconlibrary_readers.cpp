@@ -553,7 +553,7 @@ bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, T
         // Nothing read from the lost bytes (zeros now) stays.
         while (items.Count() > before) items.Delete(items.Count() - 1);
         if (attempt > 0) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
-        pieces = std::make_shared<TModulePieces>(path);
+        pieces = std::make_shared<TModulePieces>(path, TModulePieces::TAsItIsNow{});
     }
 }
 

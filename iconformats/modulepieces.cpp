@@ -96,6 +96,13 @@ TModulePieces::TModulePieces(const QString& path) : path_(path)
     Prepare();
 }
 
+TModulePieces::TModulePieces(const QString& path, TAsItIsNow) : path_(path)
+{
+    int64_t size = 0;
+    Map(TFileMappingStream::OpenRegularFileOrRaise(path, size), size);
+    Prepare();
+}
+
 TModulePieces::TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open) : path_(path)
 {
     if (open.fd < 0) {

@@ -35,6 +35,10 @@ public:
     explicit TModulePieces(const QString& path);
     // The same over an open taken from a TReadOnce, on any thread.
     TModulePieces(const QString& path, TFileMappingStream::TReadOnce::TOpen open);
+    // The file as it is now, opened afresh: an open or bytes held for it from before it was cut
+    // short are not taken.
+    struct TAsItIsNow {};
+    TModulePieces(const QString& path, TAsItIsNow);
     // The same over bytes held: for fuzzing and tests.
     explicit TModulePieces(const QByteArray& bytes);
     ~TModulePieces();

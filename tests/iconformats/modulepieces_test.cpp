@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <functional>
@@ -375,13 +376,21 @@ TEST(ModulePieces, AFileCutWhileReadIsReadAgainAsItIsNow)
         const QString path = LargeModule(dir, gapStart, gapEnd, fixture);
         const QByteArray original = test::ReadWholeFile(path);
         // Cut in the data past the sections (every group still whole), and into the resources.
-        for (const qint64 cut : {(gapStart + gapEnd) / 2, gapStart - 600, qint64(512)}) {
-            SCOPED_TRACE(std::string(fixture) + " cut at " + std::to_string(cut));
+        // held: the file's open is shared from the head an open of the program read first, as
+        // File > Open reads it; the read again takes the file as it is now, not that open.
+        for (const auto& [cut, held] : {std::pair{(gapStart + gapEnd) / 2, false}, {gapStart - 600, false},
+                                        {qint64(512), false}, {gapStart - 600, true}}) {
+            SCOPED_TRACE(std::string(fixture) + " cut at " + std::to_string(cut) + (held ? " held" : ""));
             test::WriteWholeFile(path, original);
-            auto pieces = std::make_shared<TModulePieces>(path);
-            ASSERT_TRUE(QFile::resize(path, cut));
             TIconLibrary read;
-            read.LoadFromPieces(path, pieces);
+            {
+                std::optional<TFileMappingStream::TReadOnce> once;
+                if (held)
+                    once.emplace(path, 4096);
+                auto pieces = std::make_shared<TModulePieces>(path);
+                ASSERT_TRUE(QFile::resize(path, cut));
+                read.LoadFromPieces(path, pieces);
+            }
             TIconLibrary fresh;
             fresh.LoadFromFile(path);
             ASSERT_EQ(read.GetCount(), fresh.GetCount());
