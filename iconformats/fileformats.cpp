@@ -252,27 +252,25 @@ bool WriteXbm(const TIcon& work, const TDocumentSave& save, const QString& path)
     return true;
 }
 
-void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
-{
-    image.RenderFlat(target, background);
-    target.SetPixelFormat(pf24bit);
-}
-
 void WriteBmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
-    // 32-bit images keep their alpha; the others are drawn over the background.
+    // 32-bit images keep their alpha, 8-bit ones their palette where it has room for the
+    // background; the others are flattened onto it.
     TBitmap bitmap;
-    if (image.GetBitsPerPixel() == 32)
+    const int bits = image.GetBitsPerPixel();
+    if (bits == 32)
         image.Render(nullptr, &bitmap, 0, nullptr);
-    else
+    else if (bits == 8)
         RenderIconImageOnColor(image, bitmap, how.Background);
+    else
+        FlattenIconImage(image, bitmap, how.Background);
     bitmap.SaveToFile(path);
 }
 
 void WriteJpeg(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
     TJPEGImage picture;
-    FlattenTo24(image, picture.Bitmap(), how.Background);
+    FlattenIconImage(image, picture.Bitmap(), how.Background);
     SaveGraphicAsJpeg(picture, 100, path);
 }
 
@@ -300,7 +298,7 @@ void WritePsd(const TIcon& work, const TIconImage&, const TImageWrite&, const QS
 void WriteWbmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
 {
     TBitmap bitmap;
-    FlattenTo24(image, bitmap, how.Background);
+    FlattenIconImage(image, bitmap, how.Background);
     SaveBitmapAsWbmp(bitmap, path);
 }
 

@@ -1,6 +1,7 @@
 #include "iconformats/picturewriters.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_palette.h"
+#include "graphics/bitmapops_composite.h"
 #include "graphics/bitmapops_masks.h"
 #include "graphics/resampling.h"
 #include "iconformats/icon.h"
@@ -226,6 +227,25 @@ void SaveIconAsXbm(const TIcon& icon, int index, int32_t hotSpot, const QString&
     xbm.HotSpotX = x >= 0 ? x : -1;
     xbm.HotSpotY = x >= 0 ? y : -1;
     xbm.SaveToFile(fileName);
+}
+
+void FlattenIconImage(const TIconImage& image, TBitmap& target, TColor color) {
+    const TColor background = color == ColorNone ? 0 : ColorToRGB(color) & 0xFFFFFF;
+    TBitmap mask;
+    image.Render(nullptr, &target, ColorNone, &mask);
+    if (target.PixelFormat() == pf32bit) {
+        UnderlayColor32(target, ColorToOpaquePixel(background));
+        target.SetPixelFormat(pf24bit);
+        return;
+    }
+    // The masked pixels are filled in 24 bits, not at the image's depth, where the colour
+    // would become the palette's nearest entry.
+    target.SetPixelFormat(pf24bit);
+    const int w = std::min(target.Width(), mask.Width()), h = std::min(target.Height(), mask.Height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ReadColor(mask, x, y) != 0)
+                WriteColor(target, x, y, ReadColor(target, x, y) == clWhite ? background ^ 0xFFFFFF : background);
 }
 
 void RenderIconImageOnColor(const TIconImage& image, TBitmap& target, TColor color) {

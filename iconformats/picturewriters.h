@@ -47,6 +47,10 @@ void SaveIconAsXpm(const TIcon& icon, int index, int threshold, const QString& c
 // hotSpot: x in the low 16 bits, y in the high 16, both signed; x below 0 writes none.
 void SaveIconAsXbm(const TIcon& icon, int index, int32_t hotSpot, const QString& fileName);
 
+// The image over the colour as an opaque 24-bit picture of its size, for formats without
+// transparency: every transparent pixel takes the colour itself, whatever the image's palette
+// holds; inverting pixels its complement, 32-bit pixels blended by their alpha.
+void FlattenIconImage(const TIconImage& image, TBitmap& target, TColor color);
 // The image over the colour in target; a paletted target lacking the colour keeps the image's
 // pixels and gives the masked ones a palette entry of the colour.
 void RenderIconImageOnColor(const TIconImage& image, TBitmap& target, TColor color);

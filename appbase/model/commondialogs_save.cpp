@@ -80,12 +80,6 @@ TColor BackgroundOf(const TIconImage& image, const TColorSettings& backgrounds)
     return backgrounds.BackOfDepth(image.GetBitsPerPixel());
 }
 
-void FlattenTo24(const TIconImage& image, TBitmap& target, TColor background)
-{
-    image.RenderFlat(target, background);
-    target.SetPixelFormat(pf24bit);
-}
-
 [[noreturn]] void RefuseExt(const QString& fileName)
 {
     throw Exception(MsgText(kMsgUnknownFileFormat) + QStringLiteral(": ") + fileName);
@@ -195,7 +189,7 @@ void BuildStrip(const TIcon& frames, bool keepAlpha, TBitmap& strip, const TColo
         if (keepAlpha)
             image.Render(nullptr, &rendering, 0, nullptr);
         if (!keepAlpha || rendering.PixelFormat() != pf32bit) {
-            FlattenTo24(image, rendering, background);
+            FlattenIconImage(image, rendering, background);
             if (keepAlpha)
                 rendering.SetPixelFormat(pf32bit);
         }

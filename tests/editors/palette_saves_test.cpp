@@ -135,22 +135,6 @@ QSet<QRgb> OpaqueColours(const QImage& image)
 
 class PaletteSaves : public test::MainWindowTest {
 protected:
-    // File > Save As of the active document: the entry of the dialog's type list (from 0) and
-    // the name the user types; the file the type's extension gives.
-    QString SaveAs(TFileDialogBase* dialog, int type, const QString& name, const char* ext)
-    {
-        dialog->Runner = [&](QDialog& d) {
-            auto& fd = static_cast<QFileDialog&>(d);
-            fd.selectNameFilter(fd.nameFilters().value(type));
-            fd.selectFile(dir.filePath(name));
-            return int(QDialog::Accepted);
-        };
-        window->TriggerEnabled("aFileSaveAs");
-        dialog->Runner = {};
-        const QString path = dir.filePath(name + u'.' + QLatin1String(ext));
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString() << errors.join(u'\n').toStdString();
-        return path;
-    }
     // File > Open of the file, picked in the open dialog; the editor it opened.
     TIconEditorWindow* OpenThroughTheMenu(const QString& path)
     {
