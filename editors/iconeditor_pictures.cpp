@@ -10,6 +10,7 @@
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/icon.h"
 #include "iconformats/pictureimport.h"
+#include "iconformats/pngimage.h"
 #include "iconformats/iconproject.h"
 #include "platform/bitmap.h"
 #include "platform/paintcanvas.h"
@@ -129,13 +130,14 @@ public:
     }
 
 private:
-    // A bitmap, the private icon format or a vector picture; a clipboard that cannot be asked
-    // offers nothing.
+    // A bitmap, the private icon format, a vector picture or PNG data under whatever name
+    // another program gave it; a clipboard that cannot be asked offers nothing.
     bool Ask() const
     {
         try {
             const QMimeData* data = clipboard_->mimeData();
-            return data && (data->hasImage() || data->hasFormat(IconClipboardFormat()) || data->hasFormat(kSvgMime));
+            return data && (data->hasImage() || data->hasFormat(IconClipboardFormat()) || data->hasFormat(kSvgMime) ||
+                            !FindPngClipboardFormat().isEmpty());
         } catch (...) {
             return false;
         }

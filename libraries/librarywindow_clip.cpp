@@ -1,6 +1,7 @@
 // The clipboard and the drops of a library window: items copied and pasted as a library holder's
 // stream under a private format (any process can write there, so it is read by the checked
-// reader), items and images dropped on the window's tab.
+// reader), a picture of another program pasted as a new item, items and images dropped on the
+// window's tab.
 #include "libraries/librarywindow.h"
 #include "libraries/librarywindow_operations.h"
 
@@ -9,6 +10,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/pngimage.h"
 #include "libraries/model/library_delete_model.h"
 #include "libraries/librarygrid.h"
 #include "platform/propertystream.h"
@@ -30,6 +32,18 @@ struct TBusyScope {
     TLibraryOperations& operations_;
 };
 
+// The picture on the clipboard as one new item, read as an editor's paste reads it (the private
+// icon format, PNG data under any name, a bitmap, a vector picture); false without one.
+bool PastedPicture(TIconList& into, bool cursor, const QString& name)
+{
+    auto item = cursor ? std::unique_ptr<TIcon>(std::make_unique<TAdvancedCursor>()) : std::make_unique<TIcon>();
+    item->LoadFromClipboard();
+    if (item->Images().Count() == 0)
+        return false;
+    into.AddIcon(name, std::move(item));
+    return true;
+}
+
 } // namespace
 
 bool TLibraryWindow::CanCopy()
@@ -41,7 +55,8 @@ bool TLibraryWindow::CanPaste()
 {
     try {
         const TRusClipboard& clipboard = RusClipboard();
-        return clipboard.HasFormat(IconListClipboardFormat()) || clipboard.HasFormat(IconClipboardFormat());
+        return clipboard.HasFormat(IconListClipboardFormat()) || clipboard.HasFormat(IconClipboardFormat()) ||
+               !FindPngClipboardFormat().isEmpty();
     } catch (...) {
         return false;
     }
@@ -79,12 +94,17 @@ void TLibraryWindow::Copy()
 void TLibraryWindow::Paste()
 {
     operations_->CheckNotBusy();
-    const QByteArray bytes = RusClipboard().GetFormat(IconListClipboardFormat());
-    if (bytes.isEmpty())
-        return;
     TIconListHolder holder;
-    TSpanStream stream(bytes);
-    TReader(stream).ReadProperties(holder);
+    if (RusClipboard().HasFormat(IconListClipboardFormat())) {
+        const QByteArray bytes = RusClipboard().GetFormat(IconListClipboardFormat());
+        if (bytes.isEmpty())
+            return;
+        TSpanStream stream(bytes);
+        TReader(stream).ReadProperties(holder);
+    } else if (!PastedPicture(holder.IconList, info_.Kind == TDocumentKind::CursorLibrary,
+                              QString::fromLatin1(info_.ItemPrefix) + QString::number(Items().Count() + 1))) {
+        return;
+    }
     if (holder.IconList.Count() == 0)
         return;
     const TBusyScope busy(*operations_);
