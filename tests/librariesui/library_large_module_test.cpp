@@ -229,6 +229,37 @@ TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
     }
 }
 
+// Cut between File > Open's first look at the file (its kind, from the head it read) and the
+// read of its groups: the window holds what a fresh open of the cut file gives.
+TEST_F(LibraryLargeModule, AModuleCutShortAfterItsFirstLookIsReadAsItIsNow)
+{
+    const QString module = BuildModule();
+    const QByteArray bytes = test::ReadWholeFile(module);
+    QDir().mkpath(Path(QStringLiteral("cut")));
+    for (const qsizetype cut : {bytes.size() - 700, bytes.size() / 2}) {
+        SCOPED_TRACE(cut);
+        const QString fresh = Path(QStringLiteral("cut/fresh%1.dll").arg(cut));
+        test::WriteWholeFile(fresh, bytes.left(cut));
+        auto* freshLib = dynamic_cast<TLibraryWindow*>(Open(fresh));
+        const QStringList freshNames = freshLib ? Names(*freshLib) : QStringList();
+        const QStringList freshSides = freshLib ? Sides(freshLib->Items()) : QStringList();
+        const QStringList freshErrors = errors;
+        errors.clear();
+        const QString path = Path(QStringLiteral("cut/shown%1.dll").arg(cut));
+        ASSERT_TRUE(QFile::copy(module, path));
+        TLibraryWindow* lib = nullptr;
+        {
+            const TFileMappingStream::TReadOnce once(path, 4096);
+            ASSERT_TRUE(QFile::resize(path, cut));
+            lib = dynamic_cast<TLibraryWindow*>(Open(path));
+        }
+        EXPECT_EQ(errors.size(), freshErrors.size()) << errors.join(QLatin1Char(10)).toStdString();
+        EXPECT_EQ(lib ? Names(*lib) : QStringList(), freshNames);
+        EXPECT_EQ(lib ? Sides(lib->Items()) : QStringList(), freshSides);
+        errors.clear();
+    }
+}
+
 TEST_F(LibraryLargeModule, FindIconsReadsALargeModuleAsItsOriginal)
 {
     const QString module = BuildModule();
