@@ -91,15 +91,19 @@ TModulePieces::TModulePieces(const QString& path) : path_(path)
         Prepare();
         return;
     }
+    // The size is the open's: arguments have no order of evaluation.
     int64_t size = 0;
-    Map(TFileMappingStream::OpenRegularFileOrRaise(path, size), size);
+    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    Map(fd, size);
     Prepare();
 }
 
 TModulePieces::TModulePieces(const QString& path, TAsItIsNow) : path_(path)
 {
+    // The size is the open's: arguments have no order of evaluation.
     int64_t size = 0;
-    Map(TFileMappingStream::OpenRegularFileOrRaise(path, size), size);
+    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    Map(fd, size);
     Prepare();
 }
 
