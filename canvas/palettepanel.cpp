@@ -53,11 +53,11 @@ bool TPalPanel::SpecialCellsDrawn() const
     return SpecialCellsEnabled() && Bitmap && View() != TPalView::TrueColor32;
 }
 
-TPalLayout TPalPanel::Layout() const
+TPalLayout TPalPanel::Layout(int panelHeight) const
 {
     TPalLayoutInput in;
     in.Width = width();
-    in.Height = height();
+    in.Height = panelHeight;
     in.Count = Colors.Count();
     in.FixedCount = FixedCount;
     in.View = View();

@@ -91,8 +91,9 @@ public:
     void SetCurrentColor(uint32_t color);
     bool PickColorAt(int x, int y, uint32_t& color, bool start, TShiftState shift);
 
-    // The layout of the panel's current state and size.
-    TPalLayout Layout() const;
+    // The layout of the panel's current state and size; at another height.
+    TPalLayout Layout() const { return Layout(height()); }
+    TPalLayout Layout(int panelHeight) const;
     // Paints the panel at its size into a 24-bit bitmap over the background colour, filling
     // CellRects and the area rectangles as every paint does.
     void PaintTo(TBitmap& target, TColor background);

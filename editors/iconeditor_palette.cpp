@@ -19,6 +19,7 @@
 #include "appbase/model/iconapputils.h"
 
 #include "canvas/palettepanel.h"
+#include "appbase/fitscrollarea.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -114,7 +115,11 @@ void TEditorPalette::BuildPaletteColumn(QBoxLayout* row)
     PalPanel->setObjectName(QStringLiteral("PalPanel"));
     PalPanel->setGeometry(0, 0, kPaletteColumnWidth - 1, PalPanel->height());
     column->installEventFilter(new TResizeWatch(column, [this] { pnPaletteResize(); }));
-    row->addWidget(column);
+    // The column scrolls where the window is lower than the panel's picker and bars.
+    auto* scroll = new TFitScrollArea(Qt::Vertical, &window_);
+    scroll->setObjectName(QStringLiteral("sbPalette"));
+    scroll->setWidget(column);
+    row->addWidget(scroll);
 }
 
 void TEditorPalette::pnPaletteResize()
@@ -210,13 +215,16 @@ void TEditorPalette::RefreshPalette()
         if (selected == box_.ColorA())
             PalPanel->SetSelectedIndex(onA);
     }
-    // The panel grows to show everything it lays out: the picker's bars under the cells.
-    const TPalLayout layout = PalPanel->Layout();
+    // The panel grows to show everything it lays out: the picker's bars under the cells. Its
+    // least height is what it lays out at the least height it takes (cells of large palettes
+    // grow with the panel), and its column scrolls below that.
+    const TPalLayout layout = PalPanel->Layout(TPalPanel::DefaultHeight);
     int bottom = layout.CellsBottom;
     for (const TRect& r : {layout.WheelFrame, layout.LightnessRect, layout.AlphaBarRect, layout.AlphaAreaRect,
                            layout.RedBarRect, layout.GreenBarRect, layout.BlueBarRect, layout.Transparent.Frame})
         bottom = std::max(bottom, r.Bottom);
     PalPanel->setMinimumHeight(std::max(kPanelMinHeight, bottom + 4));
+    PalPanel->parentWidget()->setMinimumHeight(PalPanel->y() + PalPanel->minimumHeight());
     pnPaletteResize();
     PalPanel->update();
     // The buttons follow the image's depth too (an alpha counts on 32-bit images only).

@@ -18,6 +18,7 @@
 #include "appbase/model/settings.h"
 #include "appbase/imagebutton.h"
 #include "appbase/commondialogs.h"
+#include "appbase/fitscrollarea.h"
 #include "appbase/grid_menu.h"
 #include "appbase/model/iconapputils.h"
 #include "iconformats/iconimage.h"
@@ -235,7 +236,11 @@ void TEditorToolPanel::Build(QBoxLayout& row)
     colours->addWidget(flip, 1, 1);
     column->addLayout(colours);
     column->addStretch(1);
-    row.insertWidget(0, panel_);
+    // The column scrolls where the window is lower than its buttons (a small screen, a large scale).
+    auto* scroll = new TFitScrollArea(Qt::Vertical, &window_);
+    scroll->setObjectName(QStringLiteral("sbTool"));
+    scroll->setWidget(panel_);
+    row.insertWidget(0, scroll);
 
     observed_ = &box_;
     observed_->AddObserver(this);
