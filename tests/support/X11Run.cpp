@@ -35,7 +35,8 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
     return process.readAllStandardOutput();
 }
 
-void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& screen, const QStringList& env)
+void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& screen, const QStringList& env,
+                               bool openbox)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -48,6 +49,8 @@ void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& scre
     QStringList args = {QStringLiteral(GLINT_SOURCE_DIR "/tests/support/xvfb_run.py")};
     if (!screen.isEmpty())
         args << QStringLiteral("--screen") << screen;
+    if (openbox)
+        args << QStringLiteral("--openbox");
     args << QStringLiteral("24") << QCoreApplication::applicationFilePath()
          << QStringLiteral("--gtest_also_run_disabled_tests")
          << QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite));

@@ -14,8 +14,8 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
 
 // Runs this test program's disabled cases of the suite again on an Xvfb server of their own with Qt's xcb
 // platform (a 24-bit screen, 1024 x 768 unless a size "WIDTHxHEIGHT" is given, with the variables of env
-// added to the environment) and expects count of them to pass.
+// added to the environment, under openbox when asked) and expects count of them to pass.
 void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& screen = {},
-                               const QStringList& env = {});
+                               const QStringList& env = {}, bool openbox = false);
 
 } // namespace glint::test
