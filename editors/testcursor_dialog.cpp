@@ -90,8 +90,10 @@ void TTestCursorDialog::ShowFrame(int index)
 void SetTestPanelCursor(TTestCursorDialog& form, const QCursor& cursor)
 {
     form.ui->pnTest->setCursor(cursor);
-    for (QObject* child : form.ui->pnTest->children())
-        if (auto* widget = qobject_cast<QWidget*>(child))
+    // The parts of a control that set a cursor of their own (the memo's text area, its I-beam)
+    // are the control too; a drop-down list's pop-up is a window of its own and keeps its arrow.
+    for (QWidget* widget : form.ui->pnTest->findChildren<QWidget*>())
+        if (!widget->isWindow())
             widget->setCursor(cursor);
 }
 

@@ -26,7 +26,7 @@ public:
 
     void FormCreate();
     void DrawTestPicture();
-    // The frames play on pnTest and its direct children; none: the ordinary cursor.
+    // The frames play on pnTest and the controls on it; none: the ordinary cursor.
     void SetFrames(std::vector<TTestCursorFrame> frames);
     const std::vector<TTestCursorFrame>& Frames() const { return frames_; }
     int CurrentFrame() const { return current_; }
@@ -43,7 +43,7 @@ private:
     QPoint pen_;
 };
 
-// Gives pnTest and every control placed directly on it the cursor.
+// Gives pnTest and every control placed on it, with all its parts, the cursor.
 void SetTestPanelCursor(TTestCursorDialog& form, const QCursor& cursor);
 
 // The cursor's side on this platform.

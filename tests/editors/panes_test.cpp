@@ -4,6 +4,7 @@
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
+#include "editors/MainHarness.h"
 #include "editors/iconeditor_panes.h"
 #include "editors/testcursor_dialog.h"
 #include "editors/frametime_dialog.h"
@@ -362,6 +363,39 @@ TEST(CursorTest, WindowShowsTheCursorOnThePanelOnly)
     };
     e.panes().TestCursor();
     EXPECT_EQ(shown, 1);
+}
+
+// Cursor > Test in the main window, on a cursor and on an animation: every control on the panel
+// and every part of one (the memo's text area sets an I-beam of its own) shows the test cursor;
+// the Close button keeps the ordinary one.
+TEST(CursorTest, EveryPartOfThePanelsControlsShowsTheCursor)
+{
+    QTemporaryDir dir;
+    test::MainWithEditors w;
+    const QString files[] = {MakeCursor(dir, 5, 7), MakeAni(dir, "bare")};
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        TIconEditorWindow* editor = w.Open(file);
+        ASSERT_TRUE(editor);
+        int shown = 0;
+        editor->DialogRunner = [&](QDialog& d) {
+            auto& form = static_cast<TTestCursorDialog&>(d);
+            ++shown;
+            const QCursor cursor = form.ui->pnTest->cursor();
+            EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+            const QList<QWidget*> parts = form.ui->pnTest->findChildren<QWidget*>();
+            EXPECT_TRUE(parts.contains(form.ui->Memo->viewport()));
+            for (QWidget* part : parts)
+                if (!part->isWindow())
+                    EXPECT_TRUE(part->cursor() == cursor)
+                        << part->metaObject()->className() << " " << part->objectName().toStdString() << " in "
+                        << part->parentWidget()->objectName().toStdString() << " shows shape " << part->cursor().shape();
+            EXPECT_EQ(form.ui->btClose->cursor().shape(), Qt::ArrowCursor);
+            return int(QDialog::Rejected);
+        };
+        w.TriggerEnabled("mnCursorTest");
+        EXPECT_EQ(shown, 1);
+    }
 }
 
 TEST(CursorTest, AnimationCyclesItsFrames_EmptyCursorGivesTheErrorAndNoWindow)
