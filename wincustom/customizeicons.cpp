@@ -19,9 +19,11 @@
 
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QTabBar>
 
 namespace glint {
 
@@ -136,6 +138,16 @@ TCustomizeIconsDialog::TCustomizeIconsDialog(TWinServices& services, const QStri
 }
 
 TCustomizeIconsDialog::~TCustomizeIconsDialog() = default;
+
+void TCustomizeIconsDialog::showEvent(QShowEvent* event) {
+    // Wide enough for every tab as it opens: the tab bar's scroll arrows are for a window the
+    // user makes narrower. The tabs know their sizes once they show, just before the window.
+    const QMargins around = layout()->contentsMargins();
+    const int wanted = ui_->pc->tabBar()->sizeHint().width() + around.left() + around.right();
+    if (!shownOnce_ && width() < wanted) resize(wanted, height());
+    shownOnce_ = true;
+    QDialog::showEvent(event);
+}
 
 void TCustomizeIconsDialog::ReadSettingsTab() {
     // Filling the tab is no edit.

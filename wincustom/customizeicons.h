@@ -71,6 +71,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -92,6 +93,8 @@ private:
     TSaveIcoDialog* saveDialog_ = nullptr;
     TSaveIcoDialog* typeSaveDialog_ = nullptr;
     bool filling_ = false;
+    // Widened for its tabs at the first showing only: a later one keeps the user's width.
+    bool shownOnce_ = false;
 };
 
 // The main window's command: hides and disables the owner while the window runs. Tests pass a

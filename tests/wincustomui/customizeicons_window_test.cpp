@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -411,6 +412,35 @@ TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
         EXPECT_TRUE(main.isVisible());
         EXPECT_TRUE(main.isEnabled());
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// View > Customize Windows opens the window wide enough for every tab: none lies beyond the
+// tab bar's visible width, where only the scroll arrows would reach it.
+TEST_F(CIconsWindow, OpensWideEnoughForEveryTab) {
+    ResetConfigFileName();
+    TProgramServices program;
+    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
+    TMainWindow main(program, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main.show();
+    QStringList tabs, cut;
+    QTimer::singleShot(0, [&] {
+        auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
+        if (!tool) return;
+        const QTabBar* bar = tool->Form()->pc->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            tabs << bar->tabText(i);
+            const QRect r = bar->tabRect(i);
+            if (!bar->rect().contains(r))
+                cut << QStringLiteral("%1 at %2..%3 of %4").arg(bar->tabText(i)).arg(r.left()).arg(r.right()).arg(bar->width());
+        }
+        QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+    });
+    main.Action(QStringLiteral("mnCustomizeWin"))->trigger();
+    EXPECT_TRUE(tabs.contains(QStringLiteral("Settings"))) << tabs.join(u',').toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
