@@ -357,6 +357,9 @@ struct TCommandLineRead {
     std::condition_variable prepared;
     std::thread thread;
     QString path; // canonical
+    // Set once the file is opened (or could not be): a share of that open.
+    bool opened = false;
+    std::optional<TFileMappingStream::TReadOnce::TOpen> open;
     // Set once the headers and directory are read (or the read gave up): the directory's count
     // of icon groups, when the file is a PE module.
     bool counted = false;
@@ -390,6 +393,8 @@ void StartModuleReadAhead(const QString& path)
     if (read.thread.joinable())
         return;
     read.path = QFileInfo(path).canonicalFilePath();
+    read.opened = false;
+    read.open.reset();
     read.counted = false;
     read.iconGroups.reset();
     if (read.path.isEmpty())
@@ -397,6 +402,21 @@ void StartModuleReadAhead(const QString& path)
     try {
         read.thread = std::thread([&read, file = read.path] {
             std::unique_ptr<TModuleGroups> groups;
+            // The file's one open: the kind, the groups and the window's open take it.
+            std::optional<TFileMappingStream::TReadOnce> once;
+            try {
+                once.emplace(file, LargestEditorFile);
+            } catch (...) {
+                // The open reads the file itself and tells what is wrong with it.
+            }
+            {
+                const std::lock_guard<std::mutex> hold(read.lock);
+                if (std::optional<TFileMappingStream::TReadOnce::TOpen> open =
+                        once ? TFileMappingStream::TReadOnce::ShareOpen(file) : std::nullopt)
+                    read.open.emplace(std::move(*open));
+                read.opened = true;
+                read.prepared.notify_all();
+            }
             try {
                 TFileKind kind = fkUnknown;
                 int sub = 0;
@@ -415,12 +435,27 @@ void StartModuleReadAhead(const QString& path)
             }
             const std::lock_guard<std::mutex> done(read.lock);
             read.groups = std::move(groups);
-            read.counted = true;
+            read.opened = read.counted = true;
             read.prepared.notify_all();
         });
     } catch (const std::system_error&) {
         // No thread: the open reads the file itself.
     }
+}
+
+std::optional<TFileMappingStream::TReadOnce::TOpen> TakeModuleReadAheadOpen(const QString& path)
+{
+    TCommandLineRead& read = CommandLineRead();
+    std::unique_lock<std::mutex> hold(read.lock);
+    if (!read.thread.joinable() || path.isEmpty() || QFileInfo(path).canonicalFilePath() != read.path)
+        return std::nullopt;
+    read.prepared.wait(hold, [&] { return read.opened; });
+    std::optional<TFileMappingStream::TReadOnce::TOpen> taken;
+    if (read.open) {
+        taken.emplace(std::move(*read.open));
+        read.open.reset();
+    }
+    return taken;
 }
 
 std::optional<int> ModuleReadAheadIconGroups(const QString& path)
@@ -451,6 +486,7 @@ std::unique_ptr<TModuleGroups> TakeModuleReadAhead(const QString& path)
     {
         const std::lock_guard<std::mutex> hold(read.lock);
         groups = std::move(read.groups);
+        read.open.reset();
     }
     if (!same)
         return nullptr;

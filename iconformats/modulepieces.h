@@ -125,8 +125,11 @@ std::unique_ptr<TModuleGroups> ReadModuleGroups(const QString& path,
                                                 std::optional<TFileMappingStream::TReadOnce::TOpen> open = {});
 
 // A file named on the command line, read as ReadModuleGroups does on a thread of its own while the
-// main window is built, when it is a PE module; one at a time.
+// main window is built, when it is a PE module; one at a time. The file is opened there once.
 void StartModuleReadAhead(const QString& path);
+// That open of path (TReadOnce::ShareOpen), for the open that reads the file to take instead of
+// opening it again; nothing when path is not being read ahead or could not be opened. Taken once.
+std::optional<TFileMappingStream::TReadOnce::TOpen> TakeModuleReadAheadOpen(const QString& path);
 // The icon groups the directory of path lists (TModulePieces::IconGroups), once the read ahead
 // of path has read it; nothing when path is not being read ahead as a PE module.
 std::optional<int> ModuleReadAheadIconGroups(const QString& path);

@@ -189,7 +189,12 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
     // The file is opened once: its kind is looked for in its head, and the editors' readers take
     // the whole of it from the same open; a library's readers take the open and read the parts
     // they need from it (a collection all of it).
-    std::optional<TFileMappingStream::TReadOnce> once(std::in_place, path, LargestEditorFile);
+    // A file named on the command line was opened by its read ahead since the start.
+    std::optional<TFileMappingStream::TReadOnce> once;
+    if (std::optional<TFileMappingStream::TReadOnce::TOpen> open = TakeModuleReadAheadOpen(path))
+        once.emplace(path, LargestEditorFile, std::move(*open));
+    else
+        once.emplace(path, LargestEditorFile);
     TFileKind detected = fkUnknown;
     int sub = 0;
     DetectFileKind(path, detected, sub);
@@ -275,6 +280,8 @@ TDocumentWindow* TMainOpening::OpenCursorLibrary(const QString& path)
 {
     if (TDocumentWindow* open = ShowIfOpen(path))
         return open;
+    // Opened once, as by OpenDocument: the window's readers take this open.
+    const TFileMappingStream::TReadOnce once(path, LargestEditorFile);
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);

@@ -107,7 +107,10 @@ TFileKind Detect(const QString& file, int& subKind, TMemoryStream* whole)
     TFileKind kind = fkUnknown;
     subKind = 0;
     QByteArray bytes;
-    if (whole && (HeldSmallFile(file, bytes) || ReadSmallFile(file, bytes))) {
+    // Where the file's one open lives on this thread, a file it does not hold whole (too large to
+    // be read whole here) is not opened again: its kind comes from that open's head.
+    const bool opened = TFileMappingStream::TReadOnce::Lives(file);
+    if (whole && (HeldSmallFile(file, bytes) || (!opened && ReadSmallFile(file, bytes)))) {
         *whole = TMemoryStream(std::move(bytes));
         // As DetectFileKind: a read failure midway leaves what was found so far.
         try {
