@@ -1,6 +1,7 @@
 // Opening a file in the main window reads it once: the kind and the document's reader work from
-// the same bytes, for every kind an editor opens. The opens are counted by the kernel (inotify), and the document's images are
-// compared with what icoutils and ImageMagick read from the same files.
+// the same bytes, for every kind an editor opens and for 16-bit modules, which open in a library
+// window. The opens are counted by the kernel (inotify), and the document's images are compared
+// with what icoutils and ImageMagick read from the same files.
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
@@ -8,9 +9,11 @@
 
 #include "iconformats/icon.h"
 #include "iconformats/iconproject.h"
+#include "libraries/librarywindow.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "shell/mainwindow.h"
+#include "support/ModuleShapes.h"
 #include "support/ProgramSettings.h"
 
 #include <QApplication>
@@ -297,6 +300,21 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
             EXPECT_EQ(images.Get(0)->HotSpotX, 3);
             EXPECT_EQ(images.Get(0)->HotSpotY, 5);
         }
+    }
+    // 16-bit modules of icons and of cursors, under and over 1 MB, the images of their groups
+    // compared with what wrestool reads.
+    for (const char* name : {"ne-icons-mid", "ne-icons-large", "ne-cursors-mid", "ne-cursors-large"}) {
+        const test::TModuleShape& shape = test::TModuleShapes::Get().Named(QLatin1String(name));
+        SCOPED_TRACE(name);
+        OpenCounter counter(shape.path);
+        const int before = main.GetDocumentCount();
+        DropOnWindow(main, shape.path);
+        EXPECT_EQ(counter.Opens(), 1);
+        ASSERT_EQ(main.GetDocumentCount(), before + 1);
+        auto* library = dynamic_cast<TLibraryWindow*>(main.ActiveChild.data());
+        ASSERT_TRUE(library);
+        EXPECT_EQ(library->Kind(), shape.Cursors() ? TDocumentKind::CursorLibrary : TDocumentKind::IconLibrary);
+        test::ExpectShapeShown(library->Items(), 0, shape);
     }
 }
 
