@@ -200,12 +200,16 @@ const QByteArray* TFileMappingStream::TReadOnce::Whole()
     if (!whole_) {
         if (size_ > maxHeld_ || fd_ < 0)
             return nullptr;
-        // The rest behind the head, from the same open; a file shortened meanwhile keeps what
-        // was there, as a reader of the file would have found it.
+        // The rest behind the head, from the same open; a file shortened meanwhile holds what is
+        // left of it, as a reader of the file finds it now: none of the head's bytes it lost.
         const int64_t held = data_.size();
         QByteArray all(qsizetype(size_), Qt::Uninitialized);
         std::memcpy(all.data(), data_.constData(), size_t(held));
-        all.truncate(qsizetype(held + ReadAt(fd_, all.data() + held, size_ - held, held)));
+        int64_t end = held + ReadAt(fd_, all.data() + held, size_ - held, held);
+        struct stat st;
+        if (end < size_ && ::fstat(fd_, &st) == 0)
+            end = std::min(end, int64_t(st.st_size));
+        all.truncate(qsizetype(end));
         data_ = std::move(all);
         whole_ = true;
         CloseFile();

@@ -132,6 +132,11 @@ TModulePieces::~TModulePieces()
 void TModulePieces::Map(int fd, int64_t size)
 {
     fd_ = fd;
+    // An open taken from a TReadOnce knows the size the file had then: a file cut short since is
+    // read as it is now.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && int64_t(st.st_size) < size)
+        size = int64_t(st.st_size);
     fileSize_ = size;
     if (size == 0)
         return;

@@ -231,8 +231,14 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
         }
         if (groups <= 0) {
             if ((window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary))) {
-                OpenIn(window, path, kind, sub, result);
-                if (ItemsIn(*window) == 0) {
+                try {
+                    OpenIn(window, path, kind, sub, result);
+                } catch (const Exception&) {
+                    // No cursor could be read (its resources are damaged): the icon library's
+                    // raw scan may still find its images, and that open tells what is wrong.
+                    window = nullptr;
+                }
+                if (window && ItemsIn(*window) == 0) {
                     delete window;
                     window = nullptr;
                     result = 0;

@@ -256,6 +256,7 @@ TEST_F(ModuleRoads, SavesWriteEveryImageAsTheModuleHoldsIt)
         ASSERT_TRUE(QFile::copy(shape.path, copy));
         TLibraryWindow* lib = OpenBy(TRoad::FileOpen, copy);
         ASSERT_TRUE(lib);
+        ASSERT_EQ(lib->Kind(), shape.Cursors() ? TDocumentKind::CursorLibrary : TDocumentKind::IconLibrary);
         // Icons: a 16-bit and a 32-bit library; cursors: a cursor library.
         const std::vector<int> entries = shape.Cursors() ? std::vector<int>{1} : std::vector<int>{3, 2};
         QStringList written;
