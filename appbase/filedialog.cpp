@@ -152,7 +152,7 @@ void TFileDialogBase::PreferTypedFile()
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
     QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
-    if (!name || focusWidget() != name || !selection || !selection->hasSelection())
+    if (!name || !selection || !selection->hasSelection())
         return;
     QModelIndexList folders;
     bool files = false;
@@ -162,7 +162,15 @@ void TFileDialogBase::PreferTypedFile()
         else
             files = true;
     }
-    if (folders.isEmpty())
+    if (folders.isEmpty()) {
+        // Typed names select the files the list shows, and Qt then opens that selection alone:
+        // a name the type filter hides (a GIF under "Icon files") was left out without a word.
+        // With files alone selected, the names in the box are the files, as the user sees them.
+        if (files && !name->text().trimmed().isEmpty())
+            selection->clearSelection();
+        return;
+    }
+    if (focusWidget() != name)
         return;
     const QString typed = name->text();
     if (!files && (typed.isEmpty() || !QFileInfo(directory().absoluteFilePath(typed)).isFile()))

@@ -93,6 +93,20 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
     }
 }
 
+// Opens the files in order; the messages of those that failed.
+QStringList OpenEach(TMainOpening& opening, const QStringList& paths)
+{
+    QStringList messages;
+    for (const QString& path : paths) {
+        try {
+            opening.OpenDocument(path);
+        } catch (const Exception& e) {
+            messages << e.Message();
+        }
+    }
+    return messages;
+}
+
 const char16_t* const kSuffixCursor = u" /Import as cursor";
 const char16_t* const kSuffixIcon = u" /Import as icon";
 const char16_t* const kSuffixLibrary = u" /Import as library";
@@ -324,15 +338,7 @@ void TMainOpening::aFileOpenExecute()
     dialog.Filter = FileOpenFilter();
     if (!dialog.Execute())
         return;
-    QStringList messages;
-    for (const QString& file : dialog.Files) {
-        try {
-            OpenDocument(file);
-        } catch (const Exception& e) {
-            messages << e.Message();
-        }
-    }
-    ShowErrors(messages);
+    ShowErrors(OpenEach(*this, dialog.Files));
 }
 
 int TMainOpening::OpenCommandLine()
@@ -470,9 +476,8 @@ void TMainOpening::DropFiles(const QStringList& paths)
         return;
     const bool folder = std::any_of(paths.begin(), paths.end(), [](const QString& p) { return QFileInfo(p).isDir(); });
     if (paths.size() <= 3 && !folder) {
-        // A failure ends the drop and reaches the error handler.
-        for (const QString& path : paths)
-            OpenDocument(path);
+        // As File > Open: a file that fails is told, and the others open all the same.
+        ShowErrors(OpenEach(*this, paths));
         return;
     }
     if (!main_.CreateDocument(QStringLiteral("aFileNewIconLib")))

@@ -6,11 +6,13 @@
 #include "editors/model/iconeditor_document.h"
 #include "editors/EditorHarness.h"
 #include "OpenThroughTheMenu.h"
+#include "editors/MainHarness.h"
 
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_open.h"
+#include "appbase/appexception.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
@@ -20,6 +22,14 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <QWindow>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -285,6 +295,154 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     EXPECT_NE(shown, before) << "the tab showed the document opened before";
     EXPECT_EQ(client->currentWidget(), opened);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("wrong.ico"));
+}
+
+
+// Files that fail beside files that open, by every road that opens several files at once: each
+// failure is told with the file's name, and the good files open all the same.
+struct TMixedFiles {
+    QTemporaryDir dir;
+    QString At(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    TMixedFiles()
+    {
+        // By ImageMagick: an animated GIF cut to its first tenth, a still one cut inside its
+        // picture, and an icon.
+        const QString anim = At("anim.gif"), still = At("still.gif");
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                    {"-size", "32x32", "xc:red", "xc:lime", "xc:blue", "-loop", "0", anim},
+                                    "imagemagick-6.q16"));
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "64x64", "plasma:", still},
+                                    "imagemagick-6.q16"));
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "32x32", "xc:green", At("good.ico")},
+                                    "imagemagick-6.q16"));
+        const QByteArray a = ReadBytes(anim), g = ReadBytes(still);
+        EXPECT_GT(g.size(), 1000);
+        WriteBytes(At("cutp10.gif"), a.left(a.size() / 10));
+        WriteBytes(At("cut1.gif"), g.left(g.size() / 2));
+        // A colour-mapped TGA whose map entries are 12 bits wide.
+        QByteArray tga(18, '\0');
+        tga[1] = 1, tga[2] = 1, tga[5] = 2, tga[7] = 12, tga[12] = 1, tga[14] = 1, tga[16] = 8;
+        tga += QByteArray(2 * 2, '\x0F') + QByteArray(1, '\0');
+        WriteBytes(At("map12.tga"), tga);
+    }
+};
+
+// What the main window showed about the failures: the texts of message boxes (its own or the
+// error handler's), or the lines of the error list.
+struct TToldErrors {
+    QStringList box, list;
+    TToldErrors() { SetExceptionHandler([this](const QString& m) { box << m; }); }
+    ~TToldErrors() { SetExceptionHandler({}); }
+    TToldErrors(const TToldErrors&) = delete;
+    TToldErrors& operator=(const TToldErrors&) = delete;
+    TDialogRunner Runner()
+    {
+        return [this](QDialog& d) {
+            if (auto* message = qobject_cast<QMessageBox*>(&d))
+                box << message->text();
+            else if (auto* errors = dynamic_cast<TErrorListDialog*>(&d))
+                list << errors->Lines();
+            return int(QDialog::Accepted);
+        };
+    }
+};
+
+// File > Open by its key, the names typed into the dialog once it has listed its folder (the
+// list then selects the names it shows), then Return.
+void TypeIntoOpenDialog(TMainWindow& main, const QString& folder, const QString& typed)
+{
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    test::MainModule()->OpenIconDialog.SetInitialDir(folder);
+    bool closed = false;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QApplication::setActiveWindow(&fd);
+        auto* model = fd.findChild<QFileSystemModel*>();
+        auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_TRUE(model && name);
+        if (!model || !name)
+            return int(QDialog::Rejected);
+        // The icon is listed under the first entry of the type list.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(QDir(folder).filePath(QStringLiteral("good.ico"))).isValid(); },
+                                    60000));
+        for (const QChar c : typed)
+            QTest::keyClick(fd.windowHandle(), c.toLatin1());
+        QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
+        closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
+        if (!closed)
+            fd.reject();
+        return fd.result();
+    };
+    main.UpdateUIOnIdle();
+    QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    dialog.Runner = {};
+    EXPECT_TRUE(closed) << "Return left the Open dialog up";
+}
+
+void DropOnWindow(TMainWindow& main, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&main, &drop);
+}
+
+TEST(OpenMessages, EveryFileThatFailsIsToldWhateverElseOpened)
+{
+    const TMixedFiles files;
+    const struct {
+        std::vector<const char*> names;
+    } cases[] = {
+        {{"cutp10.gif", "good.ico"}},
+        {{"good.ico", "cut1.gif"}},
+        {{"map12.tga", "good.ico", "cutp10.gif"}},
+    };
+    enum class TRoad { TypedInOpen, CommandLine, Drop };
+    for (const TRoad road : {TRoad::TypedInOpen, TRoad::CommandLine, TRoad::Drop})
+        for (const auto& c : cases) {
+            QStringList names, paths;
+            for (const char* n : c.names) {
+                names << QLatin1String(n);
+                paths << files.At(n);
+            }
+            SCOPED_TRACE(testing::Message() << "road " << int(road) << ": " << names.join(u' ').toStdString());
+            test::MainWithEditors window;
+            TMainWindow& main = *window.main;
+            TToldErrors told;
+            main.DialogRunner = told.Runner();
+            switch (road) {
+            case TRoad::TypedInOpen:
+                TypeIntoOpenDialog(main, files.dir.path(), u'"' + names.join(QStringLiteral("\" \"")) + u'"');
+                break;
+            case TRoad::CommandLine:
+                main.CommandLine = paths;
+                main.Opening().OpenCommandLine();
+                break;
+            case TRoad::Drop:
+                DropOnWindow(main, paths);
+                break;
+            }
+            main.DialogRunner = {};
+            QStringList opened;
+            for (int i = 0; i < main.GetDocumentCount(); ++i)
+                opened << QFileInfo(main.GetDocument(i)->FileName).fileName();
+            EXPECT_EQ(opened, QStringList{QStringLiteral("good.ico")});
+            QStringList bad = paths.filter(QRegularExpression(QStringLiteral("(gif|tga)$")));
+            // One failure in a box (the command line lists its failures always), more in the list.
+            const QStringList& shown = bad.size() == 1 && road != TRoad::CommandLine ? told.box : told.list;
+            EXPECT_EQ((bad.size() == 1 && road != TRoad::CommandLine ? told.list : told.box), QStringList());
+            EXPECT_EQ(shown.size(), bad.size()) << told.box.join(u'\n').toStdString() << told.list.join(u'\n').toStdString();
+            for (int i = 0; i < std::min(bad.size(), shown.size()); ++i) {
+                EXPECT_TRUE(shown[i].endsWith(QStringLiteral(": ") + bad[i])) << shown[i].toStdString();
+                EXPECT_GT(shown[i].size(), bad[i].size() + 10) << "no cause: " << shown[i].toStdString();
+            }
+        }
 }
 
 } // namespace

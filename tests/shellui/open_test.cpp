@@ -568,11 +568,14 @@ TEST_F(Opening, DropsOpenUpToThreeFilesElseFillANewLibrary)
     EXPECT_EQ(log.size(), 1);
     EXPECT_TRUE(log.value(0).startsWith(QStringLiteral("cursor:open c.cur")));
 
-    // A failing file ends the drop; the files after it are not opened.
+    // A failing file is told; the files after it open all the same.
     log.clear();
+    shown.clear();
     const int before = main->GetDocumentCount();
-    EXPECT_THROW(main->Opening().DropFiles({P("c.pcx"), P("other.ico")}), Exception);
-    EXPECT_EQ(main->GetDocumentCount(), before);
+    main->Opening().DropFiles({P("c.pcx"), P("other.ico")});
+    EXPECT_EQ(main->GetDocumentCount(), before + 1);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Error|Unknown file format: ") + P("c.pcx")});
+    EXPECT_EQ(errors, QStringList());
 }
 
 // A document that cannot take what it was made for says so instead of doing nothing.
