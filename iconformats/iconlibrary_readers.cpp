@@ -189,7 +189,11 @@ bool T16BitReader::Read(bool withIcons) {
                             // An image without data is nothing to show or keep.
                             if (image->HasData()) icon->Images().Add(std::move(image));
                         } else {
-                            e.dwBytesInRes = uint32_t(size);
+                            // A block is padded to the table's unit: the directory's byte count
+                            // is the image when the block is that count padded, else the block.
+                            const uint64_t unit = uint64_t(1) << std::min<int>(table.shift, 63);
+                            const bool padded = e.dwBytesInRes > 0 && e.dwBytesInRes <= size && size - e.dwBytesInRes < unit;
+                            if (!padded) e.dwBytesInRes = uint32_t(size);
                             TSpanStream block(Data(bytes_) + at, int64_t(size));
                             auto image = IconImageFromEntryData<TFileIconImage>(block, e);
                             if (image->HasData()) icon->Images().Add(std::move(image));

@@ -131,24 +131,33 @@ QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibr
 }
 
 // For each image of the module's icon, the library image that stands for it: the first one left
-// of its size and depth, else of its size (a depth changed). Empty when the icon's images are not
-// the module's ones.
+// that stores the same bytes (untouched), else of its size and depth, else of its size (a depth
+// changed), else the first one left (a new size). Empty when the counts differ.
 std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList& ours) {
     if (module.Count() != ours.Count()) return {};
+    std::vector<QByteArray> theirBytes, ourBytes;
+    for (int k = 0; k < module.Count(); ++k) {
+        theirBytes.push_back(Stored(*module[k]));
+        ourBytes.push_back(Stored(*ours[k]));
+    }
     std::vector<int> order(size_t(module.Count()), -1);
     std::vector<bool> taken(size_t(ours.Count()), false);
-    for (const bool depth : {true, false})
+    enum { sameBytes, sizeAndDepth, size, any };
+    for (const int match : {sameBytes, sizeAndDepth, size, any})
         for (int k = 0; k < module.Count(); ++k) {
             const TIconImage& theirs = *module[k];
-            for (int j = 0; j < ours.Count() && order[size_t(k)] < 0; ++j)
-                if (!taken[size_t(j)] && ours[j]->GetWidth() == theirs.GetWidth() &&
-                    ours[j]->GetHeight() == theirs.GetHeight() &&
-                    (!depth || ours[j]->GetBitsPerPixel() == theirs.GetBitsPerPixel())) {
+            for (int j = 0; j < ours.Count() && order[size_t(k)] < 0; ++j) {
+                if (taken[size_t(j)]) continue;
+                const bool sides = ours[j]->GetWidth() == theirs.GetWidth() && ours[j]->GetHeight() == theirs.GetHeight();
+                if ((match == sameBytes && ourBytes[size_t(j)] == theirBytes[size_t(k)]) ||
+                    (match == sizeAndDepth && sides && ours[j]->GetBitsPerPixel() == theirs.GetBitsPerPixel()) ||
+                    (match == size && sides) || match == any) {
                     order[size_t(k)] = j;
                     taken[size_t(j)] = true;
                 }
+            }
         }
-    return std::find(order.begin(), order.end(), -1) == order.end() ? order : std::vector<int>{};
+    return order;
 }
 
 // The library with the images of each icon in the module's order, where they were only put in
@@ -310,9 +319,8 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             groups.push_back(g);
         }
     if (int(groups.size()) != library.GetCount()) return SIconAmounts;
-    // Every group's members are found before any of them is renamed.
+    // Every group's members are found before any image resource is added.
     std::vector<std::vector<TIconCursorResourceDetails*>> members;
-    std::set<const TResourceDetails*> used;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (groups[i]->GetImageCount() != library.GetIcon(int(i))->Images().Count()) return SFrames.arg(i);
         std::vector<TIconCursorResourceDetails*> images;
@@ -320,7 +328,6 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             TIconCursorResourceDetails* image = groups[i]->GetImage(j);
             if (!image) throw Exception(QStringLiteral("Icon %1, subicon %2: the image resource is missing").arg(i).arg(j));
             images.push_back(image);
-            used.insert(image);
         }
         members.push_back(images);
     }
@@ -330,39 +337,49 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             if (groups[k]->ResourceLanguage == groups[i]->ResourceLanguage &&
                 library.Icons.Name(int(k)).compare(library.Icons.Name(int(i)), Qt::CaseInsensitive) == 0)
                 return SNameTaken.arg(i).arg(library.Icons.Name(int(i)));
-    // New numbers start above every icon resource outside the groups, so none repeats.
+    // Only what changed is written: an image whose bytes are the module's keeps its resource and
+    // directory entry, an edited one takes its resource's place and number, and a group with
+    // neither a change nor a new name keeps its directory as it is.
+    const TStoredImages stored = StoredImages(library);
+    std::map<const TResourceDetails*, QByteArray> before;
+    for (const auto& images : members)
+        for (const TIconCursorResourceDetails* member : images) before.emplace(member, member->Data().Bytes());
+    // An image resource an unchanged entry names stays as it is for that entry.
+    std::set<const TResourceDetails*> kept;
+    for (size_t i = 0; i < groups.size(); ++i)
+        for (size_t j = 0; j < members[i].size(); ++j)
+            if (stored[i][j] == before[members[i][j]]) kept.insert(members[i][j]);
+    // New numbers, for edited images whose resource is shared with other bytes, start above every
+    // icon resource of the module, so none repeats.
     int next = 0;
     for (int i = 0; i < module.GetResourceCount(); ++i) {
         const TResourceDetails* d = module.GetResourceDetails(i);
-        if (d->ResourceType() == QLatin1String("3") && !used.count(d)) {
-            bool ok = false;
-            const int n = d->ResourceName().toInt(&ok);
-            if (ok) next = std::max(next, n);
-        }
+        if (d->ResourceType() == QLatin1String("3")) next = std::max(next, d->ResourceName().toInt());
     }
-    const TStoredImages stored = StoredImages(library);
     // An image resource several groups share keeps one number while they store the same bytes
-    // in it; a group whose image differs gets a resource of its own.
-    std::map<const TIconCursorResourceDetails*, std::pair<int, QByteArray>> written;
+    // in it; a group whose image differs gets a resource of its own, which later groups storing
+    // the same bytes share.
+    std::map<const TIconCursorResourceDetails*, std::vector<std::pair<int, QByteArray>>> written;
     for (size_t i = 0; i < groups.size(); ++i) {
         const TIcon& icon = *library.GetIcon(int(i));
-        groups[i]->SetResourceName(library.Icons.Name(int(i)));
+        if (groups[i]->ResourceName() != library.Icons.Name(int(i))) groups[i]->SetResourceName(library.Icons.Name(int(i)));
         QByteArray dir = groups[i]->Data().Bytes();
+        bool changed = false;
         for (size_t j = 0; j < members[i].size(); ++j) {
+            TIconCursorResourceDetails* member = members[i][j];
+            if (stored[i][j] == before[member]) continue;
+            changed = true;
             TIconDirEntry e;
             const QByteArray data = icon.Images()[int(j)]->FileData(e);
-            TIconCursorResourceDetails* member = members[i][j];
-            const auto earlier = written.find(member);
-            int number = 0;
-            if (earlier != written.end() && earlier->second.second == data) {
-                number = earlier->second.first;
+            std::vector<std::pair<int, QByteArray>>& versions = written[member];
+            const auto same = std::find_if(versions.begin(), versions.end(), [&](const auto& v) { return v.second == data; });
+            int number = groups[i]->GetImageId(int(j));
+            if (same != versions.end()) {
+                number = same->first;
             } else {
-                number = ++next;
-                if (next > 0xFFFF) throw Exception(QStringLiteral("Too many images for one module"));
-                if (earlier == written.end()) {
-                    written[member] = {number, data};
-                    member->SetResourceName(QString::number(number));
-                } else {
+                if (!versions.empty() || kept.count(member)) {
+                    number = ++next;
+                    if (next > 0xFFFF) throw Exception(QStringLiteral("Too many images for one module"));
                     auto* copy = static_cast<TIconCursorResourceDetails*>(TResourceDetails::CreateNew(
                         ResourceDetailsClassOf<TIconResourceDetails>(), &module, member->ResourceLanguage,
                         QString::number(number)));
@@ -371,6 +388,7 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
                     copy->MemoryFlags = member->MemoryFlags;
                     member = copy;
                 }
+                versions.emplace_back(number, data);
                 TMemoryStream bytes(data);
                 member->ChangeData(bytes);
             }
@@ -378,6 +396,7 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
             e.Encode(entry);
             PutU16LE(entry + 12, uint16_t(number));
         }
+        if (!changed) continue;
         TMemoryStream d(dir);
         groups[i]->ChangeData(d);
     }

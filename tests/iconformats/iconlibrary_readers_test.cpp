@@ -100,6 +100,34 @@ TEST(IconLibraryReaders, SixteenBitLibraries) {
     }
 }
 
+// A 16-bit module pads each block to its unit (16 bytes at shift 4): an image is the byte count
+// its directory gives when the block is that count padded, else the whole block.
+TEST(IconLibraryReaders, SixteenBitImagesLeaveTheirBlocksPadding) {
+    const QByteArray image = SeededDib(16, 4, 1);
+    ASSERT_EQ(image.size(), 296);
+    struct Case {
+        int shift;
+        int64_t listed;  // the directory's byte count; -1 as written
+        int read;        // the bytes the image holds
+    };
+    const Case cases[] = {
+        {4, -1, 296}, {0, -1, 296}, {4, 297, 297},
+        // Counts the block cannot be the padding of: the block.
+        {4, 0, 304}, {4, 288, 304}, {4, 305, 304}, {4, 0x7FFFFFFF, 304},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = MakeNeLibrary({{image}, {{1}}, {"ICL", "a"}, c.shift});
+        const qsizetype group = bytes.lastIndexOf(QByteArray("\0\0\x01\0\x01\0\x10\x10", 8));
+        ASSERT_GT(group, 0);
+        if (c.listed >= 0) Put32(bytes, int(group + 6 + 8), uint32_t(c.listed));
+        T16BitReader reader("/x/lib.icl", bytes);
+        ASSERT_TRUE(reader.ReadIcons()) << reader.LastError.toStdString();
+        const TIconImage& read = *reader.Names.GetIcon(0)->Images()[0];
+        EXPECT_EQ(read.Data().size(), c.read) << c.shift << " " << c.listed;
+        EXPECT_EQ(read.Data().left(296), image) << c.shift << " " << c.listed;
+    }
+}
+
 TEST(IconLibraryReaders, WrestoolReadsTheHandBuiltLibrariesAlike) {
     QTemporaryDir dir;
     const std::vector<QByteArray> images = {SeededDib(16, 4, 1), SeededDib(32, 8, 2)};

@@ -13,10 +13,13 @@
 #include "editors/model/iconeditor_document.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/iconlibrary.h"
 #include "platform/bitmap.h"
+#include "platform/endian.h"
 #include "appbase/commondialogs.h"
 #include "support/Oracle.h"
 #include "support/QtPrint.h"
+#include "support/SolidIcon.h"
 #include "LibrarySaveTest.h"
 
 #include <QCryptographicHash>
@@ -25,7 +28,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTest>
+
+#include <cstring>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +81,22 @@ pe.set_bytes_at_offset(pe.get_offset_from_rva(two.OffsetToData), pe.get_data(one
 pe.write(sys.argv[2])
 )";
 
+// Every resource of the module by type, name and language: an icon group's directory as it
+// stands, any other resource's SHA-256.
+const char* const kResourcesScript = R"(import hashlib, json, sys
+import pefile
+pe = pefile.PE(sys.argv[1])
+out = {}
+key = lambda e: str(e.name) if e.name is not None else str(e.id)
+for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+    for n in t.directory.entries:
+        for l in n.directory.entries:
+            s = l.data.struct
+            d = pe.get_data(s.OffsetToData, s.Size)
+            out['/'.join([key(t), key(n), str(l.id)])] = d.hex() if t.id == 14 else hashlib.sha256(d).hexdigest()
+print(json.dumps(out))
+)";
+
 // side x side pixels of one colour as ImageMagick's rgba output gives them.
 QByteArray Rgba(int side, uint32_t rgba)
 {
@@ -82,6 +105,35 @@ QByteArray Rgba(int side, uint32_t rgba)
         for (int shift : {24, 16, 8, 0})
             out += char((rgba >> shift) & 0xFF);
     return out;
+}
+
+// An icon file of two 194 x 313 images (32 and 24 bits) whose directory gives both sides as 0.
+QByteArray TallIco()
+{
+    const int w = 194, h = 313;
+    QByteArray file(6 + 2 * 16, '\0');
+    const auto at = [](QByteArray& b, int offset) { return reinterpret_cast<uint8_t*>(b.data()) + offset; };
+    PutU16LE(at(file, 2), 1);
+    PutU16LE(at(file, 4), 2);
+    int k = 0;
+    for (const int bits : {32, 24}) {
+        const int rows = (w * bits + 31) / 32 * 4, mask = (w + 31) / 32 * 4;
+        QByteArray dib(40 + (rows + mask) * h, '\0');
+        PutU32LE(at(dib, 0), 40);
+        PutU32LE(at(dib, 4), w);
+        PutU32LE(at(dib, 8), 2 * h);
+        PutU16LE(at(dib, 12), 1);
+        PutU16LE(at(dib, 14), uint16_t(bits));
+        for (int i = 40; i < 40 + rows * h; ++i)
+            dib[i] = char(i * 7 + bits);
+        uint8_t* entry = at(file, 6 + 16 * k++);
+        PutU16LE(entry + 4, 1);
+        PutU16LE(entry + 6, uint16_t(bits));
+        PutU32LE(entry + 8, uint32_t(dib.size()));
+        PutU32LE(entry + 12, uint32_t(file.size()));
+        file += dib;
+    }
+    return file;
 }
 
 class ModuleWriteBack : public test::LibrarySaveTest {
@@ -99,6 +151,7 @@ protected:
                               "icoutils"));
         test::WriteWholeFile(Path("groups.py"), kGroupsScript);
         test::WriteWholeFile(Path("share.py"), kShareScript);
+        test::WriteWholeFile(Path("resources.py"), kResourcesScript);
         test::WriteWholeFile(Path("main.c"), "int main(int argc, char** argv) { (void)argv; return argc; }\n");
         test::WriteWholeFile(Path("dll.c"), "__declspec(dllexport) int add(int a, int b) { return a + b; }\n");
     }
@@ -145,6 +198,13 @@ protected:
     {
         QByteArray out;
         EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {Path("groups.py"), module}, "python3-pefile", &out));
+        return QJsonDocument::fromJson(out).object();
+    }
+
+    QJsonObject Resources(const QString& module)
+    {
+        QByteArray out;
+        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {Path("resources.py"), module}, "python3-pefile", &out));
         return QJsonDocument::fromJson(out).object();
     }
 
@@ -196,6 +256,46 @@ protected:
             std::fill_n(reinterpret_cast<uint32_t*>(bitmap.ScanLine(y)), side, argb);
         lib.Items().GetIcon(item)->Images().ReplaceBitmap(bitmap, nullptr, index);
         lib.SetModified(true);
+    }
+
+    // Edit Icon on the item, in its editor the image of the side chosen in the image list, the
+    // pencil in green clicked on the pixels, then Ctrl+S, which hands the icon back to the library.
+    void DrawGreenInEditor(TLibraryWindow& lib, int item, int side, std::span<const QPoint> pixels)
+    {
+        lib.Grid().SelectOnly(item);
+        main->UpdateUIOnIdle();
+        Trigger("aLibEditIcon");
+        auto* editor = dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data());
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->Document().LibraryItem, lib.Items().GetIcon(item));
+        QApplication::setActiveWindow(main.get());
+        editor->resize(700, 600);
+        QCoreApplication::processEvents();
+        int row = 0;
+        while (row < editor->Icon().Images().Count() && editor->Icon().Images()[row]->GetWidth() != side)
+            ++row;
+        ASSERT_LT(row, editor->Icon().Images().Count()) << "no image of side " << side;
+        const QRect place = editor->ImageList().visualItemRect(editor->ImageList().item(row));
+        QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, place.center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(editor->CurrentImage()->GetWidth(), side);
+        main->UpdateUIOnIdle();
+        Trigger("aToolPencil");
+        editor->CanvasView()->SetColors(TColor(0x00FF00), clWhite, 255, 255);
+        TPixelCanvas& box = editor->Canvas().Box();
+        box.Viewport().SetScale(8);
+        QCoreApplication::processEvents();
+        for (const QPoint p : pixels)
+            QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(box, p.x(), p.y()));
+        ASSERT_TRUE(editor->GetModified());
+        editor->Canvas().viewport()->setFocus();
+        main->UpdateUIOnIdle();
+        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(editor->GetModified());
+        ASSERT_TRUE(lib.GetModified());
+        lib.ShowAndActivate();
+        main->UpdateUIOnIdle();
     }
 
     static QByteArray Sha(const QString& path)
@@ -382,43 +482,13 @@ TEST_F(ModuleWriteBack, AnIconEditedInItsEditorSavesBackInTheModulesOrder)
         ASSERT_EQ(kept.size(), (16 * 16 + 32 * 32) * 4);
         TLibraryWindow* lib = Open(path);
         ASSERT_TRUE(lib);
-        lib->Grid().SelectOnly(0);
-        main->UpdateUIOnIdle();
-        Trigger("aLibEditIcon");
-        auto* editor = dynamic_cast<TIconEditorWindow*>(main->ActiveChild.data());
-        ASSERT_TRUE(editor);
-        ASSERT_EQ(editor->Document().LibraryItem, lib->Items().GetIcon(0));
-        QApplication::setActiveWindow(main.get());
-        editor->resize(700, 600);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(editor->Icon().Images()[0]->GetWidth(), 16);
-
-        // The 16 pixel image, the pencil in green, a click on two of its pixels.
-        const QRect row = editor->ImageList().visualItemRect(editor->ImageList().item(0));
-        QTest::mouseClick(editor->ImageList().viewport(), Qt::LeftButton, {}, row.center());
-        QCoreApplication::processEvents();
-        ASSERT_EQ(editor->CurrentImage()->GetWidth(), 16);
-        main->UpdateUIOnIdle();
-        Trigger("aToolPencil");
-        editor->CanvasView()->SetColors(TColor(0x00FF00), clWhite, 255, 255);
-        TPixelCanvas& box = editor->Canvas().Box();
-        box.Viewport().SetScale(8);
-        QCoreApplication::processEvents();
         const QPoint pixels[] = {{3, 4}, {11, 9}};
-        for (const QPoint p : pixels)
-            QTest::mouseClick(editor->Canvas().viewport(), Qt::LeftButton, {}, test::CellCentre(box, p.x(), p.y()));
-        ASSERT_TRUE(editor->GetModified());
-        editor->Canvas().viewport()->setFocus();
-        main->UpdateUIOnIdle();
-        QTest::keyClick(editor->Canvas().viewport(), Qt::Key_S, Qt::ControlModifier);
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(editor->GetModified());
-        ASSERT_TRUE(lib->GetModified());
+        DrawGreenInEditor(*lib, 0, 16, pixels);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(lib->Items().GetIcon(0)->Images()[0]->GetWidth(), 32) << "the editor sorted the images";
 
-        lib->ShowAndActivate();
         GoOn(*lib);
-        main->UpdateUIOnIdle();
         Trigger("aFileSave");
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -464,6 +534,137 @@ TEST_F(ModuleWriteBack, WideModuleRefusalNamesTheImageThatChanged)
                                        .arg(stored))}));
     EXPECT_EQ(Sha(path), before);
     EXPECT_TRUE(lib->GetModified());
+}
+
+// Two of three icons edited in the library window, then saved back: the first given a new canvas
+// size (one of its images, 16 and 32 pixels, becomes a 48 pixel one, so that the resources are
+// rebuilt), the third made grey. What was not edited stays as it was, byte for byte: the first
+// icon's other image, the icon between them (whose directory gives its 194 x 313 images sides of
+// 0) with its images, and the module's other resources.
+TEST_F(ModuleWriteBack, RebuiltResourcesKeepWhatWasNotEdited)
+{
+    test::WriteWholeFile(Path("tall.ico"), TallIco());
+    test::WriteWholeFile(Path("blob.bin"), "bytes of the program's own\n");
+    const QString path = Build(QStringLiteral("three.exe"),
+                               "1 ICON \"a.ico\"\n2 ICON \"tall.ico\"\n3 ICON \"a.ico\"\n4 RCDATA \"blob.bin\"\n"
+                               "STRINGTABLE\nBEGIN\n  7, \"seven\"\nEND\n",
+                               false);
+    const QJsonObject before = Resources(path);
+    const QJsonObject groups = Groups(path)[QStringLiteral("groups")].toObject();
+    ASSERT_EQ(groups.keys(), QStringList({"1", "2", "3"}));
+    const QByteArray was = GroupPixels(path, QStringLiteral("1"));
+    TLibraryWindow* lib = Open(path);
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(Names(*lib), QStringList({"1", "2", "3"}));
+    ASSERT_EQ(lib->Items().GetIcon(1)->Images()[0]->GetWidth(), 194);
+    lib->DialogRunner = [](QDialog& d) {
+        if (auto* width = d.findChild<QSpinBox*>(QStringLiteral("edWidth")))
+            width->setValue(48);
+        if (auto* height = d.findChild<QSpinBox*>(QStringLiteral("edHeight")))
+            height->setValue(48);
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    lib->Grid().SelectOnly(0);
+    main->UpdateUIOnIdle();
+    Trigger("aLibCanvasSize");
+    lib->Grid().SelectOnly(2);
+    main->UpdateUIOnIdle();
+    Trigger("mnEffectsGrayscale");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const TIconImageList& first = lib->Items().GetIcon(0)->Images();
+    ASSERT_EQ(first.Count(), 2);
+    ASSERT_EQ(first[1]->GetWidth(), 48);
+    const int keptSide = first[0]->GetWidth();
+    ASSERT_TRUE(keptSide == 16 || keptSide == 32) << keptSide;
+    const int replaced = keptSide == 16 ? 1 : 0; // the module's image the 48 pixel one stands for
+    GoOn(*lib);
+    Trigger("aFileSave");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(lib->GetModified());
+
+    // Resources by type/name/language: the edits change the groups "1" and "3", the first's
+    // replaced image and the third's two images; nothing else.
+    const QJsonObject after = Resources(path);
+    EXPECT_EQ(after.keys(), before.keys());
+    QStringList edited = {QStringLiteral("14/1/"), QStringLiteral("14/3/")};
+    edited << QStringLiteral("3/%1/").arg(groups[QStringLiteral("1")].toArray().at(replaced).toInt());
+    for (const QJsonValue id : groups[QStringLiteral("3")].toArray())
+        edited << QStringLiteral("3/%1/").arg(id.toInt());
+    int kept = 0;
+    for (auto r = before.begin(); r != before.end(); ++r) {
+        const bool changes = std::any_of(edited.begin(), edited.end(), [&](const QString& e) { return r.key().startsWith(e); });
+        if (!changes) {
+            EXPECT_EQ(after[r.key()].toString(), r.value().toString()) << r.key().toStdString();
+            ++kept;
+        } else if (r.key().startsWith(QLatin1String("3/"))) {
+            EXPECT_NE(after[r.key()].toString(), r.value().toString()) << r.key().toStdString();
+        }
+    }
+    EXPECT_GE(kept, 6) << "the kept image, the tall group and its two images, the data, the strings";
+    // The module's order stays: the new image where the one it replaced was.
+    const QByteArray now = GroupPixels(path, QStringLiteral("1"));
+    const int keptBytes = keptSide * keptSide * 4, newBytes = 48 * 48 * 4;
+    ASSERT_EQ(now.size(), keptBytes + newBytes);
+    if (replaced == 1)
+        EXPECT_EQ(now.left(keptBytes), was.left(keptBytes));
+    else
+        EXPECT_EQ(now.mid(newBytes), was.mid(16 * 16 * 4));
+}
+
+// A 16-bit module the program wrote, whose blocks are padded to 16 bytes (two large icons make it
+// so), its 24-bit 32 pixel image (3240 bytes, a 3248 byte block) edited in its editor and saved
+// back: the two pixels are written over the image's bytes and nothing else changes.
+TEST_F(ModuleWriteBack, SixteenBitModuleTakesAnEditedImageInPlace)
+{
+    TIconLibrary written;
+    TBitmap blue(32, 32, pf24bit);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            std::memcpy(blue.ScanLine(y) + 3 * x, "\xFF\x00\x00", 3);
+    auto small = std::make_unique<TIcon>();
+    small->Images().AddBitmap(blue, nullptr);
+    written.Icons.AddIcon(QStringLiteral("small"), std::move(small));
+    written.Icons.AddIcon(QStringLiteral("large"), test::SolidIcon({256}, 0xFFFF0000u));
+    written.Icons.AddIcon(QStringLiteral("larger"), test::SolidIcon({256}, 0xFF00FF00u));
+    const QString path = Path("lib16.dll");
+    written.SaveToFile16(path);
+    const QByteArray before = test::ReadWholeFile(path);
+    const QByteArray old = written.GetIcon(0)->Images()[0]->Data();
+    ASSERT_EQ(old.size(), 3240);
+    const qsizetype at = before.indexOf(old);
+    ASSERT_GT(at, 0);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(before.constData());
+    const uint16_t ne = GetU16LE(bytes + 60);
+    ASSERT_EQ(GetU16LE(bytes + ne + GetU16LE(bytes + ne + 36)), 4) << "blocks padded to 16 bytes";
+    const QByteArray kept = GroupPixels(path, QStringLiteral("1"));
+    ASSERT_EQ(kept, Rgba(32, 0x0000FFFFu));
+
+    TLibraryWindow* lib = Open(path);
+    ASSERT_TRUE(lib);
+    ASSERT_EQ(Names(*lib), QStringList({"small", "large", "larger"}));
+    const QPoint pixels[] = {{3, 4}, {30, 20}};
+    DrawGreenInEditor(*lib, 0, 32, pixels);
+    if (HasFatalFailure())
+        return;
+    GoOn(*lib);
+    Trigger("aFileSave");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(lib->GetModified());
+    const QByteArray after = test::ReadWholeFile(path);
+    ASSERT_EQ(after.size(), before.size());
+    int inside = 0, outside = 0;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            ++(i >= at && i < at + old.size() ? inside : outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    QByteArray expected = kept;
+    for (const QPoint p : pixels)
+        expected.replace((p.y() * 32 + p.x()) * 4, 4, QByteArray("\x00\xFF\x00\xFF", 4));
+    EXPECT_EQ(GroupPixels(path, QStringLiteral("1")), expected);
 }
 
 } // namespace
