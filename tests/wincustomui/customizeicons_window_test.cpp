@@ -29,6 +29,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace glint;
 using namespace glint::test;
 
@@ -73,6 +75,28 @@ protected:
         w.Form()->pc->setCurrentWidget(w.Form()->tsDrives);
         w.Form()->lvDrives->setCurrentRow(0);
         ASSERT_EQ(w.SelectedItem()->Caption, QStringLiteral("Floppy Drive 5.25"));
+    }
+    // View > Customize Windows in a shown main window, over the per-user key store: steps run on
+    // the window it opens (null when none opened), which is cancelled after them if still open;
+    // after runs once the command has returned.
+    void RunFromMainWindow(const std::function<void(TMainWindow&, TCustomizeIconsDialog*)>& steps,
+                           const std::function<void(TMainWindow&)>& after = {}) {
+        ResetConfigFileName();
+        TProgramServices program;
+        RegisterCustomizeWindowsIcons(program.WindowsIconTool);
+        TMainWindow main(program, test::AppSettings());
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.show();
+        QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        QTimer::singleShot(0, [&] {
+            auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
+            steps(main, tool);
+            if (tool && tool->isVisible()) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+        });
+        command->trigger();
+        if (after) after(main);
     }
     TempHome home;
     FakeServices services;
@@ -387,46 +411,28 @@ TEST_F(CIconsWindow, FolderBrowserRefusesShellClassFolders) {
 // The main window's menu command: the main window is hidden and disabled while the tool runs,
 // and back afterwards.
 TEST_F(CIconsWindow, MenuCommandRunsTheToolInPlaceOfTheMainWindow) {
-    ResetConfigFileName();
-    TProgramServices program;
-    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
-    {
-        TMainWindow main(program, test::AppSettings());
-        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main.show();
-        QAction* command = main.Action(QStringLiteral("mnCustomizeWin"));
-        ASSERT_NE(command, nullptr);
-        ASSERT_TRUE(command->isEnabled());
-        bool seen = false, hidden = false, disabled = false;
-        QTimer::singleShot(0, [&] {
-            auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
+    bool seen = false, hidden = false, disabled = false;
+    RunFromMainWindow(
+        [&](TMainWindow& main, TCustomizeIconsDialog* tool) {
             seen = tool != nullptr;
             hidden = !main.isVisible();
             disabled = !main.isEnabled();
-            if (tool) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
+        },
+        [](TMainWindow& main) {
+            EXPECT_TRUE(main.isVisible());
+            EXPECT_TRUE(main.isEnabled());
         });
-        command->trigger();
-        EXPECT_TRUE(seen);
-        EXPECT_TRUE(hidden);
-        EXPECT_TRUE(disabled);
-        EXPECT_TRUE(main.isVisible());
-        EXPECT_TRUE(main.isEnabled());
-    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(disabled);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 // View > Customize Windows opens the window wide enough for every tab: none lies beyond the
 // tab bar's visible width, where only the scroll arrows would reach it.
 TEST_F(CIconsWindow, OpensWideEnoughForEveryTab) {
-    ResetConfigFileName();
-    TProgramServices program;
-    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
-    TMainWindow main(program, test::AppSettings());
-    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-    main.show();
     QStringList tabs, cut;
-    QTimer::singleShot(0, [&] {
-        auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
+    RunFromMainWindow([&](TMainWindow&, TCustomizeIconsDialog* tool) {
         if (!tool) return;
         const QTabBar* bar = tool->Form()->pc->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
@@ -436,9 +442,7 @@ TEST_F(CIconsWindow, OpensWideEnoughForEveryTab) {
             if (!bar->rect().contains(r))
                 cut << QStringLiteral("%1 at %2..%3 of %4").arg(bar->tabText(i)).arg(r.left()).arg(r.right()).arg(bar->width());
         }
-        QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
     });
-    main.Action(QStringLiteral("mnCustomizeWin"))->trigger();
     EXPECT_TRUE(tabs.contains(QStringLiteral("Settings"))) << tabs.join(u',').toStdString();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
@@ -448,9 +452,6 @@ TEST_F(CIconsWindow, OpensWideEnoughForEveryTab) {
 // the Default pressed before stays pending until Apply or OK. The window is the one the main
 // window's command opens, over the per-user key store.
 TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
-    ResetConfigFileName();
-    TProgramServices program;
-    RegisterCustomizeWindowsIcons(program.WindowsIconTool);
     // Two Desktop rows whose icon file exists; every other row has no file here and is not listed.
     const QString icon = QStringLiteral(GLINT_TEST_DATA "/canvas/folder-32-32bit.ico");
     const QString userStore = UserConfigFolder() + QStringLiteral("registry.reg");
@@ -461,9 +462,6 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
     QStringList asked;
     bool stayedOpen = false, stillPending = false;
     {
-        TMainWindow main(program, test::AppSettings());
-        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
-        main.show();
         // The user's steps; the window is closed with Cancel whatever they found.
         auto steps = [&](TCustomizeIconsDialog* tool) {
             QListWidget* list = tool->Form()->lvDeskTop;
@@ -488,14 +486,11 @@ TEST_F(CIconsWindow, EnterInAnIconListRunsChangeAndWritesNothing) {
             stayedOpen = tool->isVisible() && tool->result() != QDialog::Accepted;
             stillPending = tool->Form()->btApply->isEnabled();
         };
-        QTimer::singleShot(0, [&] {
-            auto* tool = qobject_cast<TCustomizeIconsDialog*>(QApplication::activeModalWidget());
+        RunFromMainWindow([&](TMainWindow&, TCustomizeIconsDialog* tool) {
             if (!tool) return;
             QApplication::setActiveWindow(tool);
             steps(tool);
-            if (tool->isVisible()) QTest::mouseClick(tool->Form()->btCancel, Qt::LeftButton);
         });
-        main.Action(QStringLiteral("mnCustomizeWin"))->trigger();
     }
     EXPECT_EQ(asked, QStringList{QStringLiteral("glint::TOpenIcoDialog")});
     EXPECT_TRUE(stayedOpen);
