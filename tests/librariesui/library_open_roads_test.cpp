@@ -215,16 +215,8 @@ TEST_F(ModuleRoads, AddFilesFindIconsAndTheDiskScanAddEveryImage)
     }
 }
 
-// The bytes without the zeros a 16-bit module rounds its resources up with.
-QByteArray Unpadded(QByteArray bytes)
-{
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return bytes;
-}
-
-// The groups of a saved file are those of the module: the same images (but for the rounding of a
-// 16-bit file's resources), hot spots and, when asked, names.
+// The groups of a saved file are those of the module: the same images, hot spots and, when asked,
+// names.
 void ExpectSameGroups(const std::vector<test::TOracleGroup>& saved, const std::vector<test::TOracleGroup>& module,
                       bool names)
 {
@@ -235,7 +227,7 @@ void ExpectSameGroups(const std::vector<test::TOracleGroup>& saved, const std::v
             EXPECT_EQ(saved[g].name, module[g].name);
         ASSERT_EQ(saved[g].images.size(), module[g].images.size());
         for (qsizetype k = 0; k < saved[g].images.size(); ++k)
-            EXPECT_TRUE(Unpadded(saved[g].images[k]) == Unpadded(module[g].images[k]))
+            EXPECT_TRUE(saved[g].images[k] == module[g].images[k])
                 << "image " << k << ": " << test::Parting(saved[g].images[k], module[g].images[k]);
         EXPECT_EQ(saved[g].hotSpots, module[g].hotSpots);
     }

@@ -8,9 +8,9 @@ from each of them: the oracle the open roads are compared with.
   module_shapes.py oracle FILE    prints what wrestool reads from FILE as JSON: its groups, in
                                   the order the module lists them: name, images and, for cursors,
                                   hot spots. An image is the image resource the group's entry
-                                  names, as wrestool extracts it (a 16-bit module's rounded to its
-                                  alignment unit); a cursor's without its hot spot and as long as
-                                  the entry counts
+                                  names, as wrestool extracts it, as long as the entry counts (a
+                                  16-bit module rounds its resources up to its alignment unit); a
+                                  cursor's without its hot spot
   module_shapes.py raw FILE       prints the images of FILE's bitmap resources, in file order, as
                                   JSON: base64 of each image's bytes (its bitmap's own size)
 
@@ -294,6 +294,8 @@ def oracle(path):
             if kind == "12":
                 hotspots.append(list(struct.unpack_from("<HH", data, 0)))
                 data = data[4:size]
+            else:
+                data = data[:size]
             images.append(base64.b64encode(data).decode())
         groups.append({"name": name, "images": images, "hotspots": hotspots})
     print(json.dumps({"groups": groups}))
