@@ -288,8 +288,11 @@ private:
         }
         if (w < 4 || h < 4)
             return "no selection on a small image";
+        // One after another: arguments have no order of evaluation, and every compiler must run
+        // the same edits.
         const int x0 = Random(0, w / 2), y0 = Random(0, h / 2);
-        test::Drag(w_, *editor_, "aToolSelector", x0, y0, Random(x0 + 2, w - 1), Random(y0 + 2, h - 1));
+        const int x1 = Random(x0 + 2, w - 1), y1 = Random(y0 + 2, h - 1);
+        test::Drag(w_, *editor_, "aToolSelector", x0, y0, x1, y1);
         // Lifting is no step: the effect's undo comes back to it.
         model_[Current().Serial()].Shown(Shown());
         // Invert Opacity is for 32-bit images only; the animation's frames are of fewer bits.
