@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace glint {
@@ -23,24 +22,8 @@ bool IsExistingFolder(const QString& path) { return !path.isEmpty() && QFileInfo
 
 void PositionDialog(QWidget* window, TDialogPosition position, const QWidget* mainForm)
 {
-    if (position == dpDefault)
-        return;
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QRect around = position == dpMainFormCenter && mainForm ? mainForm->frameGeometry() : area;
-    QRect r(QPoint(0, 0), window->frameGeometry().size());
-    r.moveCenter(around.center());
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    window->move(r.topLeft());
+    if (position != dpDefault)
+        CentreWindowOn(window, position == dpMainFormCenter ? mainForm : nullptr);
 }
 
 bool TBrowseFolderDlg::Execute()

@@ -31,8 +31,8 @@ public:
     bool Execute();
 };
 
-// Moves the window to the centre of the screen or of the main window, then back inside the
-// screen; only its position changes.
+// Centres the window on the screen or on the main window (CentreWindowOn), kept inside the
+// screen as it shows; only its position changes.
 void PositionDialog(QWidget* window, TDialogPosition position, const QWidget* mainForm);
 
 // True when a folder was chosen; folder is the start and the result.

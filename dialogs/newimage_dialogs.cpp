@@ -236,9 +236,7 @@ void TNewImageDialog::CenterOnMainForm()
     if (!main)
         return;
     centred_ = true;
-    QRect r(QPoint(0, 0), SizeToPlace(this));
-    r.moveCenter(main->frameGeometry().center());
-    move(std::max(0, r.left()), std::max(0, r.top()));
+    CentreWindowOn(this, main);
 }
 
 int TNewImageDialog::GetResampleFilter(int curWidth, int curHeight, int newWidth, int newHeight) const

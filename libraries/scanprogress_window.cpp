@@ -164,7 +164,7 @@ TScanProgressWindow& CreateProgressWindow(TAppWindows& windows, const QWidget* o
         windows.Progress->setObjectName(QStringLiteral("fmProgress"));
         StandInFrontOfOwner(*windows.Progress);
         if (over && over->isVisible()) {
-            windows.Progress->move(over->geometry().center() - windows.Progress->rect().center());
+            CentreWindowOn(windows.Progress, over);
             // Owned by the window it is centred on, whichever window is active when it shows.
             if (QWindow* owner = over->window()->windowHandle()) {
                 windows.Progress->winId();

@@ -11,7 +11,9 @@
 // of the main window (a move holds the button while pressed), so a selection, a rubber band or a
 // drag in progress can be shot.
 // After --accept the modal windows of later steps are confirmed (OK) after their shot instead of
-// cancelled.
+// cancelled. --hold (with --platform xcb) prints "main ID" for the main window and "held ID NAME
+// STEP" for each window a step opens (its X window, before it is closed) and waits for a line on
+// standard input each time, so that a script can look at the window on the screen meanwhile.
 #include "iconformats/pictureclasses.h"
 #include "program/wiring.h"
 #include "appbase/appexception.h"
@@ -38,6 +40,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -62,14 +67,18 @@ void Settle()
     loop.exec();
 }
 
+QString WindowName(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
 void ShootAll(const QString& label)
 {
     int window = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible())
             continue;
-        QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                 : w->objectName();
+        const QString name = WindowName(w);
         const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
                                  .arg(gOut)
                                  .arg(gShot, 2, 10, QLatin1Char('0'))
@@ -113,6 +122,39 @@ QAbstractButton* AcceptingButton(QMessageBox* box)
 QString gStep;
 bool gAccept = false;
 
+// --hold: the windows a step opens wait for a line on standard input before they close.
+bool gHold = false;
+bool gHolding = false;
+bool gInputEnded = false;
+
+// Tells the window and waits, the event loop running, until a line comes (or the input ends).
+void Hold(QWidget* w)
+{
+    if (!gHold || gInputEnded)
+        return;
+    gHolding = true;
+    std::printf("held 0x%llx %s %s\n", static_cast<unsigned long long>(w->winId()), qPrintable(WindowName(w)),
+                qPrintable(gStep));
+    std::fflush(stdout);
+    QEventLoop loop;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char c = 0;
+        while (true) {
+            const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+            if (got <= 0) {
+                gInputEnded = true;
+                break;
+            }
+            if (c == '\n')
+                break;
+        }
+        loop.quit();
+    });
+    loop.exec();
+    gHolding = false;
+}
+
 void WatchModal(const QString& label)
 {
     gStep = label;
@@ -121,11 +163,12 @@ void WatchModal(const QString& label)
         t->setInterval(50);
         QObject::connect(t, &QTimer::timeout, t, [] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
+            if (!modal || gHolding)
                 return;
             FillFields(modal);
             Settle();
             ShootAll(gStep + QStringLiteral("-modal"));
+            Hold(modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && gAccept) {
                 // A question answers with the button clicked, not with accept(): accept() there
                 // reads as "No", and a form that asks again would loop.
@@ -201,7 +244,7 @@ bool SendMouse(QWidget* main, const QString& kind, const QString& where)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: glint-shot -o DIR [--platform xcb] [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] [--accept] ...\n"
+    std::fprintf(stderr, "usage: glint-shot -o DIR [--platform xcb] [--home DIR] [--set NAME=TEXT] [FILE...] [--action NAME] [--menu NAME] [--dialog NAME] [--open-file FILE] [--press|--move|--release|--click X,Y[+ctrl][+shift]] [--accept] [--hold] ...\n"
                          "dialogs: %s\n%s", qPrintable(glint::shot::DialogNames().join(QLatin1Char(' '))),
                  glint::shot::CanvasHostUsage());
     return 2;
@@ -270,6 +313,8 @@ int main(int argc, char** argv)
             steps.push_back({arg.mid(2), QString::fromLocal8Bit(argv[++i])});
         else if (arg == QLatin1String("--accept"))
             steps.push_back({arg.mid(2), QString()});
+        else if (arg == QLatin1String("--hold"))
+            gHold = true;
         else if ((arg == QLatin1String("--press") || arg == QLatin1String("--move") ||
                   arg == QLatin1String("--release") || arg == QLatin1String("--click")) &&
                  i + 1 < argc)
@@ -302,6 +347,10 @@ int main(int argc, char** argv)
     main->CommandLine = files;
     main->resize(900, 640);
     WatchModal(QStringLiteral("start"));
+    if (gHold) {
+        std::printf("main 0x%llx\n", static_cast<unsigned long long>(main->winId()));
+        std::fflush(stdout);
+    }
     main->show();
     Settle();
     ShootAll(QStringLiteral("start"));
@@ -346,6 +395,10 @@ int main(int argc, char** argv)
             }
             Settle();
             ShootAll(step.Name);
+            // Windows the step left open (pickers, progress windows).
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w))
+                    Hold(w);
             glint::shot::CloseOpenPickers();
             Settle();
         } else {

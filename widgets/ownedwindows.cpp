@@ -21,6 +21,8 @@ const char* const OwnerChosenProperty = "glintOwnerChosen";
 const char* const InFrontProperty = "glintInFront";
 // The client area a window was placed at, until it has shown there (on its window system window).
 const char* const PlaceProperty = "glintPlace";
+// The window the program asked a window to be centred over at its next showing (none: the screen).
+const char* const CentreOnProperty = "glintCentreOn";
 
 bool IsOwnedKind(const QWidget& w)
 {
@@ -194,10 +196,41 @@ private:
         return owner ? WidgetOf(*owner) : nullptr;
     }
 
+    // Runs the layout requests still pending in the window, innermost first: a window whose show
+    // handler changes its contents (a size read from the file put into a label) grows only
+    // afterwards otherwise, away from the centre it was given at its old size.
+    static void RunPendingLayouts(QWidget& w)
+    {
+        const QList<QWidget*> inner = w.findChildren<QWidget*>();
+        for (auto it = inner.rbegin(); it != inner.rend(); ++it)
+            if ((*it)->window() == &w)
+                QCoreApplication::sendPostedEvents(*it, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(&w, QEvent::LayoutRequest);
+    }
+
+    // The centre the program asked for at this showing: true with the window to centre over
+    // (none: the screen), which must still be there; the request is used up.
+    static bool TakeCentreRequest(QWidget& w, QWidget*& over)
+    {
+        const QVariant asked = w.property(CentreOnProperty);
+        if (!asked.isValid())
+            return false;
+        w.setProperty(CentreOnProperty, QVariant());
+        const QObject* wanted = asked.value<QObject*>();
+        over = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (wanted && top == wanted)
+                over = top;
+        return true;
+    }
+
     void Place(QWidget& w)
     {
+        QWidget* askedOver = nullptr;
+        const bool asked = TakeCentreRequest(w, askedOver);
         if (w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return;
+        RunPendingLayouts(w);
         const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
         if (!screen)
             return;
@@ -208,7 +241,9 @@ private:
         // A dialog the toolkit has just centred (it leaves no explicit place behind) is centred
         // by its client area over its owner's, the same at every showing: the toolkit's own
         // centring came a title bar higher at a first showing, before it had seen the frame.
-        const bool centred = qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
+        // A window the program centred before it showed is centred so too.
+        const bool toolkitCentred = qobject_cast<QDialog*>(&w) && !w.testAttribute(Qt::WA_Moved);
+        const bool centred = asked || toolkitCentred;
         // The offscreen platform's screen is a fixed stand-in nobody looks at: windows there keep
         // the size they are given.
         const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen");
@@ -222,20 +257,21 @@ private:
                 w.setMinimumSize(w.minimumSize().boundedTo(room));
             client.setSize(client.size().boundedTo(room));
         }
-        QWidget* over = centred ? CentreOwner(w) : nullptr;
+        QWidget* over = asked ? askedOver : toolkitCentred ? CentreOwner(w) : nullptr;
         if (over && !over->isVisible())
             over = nullptr;
         if (centred)
             client.moveCenter((over ? over->geometry() : area).center());
-        SetPlace(w, client, area, frame, centred);
+        SetPlace(w, client, area, frame, toolkitCentred);
         // An owner shown so lately that the window manager has not placed it yet (no frame seen)
         // is still to move: the dialog follows it there (the first start's Welcome window comes
         // before the main window has its place).
         if (over && FrameMargins(*over).isNull() && QGuiApplication::platformName() == QLatin1String("xcb"))
-            awaiting_.push_back(&w);
+            awaiting_.push_back({&w, over, toolkitCentred});
     }
 
-    // Client area client, frame and all inside the area as far as it goes.
+    // Client area client, frame and all inside the area as far as it goes; centred: the toolkit's
+    // centring, done again at the next showing.
     static void SetPlace(QWidget& w, QRect client, const QRect& area, const QMargins& frame, bool centred)
     {
         const QRect inner = area.marginsRemoved(frame);
@@ -265,17 +301,17 @@ private:
             return;
         following_ = true;
         for (auto it = awaiting_.begin(); it != awaiting_.end();) {
-            QWidget* w = it->data();
+            QWidget* w = it->Window.data();
             if (!w || !w->isVisible() || !w->windowHandle()) {
                 it = awaiting_.erase(it);
                 continue;
             }
-            if (CentreOwner(*w) == &owner) {
+            if (it->Over == &owner) {
                 const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
                 QRect client = w->geometry();
                 client.moveCenter(owner.geometry().center());
                 if (screen)
-                    SetPlace(*w, client, screen->availableGeometry(), FrameAllowance(*w), true);
+                    SetPlace(*w, client, screen->availableGeometry(), FrameAllowance(*w), it->ToolkitCentred);
                 if (!FrameMargins(owner).isNull()) {
                     it = awaiting_.erase(it);
                     continue;
@@ -287,7 +323,11 @@ private:
     }
 
     // Dialogs centred over an owner the window manager had not placed yet.
-    std::vector<QPointer<QWidget>> awaiting_;
+    struct TAwaiting {
+        QPointer<QWidget> Window, Over;
+        bool ToolkitCentred;
+    };
+    std::vector<TAwaiting> awaiting_;
     bool following_ = false;
 };
 
@@ -296,6 +336,11 @@ private:
 void KeepWindowsWithOwner(QWidget& main)
 {
     QCoreApplication::instance()->installEventFilter(new TOwnedWindows(main));
+}
+
+void CentreAtNextShowing(QWidget& window, const QWidget* over)
+{
+    window.setProperty(CentreOnProperty, QVariant::fromValue(static_cast<QObject*>(over ? over->window() : nullptr)));
 }
 
 void StandInFrontOfOwner(QWidget& window)

@@ -1,4 +1,5 @@
 #include "widgets/windowutils.h"
+#include "widgets/ownedwindows.h"
 #include "foundation/filesystem.h"
 #include "foundation/systeminfo.h"
 
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 namespace glint {
 
@@ -60,20 +62,23 @@ void CentreWindowOn(QWidget* window, const QWidget* over)
 {
     if (!window)
         return;
-    QSize size = SizeToPlace(window);
-    QRect around;
-    if (over) {
-        around = over->frameGeometry();
-        if (window->frameGeometry() == window->geometry())
-            size += over->frameGeometry().size() - over->geometry().size();
-    } else if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-        around = screen->availableGeometry();
-    } else {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!over && !screen)
         return;
-    }
-    QRect r(QPoint(0, 0), size);
-    r.moveCenter(around.center());
-    window->move(r.topLeft());
+    // A window not on the screen yet is laid out to the size it will show at, and centred again
+    // as it shows (its show handler may still change its contents).
+    const bool shown = window->windowHandle() && window->windowHandle()->isVisible();
+    if (!shown)
+        SizeToPlace(window);
+    QRect client(QPoint(0, 0), window->size());
+    client.moveCenter((over ? over->geometry() : screen->availableGeometry()).center());
+    // By its client area: a place given with the frame counts from wherever the window manager
+    // puts the frame, which is not known before it shows.
+    const bool resized = window->testAttribute(Qt::WA_Resized);
+    window->setGeometry(client);
+    window->setAttribute(Qt::WA_Resized, resized);
+    if (!shown)
+        CentreAtNextShowing(*window, over);
 }
 
 int ExecDialog(QDialog& dialog, const TDialogRunner& runner)

@@ -35,8 +35,9 @@ struct TWaitCursor {
 // The outer size a window will be shown at. One never shown yet is laid out first, since
 // it would otherwise be placed by the size it has before its layout ran.
 QSize SizeToPlace(QWidget* window);
-// Moves a window so that its frame, at the size it shows at, is centred on over's frame, or on
-// the screen's free area without over. A window not framed yet is taken to get a frame like over's.
+// Centres a window's client area on over's, or on the screen's free area without over. A window
+// not shown yet is placed by the size it will likely show at, and centred again as it shows, at
+// the size its layout gives it then (CentreAtNextShowing).
 void CentreWindowOn(QWidget* window, const QWidget* over);
 // Moves a window to the mouse as CursorPlacementPos says.
 void PlaceRightOfCursor(QWidget* form);

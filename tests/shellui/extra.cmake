@@ -42,3 +42,8 @@ set_tests_properties(shell_xvfb_open_typed PROPERTIES LABELS shellui TIMEOUT 900
 add_test(NAME shell_xvfb_relaunch_after_kill
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/relaunch_after_kill.py $<TARGET_FILE:glintmark> 1)
 set_tests_properties(shell_xvfb_relaunch_after_kill PROPERTIES LABELS shellui TIMEOUT 900)
+# Every window glint-shot opens by routine name is centred on the main window (or placed where it
+# is meant to be) under openbox, at the size it shows at.
+add_test(NAME shell_xvfb_centred_dialogs
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/shellui/xvfb_centred_dialogs.py $<TARGET_FILE:glint-shot>)
+set_tests_properties(shell_xvfb_centred_dialogs PROPERTIES LABELS shellui TIMEOUT 900)

@@ -37,11 +37,21 @@
 #include "dialogs/exportfordevelopers_dialog.h"
 #include "dialogs/exportlibraryitems_dialogs.h"
 #include "dialogs/printoptions_dialog.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/iconfiledialogs.h"
+#include "appbase/commondialogs.h"
+#include "editors/frametime_dialog.h"
+#include "editors/newframes_dialog.h"
+#include "editors/animationproperties_dialog.h"
+#include "editors/testcursor_dialog.h"
+#include "iconformats/animatedcursor.h"
+#include "widgets/errorlist_dialog.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
 #include "libraries/librarywindow_savezipoptions.h"
 #include <QLabel>
 
+#include <QAction>
 #include <QDir>
 #include <QPainter>
 #include "libraries/scanprogress_window.h"
@@ -251,6 +261,27 @@ const std::map<QString, std::function<void(QWidget*)>>& Table()
              prompt->lbExisting->setText(QStringLiteral("Existing file: /home/user/icons/sample-32x32x8b.png"));
              prompt->lbSource->setText(QStringLiteral("Source: 32x32x256"));
              prompt->exec();
+         }},
+        {QStringLiteral("ShowAbout"), [](QWidget*) { ShowAbout(); }},
+        {QStringLiteral("ShowErrorList"), [](QWidget*) {
+             ShowErrorList({QStringLiteral("GIF image: unexpected end of data: /home/user/icons/cut.gif"),
+                            QStringLiteral("Unknown file format: /home/user/icons/notes.txt")});
+         }},
+        {QStringLiteral("OpenIconDialog"), [](QWidget*) { MainHost()->DataModule()->OpenIconDialog->Execute(); }},
+        {QStringLiteral("AskFrameTime"), [](QWidget*) { int time = 10; bool all = false; AskFrameTime(time, all); }},
+        {QStringLiteral("AskNewFrames"), [](QWidget*) {
+             int count = 1;
+             bool before = false, current = true;
+             AskNewFrames(count, before, current);
+         }},
+        {QStringLiteral("EditAniProperties"), [](QWidget*) {
+             TAnimatedCursor cursor;
+             cursor.Title = QStringLiteral("Sample");
+             EditAniProperties(cursor);
+         }},
+        {QStringLiteral("TestCursor"), [](QWidget*) { TestCursor(*SampleIcon()); }},
+        {QStringLiteral("CustomizeWindowsIcons"), [](QWidget* main) {
+             static_cast<TMainWindow*>(main)->Action(QStringLiteral("mnCustomizeWin"))->trigger();
          }},
         {QStringLiteral("AskPrintOptions"), [](QWidget*) {
              TBitmap image;
