@@ -2,6 +2,7 @@
 // user takes: File > Import > Image... into the current image, Make Icon from Image with several
 // files (Unite Images into Icon), a library's adds and files dropped on the main window. Each gives
 // the pixels File > Open reads, and no error box.
+#include "support/DropFiles.h"
 #include "support/ProgramSettings.h"
 #include "LibraryAddRoads.h"
 #include "MainHarness.h"
@@ -26,10 +27,7 @@
 #include "ui_fmUniteFilesToIcon.h"
 
 #include <QDeadlineTimer>
-#include <QDropEvent>
 #include <QFileDialog>
-#include <QMimeData>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -247,16 +245,10 @@ TEST_F(IconFileImport, LibraryAddsTakeEveryIconFile)
 TEST_F(IconFileImport, IconFilesDroppedOnTheMainWindowFillANewLibrary)
 {
     test::MainWithEditors m;
-    QMimeData data;
-    QList<QUrl> urls;
+    QStringList paths;
     for (const char* file : kIconFiles)
-        urls << QUrl::fromLocalFile(IconFile(file));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(m.main.get(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(m.main.get(), &drop);
+        paths << IconFile(file);
+    ASSERT_TRUE(test::DropFiles(*m.main, paths, QPoint(50, 50)));
     m.Settle();
     auto* library = dynamic_cast<TLibraryWindow*>(m.main->ActiveChild.data());
     ASSERT_TRUE(library);

@@ -17,19 +17,17 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "widgets/errorlist_dialog.h"
+#include "support/DropFiles.h"
 #include "support/ProgramSettings.h"
+#include "support/TypedKeys.h"
 
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDropEvent>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
-#include <QUrl>
-#include <QWindow>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -366,31 +364,14 @@ void TypeIntoOpenDialog(TMainWindow& main, const QString& folder, const QString&
         // The icon is listed under the first entry of the type list.
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->index(QDir(folder).filePath(QStringLiteral("good.ico"))).isValid(); },
                                     60000));
-        for (const QChar c : typed)
-            QTest::keyClick(fd.windowHandle(), c.toLatin1());
-        QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
-        closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
-        if (!closed)
-            fd.reject();
+        test::TypeKeys(fd, typed);
+        closed = test::ReturnCloses(fd);
         return fd.result();
     };
     main.UpdateUIOnIdle();
     QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
     dialog.Runner = {};
     EXPECT_TRUE(closed) << "Return left the Open dialog up";
-}
-
-void DropOnWindow(TMainWindow& main, const QStringList& paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&main, &enter);
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&main, &drop);
 }
 
 TEST(OpenMessages, EveryFileThatFailsIsToldWhateverElseOpened)
@@ -425,7 +406,7 @@ TEST(OpenMessages, EveryFileThatFailsIsToldWhateverElseOpened)
                 main.Opening().OpenCommandLine();
                 break;
             case TRoad::Drop:
-                DropOnWindow(main, paths);
+                EXPECT_TRUE(test::DropFiles(main, paths));
                 break;
             }
             main.DialogRunner = {};

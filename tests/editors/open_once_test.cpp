@@ -13,18 +13,16 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "shell/mainwindow.h"
+#include "support/DropFiles.h"
 #include "support/ModuleShapes.h"
 #include "support/ProgramSettings.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QImage>
-#include <QMimeData>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -195,18 +193,6 @@ void MakeOpaquePng(const QString& path, int side)
                           "python3-pil"));
 }
 
-// Drops the file on the main window, as a file manager does.
-void DropOnWindow(TMainWindow& main, const QString& path)
-{
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&main, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&main, &drop);
-}
-
 TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
 {
     test::EditorsHome home;
@@ -286,7 +272,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         SCOPED_TRACE(c.path.toStdString());
         OpenCounter counter(c.path);
         const int before = main.GetDocumentCount();
-        DropOnWindow(main, c.path);
+        EXPECT_TRUE(test::DropFiles(main, {c.path}));
         EXPECT_EQ(counter.Opens(), 1);
         ASSERT_EQ(main.GetDocumentCount(), before + 1);
         auto* editor = dynamic_cast<TIconEditorWindow*>(main.ActiveChild.data());
@@ -308,7 +294,7 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         SCOPED_TRACE(name);
         OpenCounter counter(shape.path);
         const int before = main.GetDocumentCount();
-        DropOnWindow(main, shape.path);
+        EXPECT_TRUE(test::DropFiles(main, {shape.path}));
         EXPECT_EQ(counter.Opens(), 1);
         ASSERT_EQ(main.GetDocumentCount(), before + 1);
         auto* library = dynamic_cast<TLibraryWindow*>(main.ActiveChild.data());

@@ -13,6 +13,7 @@
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
+#include "support/TypedKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,13 +47,9 @@ struct TTypedRun {
         labelWhenUp = fd.PictureLabel->text();
         // The keys as the system delivers them, to the dialog's window, each as soon as the one
         // before is handled.
-        for (const QChar c : typed)
-            QTest::keyClick(fd.windowHandle(), c.toLatin1());
+        test::TypeKeys(fd, typed);
         nameBeforeReturn = name->text();
-        QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
-        closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
-        if (!closed)
-            fd.reject();
+        closed = test::ReturnCloses(fd);
         return fd.result();
     }
     void Check(const TOpenIcoDialog& dialog) const

@@ -8,6 +8,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/orderedwork.h"
 #include "appbase/commondialogs.h"
+#include "support/DropFiles.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "support/Oracle.h"
@@ -15,12 +16,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDropEvent>
 #include <QFileDialog>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -93,16 +91,7 @@ protected:
             return r;
         lib->DialogRunner = runner;
         if (drop) {
-            QMimeData data;
-            QList<QUrl> urls;
-            for (const QString& f : files_)
-                urls << QUrl::fromLocalFile(f);
-            data.setUrls(urls);
-            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(lib, &enter);
-            EXPECT_TRUE(enter.isAccepted());
-            QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(lib, &event);
+            EXPECT_TRUE(test::DropFiles(*lib, files_, QPoint(10, 10)));
         } else {
             QString quoted;
             for (const QString& f : files_)

@@ -18,6 +18,7 @@
 #include "appbase/appexception.h"
 #include "shell/mainwindow.h"
 #include "appbase/model/settings.h"
+#include "support/DropFiles.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
@@ -33,10 +34,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -285,15 +283,7 @@ TEST_F(LibrarySearch, DroppedFolderOnACursorLibraryIsScannedWithTheCursorMasks)
     TLibraryWindow* lib = Make(TDocumentKind::CursorLibrary);
     lib->resize(400, 300);
     QCoreApplication::processEvents();
-    auto drop = [&](const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(lib, &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(lib, &event);
-    };
+    auto drop = [&](const QString& path) { EXPECT_TRUE(test::DropFiles(*lib, {path}, QPoint(10, 10))); };
     drop(RemoveBackslash(root));
     EXPECT_EQ(Names(*lib), QStringList({"x", "y"})) << "the icon is not among the cursor masks";
     EXPECT_TRUE(lib->GetModified());

@@ -13,6 +13,7 @@
 #include "support/GuiApp.h"
 #include "support/TempHome.h"
 #include "support/ProgramSettings.h"
+#include "support/TypedKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -299,13 +300,8 @@ TEST_F(PaletteWindow, APathTypedAsTheLoadDialogComesUpIsLoaded)
             auto* edit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             proposed = edit ? edit->text() : QString();
             labelWhenUp = fd.PictureLabel->text();
-            // The keys as the system delivers them, to the dialog's window.
-            for (const QChar c : typed)
-                QTest::keyClick(fd.windowHandle(), c.toLatin1());
-            QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
-            closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
-            if (!closed)
-                fd.reject();
+            test::TypeKeys(fd, typed);
+            closed = test::ReturnCloses(fd);
             return fd.result();
         };
         QTest::mouseClick(f.btLoad, Qt::LeftButton);
