@@ -11,8 +11,10 @@
 // the library window's first frame against the program's start-up on one real icon, and the full
 // grid, peak memory and CPU time against the bare window's and against a plain Qt list view's
 // (bench/peer/list_view.cpp: the module mapped, each group's directory and 48 pixel image read
-// and shown in a QListView). BM_LibraryOpenThemeGroups does the same on 5,000-group modules of
-// an icon theme's icons packed by icotool (many sizes, 8 and 32 bits).
+// and shown in a QListView), with each side's private memory (the largest RssAnon seen while it
+// runs). BM_LibraryOpenThemeGroups does the same on 5,000-group modules of an icon theme's icons
+// packed by icotool (many sizes, 8 and 32 bits). BM_FileOpenPaddedModule opens a module, a copy
+// of it padded to 1.2 GB and one padded to 2.6 GB under an address-space limit through File > Open.
 // Every side runs on the X server of DISPLAY with Qt's xcb platform, as a user starts it; without
 // a DISPLAY the benchmark starts Xvfb and openbox of its own for the run (packages xvfb, openbox).
 // openbox now and then keeps a client whose window was destroyed while it managed it, and then
@@ -62,6 +64,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -194,8 +197,21 @@ struct TRun {
     double ms = 0;
     double peakKb = 0; // the child's largest resident set, up to its report
     double cpuMs = 0; // the child's user and system time: the sides end at their report
+    double anonKb = 0; // the child's largest private (anonymous) resident memory seen, up to its report
     std::string line; // what the side reported, without "shown "
 };
+
+// A kB field of a running process's /proc status ("VmHWM:", "RssAnon:"); 0 when unread (the
+// process has ended).
+double StatusKb(pid_t pid, const char* field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length);
+    return 0;
+}
 
 // A side started on a file, its report lines read as they come.
 struct TChild {
@@ -205,10 +221,11 @@ struct TChild {
     std::string text; // read and not yet taken
 };
 
-// Starts program with the file and GLINT_REPORT_SHOWN=mode (offscreen: on Qt's offscreen
-// platform). With a core given, the program runs on that core alone.
-bool Start(TChild& child, const char* program, const QString& file, const std::string& mode, bool offscreen,
-           int core = -1)
+// Starts the command (a program and its arguments) with GLINT_REPORT_SHOWN=mode (offscreen: on
+// Qt's offscreen platform). With a core given, it runs on that core alone; with an environment
+// given, in that one.
+bool Start(TChild& child, const std::vector<std::string>& args, const std::string& mode, bool offscreen, int core = -1,
+           std::vector<std::string>* environment = nullptr)
 {
     TSetup& s = Setup();
     if (!offscreen) Settle();
@@ -219,11 +236,13 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string icon = QFile::encodeName(file).toStdString();
-    std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>(icon.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     std::string report = "GLINT_REPORT_SHOWN=" + mode;
-    for (std::string& e : offscreen ? s.offscreen : s.env) envp.push_back(e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? report.data() : e.data());
+    for (std::string& e : environment ? *environment : offscreen ? s.offscreen : s.env)
+        envp.push_back(e.rfind("GLINT_REPORT_SHOWN=", 0) == 0 ? report.data() : e.data());
     envp.push_back(nullptr);
     // The child takes this thread's cores.
     cpu_set_t before;
@@ -236,8 +255,8 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
         sched_setaffinity(0, sizeof one, &one);
     }
     child.start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&child.pid, program, &actions, nullptr, argv.data(), envp.data());
-    lastProgram = program;
+    const int spawned = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    lastProgram = args[0];
     if (core >= 0) sched_setaffinity(0, sizeof before, &before);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -250,31 +269,48 @@ bool Start(TChild& child, const char* program, const QString& file, const std::s
     return true;
 }
 
+// The same for program with the file.
+bool Start(TChild& child, const char* program, const QString& file, const std::string& mode, bool offscreen,
+           int core = -1)
+{
+    return Start(child, {program, QFile::encodeName(file).toStdString()}, mode, offscreen, core);
+}
+
 // The child's next line, without its end; empty when it says nothing more within five minutes
 // (only a hung run ends there: the bare window reads a 5,000-group module for over a minute
 // when every core is busy), or within two and a half in a smoke run, so that a hung side is
 // described before the test's own time runs out. With lost given, a side on the X server is
 // looked at every ten seconds of silence: lost is set, and the line empty, once openbox has
-// taken its window for another's.
-std::string NextLine(TChild& child, bool* lost = nullptr)
+// taken its window for another's. With anonKb given, the child's private (anonymous) resident
+// memory (RssAnon) is read every 5 ms while it is silent and the largest kept there: the sides
+// end at their report, so that their memory cannot be read after it.
+std::string NextLine(TChild& child, bool* lost = nullptr, double* anonKb = nullptr)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(glint::bench::Smoke() ? 150 : 300);
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::seconds(glint::bench::Smoke() ? 150 : 300);
+    auto look = clock::now() + std::chrono::seconds(10);
     for (;;) {
         if (const size_t end = child.text.find('\n'); end != std::string::npos) {
             std::string line = child.text.substr(0, end);
             child.text.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto now = clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
         if (left.count() <= 0) return {};
-        pollfd p{child.out, POLLIN, 0};
-        const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 10000)));
-        if (ready < 0) return {};
-        if (ready == 0) {
-            if (lost && WindowTakenForAnother(child.pid)) {
+        if (lost && now >= look) {
+            look = now + std::chrono::seconds(10);
+            if (WindowTakenForAnother(child.pid)) {
                 *lost = true;
                 return {};
             }
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>((lost ? std::min(until, look) : until) - now);
+        pollfd p{child.out, POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::clamp<long long>(wait.count(), 0, anonKb ? 5 : 10000)));
+        if (ready < 0) return {};
+        if (ready == 0) {
+            if (anonKb) *anonKb = std::max(*anonKb, StatusKb(child.pid, "RssAnon:"));
             continue;
         }
         char buffer[512];
@@ -376,7 +412,7 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     TChild child;
     if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
     bool lost = false;
-    const std::string text = NextLine(child, offscreen ? nullptr : &lost);
+    const std::string text = NextLine(child, offscreen ? nullptr : &lost, &run.anonKb);
     if (lost) {
         Finish(child, true);
         RestartManager("openbox took a new window of " + std::string(program) + " for an earlier one of its id");
@@ -528,9 +564,10 @@ QString RealModule(int groups, int bits, QString folder = {}, TGroupIcons kind =
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
 // window reading each group's 48 pixel image into a grid of labels (goal: at most 0.2 of it) and
 // beside a plain Qt list view reading only each group's 48 pixel image (goal: at most 1.0 of its
-// time and of its CPU time), with each side's peak memory and CPU time (user and system of every
-// thread up to its report, where each side ends). Before timing every side must report every group; the three sides take turns going
-// first.
+// time and of its CPU time), with each side's peak memory, CPU time (user and system of every
+// thread up to its report, where each side ends) and private memory (goal: at most 1.2 of the
+// list view's). Before timing every side must report every group; the three sides take turns
+// going first.
 void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = TGroupIcons::Mix)
 {
     if (const std::string error = XError(); !offscreen && !error.empty()) return state.SkipWithError(error.c_str());
@@ -559,7 +596,8 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
         if (const TRun b = launch(Program(), icon); !b.ok)
             return state.SkipWithError(("the program did not report the icon: " + b.line).c_str());
     }
-    std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks, myCpu, theirCpu, listCpu;
+    std::vector<double> first, one, mine, theirs, listed, myPeaks, theirPeaks, listPeaks, myCpu, theirCpu, listCpu, myAnon,
+        theirAnon, listAnon;
     int lead = 0;
     for (auto _ : state) {
         // Turning which side goes first keeps a drift of the machine's load off the ratios.
@@ -574,6 +612,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
                 mine.push_back(c.ms);
                 myPeaks.push_back(c.peakKb);
                 myCpu.push_back(c.cpuMs);
+                myAnon.push_back(c.anonKb);
             } else {
                 const TRun r = launch(side == 1 ? GLINT_STARTUP_PEER : GLINT_STARTUP_LIST_PEER, module);
                 if (!r.ok)
@@ -581,6 +620,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
                 (side == 1 ? theirs : listed).push_back(r.ms);
                 (side == 1 ? theirPeaks : listPeaks).push_back(r.peakKb);
                 (side == 1 ? theirCpu : listCpu).push_back(r.cpuMs);
+                (side == 1 ? theirAnon : listAnon).push_back(r.anonKb);
             }
         }
         lead = (lead + 1) % 3;
@@ -609,6 +649,12 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
     state.counters["listview_full_cpu_ms"] = cl;
     state.counters["cpu_full_ours/bare"] = cb > 0 ? ca / cb : 0;
     state.counters["cpu_full_ours/listview"] = cl > 0 ? ca / cl : 0;
+    const double aa = Median(myAnon), ab = Median(theirAnon), al = Median(listAnon);
+    state.counters["ours_anon_kb"] = aa;
+    state.counters["bare_anon_kb"] = ab;
+    state.counters["listview_anon_kb"] = al;
+    state.counters["anon_ours/bare"] = ab > 0 ? aa / ab : 0;
+    state.counters["anon_ours/listview"] = al > 0 ? aa / al : 0;
     if (!offscreen) state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 
@@ -631,6 +677,211 @@ void BM_LibraryOpenThemeGroups(benchmark::State& state) { OpenRealGroups(state, 
 BENCHMARK(BM_LibraryOpenThemeGroups)
     ->ArgsProduct({{5000}, {32, 64}})
     ->ArgNames({"groups", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
+
+// File > Open of a large module: a module of N real groups (32 bits) padded with a hole to 1.2 GB
+// (120 MB in a smoke run; a module that large costs no disk) against its original, and a copy
+// padded to 2.6 GB (260 MB) opened under an address-space limit of 2,000,000 kB (ulimit -v; not
+// under the sanitizers, which take the whole address space). Each is opened as a user does it:
+// the program started without a file, Ctrl+O in its window through the X server (xdotool), the
+// path typed into the Open dialog and Return. Every side must show every group first; then they
+// take turns going first. Counters: the milliseconds from Return sent to the filled grid painted,
+// the padded module's against its original's (goal: at most 1.2), and each side's peak resident
+// and private memory (goal: the padded module's peak under 100 MB).
+
+// Runs xdotool on the run's X server; what it printed, without the line's end; nullopt when it
+// could not be started or failed.
+std::optional<std::string> XdoTool(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>("xdotool")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : Setup().env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The window the window manager has active once it is one of the process's other than besides,
+// within the time given; empty when none came.
+std::string ActiveWindowOf(pid_t pid, const std::string& besides = {},
+                           std::chrono::steady_clock::duration within = std::chrono::minutes(1))
+{
+    for (const auto until = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < until;) {
+        const std::optional<std::string> window = XdoTool({"getactivewindow"});
+        if (window && !window->empty() && *window != besides && XdoTool({"getwindowpid", *window}) == std::to_string(pid))
+            return *window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+// The children's environment with a home of its own whose settings start the program with no
+// window in it (no welcome window, no new icon): for File > Open from an empty program.
+std::vector<std::string>& EmptyStartEnvironment()
+{
+    static std::vector<std::string> env = [] {
+        const QString home = Setup().dir.filePath(QStringLiteral("home-empty"));
+        const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
+        QDir().mkpath(settings);
+        for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
+        if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
+            ini.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n");
+        const std::string h = QFile::encodeName(home).toStdString();
+        std::vector<std::string> out;
+        for (const std::string& e : Setup().env) {
+            const std::string key = e.substr(0, e.find('='));
+            out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
+                          : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
+                          : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
+        }
+        return out;
+    }();
+    return env;
+}
+
+// The program started without a file (under ulimit -v limitKb when given) and the file opened by
+// File > Open through the X server; the time from Return sent to its report, its peak, CPU and
+// private memory those of the whole run (the dialog's included).
+TRun FileOpen(const QString& file, long limitKb)
+{
+    TRun run;
+    TChild child;
+    std::vector<std::string> command{Program()};
+    if (limitKb > 0) command = {"/bin/sh", "-c", "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"", Program()};
+    if (!Start(child, command, "1", false, -1, &EmptyStartEnvironment())) {
+        run.line = "the program did not start";
+        return run;
+    }
+    lastProgram = Program();
+    std::string failure;
+    const std::string main = ActiveWindowOf(child.pid);
+    std::string dialog;
+    if (main.empty()) {
+        failure = "its window was not made active";
+    } else {
+        // Pressed again when no dialog came within five seconds: under load a key sent as the
+        // window was first made active was seen lost. Once the dialog shows, the window under
+        // it takes no keys.
+        for (int tries = 0; tries < 12 && dialog.empty(); ++tries)
+            if (!XdoTool({"key", "ctrl+o"})) break;
+            else dialog = ActiveWindowOf(child.pid, main, std::chrono::seconds(5));
+        if (dialog.empty()) failure = "Ctrl+O showed no Open dialog";
+    }
+    if (failure.empty() && (!XdoTool({"key", "ctrl+a"}) || !XdoTool({"type", QFile::encodeName(file).toStdString()}) ||
+                            !XdoTool({"key", "Return"})))
+        failure = "xdotool could not type the path (package xdotool)";
+    if (!failure.empty()) {
+        failure += " (" + WindowsOf(child.pid) + ")";
+        Finish(child, true);
+        run.line = failure;
+        return run;
+    }
+    // The key is with the X server once xdotool has ended (it syncs before it exits).
+    const auto sent = std::chrono::steady_clock::now();
+    bool lost = false;
+    const std::string text = NextLine(child, &lost, &run.anonKb);
+    run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    const std::string silent = text.empty() ? "no report (" + WindowsOf(child.pid) + ")" : std::string();
+    run.peakKb = Finish(child, text.empty(), &run.cpuMs);
+    run.ok = text.rfind("shown ", 0) == 0;
+    run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
+    return run;
+}
+
+// Whether this program (and so the program it times, built alike) runs under AddressSanitizer.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+void BM_FileOpenPaddedModule(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
+    const QString module = RealModule(groups, 32);
+    if (module.isEmpty()) return state.SkipWithError("the module could not be built (mingw-w64 i686, python3-pil)");
+    // The sparse copies: the module's bytes, then a hole up to the size.
+    const auto padded = [&](qint64 mb) {
+        const QString path = Setup().dir.filePath(QStringLiteral("padded%1-%2.dll").arg(groups).arg(mb));
+        if (!QFileInfo(path).isFile() && !(QFile::copy(module, path) && QFile::resize(path, mb << 20))) return QString();
+        return path;
+    };
+    const QString large = padded(glint::bench::Scale(1200, 120)), larger = padded(glint::bench::Scale(2600, 260));
+    if (large.isEmpty() || larger.isEmpty()) return state.SkipWithError("the padded copies could not be written");
+    const long limitKb = kAddressSanitizer ? 0 : 2000000;
+    const QString files[] = {module, large, larger};
+    const char* names[] = {"the original", "the module padded", "the larger copy under the limit"};
+    const auto open = [&](int side) { return FileOpen(files[side], side == 2 ? limitKb : 0); };
+    const std::string expected = "library items=" + std::to_string(groups);
+    for (int side = 0; side < 3; ++side)
+        if (const TRun r = open(side); r.line != expected)
+            return state.SkipWithError((std::string(names[side]) + " did not show every group: " + r.line).c_str());
+    const int restarts = managerRestarts;
+    std::vector<double> ms[3], peaks[3], anon[3], cpu[3];
+    int lead = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int side = (lead + k) % 3;
+            const TRun r = open(side);
+            if (r.line != expected)
+                return state.SkipWithError((std::string(names[side]) + " did not show every group: " + r.line).c_str());
+            ms[side].push_back(r.ms);
+            peaks[side].push_back(r.peakKb);
+            anon[side].push_back(r.anonKb);
+            cpu[side].push_back(r.cpuMs);
+        }
+        lead = (lead + 1) % 3;
+    }
+    state.counters["groups"] = groups;
+    state.counters["module_mb"] = double(QFileInfo(module).size()) / (1 << 20);
+    const char* keys[] = {"original", "padded", "limited"};
+    for (int side = 0; side < 3; ++side) {
+        const std::string key = keys[side];
+        state.counters[key + "_ms"] = Median(ms[side]);
+        state.counters[key + "_cpu_ms"] = Median(cpu[side]);
+        state.counters[key + "_peak_kb"] = Median(peaks[side]);
+        state.counters[key + "_anon_kb"] = Median(anon[side]);
+    }
+    const double o = Median(ms[0]);
+    state.counters["padded/original"] = o > 0 ? Median(ms[1]) / o : 0;
+    state.counters["limited/original"] = o > 0 ? Median(ms[2]) / o : 0;
+    state.counters["limit_kb"] = double(limitKb);
+    state.counters["wm_restarts"] = managerRestarts - restarts;
+}
+BENCHMARK(BM_FileOpenPaddedModule)
+    ->Arg(200)
+    ->Arg(5000)
+    ->ArgName("groups")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(5));
 
@@ -882,16 +1133,6 @@ const std::string& KolourPaint()
     return path;
 }
 
-// The largest resident set of a running process so far (VmHWM), in kB; 0 when unread.
-double PeakResidentKb(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
-    return 0;
-}
-
 struct TSeen {
     double ms = 0;
     double peakKb = 0; // VmHWM when the icon was seen
@@ -945,7 +1186,7 @@ TSeen LaunchUntilSeen(TScreen& screen, const std::string& program, const QString
         const auto now = clock::now();
         if (pixels >= kShownPixels) {
             seen.ms = std::chrono::duration<double, std::milli>(now - start).count();
-            seen.peakKb = PeakResidentKb(pid);
+            seen.peakKb = StatusKb(pid, "VmHWM:");
             seen.pixels = pixels;
             break;
         }
