@@ -893,7 +893,9 @@ BENCHMARK(BM_FileOpenPaddedModule)
 // most 200, none over 400), the same inside the program from the key's arrival (in_program_ms,
 // in_program_p95_ms, in_program_max_ms), and the items kept against the items shown when Esc went
 // (every item read is kept). busy_core:1 runs the program on one core beside a busy loop on that
-// core. GLINT_BENCH_STOPS=N sets the Stops per row (5 by default, 1 in a smoke run).
+// core. GLINT_BENCH_STOPS=N sets the Stops per row (5 by default, 1 in a smoke run). The read now
+// and then ends before the key comes: such runs are counted (read_before_esc), not timed, and
+// stops counts the Stops timed.
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -941,6 +943,7 @@ void BM_LibraryStopAnswer(benchmark::State& state)
     }
     const int restarts = managerRestarts;
     std::vector<double> answer, inside, kept, shown;
+    int endedFirst = 0;
     std::string failure;
     for (auto _ : state) {
         TChild child;
@@ -976,10 +979,15 @@ void BM_LibraryStopAnswer(benchmark::State& state)
             break;
         }
         const int before = std::atoi(reading.c_str() + std::strlen("shown library reading items="));
-        // A smoke run's small module may be read whole before the key comes.
-        if (items < before || (items >= groups && !glint::bench::Smoke())) {
+        // The read may end before the key comes (a smoke run's small module; the 5,000 groups now
+        // and then): nothing to stop then.
+        if (items >= groups) {
+            ++endedFirst;
+            continue;
+        }
+        if (items < before) {
             failure = "the read was not stopped with the items shown kept: " + std::to_string(before) + " shown, " +
-                      std::to_string(items) + " kept";
+                      std::to_string(items) + " kept, " + std::to_string(inMs) + " ms from Esc's arrival to the report";
             break;
         }
         answer.push_back(ms);
@@ -991,6 +999,8 @@ void BM_LibraryStopAnswer(benchmark::State& state)
         kill(loop, SIGKILL);
         waitpid(loop, nullptr, 0);
     }
+    if (failure.empty() && answer.empty() && !glint::bench::Smoke())
+        failure = "every read ended before Esc came (" + std::to_string(endedFirst) + " of them)";
     if (!failure.empty()) return state.SkipWithError(failure.c_str());
     state.counters["groups"] = groups;
     state.counters["answer_ms"] = Median(answer);
@@ -1001,6 +1011,8 @@ void BM_LibraryStopAnswer(benchmark::State& state)
     state.counters["in_program_max_ms"] = Percentile(inside, 1);
     state.counters["items_shown"] = Median(shown);
     state.counters["items_kept"] = Median(kept);
+    state.counters["stops"] = double(answer.size());
+    state.counters["read_before_esc"] = endedFirst;
     state.counters["wm_restarts"] = managerRestarts - restarts;
 }
 BENCHMARK(BM_LibraryStopAnswer)
