@@ -878,12 +878,14 @@ void BM_FileOpenPaddedModule(benchmark::State& state)
     state.counters["limit_kb"] = double(limitKb);
     state.counters["wm_restarts"] = managerRestarts - restarts;
 }
+// Nine turns: the open after Return takes a few tens of milliseconds, where a busy machine's
+// scheduling weighs.
 BENCHMARK(BM_FileOpenPaddedModule)
     ->Arg(200)
     ->Arg(5000)
     ->ArgName("groups")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(glint::bench::Iters(5));
+    ->Iterations(glint::bench::Iters(9));
 
 // Stop while a module of 5,000 real groups is read: the program reports its first frame holding
 // items while it reads, the benchmark presses Esc through the X server (xdotool, as a keyboard
