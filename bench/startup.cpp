@@ -803,7 +803,9 @@ TRun FileOpen(const QString& file, long limitKb)
     bool lost = false;
     const std::string text = NextLine(child, &lost, &run.anonKb);
     run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
-    const std::string silent = text.empty() ? "no report (" + WindowsOf(child.pid) + ")" : std::string();
+    const std::string silent = lost          ? "openbox took its window for an earlier one of its id"
+                               : text.empty() ? "no report (" + WindowsOf(child.pid) + ")"
+                                              : std::string();
     run.peakKb = Finish(child, text.empty(), &run.cpuMs);
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
