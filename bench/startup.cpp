@@ -976,10 +976,25 @@ void BM_LibraryStopAnswer(benchmark::State& state)
         const auto esc = std::chrono::steady_clock::now();
         const std::string stopped = NextLine(child);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - esc).count();
-        Finish(child, stopped.empty());
+        // Silent: ended (how), or still running after the ceiling (where its windows stand).
+        std::string silence;
+        bool ended = false;
+        if (stopped.empty()) {
+            int end = 0;
+            ended = waitpid(child.pid, &end, WNOHANG) == child.pid;
+            silence = !ended            ? "no answer in " + std::to_string(int(ms)) + " ms (" + WindowsOf(child.pid) + ")"
+                      : WIFSIGNALED(end) ? "it was ended by signal " + std::to_string(WTERMSIG(end))
+                                         : "it exited with " + std::to_string(WEXITSTATUS(end));
+        }
+        if (ended) {
+            close(child.out);
+            lastSide = child.pid;
+        } else
+            Finish(child, stopped.empty());
         int items = -1, inMs = -1;
         if (sender < 0 || std::sscanf(stopped.c_str(), "stopped library items=%d answer_ms=%d", &items, &inMs) != 2) {
-            failure = sender < 0 ? "xdotool could not be started (package xdotool)" : "the program did not answer Esc: " + stopped;
+            failure = sender < 0 ? "xdotool could not be started (package xdotool)"
+                                 : "the program did not answer Esc: " + (stopped.empty() ? silence : stopped);
             break;
         }
         const int before = std::atoi(reading.c_str() + std::strlen("shown library reading items="));
