@@ -361,11 +361,25 @@ void SetAlphaFromMask(TBitmap& image, const TBitmap& mask) {
 
 void SetAlpha32(TBitmap& image, const TBitmap* mask, uint8_t alpha) {
     if (!Is32(image)) return;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const uint32_t a = (!mask || MaskBlack(*mask, x, y)) ? alpha : 0;
-            SetPixel32Raw(image, x, y, BGR(Pixel32(image, x, y)) | a << 24);
+    // Row by row: pictures of millions of pixels come through here as they are opened.
+    const int w = image.Width();
+    const int maskW = mask ? std::min(w, mask->Width()) : 0;
+    std::vector<uint32_t> maskRow(size_t(maskW > 0 ? mask->Width() : 0));
+    const uint32_t opaque = uint32_t(alpha) << 24;
+    for (int y = 0; y < image.Height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.ScanLine(y));
+        // Outside the mask nothing is black.
+        const int inside = !mask ? w : y < mask->Height() ? maskW : 0;
+        int x = 0;
+        if (!mask) {
+            for (; x < w; ++x) row[x] = (row[x] & 0xFFFFFF) | opaque;
+        } else if (inside > 0) {
+            ReadRowBGRA(*mask, y, maskRow.data());
+            const uint32_t* m = maskRow.data();
+            for (; x < inside; ++x) row[x] = (row[x] & 0xFFFFFF) | ((m[x] & 0xFFFFFF) == 0 ? opaque : 0u);
         }
+        for (; x < w; ++x) row[x] &= 0xFFFFFF;
+    }
 }
 
 void ApplyMaskToImage(TBitmap& image, const TBitmap& mask, bool keepWhite) {

@@ -422,14 +422,17 @@ bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
     const size_t N = size_t(1) << B;
     std::vector<uint32_t> list;
     if (B == 8) list = {0x000000, 0xFFFFFF};
-    std::vector<uint8_t> indices(size_t(source.Width()) * size_t(source.Height()));
-    std::vector<uint32_t> row(size_t(source.Width()));
+    const int w = source.Width(), h = source.Height();
+    std::vector<uint8_t> indices(size_t(w) * size_t(h));
+    std::vector<uint32_t> row(static_cast<size_t>(w));
     uint32_t last = 0xFFFFFFFF;
-    size_t lastIndex = 0;
-    for (int y = 0; y < source.Height(); ++y) {
+    uint8_t lastIndex = 0;
+    for (int y = 0; y < h; ++y) {
         ReadRowBGRA(source, y, row.data());
-        for (int x = 0; x < source.Width(); ++x) {
-            const uint32_t c = row[size_t(x)] & 0xFFFFFF;
+        const uint32_t* r = row.data();
+        uint8_t* index = indices.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = r[x] & 0xFFFFFF;
             if (c != last) {
                 auto it = std::find(list.begin(), list.end(), c);
                 if (it == list.end()) {
@@ -438,20 +441,23 @@ bool ExactPalette(const TBitmap& source, int B, TBitmap& out) {
                     it = list.end() - 1;
                 }
                 last = c;
-                lastIndex = size_t(it - list.begin());
+                lastIndex = uint8_t(it - list.begin());
             }
-            indices[size_t(y) * size_t(source.Width()) + size_t(x)] = uint8_t(lastIndex);
+            index[x] = lastIndex;
         }
     }
     list.resize(N, 0);
     out.Clear();
     out.SetPixelFormat(B == 1 ? pf1bit : (B == 4 ? pf4bit : pf8bit));
     out.SetColorTable(list);
-    out.SetSize(source.Width(), source.Height());
-    for (int y = 0; y < source.Height(); ++y) {
+    out.SetSize(w, h);
+    // Whole rows packed at once: 8, 2 or 1 pixels a byte.
+    const int perByte = 8 / B;
+    for (int y = 0; y < h; ++y) {
         uint8_t* d = out.ScanLine(y);
-        for (int x = 0; x < source.Width(); ++x)
-            PutStored(d, x, out.PixelFormat(), indices[size_t(y) * size_t(source.Width()) + size_t(x)]);
+        const uint8_t* index = indices.data() + size_t(y) * size_t(w);
+        std::memset(d, 0, size_t(out.RowBytes()));
+        for (int x = 0; x < w; ++x) d[x / perByte] |= uint8_t(index[x] << (B * (perByte - 1 - x % perByte)));
     }
     return true;
 }

@@ -48,13 +48,13 @@ void TIconLayer::Assign(const TIconImage& image) {
     if (image.GetBitsPerPixel() == 32) {
         image.Render(nullptr, &colour, 0, nullptr);
         colour.SetPixelFormat(pf32bit);
-        bitmap_->Assign(colour);
+        bitmap_->Swap(colour);
         return;
     }
     image.Render(nullptr, &colour, 0, &mask);
     colour.SetPixelFormat(pf32bit);
     SetAlpha32(colour, &mask, 255);
-    bitmap_->Assign(colour);
+    bitmap_->Swap(colour);
 }
 
 void TIconLayer::Assign(const TIconLayer& source) {

@@ -280,6 +280,9 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
                 PutStored(dst, x, format, index);
             }
         }
+    } else if (format == pf32bit || format == pfDevice) {
+        // Every other format reads as colours without alpha, straight into the target's rows.
+        for (int y = 0; y < height_; ++y) ReadRowBGRA(*this, y, reinterpret_cast<uint32_t*>(target.ScanLine(y)));
     } else {
         TColorWriter writer(target);
         std::vector<uint32_t> row(static_cast<size_t>(w));

@@ -32,31 +32,6 @@ namespace glint {
 class TStream;
 class TCanvas;
 
-namespace detail {
-// Pixel blocks are sized without clearing where every byte is written next anyway; large ones
-// come from the blocks this thread freed lately (platform/pixelblocks.h).
-template <typename T>
-struct TUninitAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = TUninitAllocator<U>;
-    };
-    TUninitAllocator() = default;
-    template <typename U>
-    TUninitAllocator(const TUninitAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-} // namespace detail
-
 enum TPixelFormat : int {
     pfDevice,
     pf1bit,
@@ -151,7 +126,9 @@ private:
     int height_ = 0;
     int stride_ = 0;
     TPixelFormat format_ = pfDevice;
-    std::vector<uint8_t, detail::TUninitAllocator<uint8_t>> pixels_;
+    // Sized without clearing where every byte is written next anyway; large blocks come from the
+    // ones this thread freed lately (platform/pixelblocks.h).
+    detail::TPixelBlock pixels_;
     std::vector<uint32_t> palette_;
     std::shared_ptr<TCanvas> canvas_;
 };

@@ -136,4 +136,71 @@ void KeepNoPixelBlocks() noexcept {
 
 size_t KeptPixelBytes() noexcept { return t_storeGone ? 0 : t_store.bytes; }
 
+TPixelBlock::TPixelBlock(const TPixelBlock& other) {
+    resize(other.size_);
+    if (size_) std::memcpy(data_, other.data_, size_);
+}
+
+TPixelBlock& TPixelBlock::operator=(const TPixelBlock& other) {
+    if (&other == this) return *this;
+    // A block much larger than the copy is given back, as a new bitmap would not hold it.
+    clear();
+    if (capacity_ / 2 > other.size_) shrink_to_fit();
+    resize(other.size_);
+    if (size_) std::memcpy(data_, other.data_, size_);
+    return *this;
+}
+
+TPixelBlock::TPixelBlock(TPixelBlock&& other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+TPixelBlock& TPixelBlock::operator=(TPixelBlock&& other) noexcept {
+    if (&other == this) return *this;
+    Free();
+    data_ = other.data_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+    return *this;
+}
+
+TPixelBlock::~TPixelBlock() { Free(); }
+
+void TPixelBlock::Free() noexcept {
+    if (data_) GivePixelBlock(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+void TPixelBlock::resize(size_t size) {
+    if (size > capacity_) {
+        auto* block = static_cast<uint8_t*>(TakePixelBlock(size));
+        if (size_) std::memcpy(block, data_, size_);
+        const size_t kept = size_;
+        Free();
+        data_ = block;
+        capacity_ = size;
+        size_ = kept;
+    }
+    size_ = size;
+}
+
+void TPixelBlock::shrink_to_fit() {
+    if (capacity_ == size_) return;
+    if (size_ == 0) {
+        Free();
+        return;
+    }
+    auto* block = static_cast<uint8_t*>(TakePixelBlock(size_));
+    std::memcpy(block, data_, size_);
+    const size_t kept = size_;
+    Free();
+    data_ = block;
+    size_ = capacity_ = kept;
+}
+
 } // namespace glint::detail

@@ -4,6 +4,7 @@
 // already mapped instead of pages the system must first hand over zeroed, whatever the heap's
 // own settings.
 #include <cstddef>
+#include <cstdint>
 
 namespace glint::detail {
 
@@ -26,5 +27,36 @@ void GivePixelBlock(void* block, size_t bytes) noexcept;
 void KeepNoPixelBlocks() noexcept;
 // The bytes this thread keeps now (for tests).
 size_t KeptPixelBytes() noexcept;
+
+// A bitmap's pixel bytes: one block from TakePixelBlock, copied and grown in bulk on every build
+// (a standard vector with an allocator of its own copies, sizes and frees a byte at a time where
+// the compiler does not optimise). Bytes past the old size are uninitialised after resize.
+class TPixelBlock {
+public:
+    TPixelBlock() = default;
+    TPixelBlock(const TPixelBlock& other);
+    TPixelBlock& operator=(const TPixelBlock& other);
+    TPixelBlock(TPixelBlock&& other) noexcept;
+    TPixelBlock& operator=(TPixelBlock&& other) noexcept;
+    ~TPixelBlock();
+
+    uint8_t* data() noexcept { return data_; }
+    const uint8_t* data() const noexcept { return data_; }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    size_t capacity() const noexcept { return capacity_; }
+    // The first bytes are kept; the block grows to exactly size when it must.
+    void resize(size_t size);
+    void clear() noexcept { size_ = 0; }
+    // A block larger than the size is given back for one of the size (none when empty).
+    void shrink_to_fit();
+
+private:
+    void Free() noexcept;
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 } // namespace glint::detail

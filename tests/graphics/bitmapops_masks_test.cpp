@@ -439,6 +439,13 @@ TEST(Masks, AlphaRoutines) {
     SetAlpha32(*s, m.get(), 0x40);
     EXPECT_EQ(P32(*s, 0), 0x00FFFFFFu);
     EXPECT_EQ(P32(*s, 2), 0x4000FF00u);
+    // Outside a mask narrower than the image nothing is opaque; without a mask all is.
+    auto wide = Row32({0xFF010203, 0xFF040506, 0xFF070809});
+    SetAlpha32(*wide, NewBitmap(pf1bit, 2, 1, clBlack).get(), 0x40);
+    EXPECT_EQ(P32(*wide, 1), 0x40040506u);
+    EXPECT_EQ(P32(*wide, 2), 0x00070809u);
+    SetAlpha32(*wide, nullptr, 0x90);
+    EXPECT_EQ(P32(*wide, 2), 0x90070809u);
     SetAlphaFromMask(*s, *m);
     EXPECT_EQ(P32(*s, 2), 0xFF00FF00u);
     ZeroTransparentPixels32(*s);
