@@ -72,6 +72,15 @@ int64_t ModuleReach(const QByteArray& head, int64_t fileSize)
                           .arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// The file opened afresh and its size then, taken before either is used: arguments have no
+// order of evaluation.
+std::pair<int, int64_t> OpenNow(const QString& path)
+{
+    int64_t size = 0;
+    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    return {fd, size};
+}
+
 } // namespace
 
 TModulePieces::TModulePieces(const QString& path) : path_(path)
@@ -91,18 +100,14 @@ TModulePieces::TModulePieces(const QString& path) : path_(path)
         Prepare();
         return;
     }
-    // The size is the open's: arguments have no order of evaluation.
-    int64_t size = 0;
-    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    const auto [fd, size] = OpenNow(path);
     Map(fd, size);
     Prepare();
 }
 
 TModulePieces::TModulePieces(const QString& path, TAsItIsNow) : path_(path)
 {
-    // The size is the open's: arguments have no order of evaluation.
-    int64_t size = 0;
-    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    const auto [fd, size] = OpenNow(path);
     Map(fd, size);
     Prepare();
 }
