@@ -24,6 +24,7 @@
 #include "libraries/librarywindow_save.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
+#include "platform/mappedbytes.h"
 #include "appbase/appexception.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"
@@ -155,6 +156,9 @@ TLibraryWindow::TLibraryWindow(TDocumentKind kind, TGeneralSettings& settings)
             QTimer::singleShot(0, this, Guard([this] { TakeCutFile(); }));
     };
     grid_->OnDragOut = Guard([this] {
+        // Nothing of a file changed under the items leaves by the drag.
+        if (!SourcesAsRead())
+            return;
         auto* drag = new QDrag(grid_);
         drag->setMimeData(MakeItemDragData());
         drag->exec(Qt::CopyAction | Qt::MoveAction);
@@ -377,6 +381,7 @@ void TLibraryWindow::Activated()
     grid_->setFocus();
     UpdateStatus();
     ShowCurrentItemStatus();
+    CheckSourcesLater();
 }
 
 void TLibraryWindow::ShowCurrentItemStatus()
@@ -392,8 +397,10 @@ void TLibraryWindow::hideEvent(QHideEvent* event)
 
 void TLibraryWindow::UpdateControls()
 {
-    if (isVisible())
-        UpdateStatus();
+    if (!isVisible())
+        return;
+    UpdateStatus();
+    CheckSourcesLater();
 }
 
 void TLibraryWindow::SetModified(bool value)
@@ -565,6 +572,16 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
             OpenIconCollection(fileName, Items(), Sources);
         } else if (kind == fkModule && files_->OpenModule(fileName, damage)) {
             readInPieces = true;
+        } else if (kind == fkModule) {
+            // The module gave no group, or was cut short while it was read: its kind and items
+            // as the file is now, from an open of its own (the one its kind came from holds the
+            // bytes from before a cut).
+            const TFileMappingStream::TReadOnce now(fileName, LargestEditorFile);
+            TFileKind detected = fkUnknown;
+            DetectFileKind(fileName, detected, subKind);
+            kind = detected;
+            saving_->SixteenBitFile = kind == fkModule && subKind == 1;
+            files_->AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
         } else {
             // A plain open: every item of the file, no duplicate filter.
             files_->AddFileToLibrary(fileName, QString(), nullptr, false, false, 0);
@@ -601,6 +618,56 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     grid_->Relayout();
 }
 
+namespace {
+
+bool ImagesReplaced(const TIcon& item)
+{
+    for (int k = 0; k < item.Images().Count(); ++k)
+        if (MappedFileReplaced(item.Images()[k]->Data().constData()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString TLibraryWindow::LostCause(int index) const
+{
+    int inSource = 0;
+    QString source, name;
+    GetItemSourceInfo(index, inSource, source, name);
+    if (source.isEmpty())
+        source = FileName;
+    const TIcon* item = Items().GetIcon(index);
+    return item && ImagesReplaced(*item) ? QStringLiteral("\"%1\" was changed by another program").arg(source)
+                                         : QStringLiteral("\"%1\" was cut short").arg(source);
+}
+
+bool TLibraryWindow::SourcesAsRead()
+{
+    // One look at each mapped file; the items only when one of them changed since.
+    const uint64_t changes = CheckMappedFiles();
+    if (changes == changesSeen_)
+        return true;
+    for (int i = 0; i < Items().Count(); ++i)
+        if (const TIcon* item = Items().GetIcon(i); item && ImagesLost(*item)) {
+            TakeCutFile();
+            return false;
+        }
+    changesSeen_ = changes;
+    return true;
+}
+
+void TLibraryWindow::CheckSourcesLater()
+{
+    if (cutFound_ || operations_->Busy() || CheckMappedFiles() == changesSeen_)
+        return;
+    cutFound_ = true;
+    QTimer::singleShot(0, this, Guard([this] {
+        cutFound_ = false;
+        SourcesAsRead();
+    }));
+}
+
 void TLibraryWindow::TakeCutFile()
 {
     cutFound_ = false;
@@ -608,10 +675,12 @@ void TLibraryWindow::TakeCutFile()
     if (operations_->Busy())
         return;
     int lost = 0;
+    bool replaced = false;
     QStringList files;
     for (int i = 0; i < Items().Count(); ++i)
         if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item))) {
             ++lost;
+            replaced = replaced || ImagesReplaced(*item);
             int index = 0;
             QString source, name;
             GetItemSourceInfo(i, index, source, name);
@@ -620,6 +689,7 @@ void TLibraryWindow::TakeCutFile()
         }
     if (lost == 0)
         return;
+    const QString how = replaced ? QStringLiteral("changed") : QStringLiteral("cut short");
     // Nothing of the user's to keep: the file is read as it is now, as a fresh open reads it.
     if (!GetModified() && !FileName.isEmpty() && LinkedEditors().isEmpty()) {
         const QString file = FileName;
@@ -627,15 +697,15 @@ void TLibraryWindow::TakeCutFile()
             Items().Delete(Items().Count() - 1);
         grid_->DropImageCache();
         grid_->Relayout();
-        ShowMessage(QStringLiteral("\"%1\" was cut short by another program: it is read again as it is now").arg(file));
+        ShowMessage(QStringLiteral("\"%1\" was %2 by another program: it is read again as it is now").arg(file, how));
         int result = 0;
         Open(file, 0, result, 0);
         return;
     }
     DeleteSelected();
-    ShowMessage(QStringLiteral("%1 item(s) are lost: another program cut short the file they were read from (%2)")
+    ShowMessage(QStringLiteral("%1 item(s) are lost: another program %2 the file they were read from (%3)")
                     .arg(lost)
-                    .arg(files.join(QStringLiteral(", "))));
+                    .arg(how, files.join(QStringLiteral(", "))));
 }
 
 bool TLibraryWindow::Save()

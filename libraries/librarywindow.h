@@ -204,6 +204,16 @@ public:
     TDocumentWindow* LibraryWindow() override { return this; }
     // The index of the item object, -1 when it is no longer in the library.
     int IndexOfItem(const TIcon* item) const;
+    // Whether the items are still the bytes of the files they were read from: one look at each
+    // mapped file. When another program cut short or wrote one since, the window meets it at once
+    // (reads its file again as it is now, or drops the lost items, and tells the user) and answers
+    // false: whatever was to take bytes from the items does not.
+    bool SourcesAsRead();
+    // The same look from the idle pass and activation: met after the current event.
+    void CheckSourcesLater();
+    // How the file of the lost item is told: "\"<file>\" was cut short" or "... was changed by
+    // another program".
+    QString LostCause(int index) const;
 
     void Activated() override;
 
@@ -250,9 +260,12 @@ private:
     std::unique_ptr<TLibrarySaving> saving_;
     // Operations held by a scope object: they end themselves, so the error handler leaves them.
     int scopes_ = 0;
-    // Items whose file another program cut short since they were read: read again or dropped.
+    // Items whose file another program cut short or wrote since they were read: read again or
+    // dropped, and told.
     void TakeCutFile();
     bool cutFound_ = false;
+    // The count of changes to mapped files (CheckMappedFiles) after which no item was found lost.
+    uint64_t changesSeen_ = 0;
 };
 
 class TIconLibraryWindow : public TLibraryWindow {

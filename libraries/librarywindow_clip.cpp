@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace glint {
 
 namespace {
@@ -64,7 +66,11 @@ bool TLibraryWindow::CanPaste()
 
 void TLibraryWindow::Copy()
 {
-    const TBusyScope busy(*operations_);
+    // Nothing of a file changed under the items reaches the clipboard: the window meets the
+    // change instead, before the copy and after it (a cut meanwhile).
+    if (!SourcesAsRead())
+        return;
+    std::optional<TBusyScope> busy(std::in_place, *operations_);
     // Copies: the clipboard's stream is written at once, the library keeps its own objects.
     TIconListHolder holder;
     for (int i = 0; i < Items().Count(); ++i) {
@@ -77,6 +83,10 @@ void TLibraryWindow::Copy()
     }
     TMemoryStream stream;
     TWriter(stream).WriteProperties(holder);
+    busy.reset();
+    if (!SourcesAsRead())
+        return;
+    const TBusyScope stillBusy(*operations_);
     // One transaction: the items and the picture reach the system clipboard together.
     const TClipboardOpen open;
     RusClipboard().SetFormat(IconListClipboardFormat(), stream.Bytes());
@@ -136,7 +146,8 @@ void TLibraryWindow::Drop(const TDocumentDrag& drag)
         return;
     }
     auto* from = dynamic_cast<TLibraryWindow*>(drag.From());
-    if (!from)
+    // The dragging window meets a change of its files instead of handing lost items over.
+    if (!from || !from->SourcesAsRead())
         return;
     BeginWait();
     struct Done {

@@ -89,6 +89,9 @@ void TLibraryWindow::EditItem()
     TIcon* item = Items().GetIcon(index);
     if (item->Images().Count() == 0)
         return;
+    // An editor never takes an item of a file changed under it.
+    if (!SourcesAsRead())
+        return;
     for (TDocumentWindow* document : LinkedEditors())
         if (static_cast<TIconEditorWindow*>(document)->Document().LibraryItem == item) {
             document->ShowAndActivate();
@@ -291,7 +294,7 @@ void TLibraryExports::SaveItemAs()
     // The name proposed as the export names files: a name may hold '/' or ".." that would lead
     // out of the folder, or characters a file name cannot hold.
     dialog.FileName = folder + MakeSafeFileName(items.Name(index).left(255));
-    if (!dialog.Execute())
+    if (!dialog.Execute() || !window_.SourcesAsRead())
         return;
     TIconImage* image = item->GetBestImage(grid.Geometry.ImageWidth, grid.Geometry.ImageHeight,
                                          grid.View.ViewBitDepth);

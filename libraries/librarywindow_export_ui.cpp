@@ -52,6 +52,7 @@ TExportHooks RunHooks(TLibraryWindow& window)
         sinceShown->start();
     };
     hooks.Stop = [&window] { return window.StopRequested; };
+    hooks.LostCause = [&window](int item) { return window.LostCause(item); };
     return hooks;
 }
 
@@ -62,6 +63,9 @@ void Summarize(TLibraryWindow& window, const TExportRun& run)
     if (!run.Errors.isEmpty())
         ShowErrorList(run.Errors, window.DialogRunner);
     ShowMessage(ExportSummary(run));
+    // Items lost meanwhile: the window meets their file's change.
+    if (run.LostFiles > 0)
+        window.SourcesAsRead();
 }
 
 } // namespace
@@ -82,6 +86,8 @@ void TLibraryExports::ExportIcons()
     if (!cursor && type && type->AsksHotSpot && !AskCursorHotSpot(hotSpot, window_.DialogRunner))
         return;
     s.Folder = AppendBackslash(s.Folder);
+    if (!window_.SourcesAsRead())
+        return;
     TExportRun run;
     {
         TLibraryWindow::TLongOperation operation(window_, false);
@@ -108,6 +114,8 @@ void TLibraryExports::ExportForDevelopmentTools(bool all)
         return;
     s.UseBackground = !transparent;
     s.Folder = AppendBackslash(s.Folder);
+    if (!window_.SourcesAsRead())
+        return;
     TExportRun run;
     {
         TLibraryWindow::TLongOperation operation(window_, false);
@@ -135,6 +143,8 @@ void TLibraryExports::ExportMaskImage()
 
 void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
 {
+    if (!window_.SourcesAsRead())
+        throw Exception(QStringLiteral("Nothing was written: the library's items changed with their file"));
     BuildPortfolioImage(items_, grid_.GetCurrentIndex(), bitmap);
     grid_.InvalidateGrid();
 }

@@ -41,6 +41,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -174,7 +175,7 @@ bool TLibrarySaving::PrepareImageListInfo(bool compareDepth)
 
 bool TLibrarySaving::WriteImageStrip(const QString& fileName)
 {
-    if (!PrepareImageListInfo(true))
+    if (!PrepareImageListInfo(true) || !window_.SourcesAsRead())
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
     TListLongint palette;
@@ -191,7 +192,7 @@ bool TLibrarySaving::WriteMaskImage(const QString& fileName)
     if (!PrepareImageListInfo(false))
         return false;
     TColor maskColor = ColorTransparent;
-    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner))
+    if (!ExecuteMaskColor(ColorNone, ColorNone, maskColor, window_.DialogRunner) || !window_.SourcesAsRead())
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
     const auto sheet = DrawMaskSheet(items_, window_.ImageListInfo, maskColor, settings_.View.ResampleFilter);
@@ -211,6 +212,8 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
         QStringList lines;
         QString format;
         if (!AskZipOptions(includeReadme, lines, format, window_.DialogRunner))
+            return false;
+        if (!window_.SourcesAsRead())
             return false;
         const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
         // No format chosen: the items go as icons.
@@ -294,6 +297,10 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
 {
     if (!target.Format)
         throw Exception(QStringLiteral("No library format is written as %1").arg(path));
+    // A file changed under the items since they were read is met first: read again as it is now
+    // or its items dropped, told, and nothing written.
+    if (!window_.SourcesAsRead())
+        return false;
     CheckItemsIntact();
     if (target.Format->LibrarySaves & lsModule) {
         CheckModuleItemLimit();
@@ -324,6 +331,11 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
                                 .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
                                 .Progress = SaveProgress()};
         written = target.Format->WriteLibrary(save, path);
+    }
+    // Cut short or written while the save read the items: what was written holds lost bytes.
+    if (written && !window_.SourcesAsRead()) {
+        QFile::remove(path);
+        return false;
     }
     if (!written && longSave && window_.StopRequested)
         ShowMessage(QStringLiteral("Terminated"));
@@ -413,7 +425,7 @@ bool TLibrarySaving::SaveIconLibrary()
             yes = AskConfirmation(QStringLiteral("It's strongly recommended to have backup copy for this file. The program "
                                                  "file will be modified. Continue?"),
                                   settings_.Confirm.ConfirmUPF, window_.DialogRunner);
-        if (!yes)
+        if (!yes || !window_.SourcesAsRead())
             return false;
         CheckItemsIntact();
         QString error;
@@ -524,7 +536,7 @@ void TLibraryExports::ExportAs16BitLibrary()
     const QString proposal = ProposeSaveName(window_.FileName, dialog.Filter, SaveTypeExts(slModule16),
                                              settings_.Images.StoreSaveFileExt, QStringLiteral("icl"), dialog.FilterIndex);
     dialog.FileName = proposal;
-    if (!dialog.Execute())
+    if (!dialog.Execute() || !window_.SourcesAsRead())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
     bool written = false;
@@ -534,6 +546,10 @@ void TLibraryExports::ExportAs16BitLibrary()
         const TSyncWhileAnswering sync(SyncAnswering);
         TSavingScope saving(window_);
         written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
+    }
+    if (written && !window_.SourcesAsRead()) {
+        QFile::remove(target);
+        return;
     }
     if (!written) {
         if (window_.StopRequested)
@@ -545,6 +561,8 @@ void TLibraryExports::ExportAs16BitLibrary()
 
 void TLibraryExports::ExportSingleImage()
 {
+    if (!window_.SourcesAsRead())
+        return;
     const int side = grid_.GetCellImageSize();
     // The window is the main window's: a library outside one has none.
     if (TAppWindows* windows = window_.KeptWindows())

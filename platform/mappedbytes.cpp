@@ -27,8 +27,12 @@ struct TSlot {
     // Where the file was found to end before its mapping does (end when it was not): bytes from
     // there read as zeros, the page the file ends in included.
     std::atomic<uintptr_t> lostFrom{0};
-    // The file, to learn where it ends now.
+    // The file, to learn where it ends now and whether it was written since.
     std::atomic<int> fd{-1};
+    // Its size and modify time at the mapping (nanoseconds); set once another program wrote the
+    // file without only cutting it short: every byte may be another file's now.
+    int64_t mappedSize = 0, mappedTime = 0;
+    std::atomic<bool> replaced{false};
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
@@ -38,6 +42,9 @@ constexpr int kSlots = 256;
 TSlot slots[kSlots];
 std::mutex slotsLock;
 std::atomic<int> held{0};
+// Counts the changes found in mapped files (a lower lost mark, a file written): a reader that saw
+// the same count since its last look has nothing to look for.
+std::atomic<uint64_t> changes{0};
 std::atomic<int64_t> testLimit{0};
 struct sigaction previousBus;
 
@@ -47,18 +54,34 @@ uintptr_t PageBytes()
     return page;
 }
 
+int64_t ModifyTime(const struct stat& st)
+{
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+}
+
 // Lowers the slot's lost mark to where its file ends now, at most at (the first page found
-// missing). Async-signal-safe.
+// missing), and marks it replaced when the file was written other than by being cut short: the
+// same size or more with another modify time (a copy of another file over it keeps the inode the
+// mapping holds). Only the bytes change a mapping sees, not a rename, a new link or a mode (those
+// change the change time alone). Async-signal-safe.
 void MarkLost(TSlot& slot, uintptr_t at)
 {
     struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
     const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0 && uintptr_t(now.st_size) < at - begin)
-        at = begin + uintptr_t(now.st_size);
+    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0) {
+        if (uintptr_t(now.st_size) < at - begin)
+            at = begin + uintptr_t(now.st_size);
+        if (int64_t(now.st_size) >= slot.mappedSize && ModifyTime(now) != slot.mappedTime &&
+            !slot.replaced.exchange(true, std::memory_order_acq_rel))
+            changes.fetch_add(1, std::memory_order_acq_rel);
+    }
     uintptr_t seen = slot.lostFrom.load(std::memory_order_relaxed);
-    while (at < seen && !slot.lostFrom.compare_exchange_weak(seen, at, std::memory_order_release))
-    {
+    while (at < seen) {
+        if (slot.lostFrom.compare_exchange_weak(seen, at, std::memory_order_release)) {
+            changes.fetch_add(1, std::memory_order_acq_rel);
+            break;
+        }
     }
 }
 
@@ -169,6 +192,10 @@ QByteArray MapFileBytes(int fd, int64_t size)
     slot->regionBytes = page + fileBytes;
     // Without a copy of the descriptor a cut is still found, to the page.
     slot->fd.store(fcntl(fd, F_DUPFD_CLOEXEC, 0), std::memory_order_relaxed);
+    struct stat st {};
+    slot->mappedSize = fstat(fd, &st) == 0 ? int64_t(st.st_size) : size;
+    slot->mappedTime = ModifyTime(st);
+    slot->replaced.store(false, std::memory_order_relaxed);
     slot->header = header;
     slot->lostFrom.store(uintptr_t(bytes) + fileBytes, std::memory_order_relaxed);
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
@@ -180,13 +207,42 @@ QByteArray MapFileBytes(int fd, int64_t size)
 bool MappedBytesLost(const void* data, int64_t size)
 {
     const auto at = uintptr_t(data);
-    for (const TSlot& slot : slots) {
+    for (TSlot& slot : slots) {
         const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= slot.end.load(std::memory_order_acquire))
+        const uintptr_t end = slot.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end)
             continue;
-        return size > 0 && at + uintptr_t(size) > slot.lostFrom.load(std::memory_order_acquire);
+        if (size <= 0)
+            return false;
+        MarkLost(slot, end);
+        return slot.replaced.load(std::memory_order_acquire) ||
+               at + uintptr_t(size) > slot.lostFrom.load(std::memory_order_acquire);
     }
     return false;
+}
+
+bool MappedFileReplaced(const void* data)
+{
+    const auto at = uintptr_t(data);
+    for (TSlot& slot : slots) {
+        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+        const uintptr_t end = slot.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end)
+            continue;
+        MarkLost(slot, end);
+        return slot.replaced.load(std::memory_order_acquire);
+    }
+    return false;
+}
+
+uint64_t CheckMappedFiles()
+{
+    if (held.load(std::memory_order_relaxed) > 0)
+        for (TSlot& slot : slots)
+            if (const uintptr_t end = slot.end.load(std::memory_order_acquire);
+                end != 0 && slot.begin.load(std::memory_order_acquire) != 0)
+                MarkLost(slot, end);
+    return changes.load(std::memory_order_acquire);
 }
 
 bool MappedBytesIntact(const void* data, int64_t size)
@@ -199,6 +255,10 @@ bool MappedBytesIntact(const void* data, int64_t size)
             continue;
         if (size <= 0)
             return true;
+        // Another file's bytes now: nothing of them is looked at.
+        MarkLost(slot, end);
+        if (slot.replaced.load(std::memory_order_acquire))
+            return false;
         // A page wholly past the file's end faults and the handler marks it; the page the file
         // ends in reads zeros past the end without a fault, so the file's size is asked too.
         const auto* bytes = static_cast<const volatile char*>(data);

@@ -9,6 +9,11 @@
 // size) and reports or reads again as the file is now. Faults anywhere else go to the handler
 // that was there before.
 //
+// A file another program writes in place (a copy of another file over it keeps its inode, and
+// the mapping shows the new bytes) is told apart from a cut by its size and modify time: the
+// same size or more with another modify time marks the whole mapping lost, as bytes that may
+// be another file's now.
+//
 // A mapping stays while any QByteArray shares its bytes, however long the items made from it
 // live; ReleaseUnusedMappings unmaps those nothing shares any more.
 #include <QByteArray>
@@ -22,12 +27,22 @@ namespace glint {
 QByteArray MapFileBytes(int fd, int64_t size);
 
 // Whether any of the size bytes at data lie in a mapping (of MapFileBytes) whose file was found
-// cut short under them, so that they read as zeros now. False for bytes outside our mappings.
+// cut short under them, so that they read as zeros now, or whose file was written since it was
+// mapped. False for bytes outside our mappings.
 bool MappedBytesLost(const void* data, int64_t size);
 
-// Looks at each page of the size bytes at data and at the file's size, and tells whether they are
-// still the file's: false when they lie in a mapping whose file is now cut short before their end.
+// Looks at each page of the size bytes at data and at the file's size and modify time, and tells
+// whether they are still the file's: false when they lie in a mapping whose file is now cut short
+// before their end, or was written since it was mapped.
 bool MappedBytesIntact(const void* data, int64_t size);
+
+// Whether data lies in a mapping whose file was written since it was mapped (not only cut short).
+bool MappedFileReplaced(const void* data);
+
+// Looks once at the file of every mapping held (one fstat each) and returns how many changes
+// (cuts and writes) were found in mapped files so far: a caller that saw the same count before
+// has no lost bytes to look for since.
+uint64_t CheckMappedFiles();
 
 // Whether data lies inside a mapping of MapFileBytes.
 bool InMappedBytes(const void* data);

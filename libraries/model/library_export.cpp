@@ -12,6 +12,7 @@
 #include "iconformats/iconimage.h"
 #include "platform/colormatch.h"
 #include "platform/exception.h"
+#include "platform/mappedbytes.h"
 #include "platform/orderedwork.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
@@ -20,6 +21,7 @@
 #include "appbase/model/iconapputils.h"
 #include "appbase/model/iconorder.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -41,6 +43,46 @@ void CheckOverwrite(const QString& path, bool overwrite)
         throw Exception(QStringLiteral("File %1 already exists").arg(path));
 }
 
+// Takes back what an item whose bytes were found lost wrote: its files, its errors (of bytes
+// that were zeros) and its count; they count as lost, with their cause.
+struct TLostCheck {
+    TLostCheck(TExportRun& r, const TExportHooks& h) : run(r), hooks(h), saved(r.Saved), errors(r.Errors.size()) {}
+    TExportRun& run;
+    const TExportHooks& hooks;
+    int saved;
+    qsizetype errors;
+    QStringList written;
+
+    void Noted(const QString& path) { written << path; }
+    // Before the item is written: false (nothing to write) when it is lost already.
+    bool Intact(const TIcon& item, int index, int files)
+    {
+        if (ItemBytesIntact(item))
+            return true;
+        Lost(index, files);
+        return false;
+    }
+    // After: the files written go again when the item was lost meanwhile.
+    void After(const TIcon& item, int index)
+    {
+        if (ItemBytesIntact(item))
+            return;
+        for (const QString& path : written)
+            QFile::remove(path);
+        run.Saved = saved;
+        while (run.Errors.size() > errors)
+            run.Errors.removeLast();
+        Lost(index, std::max<int>(1, int(written.size())));
+    }
+    void Lost(int index, int files)
+    {
+        run.LostFiles += files;
+        const QString cause = hooks.LostCause ? hooks.LostCause(index) : QString();
+        if (!cause.isEmpty() && !run.LostCauses.contains(cause))
+            run.LostCauses << cause;
+    }
+};
+
 // One run of the folder export.
 class TItemExporter {
 public:
@@ -56,6 +98,8 @@ private:
     void Noted(const QString& path)
     {
         ++run_.Saved;
+        if (check_)
+            check_->Noted(path);
         if (hooks_.Saved)
             hooks_.Saved(path);
     }
@@ -105,6 +149,8 @@ private:
     TExportNamer names_;
     TIcon working_;
     TAdvancedCursor cursorCopy_;
+    // The item being written.
+    TLostCheck* check_ = nullptr;
 };
 
 void TItemExporter::ApplyFilter()
@@ -199,7 +245,12 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
             if (items.GetIcon(order[size_t(j)])->Images().Count() == 0)
                 continue;
             ++run_.Processed;
-            const QString& name = items.Name(order[size_t(j)]);
+            const int index = order[size_t(j)];
+            TLostCheck check(run_, hooks_);
+            if (!check.Intact(*items.GetIcon(index), index, int(item.Images.size())))
+                continue;
+            check_ = &check;
+            const QString& name = items.Name(index);
             const bool resolution = s_.UseResolution && (item.Images.size() >= 2 || s_.ApplyToOneImage);
             for (const TEncodedItem::TImage& image : item.Images) {
                 Guarded([&] {
@@ -213,10 +264,13 @@ bool TItemExporter::RunEncodedAhead(const TIconList& items)
                 if (Stopped())
                     break;
             }
+            check_ = nullptr;
+            check.After(*items.GetIcon(index), index);
             if (Stopped())
                 break;
         }
     } catch (const std::exception& e) {
+        check_ = nullptr;
         run_.Fatal = QString::fromUtf8(e.what());
     }
     return true;
@@ -238,8 +292,13 @@ TExportRun TItemExporter::Run(const TIconList& items)
                 cursorCopy_.Assign(&working_);
             ++run_.Processed;
             ApplyFilter();
+            TLostCheck check(run_, hooks_);
+            const bool wholeItem = format_ && format_->ExportItem;
+            if (!check.Intact(item, k, wholeItem ? 1 : working_.Images().Count()))
+                continue;
+            check_ = &check;
             const QString& name = items.Name(k);
-            if (format_ && format_->ExportItem) {
+            if (wholeItem) {
                 Guarded([&] { WriteItem(name); });
             } else {
                 const TIconImageList& images = working_.Images();
@@ -257,10 +316,13 @@ TExportRun TItemExporter::Run(const TIconList& items)
                         break;
                 }
             }
+            check_ = nullptr;
+            check.After(item, k);
             if (Stopped())
                 break;
         }
     } catch (const std::exception& e) {
+        check_ = nullptr;
         // Only the cursor library lets an error through: it ends the run.
         run_.Fatal = QString::fromUtf8(e.what());
     }
@@ -339,7 +401,24 @@ void WriteDevImage(const TIconImage& image, const TDevExportSettings& s, const T
 
 QString ExportSummary(const TExportRun& run)
 {
-    return QStringLiteral("Processed icons: %1\nSaved files: %2").arg(run.Processed).arg(run.Saved);
+    QString summary = QStringLiteral("Processed icons: %1\nSaved files: %2").arg(run.Processed).arg(run.Saved);
+    if (run.LostFiles > 0)
+        summary += QStringLiteral(" of %1; %2 lost when %3")
+                       .arg(run.Saved + run.LostFiles)
+                       .arg(run.LostFiles)
+                       .arg(run.LostCauses.isEmpty() ? QStringLiteral("their file changed")
+                                                     : run.LostCauses.join(QStringLiteral(", ")));
+    return summary;
+}
+
+bool ItemBytesIntact(const TIcon& item)
+{
+    for (int k = 0; k < item.Images().Count(); ++k) {
+        const QByteArray& data = item.Images()[k]->Data();
+        if (!MappedBytesIntact(data.constData(), data.size()))
+            return false;
+    }
+    return true;
 }
 
 TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const TExportSettings& settings,
@@ -421,17 +500,21 @@ TExportRun ExportForDevelopment(const TIconList& items, bool all, const TDevExpo
         const TIconImage* image = ChooseDevImage(item, s.Width, s.Height, s.Depth);
         if (!image || image->GetWidth() != s.Width)
             continue;
+        TLostCheck check(run, hooks);
+        if (!check.Intact(item, k, 1))
+            continue;
         try {
             const QString path = names.Next(s.Folder, items.Name(k), s.Format);
             CheckOverwrite(path, s.Overwrite);
             WriteDevImage(*image, s, palette, path);
             ++run.Saved;
+            check.Noted(path);
             if (hooks.Saved)
                 hooks.Saved(path);
         } catch (const std::exception& e) {
             run.Errors << QString::fromUtf8(e.what());
-            continue;
         }
+        check.After(item, k);
         if (hooks.Stop && hooks.Stop())
             break;
     }

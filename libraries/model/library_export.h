@@ -38,17 +38,23 @@ struct TExportHooks {
     std::function<void(const QString& path)> Saved;
     // Asked after each image and each item.
     std::function<bool()> Stop;
+    // How the user is told why an item's bytes were lost (its file cut short or changed).
+    std::function<QString(int item)> LostCause;
 };
 
 struct TExportRun {
     int Processed = 0;
     int Saved = 0;
+    // Files not written, or taken back, because their item's bytes were lost to a change of the
+    // file they were read from, and the causes told (LostCause).
+    int LostFiles = 0;
+    QStringList LostCauses;
     QStringList Errors;
     // The cursor library's first error, which ended the run.
     QString Fatal;
 };
 
-// The summary every export ends with.
+// The summary every export ends with; lost files are told after the saved ones.
 QString ExportSummary(const TExportRun& run);
 
 // The selected items of an icon library (errors collected, each item and image on its own) or a
@@ -59,6 +65,10 @@ TExportRun ExportLibraryItems(const TIconList& items, bool cursorLibrary, const 
 
 // The cursor library's order for filtered exports: 48, 32, 16 at 4, then 8, then 32 bits first.
 void OrderStandardFormats(TIcon& icon);
+
+// Whether every image of the item still holds the bytes of the file it was read from (none of
+// them lie in a mapped file cut short or changed under them since).
+bool ItemBytesIntact(const TIcon& item);
 
 // ---- developer image sets ----
 // "WxH (found images: N)" per size among the selected (or all) items, by width then height.

@@ -165,6 +165,8 @@ TEST_F(LibraryCutWhileRead, TheWindowReadsTheFileAsItIsNowAsAFreshOpenDoes)
         {"inside the resources, past the groups", (module.padStart + module.padEnd) / 2, TLeft::ToldGroups},
         {"before the resource directory's root ends", module.resources + 8, TLeft::ToldScan},
         {"inside the resource directory", module.resources + 64, TLeft::Nothing},
+        // Nothing left: "Unknown file format", as a fresh open of the empty file says.
+        {"to nothing", 0, TLeft::Nothing},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.where);
@@ -180,6 +182,7 @@ TEST_F(LibraryCutWhileRead, TheWindowReadsTheFileAsItIsNowAsAFreshOpenDoes)
         EXPECT_EQ(told.join(u'\n').toStdString(), freshTold.join(u'\n').toStdString());
         EXPECT_EQ(told.isEmpty(), row.left == TLeft::Groups) << told.join('\n').toStdString();
         if (row.left == TLeft::Nothing) {
+            EXPECT_FALSE(told.isEmpty());
             EXPECT_FALSE(cut);
             EXPECT_FALSE(fresh);
             continue;

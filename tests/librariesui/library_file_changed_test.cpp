@@ -1,0 +1,290 @@
+// A module another program changes under its open library window: rewritten in place with another
+// module of the same size and layout (as `dd conv=notrunc` or `cp other.dll x.dll` leave it), or
+// cut short. Whatever road takes bytes from the items (Save As an icon collection or a library,
+// Icons to Folder, Copy, a drag onto another library's tab) meets the change first: the window
+// reads the file again as it is now, or drops the lost items, and says so naming the file; no file
+// of the other module's images or of zeros is written, nothing reaches the clipboard or the other
+// library. A cut while the folder export runs takes back what the lost items wrote and tells them.
+#include "libraries/librarywindow.h"
+
+#include "appbase/commondialogs.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
+#include "dialogs/model/exportnames.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "support/MainModule.h"
+#include "support/Oracle.h"
+#include "LibrarySaveTest.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace glint {
+namespace {
+
+using test::ChooseFile;
+using test::RunOracle;
+
+constexpr int kGroups = 60;
+
+// The bytes an image is stored with.
+QByteArray Stored(const TIconImage& image)
+{
+    TIconDirEntry entry;
+    return image.FileData(entry);
+}
+
+class LibraryFileChanged : public test::LibrarySaveTest {
+protected:
+    // A DLL of kGroups icon groups of 16, 32 and 48 pixels in turn (icotool's, uncompressed, so
+    // that every seed gives a module of the same size and layout), pictures of the seed.
+    QString BuildModule(const QString& name, int seed)
+    {
+        const QString d = dir_.filePath(name) + u'/';
+        QDir().mkpath(d);
+        const int sides[] = {16, 32, 48};
+        for (int side : sides) {
+            const QString png = d + QStringLiteral("p%1.png").arg(side);
+            EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
+                                  {QStringLiteral("-seed"), QString::number(seed * 100 + side), QStringLiteral("-size"),
+                                   QStringLiteral("%1x%1").arg(side), QStringLiteral("plasma:fractal"),
+                                   QStringLiteral("-alpha"), QStringLiteral("off"), QStringLiteral("PNG24:") + png},
+                                  "imagemagick-6.q16"));
+            EXPECT_TRUE(RunOracle(QStringLiteral("icotool"),
+                                  {QStringLiteral("-c"), png, QStringLiteral("-o"),
+                                   d + QStringLiteral("i%1.ico").arg(side)},
+                                  "icoutils"));
+        }
+        QByteArray rc;
+        for (int g = 1; g <= kGroups; ++g)
+            rc += QStringLiteral("%1 ICON \"i%2.ico\"\n").arg(g).arg(sides[g % 3]).toLatin1();
+        test::WriteWholeFile(d + QStringLiteral("m.rc"), rc);
+        test::WriteWholeFile(d + QStringLiteral("m.c"), "int unused(void) { return 0; }\n");
+        const char* package = "gcc-mingw-w64-i686-win32";
+        EXPECT_TRUE(RunOracle(QStringLiteral("i686-w64-mingw32-windres"),
+                              {QStringLiteral("-I"), d, d + QStringLiteral("m.rc"), QStringLiteral("-O"), QStringLiteral("coff"),
+                               QStringLiteral("-o"), d + QStringLiteral("m.o")},
+                              package));
+        EXPECT_TRUE(RunOracle(QStringLiteral("i686-w64-mingw32-gcc"),
+                              {QStringLiteral("-shared"), d + QStringLiteral("m.c"), d + QStringLiteral("m.o"),
+                               QStringLiteral("-o"), d + QStringLiteral("m.dll")},
+                              package));
+        return d + QStringLiteral("m.dll");
+    }
+    void SetUp() override
+    {
+        LibrarySaveTest::SetUp();
+        first_ = test::ReadWholeFile(BuildModule(QStringLiteral("a"), 1));
+        other_ = test::ReadWholeFile(BuildModule(QStringLiteral("b"), 2));
+        ASSERT_EQ(first_.size(), other_.size());
+        ASSERT_NE(first_, other_);
+    }
+    TLibraryWindow* ActiveLibrary() const { return dynamic_cast<TLibraryWindow*>(main->ActiveChild.data()); }
+    // A copy of the first module opened by File > Open, its items all selected.
+    TLibraryWindow* OpenCopy(const QString& path)
+    {
+        test::WriteWholeFile(path, first_);
+        TLibraryWindow* lib = dynamic_cast<TLibraryWindow*>(OpenThroughMain(path));
+        EXPECT_TRUE(lib);
+        if (!lib)
+            return nullptr;
+        EXPECT_EQ(lib->Items().Count(), kGroups);
+        for (int i = 0; i < lib->Items().Count(); ++i)
+            lib->Items().GetIcon(i)->Selected = true;
+        messages.clear();
+        errors.clear();
+        return lib;
+    }
+    // The other module written over the file in place: same inode, same size.
+    void Rewrite(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        ASSERT_EQ(file.write(other_), other_.size());
+    }
+    TDialogRunner FolderExport(const QString& folder)
+    {
+        return [folder](QDialog& d) {
+            auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
+            if (!e)
+                return int(QDialog::Accepted);
+            e->cbDestFormat->setCurrentIndex(FindExportFormat(QStringLiteral("ico")));
+            e->edDir->setText(folder);
+            e->cbOver->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+    }
+    static QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray first_, other_;
+};
+
+enum class TRoad { SaveAsCollection, SaveAsLibrary, IconsToFolder, CopyPaste, DragToTab };
+
+const char* RoadName(TRoad road)
+{
+    switch (road) {
+    case TRoad::SaveAsCollection: return "Save As .icc";
+    case TRoad::SaveAsLibrary: return "Save As .icl";
+    case TRoad::IconsToFolder: return "Icons to Folder";
+    case TRoad::CopyPaste: return "Copy, then Paste into a new library";
+    case TRoad::DragToTab: return "a drag onto another library's tab";
+    }
+    return "";
+}
+
+TEST_F(LibraryFileChanged, EveryRoadMeetsARewriteBeforeAnyBytesLeave)
+{
+    int row = 0;
+    for (const bool modified : {false, true})
+        for (const TRoad road : {TRoad::SaveAsCollection, TRoad::SaveAsLibrary, TRoad::IconsToFolder,
+                                 TRoad::CopyPaste, TRoad::DragToTab}) {
+            SCOPED_TRACE(testing::Message() << RoadName(road) << (modified ? ", the library modified" : ""));
+            ++row;
+            const QString path = Path(QStringLiteral("x%1.dll").arg(row));
+            TLibraryWindow* lib = OpenCopy(path);
+            ASSERT_TRUE(lib);
+            if (modified)
+                lib->SetModified(true);
+            Rewrite(path);
+            const QString out = Path(QStringLiteral("out%1").arg(row));
+            QDir().mkpath(out);
+            TLibraryWindow* other = nullptr;
+            switch (road) {
+            case TRoad::SaveAsCollection:
+            case TRoad::SaveAsLibrary:
+                test::MainModule()->sdLib->Runner =
+                    ChooseFile(out, QStringLiteral("saved"), road == TRoad::SaveAsCollection ? 1 : 2);
+                lib->DialogRunner = [](QDialog&) { return int(QDialog::Accepted); };
+                Trigger("aFileSaveAs");
+                test::MainModule()->sdLib->Runner = {};
+                break;
+            case TRoad::IconsToFolder:
+                lib->DialogRunner = FolderExport(out);
+                Trigger("mnExportIcons");
+                break;
+            case TRoad::CopyPaste:
+                QGuiApplication::clipboard()->clear();
+                Trigger("aEditCopy");
+                Trigger("aFileNewIconLib");
+                other = ActiveLibrary();
+                ASSERT_TRUE(other && other != lib);
+                Trigger("aEditPaste");
+                break;
+            case TRoad::DragToTab: {
+                Trigger("aFileNewIconLib");
+                other = ActiveLibrary();
+                ASSERT_TRUE(other && other != lib);
+                const std::unique_ptr<QMimeData> data(lib->MakeItemDragData());
+                const auto* drag = dynamic_cast<const TDocumentDrag*>(data.get());
+                ASSERT_TRUE(drag);
+                other->Drop(*drag);
+                break;
+            }
+            }
+            QCoreApplication::processEvents();
+            // Nothing of either module left the window.
+            EXPECT_EQ(Files(out), QStringList());
+            if (other)
+                EXPECT_EQ(other->Items().Count(), 0);
+            // The user is told, the file named.
+            const QString told = modified
+                                     ? QStringLiteral("%1 item(s) are lost: another program changed the file they were read from (%2)")
+                                           .arg(kGroups)
+                                           .arg(path)
+                                     : QStringLiteral("\"%1\" was changed by another program: it is read again as it is now").arg(path);
+            EXPECT_TRUE(messages.contains(told)) << messages.join('\n').toStdString();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            // Read again, the window shows the file as it is now.
+            EXPECT_EQ(lib->Items().Count(), modified ? 0 : kGroups);
+            if (!modified) {
+                QFile fresh(path);
+                const QByteArray now = test::ReadWholeFile(path);
+                for (int i = 0; i < lib->Items().Count(); ++i)
+                    for (int k = 0; k < lib->Items().GetIcon(i)->Images().Count(); ++k)
+                        EXPECT_GE(now.indexOf(Stored(*lib->Items().GetIcon(i)->Images()[k])), 0) << "item " << i;
+            }
+            messages.clear();
+            errors.clear();
+            if (other) {
+                other->SetModified(false);
+                other->CloseDocument();
+            }
+            lib->SetModified(false);
+            lib->CloseDocument();
+            QCoreApplication::processEvents();
+        }
+}
+
+// Cut short while Icons to Folder writes: the items written before the cut are saved whole, those
+// whose bytes the cut took are not written (or taken back) and counted as lost, the file named.
+TEST_F(LibraryFileChanged, ACutWhileIconsGoToAFolderIsToldAndWritesNoZeros)
+{
+    const QString path = Path(QStringLiteral("x.dll"));
+    TLibraryWindow* lib = OpenCopy(path);
+    ASSERT_TRUE(lib);
+    // The cut at half the images: the first groups' images lie before it.
+    QByteArray listing;
+    ASSERT_TRUE(RunOracle(QStringLiteral("wrestool"), {QStringLiteral("-l"), QStringLiteral("--type=3"), path}, "icoutils", &listing));
+    const QList<QByteArray> lines = listing.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), kGroups);
+    const QByteArray middle = lines[kGroups / 2];
+    const qsizetype at = middle.indexOf("offset=0x");
+    ASSERT_GE(at, 0);
+    const qint64 cut = middle.mid(at + 9, middle.indexOf(' ', at) - at - 9).toLongLong(nullptr, 16);
+    ASSERT_GT(cut, 0);
+    const QString out = Path(QStringLiteral("out"));
+    QDir().mkpath(out);
+    lib->DialogRunner = FolderExport(out);
+    // The other program cuts the file once the export has written its first file.
+    QTimer user;
+    user.setInterval(0);
+    bool done = false;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!done && !Files(out).isEmpty()) {
+            EXPECT_TRUE(QFile::resize(path, cut));
+            done = true;
+        }
+    });
+    user.start();
+    Trigger("mnExportIcons");
+    user.stop();
+    ASSERT_TRUE(done);
+    const QStringList written = Files(out);
+    ASSERT_FALSE(messages.isEmpty());
+    const QString summary = messages.first();
+    const int saved = int(written.size());
+    EXPECT_EQ(summary, QStringLiteral("Processed icons: %1\nSaved files: %2 of %1; %3 lost when \"%4\" was cut short")
+                           .arg(kGroups)
+                           .arg(saved)
+                           .arg(kGroups - saved)
+                           .arg(path));
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, kGroups);
+    // Every file written is a whole icon of the module as it was.
+    for (const QString& name : written) {
+        QByteArray listed;
+        EXPECT_TRUE(RunOracle(QStringLiteral("icotool"), {QStringLiteral("-l"), out + u'/' + name},
+                              "icoutils", &listed))
+            << name.toStdString();
+        const QByteArray bytes = test::ReadWholeFile(out + u'/' + name);
+        // The image data after the 22-byte header: never all zeros.
+        EXPECT_NE(bytes.mid(22).count('\0'), bytes.size() - 22) << name.toStdString();
+        EXPECT_GE(first_.indexOf(bytes.mid(22)), 0) << name.toStdString();
+    }
+    // Then the window reads the file as it is now and says so.
+    EXPECT_TRUE(messages.contains(QStringLiteral("\"%1\" was cut short by another program: it is read again as it is now").arg(path)))
+        << messages.join('\n').toStdString();
+}
+
+} // namespace
+} // namespace glint
