@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -101,7 +102,8 @@ TEST(MappedBytes, AFileCutShortUnderTheMappingReadsZerosThatAreTold)
     // Read before the cut: what stays is still the file's.
     EXPECT_EQ(file.bytes.mid(0, 100), content.mid(0, 100));
     ASSERT_TRUE(QFile::resize(file.path, 2 * 4096 + 10));
-    EXPECT_FALSE(MappedBytesLost(file.bytes.constData(), file.bytes.size()));
+    // The file's size is looked at: the cut is told before any read meets it.
+    EXPECT_TRUE(MappedBytesLost(file.bytes.constData(), file.bytes.size()));
     // A read past the new end goes on over zeros, and the mapping tells which bytes were lost.
     EXPECT_EQ(file.bytes.mid(5 * 4096, 100), QByteArray(100, '\0'));
     EXPECT_TRUE(MappedBytesLost(file.bytes.constData(), file.bytes.size()));
@@ -129,6 +131,40 @@ TEST(MappedBytes, BytesPastTheNewEndInsideItsLastPageAreTold)
     EXPECT_FALSE(MappedBytesLost(bytes + 4096, 100));
     EXPECT_FALSE(MappedBytesIntact(bytes + 3 * 4096, 4096));
     EXPECT_EQ(file.bytes.mid(0, 4096 + 100), content.mid(0, 4096 + 100));
+}
+
+// Another file of the same size written over the mapped one in place (the inode kept, as `cp`
+// and `dd conv=notrunc` leave it): every byte is told lost, not only those past an end, and a
+// count of changes tells a caller to look; a rename changes no byte and is no change.
+TEST(MappedBytes, AFileWrittenInPlaceIsToldLostWhole)
+{
+    const QByteArray content = Pattern(4 * 4096);
+    TMappedFile file(content);
+    ASSERT_FALSE(file.bytes.isNull());
+    const char* bytes = file.bytes.constData();
+    const uint64_t before = CheckMappedFiles();
+    const QString renamed = file.dir.filePath(QStringLiteral("renamed.bin"));
+    ASSERT_TRUE(QFile::rename(file.path, renamed));
+    EXPECT_TRUE(MappedBytesIntact(bytes, 4096));
+    EXPECT_FALSE(MappedFileReplaced(bytes));
+    EXPECT_EQ(CheckMappedFiles(), before);
+    QByteArray other = content;
+    other[10] = char(other[10] ^ 0x55);
+    // A new modify time, as any later write has.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+    {
+        QFile f(renamed);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+        ASSERT_EQ(f.write(other), other.size());
+        f.close();
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(renamed).constData(), times, 0), 0);
+    }
+    EXPECT_GT(CheckMappedFiles(), before);
+    EXPECT_FALSE(MappedBytesIntact(bytes + 3 * 4096, 100));
+    EXPECT_TRUE(MappedBytesLost(bytes, 1));
+    EXPECT_TRUE(MappedFileReplaced(bytes + 4096));
+    // Bytes of no mapping are never lost.
+    EXPECT_TRUE(MappedBytesIntact(content.constData(), content.size()));
 }
 
 TEST(MappedBytes, NothingIsMappedOfAnEmptyOrUnopenedFile)
