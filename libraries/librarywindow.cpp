@@ -24,6 +24,7 @@
 #include "libraries/librarywindow_save.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
+#include "platform/filestamp.h"
 #include "platform/mappedbytes.h"
 #include "appbase/appexception.h"
 #include "appbase/appstate.h"
@@ -546,6 +547,8 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     result = 0;
     // The file is opened once: its kind is read from its head, a collection's bytes and a
     // module's pieces come from the same open (File > Open hands over the one it made).
+    // Taken before the reading: a change meanwhile is met as the file is now.
+    const QByteArray stamp = FileStamp(fileName);
     std::optional<TFileMappingStream::TReadOnce> once;
     if (!TFileMappingStream::TReadOnce::Lives(fileName))
         once.emplace(fileName, LargestEditorFile);
@@ -572,10 +575,9 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
             OpenIconCollection(fileName, Items(), Sources);
         } else if (kind == fkModule && files_->OpenModule(fileName, damage)) {
             readInPieces = true;
-        } else if (kind == fkModule) {
-            // The module gave no group, or was cut short while it was read: its kind and items
-            // as the file is now, from an open of its own (the one its kind came from holds the
-            // bytes from before a cut).
+        } else if (kind == fkModule && FileStamp(fileName) != stamp) {
+            // Cut short or written while it was read: its kind and items as the file is now,
+            // from an open of its own (the one its kind came from holds the bytes from before).
             const TFileMappingStream::TReadOnce now(fileName, LargestEditorFile);
             TFileKind detected = fkUnknown;
             DetectFileKind(fileName, detected, subKind);
