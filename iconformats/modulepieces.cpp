@@ -162,8 +162,31 @@ void TModulePieces::Map(int fd, int64_t size)
         if (!bytes_.isNull())
             return;
     }
+    // Refused for any cause (address space, the system's count of mappings, open files): the
+    // bytes its readers reach, read into memory.
+    if (ReadReach(size))
+        return;
     ::close(std::exchange(fd_, -1));
     RaiseMapError(path_, size, error);
+}
+
+bool TModulePieces::ReadReach(int64_t size)
+{
+    int64_t reach = size;
+    if (size > kHeadBytes) {
+        const QByteArray head = ReadFileBytes(fd_, kHeadBytes);
+        if (head.isNull())
+            return false;
+        reach = ModuleReach(head, size);
+    }
+    QByteArray bytes = ReadFileBytes(fd_, reach);
+    if (bytes.isNull() && reach > 0)
+        return false;
+    // Cut short meanwhile: read again as it is now.
+    if (bytes.size() < reach)
+        shortened_.store(true, std::memory_order_release);
+    bytes_ = std::move(bytes);
+    return true;
 }
 
 void TModulePieces::Prepare()

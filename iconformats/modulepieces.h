@@ -47,7 +47,9 @@ public:
 
     // The file's bytes. Where the address space cannot take the whole file, the part that the
     // module's headers reach (its sections or resources), which is all its readers look at.
-    // Bytes shared from it keep the mapping after this object is gone.
+    // Bytes shared from it keep the mapping after this object is gone. Where the system refuses
+    // the mapping for any cause (address space, its count of mappings, open files), that part is
+    // read into memory instead: a copy, which stays the file as it was read.
     const QByteArray& Bytes() const { return bytes_; }
     // The file's size at the open.
     int64_t FileSize() const { return fileSize_; }
@@ -73,6 +75,8 @@ public:
 
 private:
     void Map(int fd, int64_t size);
+    // Reads what the readers of the file (size bytes) reach into bytes_; false without the memory.
+    bool ReadReach(int64_t size);
     void Prepare();
 
     QString path_;

@@ -2,14 +2,17 @@
 
 #include <QArrayData>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,20 +30,29 @@ struct TSlot {
     // Where the file was found to end before its mapping does (end when it was not): bytes from
     // there read as zeros, the page the file ends in included.
     std::atomic<uintptr_t> lostFrom{0};
-    // The file, to learn where it ends now and whether it was written since.
+    // The file, to learn where it ends now and whether it was written since it was mapped.
     std::atomic<int> fd{-1};
-    // Its size and modify time at the mapping (nanoseconds); set once another program wrote the
-    // file without only cutting it short: every byte may be another file's now.
-    int64_t mappedSize = 0, mappedTime = 0;
-    std::atomic<bool> replaced{false};
+    // The file's stamp at the mapping; set before begin is published.
+    struct stat stamp {};
+    // Latched once the file is found written since (rewritten in place, grown, touched).
+    std::atomic<bool> changed{false};
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
 };
 
-constexpr int kSlots = 256;
-TSlot slots[kSlots];
+// The slots, in chunks added under slotsLock as mappings need them and never freed: the handler
+// walks them without a lock, up to the count published after each chunk.
+constexpr int kChunkSlots = 256;
+constexpr int kMostChunks = 4096;
+struct TChunk {
+    TSlot slots[kChunkSlots];
+};
+std::atomic<TChunk*> chunks[kMostChunks];
+std::atomic<int> chunkCount{0};
 std::mutex slotsLock;
+// Under slotsLock: the slots that hold a mapping, and the free ones.
+std::vector<TSlot*> usedSlots, freeSlots;
 std::atomic<int> held{0};
 // Counts the changes found in mapped files (a lower lost mark, a file written): a reader that saw
 // the same count since its last look has nothing to look for.
@@ -48,34 +60,34 @@ std::atomic<uint64_t> changes{0};
 std::atomic<int64_t> testLimit{0};
 struct sigaction previousBus;
 
+// The slot whose mapping holds at (null for none). Async-signal-safe.
+TSlot* SlotOf(uintptr_t at)
+{
+    const int count = chunkCount.load(std::memory_order_acquire);
+    for (int c = 0; c < count; ++c)
+        for (TSlot& slot : chunks[c].load(std::memory_order_acquire)->slots) {
+            const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+            if (begin != 0 && at >= begin && at < slot.end.load(std::memory_order_acquire))
+                return &slot;
+        }
+    return nullptr;
+}
+
 uintptr_t PageBytes()
 {
     static const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
     return page;
 }
 
-int64_t ModifyTime(const struct stat& st)
-{
-    return int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-}
-
 // Lowers the slot's lost mark to where its file ends now, at most at (the first page found
-// missing), and marks it replaced when the file was written other than by being cut short: the
-// same size or more with another modify time (a copy of another file over it keeps the inode the
-// mapping holds). Only the bytes change a mapping sees, not a rename, a new link or a mode (those
-// change the change time alone). Async-signal-safe.
+// missing). Async-signal-safe.
 void MarkLost(TSlot& slot, uintptr_t at)
 {
     struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
     const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0) {
-        if (uintptr_t(now.st_size) < at - begin)
-            at = begin + uintptr_t(now.st_size);
-        if (int64_t(now.st_size) >= slot.mappedSize && ModifyTime(now) != slot.mappedTime &&
-            !slot.replaced.exchange(true, std::memory_order_acq_rel))
-            changes.fetch_add(1, std::memory_order_acq_rel);
-    }
+    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0 && uintptr_t(now.st_size) < at - begin)
+        at = begin + uintptr_t(now.st_size);
     uintptr_t seen = slot.lostFrom.load(std::memory_order_relaxed);
     while (at < seen) {
         if (slot.lostFrom.compare_exchange_weak(seen, at, std::memory_order_release)) {
@@ -85,41 +97,100 @@ void MarkLost(TSlot& slot, uintptr_t at)
     }
 }
 
-void OnBusError(int signal, siginfo_t* info, void* context)
+bool SameTime(const timespec& a, const timespec& b)
 {
-    const auto at = uintptr_t(info->si_addr);
-    for (TSlot& slot : slots) {
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        const uintptr_t end = slot.end.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= end)
-            continue;
-        // The file ends before this page now, so every page after it is lost too: zeros over
-        // all of them, and the reader's access is taken again.
-        const uintptr_t from = at & ~(PageBytes() - 1);
-        void* zeros = mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-        if (zeros == MAP_FAILED)
-            break;
-        MarkLost(slot, from);
-        return;
-    }
-    // Not one of ours: whatever handled it before.
-    if ((previousBus.sa_flags & SA_SIGINFO) && previousBus.sa_sigaction) {
-        previousBus.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (previousBus.sa_handler != SIG_DFL && previousBus.sa_handler != SIG_IGN && previousBus.sa_handler) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the file's stamp now differs from the one at the mapping. The change time is left out:
+// a rename, a new link or a mode changes it and no byte the mapping shows.
+bool StampDiffers(const struct stat& now, const struct stat& then)
+{
+    return now.st_dev != then.st_dev || now.st_ino != then.st_ino || now.st_size != then.st_size ||
+           !SameTime(now.st_mtim, then.st_mtim);
+}
+
+// Whether the slot's file was written since its mapping while keeping at least the size it had:
+// another file copied over it in place (the inode kept), bytes written into it, or a touch. A
+// file only shorter is a cut, told to the byte by lostFrom instead; one rewritten shorter cannot
+// be told from a cut by its stamp.
+bool FileChanged(TSlot& slot)
+{
+    if (slot.changed.load(std::memory_order_acquire))
+        return true;
+    struct stat now {};
+    const int fd = slot.fd.load(std::memory_order_acquire);
+    if (fd < 0 || fstat(fd, &now) != 0 || now.st_size < slot.stamp.st_size || !StampDiffers(now, slot.stamp))
+        return false;
+    if (!slot.changed.exchange(true, std::memory_order_acq_rel))
+        changes.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+// A SIGBUS that is not a fault in our mappings, to the action there was before ours: sent by a
+// program (kill) or by the process itself (raise), or a fault elsewhere. Async-signal-safe.
+void PassOn(int signal, siginfo_t* info, void* context)
+{
+    const bool sent = info->si_code <= 0;
+    if (previousBus.sa_flags & SA_SIGINFO) {
+        if (previousBus.sa_sigaction) {
+            previousBus.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (previousBus.sa_handler == SIG_IGN) {
+        // A signal sent stays ignored; a fault cannot be (the system ends the process for it).
+        if (sent)
+            return;
+    } else if (previousBus.sa_handler != SIG_DFL && previousBus.sa_handler) {
         previousBus.sa_handler(signal);
         return;
     }
-    // The default action, when the access is taken again.
-    ::signal(SIGBUS, SIG_DFL);
+    // The default action, as without us: the process ends by the signal. A fault is taken again
+    // on return; a signal sent is sent again, held until the handler returns.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGBUS, &standard, nullptr);
+    if (sent)
+        raise(SIGBUS);
+}
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    // Only a fault (si_code > 0) has an address.
+    TSlot* slot = info->si_code > 0 ? SlotOf(uintptr_t(info->si_addr)) : nullptr;
+    if (slot) {
+        // The file ends before this page now, so every page after it is lost too: zeros over
+        // all of them, and the reader's access is taken again.
+        const uintptr_t from = uintptr_t(info->si_addr) & ~(PageBytes() - 1);
+        const uintptr_t end = slot->end.load(std::memory_order_acquire);
+        void* zeros = mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+        if (zeros != MAP_FAILED) {
+            MarkLost(*slot, from);
+            return;
+        }
+    }
+    PassOn(signal, info, context);
+}
+
+// Each mapping keeps its file open: the soft limit of open files is raised to the hard one, as
+// far as the system lets, so that a folder of modules does not use up the default 1024.
+void RaiseOpenFileLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    const rlim_t most = rlim_t(1) << 20;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? std::max(limit.rlim_cur, most) : limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 void InstallHandler()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        RaiseOpenFileLimit();
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO;
@@ -128,12 +199,25 @@ void InstallHandler()
     });
 }
 
+// How many files the mappings may keep open: half of what the process may open, the rest left
+// to everything else it opens.
+size_t DescriptorsForMappings()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? size_t(1) << 20 : size_t(limit.rlim_cur / 2);
+}
+
 // Under slotsLock.
 void ReleaseUnused()
 {
-    for (TSlot& slot : slots) {
-        if (!slot.header || slot.header->ref_.loadAcquire() != 1)
+    for (size_t i = 0; i < usedSlots.size();) {
+        TSlot& slot = *usedSlots[i];
+        if (slot.header->ref_.loadAcquire() != 1) {
+            ++i;
             continue;
+        }
         slot.begin.store(0, std::memory_order_release);
         slot.end.store(0, std::memory_order_release);
         close(slot.fd.exchange(-1));
@@ -141,7 +225,39 @@ void ReleaseUnused()
         slot.region = nullptr;
         slot.header = nullptr;
         held.fetch_sub(1, std::memory_order_relaxed);
+        freeSlots.push_back(&slot);
+        usedSlots[i] = usedSlots.back();
+        usedSlots.pop_back();
     }
+}
+
+// A free slot, a chunk added when none is left (null when the chunks are used up or memory is).
+// Under slotsLock.
+TSlot* FreeSlot()
+{
+    if (freeSlots.empty()) {
+        const int count = chunkCount.load(std::memory_order_relaxed);
+        if (count == kMostChunks)
+            return nullptr;
+        auto* chunk = new (std::nothrow) TChunk;
+        if (!chunk)
+            return nullptr;
+        try {
+            // Neither list grows past every slot: pushes after this never allocate.
+            freeSlots.reserve(size_t(count + 1) * kChunkSlots);
+            usedSlots.reserve(size_t(count + 1) * kChunkSlots);
+        } catch (const std::bad_alloc&) {
+            delete chunk;
+            return nullptr;
+        }
+        for (int i = kChunkSlots - 1; i >= 0; --i)
+            freeSlots.push_back(&chunk->slots[i]);
+        chunks[count].store(chunk, std::memory_order_release);
+        chunkCount.store(count + 1, std::memory_order_release);
+    }
+    TSlot* slot = freeSlots.back();
+    freeSlots.pop_back();
+    return slot;
 }
 
 } // namespace
@@ -161,24 +277,35 @@ QByteArray MapFileBytes(int fd, int64_t size)
     const size_t fileBytes = (size_t(size) + page - 1) & ~(page - 1);
     const std::lock_guard<std::mutex> lock(slotsLock);
     ReleaseUnused();
-    TSlot* slot = nullptr;
-    for (TSlot& s : slots)
-        if (!s.header) {
-            slot = &s;
-            break;
-        }
-    if (!slot) {
+    // The mapping's own open of the file, to ask it where it ends and whether it was written.
+    if (usedSlots.size() >= DescriptorsForMappings()) {
         errno = EMFILE;
         return {};
     }
-    void* region = mmap(nullptr, page + fileBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (region == MAP_FAILED)
+    TSlot* slot = FreeSlot();
+    if (!slot) {
+        errno = ENOMEM;
         return {};
-    char* bytes = static_cast<char*>(region) + page;
-    if (mprotect(region, page, PROT_READ | PROT_WRITE) != 0 ||
+    }
+    const int kept = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat stamp {};
+    if (kept < 0 || fstat(kept, &stamp) != 0) {
+        const int error = errno;
+        if (kept >= 0)
+            close(kept);
+        freeSlots.push_back(slot);
+        errno = error;
+        return {};
+    }
+    void* region = mmap(nullptr, page + fileBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    char* bytes = region == MAP_FAILED ? nullptr : static_cast<char*>(region) + page;
+    if (!bytes || mprotect(region, page, PROT_READ | PROT_WRITE) != 0 ||
         mmap(bytes, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
         const int error = errno;
-        munmap(region, page + fileBytes);
+        if (region != MAP_FAILED)
+            munmap(region, page + fileBytes);
+        close(kept);
+        freeSlots.push_back(slot);
         errno = error;
         return {};
     }
@@ -190,96 +317,102 @@ QByteArray MapFileBytes(int fd, int64_t size)
     header->alloc = qsizetype(size);
     slot->region = region;
     slot->regionBytes = page + fileBytes;
-    // Without a copy of the descriptor a cut is still found, to the page.
-    slot->fd.store(fcntl(fd, F_DUPFD_CLOEXEC, 0), std::memory_order_relaxed);
-    struct stat st {};
-    slot->mappedSize = fstat(fd, &st) == 0 ? int64_t(st.st_size) : size;
-    slot->mappedTime = ModifyTime(st);
-    slot->replaced.store(false, std::memory_order_relaxed);
     slot->header = header;
+    slot->stamp = stamp;
+    slot->changed.store(false, std::memory_order_relaxed);
+    slot->fd.store(kept, std::memory_order_relaxed);
     slot->lostFrom.store(uintptr_t(bytes) + fileBytes, std::memory_order_relaxed);
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
     slot->begin.store(uintptr_t(bytes), std::memory_order_release);
+    usedSlots.push_back(slot);
     held.fetch_add(1, std::memory_order_relaxed);
     return QByteArray(QByteArray::DataPointer(static_cast<TData*>(header), bytes, qsizetype(size)));
+}
+
+QByteArray ReadFileBytes(int fd, int64_t size)
+{
+    if (const int64_t most = testLimit.load(std::memory_order_relaxed);
+        size < 0 || uint64_t(size) > uint64_t(PTRDIFF_MAX) / 2 || (most > 0 && size > most)) {
+        errno = ENOMEM;
+        return {};
+    }
+    QByteArray bytes;
+    try {
+        bytes.resize(qsizetype(size));
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return {};
+    }
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, bytes.data() + got, size_t(std::min<int64_t>(size - got, 1 << 30)), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
 }
 
 bool MappedBytesLost(const void* data, int64_t size)
 {
     const auto at = uintptr_t(data);
-    for (TSlot& slot : slots) {
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        const uintptr_t end = slot.end.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= end)
-            continue;
-        if (size <= 0)
-            return false;
-        MarkLost(slot, end);
-        return slot.replaced.load(std::memory_order_acquire) ||
-               at + uintptr_t(size) > slot.lostFrom.load(std::memory_order_acquire);
-    }
-    return false;
-}
-
-bool MappedFileReplaced(const void* data)
-{
-    const auto at = uintptr_t(data);
-    for (TSlot& slot : slots) {
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        const uintptr_t end = slot.end.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= end)
-            continue;
-        MarkLost(slot, end);
-        return slot.replaced.load(std::memory_order_acquire);
-    }
-    return false;
-}
-
-uint64_t CheckMappedFiles()
-{
-    if (held.load(std::memory_order_relaxed) > 0)
-        for (TSlot& slot : slots)
-            if (const uintptr_t end = slot.end.load(std::memory_order_acquire);
-                end != 0 && slot.begin.load(std::memory_order_acquire) != 0)
-                MarkLost(slot, end);
-    return changes.load(std::memory_order_acquire);
+    TSlot* slot = SlotOf(at);
+    return slot && size > 0 &&
+           (at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire) || FileChanged(*slot));
 }
 
 bool MappedBytesIntact(const void* data, int64_t size)
 {
-    const auto at = uintptr_t(data);
-    for (TSlot& slot : slots) {
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        const uintptr_t end = slot.end.load(std::memory_order_acquire);
-        if (begin == 0 || at < begin || at >= end)
-            continue;
-        if (size <= 0)
-            return true;
-        // Another file's bytes now: nothing of them is looked at.
-        MarkLost(slot, end);
-        if (slot.replaced.load(std::memory_order_acquire))
-            return false;
-        // A page wholly past the file's end faults and the handler marks it; the page the file
-        // ends in reads zeros past the end without a fault, so the file's size is asked too.
-        const auto* bytes = static_cast<const volatile char*>(data);
-        for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
-            (void)bytes[offset];
-        (void)bytes[size - 1];
-        MarkLost(slot, end);
-        return at + uintptr_t(size) <= slot.lostFrom.load(std::memory_order_acquire);
-    }
-    return true;
+    TSlot* slot = SlotOf(uintptr_t(data));
+    if (!slot || size <= 0)
+        return true;
+    if (FileChanged(*slot))
+        return false;
+    // A page wholly past the file's end faults and the handler marks it; the page the file ends
+    // in reads zeros past the end without a fault, so the file's size is asked too.
+    const auto* bytes = static_cast<const volatile char*>(data);
+    for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
+        (void)bytes[offset];
+    (void)bytes[size - 1];
+    MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+    return uintptr_t(data) + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
+}
+
+bool MappedFileChanged(const void* data)
+{
+    TSlot* slot = SlotOf(uintptr_t(data));
+    if (!slot)
+        return false;
+    if (slot->changed.load(std::memory_order_acquire))
+        return true;
+    struct stat now {};
+    const int fd = slot->fd.load(std::memory_order_acquire);
+    return fd >= 0 && fstat(fd, &now) == 0 && StampDiffers(now, slot->stamp);
+}
+
+bool MappedFileReplaced(const void* data)
+{
+    TSlot* slot = SlotOf(uintptr_t(data));
+    return slot && FileChanged(*slot);
+}
+
+uint64_t CheckMappedFiles()
+{
+    if (held.load(std::memory_order_relaxed) == 0)
+        return changes.load(std::memory_order_acquire);
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    for (TSlot* slot : usedSlots)
+        if (!FileChanged(*slot))
+            MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+    return changes.load(std::memory_order_acquire);
 }
 
 bool InMappedBytes(const void* data)
 {
-    const auto at = uintptr_t(data);
-    for (const TSlot& slot : slots) {
-        const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-        if (begin != 0 && at >= begin && at < slot.end.load(std::memory_order_acquire))
-            return true;
-    }
-    return false;
+    return SlotOf(uintptr_t(data)) != nullptr;
 }
 
 void ReleaseUnusedMappings()

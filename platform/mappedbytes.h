@@ -9,10 +9,11 @@
 // size) and reports or reads again as the file is now. Faults anywhere else go to the handler
 // that was there before.
 //
-// A file another program writes in place (a copy of another file over it keeps its inode, and
-// the mapping shows the new bytes) is told apart from a cut by its size and modify time: the
-// same size or more with another modify time marks the whole mapping lost, as bytes that may
-// be another file's now.
+// A mapping shows the file's pages as they are now: another file copied over it in place (the
+// inode kept) would show through as if it were the one mapped. Each mapping keeps its file's
+// stamp (device, inode, size and modify time) and an open of it: bytes of a mapping
+// whose file was written since at its size or larger are neither intact nor kept. A file
+// replaced by a rename leaves the mapping on the file that was mapped, whose bytes stay intact.
 //
 // A mapping stays while any QByteArray shares its bytes, however long the items made from it
 // live; ReleaseUnusedMappings unmaps those nothing shares any more.
@@ -26,17 +27,29 @@ namespace glint {
 // errno telling why. fd may be closed afterwards.
 QByteArray MapFileBytes(int fd, int64_t size);
 
+// The first size bytes of fd read into memory, for a reader whose mapping the system refused:
+// null without the memory for them (errno ENOMEM; above the limit LimitMappedBytesForTests sets
+// too, as the address space it stands for would refuse them), fewer when the file ends first.
+QByteArray ReadFileBytes(int fd, int64_t size);
+
 // Whether any of the size bytes at data lie in a mapping (of MapFileBytes) whose file was found
-// cut short under them, so that they read as zeros now, or whose file was written since it was
-// mapped. False for bytes outside our mappings.
+// cut short under them, so that they read as zeros now, or whose file was written since at its
+// size or larger (its stamp asked). False for bytes outside our mappings.
 bool MappedBytesLost(const void* data, int64_t size);
 
-// Looks at each page of the size bytes at data and at the file's size and modify time, and tells
-// whether they are still the file's: false when they lie in a mapping whose file is now cut short
-// before their end, or was written since it was mapped.
+// Looks at each page of the size bytes at data, at the file's size and its stamp, and tells
+// whether they are still the file's that was mapped: false when they lie in a mapping whose file
+// is now cut short before their end or was written since at its size or larger. True for bytes
+// outside our mappings.
 bool MappedBytesIntact(const void* data, int64_t size);
 
-// Whether data lies in a mapping whose file was written since it was mapped (not only cut short).
+// Whether data lies in a mapping whose file's stamp differs in any way from the one at the
+// mapping: written, touched, cut short or grown (one fstat). For a window to learn that the file
+// it was read from is no longer what it read, whether or not its items' bytes are still intact.
+bool MappedFileChanged(const void* data);
+
+// Whether data lies in a mapping whose file was written since it was mapped (not only cut short):
+// its bytes may be another file's.
 bool MappedFileReplaced(const void* data);
 
 // Looks once at the file of every mapping held (one fstat each) and returns how many changes
@@ -53,7 +66,7 @@ void ReleaseUnusedMappings();
 // How many mappings are held (shared or not yet released): for tests.
 int HeldMappings();
 // Makes MapFileBytes refuse mappings above most bytes as the system refuses them when the address
-// space is used up (ENOMEM); 0 lifts the limit. For tests: the sanitizers need all the address
+// space is used up (ENOMEM), and ReadFileBytes reads above them; 0 lifts the limit. For tests: the sanitizers need all the address
 // space, so that a real limit (ulimit -v) cannot be set under them.
 void LimitMappedBytesForTests(int64_t most);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libraries and the tests of the units that run threads (the module read-ahead, the
-# archive unpacking thread, ordered work, batch exports, folder scans) with ThreadSanitizer in
+# Builds the libraries and the tests of the units that run threads (the module read-ahead, reads of
+# a module while another thread cuts it, the mapped bytes and their SIGBUS handler, the archive
+# unpacking thread, ordered work, batch exports, folder scans) with ThreadSanitizer in
 # build/tsan, and runs them; a data race fails the run.
-#   GLINT_TSAN_REPEAT=N   runs the module and archive tests N more times, each in a process of its
+#   GLINT_TSAN_REPEAT=N   runs the module, mapped-bytes and archive tests N more times, each in a process of its
 #                         own (a race shows in some runs only)
 #   GLINT_TSAN_FILTER=... runs only these tests (a gtest filter)
 #   --configure-only      only configures the tree (./test.sh does this, so that a stale source
@@ -37,11 +38,11 @@ REPEAT="${GLINT_TSAN_REPEAT:-0}"
 if ((REPEAT > 0)); then
   for ((i = 1; i <= REPEAT; ++i)); do
     log="$BUILD/tsan-run.log"
-    run --gtest_filter='ModulePieces*:ArchiveExtraction*' >"$log" 2>&1 || {
+    run --gtest_filter='ModulePieces*:MappedBytes*:ArchiveExtraction*' >"$log" 2>&1 || {
       tail -100 "$log"
-      echo "run $i of the module and archive tests failed (whole output: $log)"
+      echo "run $i of the module, mapped-bytes and archive tests failed (whole output: $log)"
       exit 1
     }
   done
-  echo "tsan: the module and archive tests passed $REPEAT times more"
+  echo "tsan: the module, mapped-bytes and archive tests passed $REPEAT times more"
 fi

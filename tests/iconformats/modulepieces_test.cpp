@@ -18,12 +18,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include <functional>
+#include <thread>
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -363,6 +365,119 @@ TEST(ModulePieces, AModulePastTheLimitIsRefusedWithItsSize)
     EXPECT_EQ(library.GetCount(), 0);
     ASSERT_TRUE(QFile::resize(path, TFileMappingStream::MaxFileSize));
     EXPECT_TRUE(ProbeModuleFile(path, is32));
+}
+
+// Where the system refuses the mapping (here: the mappings may keep no more files open), the
+// bytes the module's readers reach are read into memory instead, and give the same groups.
+TEST(ModulePieces, AModuleTheSystemWillNotMapIsReadIntoMemory)
+{
+    // Mappings held, then the open files the process may have lowered so that they take all the
+    // mappings may keep open.
+    const char* fixtures[] = {"m32.dll", "m64.dll", "app64.exe"};
+    TIconLibrary wholes[3];
+    for (int f = 0; f < 3; ++f) {
+        const QString path = PeFixtures::Get().Path(QString::fromLatin1(fixtures[f]));
+        ASSERT_TRUE(wholes[f].LoadFromBytes(path, test::ReadWholeFile(path)));
+    }
+    std::vector<QByteArray> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(TModulePieces(PeFixtures::Get().Path(QStringLiteral("m32.dll"))).Bytes());
+        ASSERT_TRUE(InMappedBytes(held.back().constData()));
+    }
+    ReleaseUnusedMappings();
+    rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit low = was;
+    low.rlim_cur = rlim_t(2 * HeldMappings());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct TRestore {
+        rlimit was;
+        ~TRestore() { setrlimit(RLIMIT_NOFILE, &was); }
+    } restore{was};
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(fixtures[f]);
+        const QString path = PeFixtures::Get().Path(QString::fromLatin1(fixtures[f]));
+        const TIconLibrary& whole = wholes[f];
+        auto pieces = std::make_shared<TModulePieces>(path);
+        EXPECT_FALSE(InMappedBytes(pieces->Bytes().constData()));
+        EXPECT_EQ(pieces->Bytes(), test::ReadWholeFile(path));
+        const TModuleGroups groups(pieces);
+        std::vector<std::unique_ptr<TIcon>> items;
+        for (int i = 0; i < groups.Count(); ++i)
+            items.push_back(groups.Item(i));
+        ExpectSameItems(groups, items, whole);
+        EXPECT_FALSE(pieces->Shortened());
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        EXPECT_EQ(library.GetCount(), whole.GetCount());
+    }
+}
+
+// Several threads read one module's groups while another thread cuts the file: each image read is
+// either the file's own (its bytes intact, the same as the whole file's) or its bytes are lost
+// and the cut is told, never a crash. Run under ThreadSanitizer too (scripts/tsan.sh).
+TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    const QByteArray original = test::ReadWholeFile(path);
+    TIconLibrary whole;
+    ASSERT_TRUE(whole.LoadFromBytes(path, original));
+    ASSERT_GT(whole.GetCount(), 0);
+    int cutsTold = 0, wholeReads = 0;
+    for (int repeat = 0; repeat < 12; ++repeat) {
+        // Into the headers, into the resources, past them.
+        const qint64 cut = std::array<qint64, 3>{512, gapStart - 600, (gapStart + gapEnd) / 2}[size_t(repeat % 3)];
+        SCOPED_TRACE(cut);
+        test::WriteWholeFile(path, original);
+        auto pieces = std::make_shared<TModulePieces>(path);
+        ASSERT_TRUE(pieces->InPieces());
+        const TModuleGroups groups(pieces);
+        ASSERT_EQ(groups.Count(), whole.GetCount());
+        std::atomic<int> started{0};
+        std::vector<std::vector<std::unique_ptr<TIcon>>> read(3);
+        std::vector<std::thread> readers;
+        for (auto& items : read)
+            readers.emplace_back([&] {
+                started.fetch_add(1);
+                for (int i = 0; i < groups.Count(); ++i)
+                    items.push_back(groups.Item(i));
+            });
+        std::thread cutter([&] {
+            while (started.load() < int(read.size()))
+                std::this_thread::yield();
+            EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
+        });
+        for (std::thread& t : readers)
+            t.join();
+        cutter.join();
+        const bool told = pieces->Shortened();
+        EXPECT_TRUE(told);
+        cutsTold += told;
+        for (const auto& items : read) {
+            bool allWhole = true;
+            for (int i = 0; i < groups.Count(); ++i) {
+                const auto& images = items[size_t(i)]->Images();
+                const auto& wholeImages = whole.GetIcon(i)->Images();
+                for (int k = 0; k < images.Count(); ++k) {
+                    const QByteArray& data = images[k]->Data();
+                    if (!MappedBytesIntact(data.constData(), data.size())) {
+                        allWhole = false;
+                        EXPECT_LE(cut, data.constData() - pieces->Bytes().constData() + data.size()) << i << " " << k;
+                        continue;
+                    }
+                    ASSERT_LT(k, wholeImages.Count());
+                    EXPECT_TRUE(images[k]->IsSameImage(*wholeImages[k])) << i << " " << k;
+                }
+                allWhole = allWhole && images.Count() == wholeImages.Count();
+            }
+            wholeReads += allWhole;
+        }
+    }
+    // Both outcomes met: the cut past the resources leaves every group whole.
+    EXPECT_EQ(cutsTold, 12);
+    EXPECT_GE(wholeReads, 12);
 }
 
 // A module cut short after its open and before its groups are read is read again as it is now:

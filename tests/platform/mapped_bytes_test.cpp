@@ -5,10 +5,19 @@
 #include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,14 +34,25 @@ QByteArray Pattern(int size)
     return bytes;
 }
 
+void WriteFile(const QString& path, const QByteArray& content, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(mode));
+    ASSERT_EQ(f.write(content), content.size());
+}
+
 struct TMappedFile {
-    explicit TMappedFile(const QByteArray& content)
+    // aged: the file's modify time set an hour back first, so that a write in the same tick of
+    // the clock as the mapping still moves it.
+    explicit TMappedFile(const QByteArray& content, bool aged = false)
     {
         path = dir.filePath(QStringLiteral("file.bin"));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
+        WriteFile(path, content);
+        if (aged) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+            EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         EXPECT_GE(fd, 0);
         bytes = MapFileBytes(fd, content.size());
@@ -165,6 +185,167 @@ TEST(MappedBytes, AFileWrittenInPlaceIsToldLostWhole)
     EXPECT_TRUE(MappedFileReplaced(bytes + 4096));
     // Bytes of no mapping are never lost.
     EXPECT_TRUE(MappedBytesIntact(content.constData(), content.size()));
+}
+
+// Another program writes the file in place (another module copied over it, the inode kept, or
+// bytes patched into it) at its size or larger: the mapping would show the new bytes as the ones
+// mapped, so none of its bytes are intact any more. A file replaced by a rename leaves the
+// mapping on the file mapped, still intact; a file only cut short is told to the byte.
+TEST(MappedBytes, AFileWrittenInPlaceSinceItsMappingIsNoLongerIntact)
+{
+    const QByteArray content = Pattern(4 * 4096);
+    const QByteArray other = Pattern(4 * 4096 + 1).mid(1);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+        bool intact;
+        bool changed;
+    } rows[] = {
+        {"another file of the same size copied over it",
+         [&](const QString& path) { WriteFile(path, other); }, false, true},
+        {"bytes patched in place",
+         [&](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(3 * 4096));
+             ASSERT_EQ(f.write("patch"), 5);
+         },
+         false, true},
+        {"a larger file copied over it", [&](const QString& path) { WriteFile(path, other + other); }, false, true},
+        {"replaced by a rename",
+         [&](const QString& path) {
+             const QString next = path + QStringLiteral(".new");
+             WriteFile(next, other);
+             ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         true, false},
+        {"cut short after its first pages", [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, 2 * 4096)); },
+         true, true},
+        {"left alone", [](const QString&) {}, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TMappedFile file(content, true);
+        ASSERT_FALSE(file.bytes.isNull());
+        const char* bytes = file.bytes.constData();
+        EXPECT_TRUE(MappedBytesIntact(bytes, 100));
+        EXPECT_FALSE(MappedFileChanged(bytes));
+        row.change(file.path);
+        EXPECT_EQ(MappedFileChanged(bytes + 5000), row.changed);
+        // The first pages: whole after a cut past them, not the file mapped after a rewrite.
+        EXPECT_EQ(MappedBytesIntact(bytes, 2 * 4096), row.intact);
+        EXPECT_EQ(MappedBytesLost(bytes, 100), !row.intact);
+        if (row.intact)
+            EXPECT_EQ(file.bytes.mid(0, 2 * 4096), content.mid(0, 2 * 4096));
+    }
+    EXPECT_FALSE(MappedFileChanged(content.constData()));
+}
+
+// Many files mapped at once, more than the process may hold open by half: each reads as its file,
+// and those the mappings cannot keep open are refused as too many open files, not as anything else.
+TEST(MappedBytes, ThousandsOfMappingsAtOnceEachReadTheirFile)
+{
+    const int count = 3000;
+    rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    if (was.rlim_max != RLIM_INFINITY && was.rlim_max < rlim_t(4 * count))
+        GTEST_SKIP() << "the process may open " << was.rlim_max << " files only";
+    QTemporaryDir dir;
+    std::vector<QByteArray> mapped;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.bin").arg(i));
+        WriteFile(path, QByteArray::number(i).rightJustified(5000, '.'));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        mapped.push_back(MapFileBytes(fd, 5000));
+        ::close(fd);
+        ASSERT_FALSE(mapped.back().isNull()) << i << ": " << std::strerror(errno);
+    }
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(mapped[size_t(i)], QByteArray::number(i).rightJustified(5000, '.'));
+        EXPECT_TRUE(InMappedBytes(mapped[size_t(i)].constData() + 4999));
+    }
+
+    // Half the files the process may open are the mappings': past that, refused as too many.
+    ReleaseUnusedMappings();
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit low = was;
+    low.rlim_cur = rlim_t(2 * (HeldMappings() + 100));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(QStringLiteral("%1.bin").arg(i))).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        errno = 0;
+        const QByteArray more = MapFileBytes(fd, 5000);
+        ::close(fd);
+        if (more.isNull()) {
+            EXPECT_EQ(errno, EMFILE);
+            ++refused;
+        }
+        mapped.push_back(more);
+    }
+    setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(refused, 100);
+}
+
+// A SIGBUS that is no fault in our mappings (sent by kill or raise, or a fault in a mapping of
+// someone else's) ends the process as it would without the handler, where nothing else took it.
+// Each case in a process of its own: the handler takes the action it finds at its first mapping.
+TEST(MappedBytesDeathTest, ASigbusNotOfOurMappingsEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mapThen = [](const std::function<void(const QString&)>& then) {
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigaction(SIGBUS, &standard, nullptr);
+        TMappedFile file(Pattern(8 * 4096));
+        if (file.bytes.isNull())
+            _exit(2);
+        then(file.path);
+        _exit(0);
+    };
+    EXPECT_EXIT(mapThen([](const QString&) { raise(SIGBUS); }), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(mapThen([](const QString&) { kill(getpid(), SIGBUS); }), testing::KilledBySignal(SIGBUS), "");
+    EXPECT_EXIT(mapThen([](const QString& path) {
+                    // A mapping made without us, then cut short under a read.
+                    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+                    void* other = mmap(nullptr, 8 * 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+                    if (other == MAP_FAILED || !QFile::resize(path, 4096))
+                        _exit(2);
+                    (void)static_cast<const volatile char*>(other)[5 * 4096];
+                }),
+                testing::KilledBySignal(SIGBUS), "");
+}
+
+int busSent = 0;
+void CountBus(int)
+{
+    ++busSent;
+}
+
+// A SIGBUS sent to the process goes to the action there was before the handler (a handler of
+// someone else's takes it; one ignored stays ignored), and the next cut of a mapping is caught.
+TEST(MappedBytesDeathTest, ASigbusSentGoesToTheActionBeforeAndTheNextCutIsStillCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto before : {&CountBus, SIG_IGN}) {
+        EXPECT_EXIT(
+            {
+                struct sigaction action {};
+                action.sa_handler = before;
+                sigaction(SIGBUS, &action, nullptr);
+                TMappedFile file(Pattern(8 * 4096));
+                raise(SIGBUS);
+                kill(getpid(), SIGBUS);
+                if (file.bytes.isNull() || !QFile::resize(file.path, 4096))
+                    _exit(2);
+                const bool caught = file.bytes.mid(5 * 4096, 10) == QByteArray(10, '\0') &&
+                                    MappedBytesLost(file.bytes.constData() + 5 * 4096, 10);
+                _exit(!caught ? 3 : before == SIG_IGN || busSent == 2 ? 0 : 4);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(MappedBytes, NothingIsMappedOfAnEmptyOrUnopenedFile)
