@@ -360,8 +360,13 @@ bool MappedBytesLost(const void* data, int64_t size)
 {
     const auto at = uintptr_t(data);
     TSlot* slot = SlotOf(at);
-    return slot && size > 0 &&
-           (at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire) || FileChanged(*slot));
+    if (!slot || size <= 0)
+        return false;
+    if (FileChanged(*slot))
+        return true;
+    // The file's size is asked too: a cut no read has met yet is told.
+    MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+    return at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire);
 }
 
 bool MappedBytesIntact(const void* data, int64_t size)
