@@ -3,11 +3,10 @@
 // them still opens.
 #include "libraries/librarywindow.h"
 
-#include "appbase/commondialogs.h"
-#include "dialogs/iconfiledialogs.h"
 #include "iconformats/icon.h"
 #include "platform/endian.h"
 #include "platform/mappedbytes.h"
+#include "support/DropFiles.h"
 #include "support/MainModule.h"
 #include "support/ModuleShapes.h"
 #include "support/Oracle.h"
@@ -15,7 +14,6 @@
 #include "LibraryWindowTest.h"
 
 #include <QDir>
-#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +84,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(LibraryManyModules, TwoThousandModulesAddedToOneLibraryAreEachReadAsWrestoolReadsThem)
+TEST_F(LibraryManyModules, TwoThousandModulesDroppedOnOneLibraryAreEachReadAsWrestoolReadsThem)
 {
     const int count = 2000;
     const QString folder = dir_.filePath(QStringLiteral("modules"));
@@ -98,18 +96,9 @@ TEST_F(LibraryManyModules, TwoThousandModulesAddedToOneLibraryAreEachReadAsWrest
     ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
     auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
     ASSERT_TRUE(lib);
-    QString quoted;
-    for (const QString& f : files)
-        quoted += u'"' + QFileInfo(f).fileName() + QStringLiteral("\" ");
-    test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-        auto& fd = static_cast<QFileDialog&>(d);
-        fd.setDirectory(folder);
-        fd.selectFile(quoted);
-        d.accept();
-        return fd.result();
-    };
-    main->Action(QStringLiteral("aFileImportFiles"))->trigger();
-    test::MainModule()->OpenIconDialog->Runner = {};
+    // Dropped from a file manager, as a user adds a folder's modules at once (typing 2,000 names
+    // into the file dialog costs its own selection model minutes).
+    EXPECT_TRUE(test::DropFiles(*lib, files, QPoint(10, 10)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(errors.isEmpty()) << errors.size() << " errors, the first: " << errors.value(0).toStdString();
     ASSERT_EQ(lib->Items().Count(), count);
