@@ -238,6 +238,76 @@ void BM_SaveIccVsCp(benchmark::State& state)
 }
 BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// BM_SaveIccOfModuleVsCp: Save As .icc of a library of N groups read from a module, as the
+// library window holds it after File > Open (the images sharing the file's mapping, PNG images
+// waiting to be unpacked), through the window's save road: the check that no image's bytes were
+// lost to a cut of the module, then the .icc writer. Beside cp of the file it wrote plus an fsync
+// of the copy, in the same iterations. The file read back must give the module's items and the
+// copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
+// most 1.5).
+void BM_SaveIccOfModuleVsCp(benchmark::State& state)
+{
+    const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
+    QString error;
+    const std::unique_ptr<TIconLibrary> made = Library(items, error);
+    if (!made)
+        return state.SkipWithError(qPrintable(error));
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("lib.dll")), icc = dir.filePath(QStringLiteral("lib.icc")),
+                  copy = dir.filePath(QStringLiteral("copy.icc"));
+    TIconLibrary library;
+    try {
+        if (!made->Write32BitFile(module) || !library.LoadFromFile(module))
+            return state.SkipWithError("the module was not written or does not read");
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    const TLibrarySources none;
+    const TLibrarySave save{.Ext = QStringLiteral("icc"), .Items = &library.Icons, .Icons = &library, .Sources = &none};
+    const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
+    if (!toIcc)
+        return state.SkipWithError("no format writes .icc");
+    // The window's road: nothing lost to a cut, then the writer.
+    const auto saveAs = [&] { return FirstItemWithBytesLost(library.Icons) < 0 && toIcc->WriteLibrary(save, icc); };
+    try {
+        if (!saveAs())
+            return state.SkipWithError("the .icc was not written");
+        TIconLibrary collection;
+        TLibrarySources sources;
+        OpenIconCollection(icc, collection.Icons, sources);
+        if (const QString differs = SameItems(made->Icons, collection.Icons); !differs.isEmpty())
+            return state.SkipWithError(qPrintable("the .icc read back differs: " + differs));
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    if (!CopyAndSync(icc, copy))
+        return state.SkipWithError("cp or fsync failed");
+    QFile a(icc), b(copy);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        return state.SkipWithError("the copy differs from the .icc");
+    const double megabytes = double(a.size()) / (1024 * 1024);
+    a.close();
+    b.close();
+    double tIcc = 0, tCp = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!saveAs())
+            return state.SkipWithError("the .icc was not written");
+        const auto t1 = Clock::now();
+        if (!CopyAndSync(icc, copy))
+            return state.SkipWithError("cp or fsync failed");
+        const auto t2 = Clock::now();
+        tIcc += std::chrono::duration<double>(t1 - t0).count();
+        tCp += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["items"] = items;
+    state.counters["MB"] = megabytes;
+    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
+}
+BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -193,6 +193,9 @@ public:
         Settle();
         return data_;
     }
+    // The data as held, PNG data waiting to be unpacked left so: for asking where the bytes lie
+    // (a file's mapping) without the cost of unpacking them.
+    const QByteArray& HeldData() const { return data_; }
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
     // The size of the data when it lies inside block (read from it and still sharing it), else 0.

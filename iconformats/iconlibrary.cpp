@@ -1,5 +1,6 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
+#include "platform/mappedbytes.h"
 #include "platform/propertystream.h"
 #include <algorithm>
 #include <numeric>
@@ -33,6 +34,16 @@ void TIconList::Delete(int index) {
 }
 
 void TIconList::Clear() { entries_.clear(); }
+
+int FirstItemWithBytesLost(const TIconList& items) {
+    for (int i = 0; i < items.Count(); ++i)
+        if (const TIcon* icon = items.GetIcon(i))
+            for (int k = 0; k < icon->Images().Count(); ++k) {
+                const QByteArray& data = icon->Images()[k]->HeldData();
+                if (!MappedBytesIntact(data.constData(), data.size())) return i;
+            }
+    return -1;
+}
 
 std::vector<std::unique_ptr<TIcon>> TIconList::DetachIcons() {
     std::vector<std::unique_ptr<TIcon>> icons;

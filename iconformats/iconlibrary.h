@@ -66,6 +66,11 @@ private:
 // other kind changes nothing.
 void SortIconList(TIconList& list, int kind);
 
+// The first item with an image whose bytes lie in a file's mapping that was cut short under them
+// (they read as zeros now); -1 when none. Nothing is unpacked: PNG data waiting to be unpacked is
+// looked at as held.
+int FirstItemWithBytesLost(const TIconList& items);
+
 class TIconLibrary {
 public:
     // ---- reading library files (iconlibrary_readers.cpp) ----
@@ -243,11 +248,31 @@ private:
 };
 
 // Appends the icon images found anywhere in the bytes, regrouped by the group directories found
-// there, as icons named "Icon n".
+// there, as icons named "Icon n". A scan asked to stop (TScanStopPoll) ends with what it found so
+// far, ungrouped.
 void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
 // The same through a file read in pieces: it streams through the file in bounded steps
 // (TModulePieces::ReadAt), holding no more of it than a step and the images it reads.
 void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
+
+// While one lives on this thread, the raw scan asks it whether to stop before each step of bytes
+// it reads (RawScanStep) and after every few images it makes; stop may answer the user's events
+// meanwhile (a Stop button). The innermost one on the thread is asked.
+class TScanStopPoll {
+public:
+    explicit TScanStopPoll(std::function<bool()> stop);
+    ~TScanStopPoll();
+    TScanStopPoll(const TScanStopPoll&) = delete;
+    TScanStopPoll& operator=(const TScanStopPoll&) = delete;
+    // Whether the innermost one on this thread says stop; false without one.
+    static bool Stop();
+
+private:
+    std::function<bool()> stop_;
+    TScanStopPoll* outer_;
+};
+// The bytes the raw scan reads at a time from a file, and looks at between two questions to stop.
+inline constexpr int64_t RawScanStep = int64_t(1) << 20;
 // The index of the first icon of the name (exact) in a library file's names, or -1.
 int IndexOfIconInLibraryFile(const QString& path, const QString& name);
 // A copy of the best image (size x size, depth) of icon index of a library file, or nullptr.

@@ -279,7 +279,7 @@ public:
         else pieces_->ReadAt(offset, static_cast<char*>(buffer), count);
     }
 
-    static constexpr int64_t kWindow = 1 << 20;
+    static constexpr int64_t kWindow = RawScanStep;
 
 private:
     void Fill(int64_t p) {
@@ -348,15 +348,51 @@ private:
     bool found_ = false;
 };
 
+// Asks the thread's stop poll each time the scan reaches a new step of bytes, before it reads
+// them, and every few images it makes: a Stop is answered after at most a step's reading.
+class TStopCheck {
+public:
+    bool At(int64_t p) {
+        if (stopped_) return true;
+        if (p < next_) return false;
+        next_ = p - p % RawScanStep + RawScanStep;
+        return Ask();
+    }
+    bool Made() { return stopped_ || (++made_ % kImagesBetween == 0 && Ask()); }
+
+private:
+    static constexpr int kImagesBetween = 16;
+    bool Ask() { return stopped_ = TScanStopPoll::Stop(); }
+    int64_t next_ = 0;
+    int made_ = 0;
+    bool stopped_ = false;
+};
+
+thread_local TScanStopPoll* innermostPoll = nullptr;
+
+} // namespace
+
+TScanStopPoll::TScanStopPoll(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermostPoll) {
+    innermostPoll = this;
+}
+
+TScanStopPoll::~TScanStopPoll() { innermostPoll = outer_; }
+
+bool TScanStopPoll::Stop() { return innermostPoll && innermostPoll->stop_ && innermostPoll->stop_(); }
+
+namespace {
+
 void ScanRaw(TIconLibrary& library, TScanBytes& b) {
     TIconList& list = library.Icons;
     library.RawScanFirst = list.Count();
     const int64_t size = b.Size();
     const int first = list.Count();
+    TStopCheck stop;
 
     // First pass: information headers and PNG pictures.
     TNextByte next40(40), next89(0x89);
     for (int64_t p = 0; p < size - 500;) {
+        if (stop.At(p)) return;
         // Past the bytes that start neither a header (40) nor a PNG signature.
         if (const int64_t next = std::min(next40.From(b, p, size - 500), next89.From(b, p, size - 500)); next > p) {
             p = next;
@@ -386,6 +422,7 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
                 } catch (const Exception&) {
                 }
                 p += count;
+                if (stop.Made()) return;
                 continue;
             }
         }
@@ -404,6 +441,7 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
                 // A PNG that cannot be read is skipped; the scan goes on at the next byte.
                 ++p;
             }
+            if (stop.Made()) return;
             continue;
         }
         ++p;
@@ -413,7 +451,9 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
     std::vector<GroupEntry> entries;
     int directories = 0;
     TNextByte next1(1);
+    TStopCheck stopGroups;
     for (int64_t pos = 64; pos < size - 14;) {
+        if (stopGroups.At(pos)) return;
         if (pos & 1) --pos;
         // Past the places whose type (at pos + 2) cannot be 1: the next even place whose type
         // may be.

@@ -227,11 +227,22 @@ bool TModulePieces::Shortened() const
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 && int64_t(st.st_size) < fileSize_;
 }
 
+namespace {
+std::atomic<int64_t> allBytesRead{0};
+} // namespace
+
+int64_t TModulePieces::AllBytesRead()
+{
+    return allBytesRead.load(std::memory_order_relaxed);
+}
+
 int64_t TModulePieces::ReadAt(int64_t offset, char* buffer, int64_t count)
 {
     if (count <= 0 || offset < 0 || offset >= fileSize_)
         return 0;
     const int64_t n = std::min(count, fileSize_ - offset);
+    bytesRead_.fetch_add(n, std::memory_order_relaxed);
+    allBytesRead.fetch_add(n, std::memory_order_relaxed);
     int64_t got = n;
     if (fd_ >= 0)
         got = TFileMappingStream::ReadFileAt(fd_, buffer, n, offset);

@@ -65,6 +65,10 @@ public:
     // so that a large file's pages are not left resident. A file cut short meanwhile gives zeros
     // and sets Shortened.
     int64_t ReadAt(int64_t offset, char* buffer, int64_t count);
+    // The bytes ReadAt gave so far: of this file, and of every file in the process (for tests
+    // and measurements).
+    int64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+    static int64_t AllBytesRead();
     // Whether the file was found shorter than at the open (cut short meanwhile): a reader met its
     // lost bytes, which read as zeros, or the file is shorter now. What was read must be read
     // again from the file as it is now.
@@ -83,6 +87,7 @@ private:
     int fd_ = -1;
     int64_t fileSize_ = 0;
     std::atomic<bool> shortened_{false};
+    std::atomic<int64_t> bytesRead_{0};
     QByteArray bytes_;
     bool inPieces_ = false;
     bool is64_ = false;

@@ -483,7 +483,7 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 bool ImagesLost(const TIcon& item)
 {
     for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->Data();
+        const QByteArray& data = item.Images()[k]->HeldData();
         if (!MappedBytesIntact(data.constData(), data.size()))
             return true;
     }

@@ -335,10 +335,17 @@ TLibraryWindow::TLongOperation::TLongOperation(TLibraryWindow& window, bool scan
     else
         window.Operations().BeginLongOperation();
     ++window.scopes_;
+    // The window answers at each step of a raw scan of a large file: Stop and Esc end it there.
+    QPointer<TLibraryWindow> answering(&window);
+    poll_ = std::make_unique<TScanStopPoll>([answering] {
+        QCoreApplication::processEvents();
+        return !answering || answering->StopRequested;
+    });
 }
 
 TLibraryWindow::TLongOperation::~TLongOperation()
 {
+    poll_.reset();
     if (!window_)
         return;
     --window_->scopes_;
@@ -610,7 +617,7 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     // A read stopped early holds part of the file: saving it asks for a new file rather than
     // write the part back over the whole (a module, or an archive whose unpacking Stop ended).
     const TFileFormat* format = FileFormatOfKind(kind);
-    if (stopped && (readInPieces || (format && format->Archive))) {
+    if (stopped && (readInPieces || kind == fkModule || (format && format->Archive))) {
         saving_->PartOf = fileName;
         SetModified(true);
         grid_->Relayout();

@@ -30,6 +30,7 @@ class TIconLibrary;
 class TIconList;
 class TLibraryGrid;
 class TScanHost;
+class TScanStopPoll;
 struct TMountEntry;
 struct TScanRules;
 class TBitmap;
@@ -108,6 +109,8 @@ public:
     private:
         QPointer<TLibraryWindow> window_;
         bool scan_;
+        // A raw scan of a file under way answers Stop.
+        std::unique_ptr<TScanStopPoll> poll_;
     };
 
     void UpdateStatus();

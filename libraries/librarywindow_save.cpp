@@ -23,7 +23,6 @@
 #include "libraries/model/library_strip.h"
 #include "libraries/librarygrid.h"
 #include "platform/exception.h"
-#include "platform/mappedbytes.h"
 #include "platform/streams.h"
 #include "appbase/appexception.h"
 #include "appbase/model/documentwindow_rules.h"
@@ -282,15 +281,10 @@ void TLibrarySaving::CheckItemsIntact() const
 {
     // Images share the bytes of the file they were read from: where another program cut that
     // file short since, they read as zeros, which a save would write as pictures.
-    for (int i = 0; i < items_.Count(); ++i)
-        if (const TIcon* icon = items_.GetIcon(i))
-            for (int k = 0; k < icon->Images().Count(); ++k) {
-                const QByteArray& data = icon->Images()[k]->Data();
-                if (!MappedBytesIntact(data.constData(), data.size()))
-                    throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was cut short by "
-                                                   "another program, and its images are lost with it")
-                                        .arg(items_.Name(i)));
-            }
+    if (const int i = FirstItemWithBytesLost(items_); i >= 0)
+        throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was cut short by "
+                                       "another program, and its images are lost with it")
+                            .arg(items_.Name(i)));
 }
 
 bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QString& path)

@@ -1,5 +1,6 @@
 #include "dialogs/model/iconfiledialogs_preview.h"
 
+#include "foundation/filemappingstream.h"
 #include "foundation/filesystem.h"
 #include "foundation/binarystreams.h"
 #include "graphics/bitmapops.h"
@@ -13,7 +14,11 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/imagebridge.h"
 #include "iconformats/macwinicon.h"
+#include "iconformats/modulepieces.h"
 #include "platform/bitmap.h"
+#include "platform/endian.h"
+#include "platform/exception.h"
+#include "platform/filestamp.h"
 #include "platform/bitmapgraphic.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
@@ -23,6 +28,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace glint {
 
@@ -58,25 +64,77 @@ QImage IconImageToImage(const TIconImage& image)
     return out;
 }
 
-// A module's items: counted by its icon groups, each fetched from the library reader on demand.
+// A module's items, read once for the file shown, whatever cells are drawn: a PE module's groups
+// one at a time over the one mapping the preview opened, else the whole library read once from it
+// (a 16-bit module, the raw scan of a module whose groups cannot be read). A file changed since
+// (its stamp, or found cut short) is read again as it is now before the next cell is drawn.
 class TModuleItems : public TPreviewItems {
 public:
-    TModuleItems(QString path, int count) : path_(std::move(path)), count_(count) {}
+    TModuleItems(QString path, std::shared_ptr<TModulePieces> pieces, QByteArray stamp, int count)
+        : path_(std::move(path)), stamp_(std::move(stamp)), count_(count)
+    {
+        Take(std::move(pieces));
+    }
     int Count() const override { return count_; }
     QImage Fetch(int index) override
     {
         try {
-            const std::unique_ptr<TIconImage> image = ExtractIconFromLibraryFile(path_, index, kCell, 32);
-            return image ? IconImageToImage(*image).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                         : QImage();
+            if (const QByteArray now = FileStamp(path_); now != stamp_ || (pieces_ && pieces_->Shortened())) {
+                // Nothing more is read from the file as it was; a file that cannot be read now
+                // shows empty cells.
+                stamp_ = now;
+                Take(nullptr);
+                Take(std::make_shared<TModulePieces>(path_, TModulePieces::TAsItIsNow{}));
+            }
+            if (!pieces_ || index < 0 || index >= count_)
+                return {};
+            std::unique_ptr<TIcon> read;
+            const TIcon* icon = nullptr;
+            if (groups_) {
+                if (index < groups_->Count())
+                    read = groups_->Item(index);
+                icon = read.get();
+            } else {
+                if (!library_) {
+                    const TIconImage::TDeferUnpacking lazy;
+                    library_ = std::make_unique<TIconLibrary>();
+                    library_->LoadFromPieces(path_, pieces_);
+                }
+                icon = index < library_->GetCount() ? library_->GetIcon(index) : nullptr;
+            }
+            const TIconImage* best = icon ? icon->GetBestImage(kCell, kCell, 32) : nullptr;
+            return best ? IconImageToImage(*best).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        : QImage();
         } catch (...) {
             return {};
         }
     }
 
 private:
+    // The module's groups when they can be read one at a time; else the library is read whole
+    // from the pieces at the first cell.
+    void Take(std::shared_ptr<TModulePieces> pieces)
+    {
+        groups_.reset();
+        library_.reset();
+        pieces_ = std::move(pieces);
+        if (!pieces_ || !pieces_->InPieces() || pieces_->IconGroups() <= 0 ||
+            GetU32LE(reinterpret_cast<const uint8_t*>(pieces_->Bytes().constData()) + 60) > 0xFFFF)
+            return;
+        try {
+            auto groups = std::make_unique<TModuleGroups>(pieces_);
+            if (groups->Count() > 0)
+                groups_ = std::move(groups);
+        } catch (const Exception&) {
+        }
+    }
+
     QString path_;
+    QByteArray stamp_;
     int count_;
+    std::shared_ptr<TModulePieces> pieces_;
+    std::unique_ptr<TModuleGroups> groups_;
+    std::unique_ptr<TIconLibrary> library_;
 };
 
 // Items held whole in memory (modules read by the library reader, resource files, cursor
@@ -363,6 +421,10 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
     const QFileInfo info(path);
     if (GetFileLength(path) <= 4 || !info.isReadable())
         return;
+    // The file is opened once: its kind is read from its head and its reader takes the same open.
+    std::optional<TFileMappingStream::TReadOnce> once;
+    if (!TFileMappingStream::TReadOnce::Lives(path))
+        once.emplace(path, LargestEditorFile);
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
@@ -389,10 +451,25 @@ void MakeFilePreview(const QString& path, const TPreviewContext& context, TFileP
             preview.Items = ItemsOfList(library.Cursors, false, context.ScreenDepth);
             preview.Label = FormatText(MsgText(kMsgCursors), {int64_t(preview.Items->Count())});
         } else {
-            bool is64 = false;
-            const int groups = CountModuleIconGroups(path, is64);
+            // The pieces take the open the kind was read from: the file is opened once.
+            const QByteArray stamp = FileStamp(path);
+            std::shared_ptr<TModulePieces> pieces;
+            int groups = 0;
+            try {
+                pieces = std::make_shared<TModulePieces>(path);
+                const QByteArray& bytes = pieces->Bytes();
+                if (pieces->InPieces() && pieces->IconGroups() > 0) {
+                    groups = pieces->IconGroups();
+                } else {
+                    bool useLoader = false, hasGroups = false;
+                    groups = CountModuleIconGroups(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                   size_t(bytes.size()), useLoader, hasGroups);
+                }
+            } catch (const Exception&) {
+                groups = 0;
+            }
             if (groups > 0) {
-                preview.Items = std::make_unique<TModuleItems>(path, groups);
+                preview.Items = std::make_unique<TModuleItems>(path, std::move(pieces), stamp, groups);
             } else {
                 TIconLibrary library;
                 try {

@@ -13,6 +13,12 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 #include "shell/mainwindow.h"
+#include "dialogs/iconfiledialogs.h"
+#include "appbase/model/texts.h"
+#include "iconformats/iconlibrary.h"
+#include "platform/endian.h"
+#include "support/MainModule.h"
+#include "support/SolidIcon.h"
 #include "support/DropFiles.h"
 #include "support/ModuleShapes.h"
 #include "support/ProgramSettings.h"
@@ -22,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -301,6 +309,132 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
         ASSERT_TRUE(library);
         EXPECT_EQ(library->Kind(), shape.Cursors() ? TDocumentKind::CursorLibrary : TDocumentKind::IconLibrary);
         test::ExpectShapeShown(library->Items(), 0, shape);
+    }
+}
+
+// A 32-bit module of count groups, written by the program's own writer: group i one 16 pixel
+// image of colour (i * step) over the colour base.
+void WriteModule(const QString& path, int count, uint32_t base)
+{
+    TIconLibrary library;
+    for (int i = 0; i < count; ++i)
+        library.Icons.AddIcon(QStringLiteral("G%1").arg(i), test::SolidIcon({16}, base + uint32_t(i) * 0x10u));
+    ASSERT_TRUE(library.Write32BitFile(path));
+}
+
+// The same as a 16-bit module whose icon type record is gone: the images lie in the file as other
+// resources, and only the raw scan finds them.
+void WriteScannedModule(const QString& path, int count)
+{
+    TIconLibrary library;
+    for (int i = 0; i < count; ++i)
+        library.Icons.AddIcon(QStringLiteral("G%1").arg(i), test::SolidIcon({16}, 0xFF204000u + uint32_t(i)));
+    ASSERT_TRUE(library.SaveToFile16(path));
+    QByteArray bytes = test::ReadWholeFile(path);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const qsizetype ne = GetU16LE(b + 60);
+    qsizetype at = ne + GetU16LE(b + ne + 36) + 2;
+    while (GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
+        at += 8 + 12 * GetU16LE(b + at + 2);
+    ASSERT_EQ(GetU16LE(b + at), 0x8003);
+    bytes[at] = 2;
+    test::WriteWholeFile(path, bytes);
+}
+
+// File > Open by its key, the module selected in the dialog: its preview grid is shown and every
+// cell drawn, scrolled through row by row. The module is opened once for the file shown (its
+// kind, its groups, its cells), whatever cells are drawn and however often; a module rewritten
+// in place meanwhile is read again once, and its cells then show the new file.
+TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
+{
+    test::EditorsHome home;
+    QTemporaryDir dir;
+    const auto alone = [&](const QString& name) {
+        EXPECT_TRUE(QDir(dir.path()).mkpath(name));
+        return dir.filePath(name + u'/' + name);
+    };
+    const QString sixty = alone(QStringLiteral("sixty.dll")), scanned = alone(QStringLiteral("scanned.icl"));
+    const QString many = alone(QStringLiteral("many.dll")), rewritten = dir.filePath(QStringLiteral("rewritten.dll"));
+    WriteModule(sixty, 60, 0xFF100000u);
+    WriteScannedModule(scanned, 60);
+    // More groups than the grid keeps pictures of: each cell is fetched again when drawn again.
+    WriteModule(many, TIcoDrawGrid::KeepLimit + 100, 0xFF100000u);
+    WriteModule(rewritten, TIcoDrawGrid::KeepLimit + 100, 0xFF800000u);
+    ASSERT_EQ(QFileInfo(many).size(), QFileInfo(rewritten).size());
+    const test::TModuleShapes& shapes = test::TModuleShapes::Get();
+    const struct {
+        QString path;
+        int groups;
+        bool rewrite;
+    } cases[] = {
+        {sixty, 60, false},
+        {scanned, 60, false},
+        {shapes.Named(QStringLiteral("pe32-icons-large")).path, 3, false},
+        {shapes.Named(QStringLiteral("pe64-icons-large")).path, 3, false},
+        {shapes.Named(QStringLiteral("ne-icons-large")).path, 3, false},
+        {shapes.Named(QStringLiteral("raw-large")).path, 3, false},
+        {many, TIcoDrawGrid::KeepLimit + 100, true},
+    };
+    TMainWindow main(home.services, test::AppSettings());
+    main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+    main.show();
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        OpenCounter counter(c.path);
+        int opensShown = -1, opensRedrawn = -1, opensRewritten = -1, drawn = 0;
+        QRgb firstCell = 0;
+        dialog.Runner = [&](QDialog& d) {
+            auto& fd = static_cast<TOpenIcoDialog&>(d);
+            // The dialog proposes the module (the last file opened): shown, it previews it.
+            fd.show();
+            const QString label = FormatText(MsgText(110), {int64_t(c.groups)});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !fd.PreviewPending() && fd.PictureLabel->text() == label; }, 60000))
+                << fd.PictureLabel->text().toStdString();
+            TIcoDrawGrid& grid = *fd.Grid;
+            EXPECT_TRUE(grid.isVisible());
+            opensShown = counter.Opens();
+            QScrollBar& rows = *grid.verticalScrollBar();
+            for (int pass = 0; pass < 2; ++pass)
+                for (int top = 0; top <= rows.maximum(); top += std::max(1, rows.pageStep())) {
+                    rows.setValue(top);
+                    grid.viewport()->repaint();
+                }
+            for (int i = 0; i < grid.ItemCount(); ++i)
+                drawn += !grid.CellPicture(i).isNull();
+            opensRedrawn = counter.Opens();
+            if (c.rewrite) {
+                // Rewritten in place by another program, as cp over it does: same inode, same size.
+                QFile file(c.path);
+                EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+                const QByteArray other = test::ReadWholeFile(rewritten);
+                EXPECT_EQ(file.write(other), other.size());
+                file.close();
+                rows.setValue(0);
+                grid.viewport()->repaint();
+                const QImage cell = grid.CellPicture(0);
+                firstCell = cell.isNull() ? 0 : cell.pixel(8, 8);
+                grid.viewport()->repaint();
+                opensRewritten = counter.Opens();
+            }
+            fd.reject();
+            return fd.result();
+        };
+        dialog.FileName = c.path;
+        QApplication::setActiveWindow(&main);
+        QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        dialog.Runner = {};
+        // Besides the dialog's own looks at the file it lists, the preview opens it once; no cell
+        // drawn opens it again.
+        EXPECT_GE(opensShown, 1);
+        EXPECT_LE(opensShown, 3);
+        EXPECT_EQ(opensRedrawn, opensShown);
+        EXPECT_EQ(drawn, c.groups);
+        if (c.rewrite) {
+            // The rewrite's own open, and the preview's one read of the new file.
+            EXPECT_EQ(opensRewritten, opensShown + 2);
+            EXPECT_EQ(firstCell, 0xFF800000u);
+        }
     }
 }
 

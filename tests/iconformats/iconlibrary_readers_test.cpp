@@ -376,6 +376,64 @@ TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
     }
 }
 
+TEST(IconLibraryReaders, RawScanAskedToStopReadsNoFurtherStep) {
+    // A 16 MB file with two images of one group, a PNG and their directory several steps apart.
+    // The scan asks whether to stop before each step it reads: stopped at the k-th question it
+    // reads nothing more, keeps the images found before it, ungrouped, and between two questions
+    // it read at most a step (and the image it was making).
+    const auto [a, b, pngBytes, dir] = ScanParts();
+    constexpr qint64 kMiB = 1 << 20;
+    QByteArray file(16 * kMiB, '\0');
+    const auto put = [&](qint64 at, const QByteArray& part) { file.replace(at, part.size(), part); };
+    put(kMiB / 2, a);
+    put(5 * kMiB + kMiB / 2, b);
+    put(9 * kMiB, pngBytes);
+    put(12 * kMiB, dir);
+    QTemporaryDir scratch;
+    const QString path = scratch.path() + "/scan.bin";
+    WriteWholeFile(path, file);
+    const struct {
+        int stopAt; // the question answered with stop; 0: none
+        std::vector<Shape> shapes;
+    } cases[] = {
+        {1, {}},
+        // Asked before the second step: the image in the first one is kept.
+        {2, {{{16, 4}}}},
+        {6, {{{16, 4}}}},
+        {7, {{{16, 4}}, {{32, 8}}}},
+        // In the pass for group directories: every image found, none grouped.
+        {20, {{{16, 4}}, {{32, 8}}, {{24, 32}}}},
+        {0, {{{16, 4}, {32, 8}}, {{24, 32}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        TModulePieces pieces(path);
+        std::vector<int64_t> asked;
+        TIconLibrary library;
+        {
+            const TScanStopPoll poll([&] {
+                asked.push_back(pieces.BytesRead());
+                return int(asked.size()) == c.stopAt;
+            });
+            ScanRawFile(library, pieces);
+        }
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.front(), 0);
+        for (size_t k = 1; k < asked.size(); ++k)
+            EXPECT_LE(asked[k] - asked[k - 1], RawScanStep + 4096) << k;
+        if (c.stopAt > 0) {
+            EXPECT_EQ(int(asked.size()), c.stopAt);
+            EXPECT_EQ(pieces.BytesRead(), asked.back());
+        } else {
+            // Both passes read the whole file, asking at each step.
+            EXPECT_GE(pieces.BytesRead(), 2 * (file.size() - 500));
+            EXPECT_GE(int(asked.size()), 2 * 16);
+        }
+        ASSERT_EQ(library.GetCount(), int(c.shapes.size()));
+        for (int i = 0; i < library.GetCount(); ++i) EXPECT_EQ(Shapes(library.GetIcon(i)), c.shapes[size_t(i)]) << i;
+    }
+}
+
 TEST(IconLibraryReaders, ProbeListsLibraryItems) {
     const QString probe = QString(GLINT_BINARY_DIR) + "/tools/glint-probe";
     ASSERT_TRUE(QFile::exists(probe)) << "build the glint-probe tool first";

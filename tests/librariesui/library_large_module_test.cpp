@@ -6,6 +6,7 @@
 // the file.
 #include "libraries/librarygrid.h"
 #include "libraries/librarywindow.h"
+#include "libraries/librarywindow_operations.h"
 #include "libraries/librarywindow_search.h"
 #include "libraries/librarywindow_search_dialogs.h"
 
@@ -23,6 +24,7 @@
 #include "support/SolidIcon.h"
 #include "widgets/errorlist_dialog.h"
 #include "LibraryWindowTest.h"
+#include "StopAtFirstItems.h"
 #include "ThreeIconModule.h"
 
 #include "ui_fmFindInFolders.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -378,5 +381,63 @@ TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// The bytes the process has read from files so far (rchar of /proc/self/io).
+qint64 BytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
+{
+    // A module only the raw scan reads, padded to 192 MB: the user stops its open once the scan
+    // has read a step of it. The scan reads no further step after that, however long the rest.
+    const QString module = Build16BitModule(QStringLiteral("stop"), true);
+    const qint64 size = qint64(192) << 20;
+    for (const auto& row : test::kStopRoads) {
+        SCOPED_TRACE(row.how);
+        const QString big = SparseCopy(module, QStringLiteral("stop-%1").arg(QLatin1String(row.how)), size);
+        const qint64 before = BytesReadByProcess();
+        ASSERT_GE(before, 0);
+        qint64 atStop = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (atStop >= 0 || BytesReadByProcess() - before < RawScanStep)
+                return;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* lib = qobject_cast<TLibraryWindow*>(w); lib && lib->Operations().Busy()) {
+                    atStop = BytesReadByProcess() - before;
+                    test::PressStop(*main, *lib, row.esc);
+                    return;
+                }
+        });
+        watch.start();
+        auto* lib = dynamic_cast<TLibraryWindow*>(Open(big));
+        watch.stop();
+        const qint64 read = BytesReadByProcess() - before;
+        ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+        ASSERT_GE(atStop, 0) << "the window did not answer while the scan read " << read << " bytes";
+        // The window answered the Stop within the scan's first steps, not once it had read the
+        // file; asked before each step it reads, the scan read none after the Stop, the step
+        // under way when the Stop came being the most it read meanwhile.
+        EXPECT_LT(atStop, 4 * RawScanStep) << atStop << " bytes read when stopped";
+        EXPECT_LT(read, atStop + 2 * RawScanStep) << read << " bytes read, " << atStop << " when stopped";
+        EXPECT_FALSE(lib->Operations().Busy());
+        EXPECT_TRUE(lib->btStop->isHidden());
+        // Part of the file: saving asks for a file of its own rather than write the part over it.
+        EXPECT_TRUE(lib->FileName.isEmpty());
+        EXPECT_TRUE(lib->GetModified());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        lib->SetModified(false);
+    }
+}
+
 } // namespace
 } // namespace glint
+
