@@ -22,6 +22,8 @@
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconcollection.h"
 #include "iconformats/fileformats.h"
+#include "iconformats/iconresupdate.h"
+#include "platform/endian.h"
 #include "platform/streams.h"
 
 #include <QCoreApplication>
@@ -40,6 +42,7 @@
 #include <memory>
 #include <unistd.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace glint;
 
@@ -307,6 +310,129 @@ void BM_SaveIccOfModuleVsCp(benchmark::State& state)
     state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
 }
 BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One image written back into its module file (the library window's Save over a module it
+// opened): a library of 200 such items written as a 32-bit module and padded with a hole to 1.2 GB
+// and 2.6 GB (12 and 26 MB in a smoke run; a hole costs no disk), as large modules carry data
+// after their sections. Each iteration inverts a run of pixels of one bitmap image (its byte
+// count kept) and saves over the module (UpdateIconLibraryFile), beside the least that work can
+// cost: the same changed bytes (the image's and the checksum's) written into a padded copy at
+// their places and synced (pwrite and fsync). Before timing the module is read back with the
+// edit and the copy must equal it. Counters: both sides' milliseconds, writeback / cp (goal:
+// the cost of what changes, not of the file: near 1, the same at both sizes), the write-back's
+// peak rise of resident memory (goal: far below the file) and the disk the module takes after
+// (disk_MB: the hole stays a hole).
+void BM_WriteBackVsCp(benchmark::State& state)
+{
+    const int64_t padded = int64_t(bench::Scale(int(state.range(0)), int(state.range(0)) / 100)) << 20;
+    QString error;
+    const std::unique_ptr<TIconLibrary> library = Library(bench::Scale(200, 20), error);
+    if (!library)
+        return state.SkipWithError(qPrintable(error));
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("padded.dll")), copy = dir.filePath(QStringLiteral("copy.dll"));
+    // The first bitmap image of the library: its bytes are edited in place.
+    TIconImage* image = nullptr;
+    for (int i = 0; i < library->GetCount() && !image; ++i)
+        for (int j = 0; j < library->GetIcon(i)->Images().Count() && !image; ++j)
+            if (!library->GetIcon(i)->Images()[j]->IsPNG() && library->GetIcon(i)->Images()[j]->Data().size() > 200)
+                image = library->GetIcon(i)->Images()[j];
+    if (!image)
+        return state.SkipWithError("the library holds no bitmap image");
+    const auto edit = [&] {
+        QByteArray data = image->Data();
+        for (int k = 100; k < 200; ++k) data[k] = char(~data[k]);
+        image->SetData(data);
+    };
+    qint64 moduleBytes = 0;
+    QByteArray head;
+    try {
+        if (!library->Write32BitFile(module))
+            return state.SkipWithError("the module was not written");
+        moduleBytes = QFileInfo(module).size();
+        if (!QFile::resize(module, padded) || !QFile::copy(module, copy))
+            return state.SkipWithError("the padded module could not be made");
+        QFile m(module);
+        if (!m.open(QIODevice::ReadOnly))
+            return state.SkipWithError("the module does not read");
+        head = m.read(moduleBytes);
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    // Where the image and the checksum stand: what the peer writes.
+    const QByteArray was = image->Data();
+    const qsizetype at = head.indexOf(was);
+    const qsizetype checksumAt = qsizetype(head.size() > 64 ? GetU32LE(reinterpret_cast<const uint8_t*>(head.constData()) + 60) : 0) + 24 + 64;
+    if (at < 0 || checksumAt + 4 > head.size())
+        return state.SkipWithError("the image or the checksum is not in the module");
+    const int peer = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CLOEXEC);
+    if (peer < 0)
+        return state.SkipWithError("the copy does not open");
+    QByteArray checksum(4, '\0');
+    const auto writeBack = [&] {
+        const QString message = UpdateIconLibraryFile(module, *library);
+        if (!message.isEmpty())
+            throw std::runtime_error(message.toStdString());
+    };
+    const auto cp = [&] {
+        const QByteArray now = image->Data();
+        if (::pwrite(peer, now.constData(), size_t(now.size()), off_t(at)) != now.size() ||
+            ::pwrite(peer, checksum.constData(), 4, off_t(checksumAt)) != 4 || ::fsync(peer) != 0)
+            throw std::runtime_error("the peer's write failed");
+    };
+    double peak = 0;
+    try {
+        edit();
+        peak = PeakRiseMb(writeBack);
+        QFile m(module);
+        if (!m.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the module does not read");
+        checksum = m.read(checksumAt + 4).right(4);
+        cp();
+        QFile c(copy);
+        if (!c.open(QIODevice::ReadOnly) || !m.seek(0) || m.read(moduleBytes) != c.read(moduleBytes))
+            throw std::runtime_error("the copy differs from the module written back");
+        TIconLibrary back;
+        if (!back.LoadFromFile(module) || SameItems(library->Icons, back.Icons) != QString())
+            throw std::runtime_error("the module read back differs from the library");
+    } catch (const std::exception& e) {
+        ::close(peer);
+        return state.SkipWithError(e.what());
+    }
+    double tBack = 0, tCp = 0;
+    for (auto _ : state) {
+        try {
+            edit();
+            const auto t0 = Clock::now();
+            writeBack();
+            const auto t1 = Clock::now();
+            {
+                QFile m(module);
+                if (m.open(QIODevice::ReadOnly) && m.seek(checksumAt))
+                    checksum = m.read(4);
+            }
+            const auto t2 = Clock::now();
+            cp();
+            const auto t3 = Clock::now();
+            tBack += std::chrono::duration<double>(t1 - t0).count();
+            tCp += std::chrono::duration<double>(t3 - t2).count();
+        } catch (const std::exception& e) {
+            ::close(peer);
+            return state.SkipWithError(e.what());
+        }
+    }
+    ::close(peer);
+    struct stat st {};
+    ::stat(QFile::encodeName(module).constData(), &st);
+    state.counters["file_MB"] = double(padded) / (1024 * 1024);
+    state.counters["module_MB"] = double(moduleBytes) / (1024 * 1024);
+    state.counters["disk_MB"] = double(st.st_blocks) * 512 / (1024 * 1024);
+    state.counters["writeback_ms"] = benchmark::Counter(tBack * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["writeback/cp"] = tCp > 0 ? tBack / tCp : 0;
+    state.counters["writeback_peak_MB"] = peak;
+}
+BENCHMARK(BM_WriteBackVsCp)->Arg(1200)->Arg(2600)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(5));
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "foundation/filemappingstream.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 
 #include <QFile>
 
@@ -123,9 +124,20 @@ private:
 
 TFileMappingStream::TReadOnce::TReadOnce(const QString& path) : path_(path)
 {
-    const TFileMappingStream file(path);
-    data_ = file.data_;
-    opened_ = file.opened_;
+    // Read, not mapped: what it serves is the file as it was at this read, whatever another
+    // program writes into the file after.
+    int64_t size = 0;
+    if (std::optional<TServed> served = Serve(path)) {
+        // Within another of the path: its bytes.
+        data_ = std::move(served->bytes);
+        opened_ = served->opened;
+    } else if (const int fd = path.isEmpty() ? -1 : OpenRegular(path, size); fd >= 0) {
+        QByteArray data(qsizetype(size), Qt::Uninitialized);
+        data.truncate(qsizetype(ReadAt(fd, data.data(), data.size(), 0)));
+        ::close(fd);
+        data_ = std::move(data);
+        opened_ = true;
+    }
     whole_ = true;
     maxHeld_ = MaxFileSize;
     outer_ = readOnce;
@@ -285,9 +297,11 @@ TFileMappingStream::TFileMappingStream(const QString& path)
 {
     if (path.isEmpty())
         return;
+    path_ = path;
     if (std::optional<TReadOnce::TServed> served = TReadOnce::Serve(path)) {
         data_ = std::move(served->bytes);
         opened_ = served->opened;
+        mapped_ = !data_.isEmpty() && InMappedBytes(data_.constData());
         return;
     }
     int64_t size = 0;
@@ -295,10 +309,21 @@ TFileMappingStream::TFileMappingStream(const QString& path)
     if (fd < 0)
         return;
     opened_ = true;
-    QByteArray data(qsizetype(size), Qt::Uninitialized);
-    data.truncate(qsizetype(ReadAt(fd, data.data(), data.size(), 0)));
+    if (size > 0)
+        data_ = MapFileBytes(fd, size);
+    mapped_ = !data_.isNull();
+    if (data_.isNull() && size > 0) {
+        // No mapping to be had: the file read as it is now.
+        QByteArray data(qsizetype(size), Qt::Uninitialized);
+        data.truncate(qsizetype(ReadAt(fd, data.data(), data.size(), 0)));
+        data_ = std::move(data);
+    }
     ::close(fd);
-    data_ = std::move(data);
+}
+
+bool TFileMappingStream::Lost() const
+{
+    return mapped_ && !MappedBytesIntact(data_.constData(), data_.size());
 }
 
 int64_t TFileMappingStream::Read(void* buffer, int64_t count)
@@ -307,6 +332,9 @@ int64_t TFileMappingStream::Read(void* buffer, int64_t count)
         return 0;
     const int64_t n = std::min<int64_t>(count, data_.size() - pos_);
     std::memcpy(buffer, data_.constData() + pos_, size_t(n));
+    // Zeros laid over a cut are not the file's bytes.
+    if (mapped_ && MappedBytesLost(data_.constData() + pos_, n))
+        throw EReadError(QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path_));
     pos_ += n;
     return n;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// A whole file as a read-only memory stream for the icon-source readers. The file is read into
-// memory once: a mapped file that another program shortens would crash its reader. The library
-// readers of module files read them in pieces instead (TModulePieces), through
-// OpenRegularFileOrRaise and ReadFileAt.
+// A whole file as a read-only memory stream for the icon-source readers: the file mapped
+// read-only (MapFileBytes), so that nothing is read or allocated at its size and the system reads
+// each page when it is first touched. A file another program cuts short meanwhile reads as zeros
+// past its new end, never a crash: Read then raises EReadError naming the file, and Lost tells
+// the readers that look at the bytes themselves. Where the system refuses a mapping (address
+// space, too many mappings) the file is read into memory instead. The library readers of module
+// files read them in pieces (TModulePieces), through OpenRegularFileOrRaise and ReadFileAt.
 #include "platform/streams.h"
 #include <QByteArray>
 #include <QString>
@@ -34,6 +37,11 @@ public:
     // The file's bytes, shared.
     const QByteArray& Bytes() const { return data_; }
     bool Opened() const { return opened_; }
+    // Whether the bytes are mapped from the file rather than read.
+    bool Mapped() const { return mapped_; }
+    // Whether some of the bytes were lost to a cut of the file since the open (they read as
+    // zeros): what was read of them is not the file's.
+    bool Lost() const;
 
     // While one lives on the thread, streams of its path (the same text) take the bytes it read
     // instead of reading the file again: for a dispatch that looks into a file before the file's
@@ -52,7 +60,7 @@ public:
             int64_t size = 0;
             QByteArray head;
         };
-        // Reads the whole file now.
+        // Reads the whole file now (into memory: the bytes it serves stay those of this read).
         explicit TReadOnce(const QString& path);
         // Opens the file and reads its head only, keeping it open: the kind is looked for in what
         // Peek gives, and the rest is read (from the same open) only when a reader asks for the
@@ -129,9 +137,11 @@ public:
     static int64_t ReadFileAt(int fd, char* buffer, int64_t count, int64_t offset);
 
 private:
+    QString path_;
     QByteArray data_;
     int64_t pos_ = 0;
     bool opened_ = false;
+    bool mapped_ = false;
 };
 
 } // namespace glint

@@ -3,16 +3,22 @@
 #include "iconformats/peimage.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/pemodule.h"
+#include "iconformats/modulepieces.h"
 #include "iconformats/resourcegraphics.h"
 #include "platform/endian.h"
+#include "platform/filepatch.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace glint {
 
@@ -35,12 +41,38 @@ const QString SWide = QStringLiteral("A 64-bit module can take only images of un
 const QString SWideBytes = QStringLiteral("A 64-bit module can take only images whose stored data keep their byte count: "
                                           "icon %1, subicon %2 keeps its size, but its %3 now take %4 bytes instead of %5");
 const QString SWideRebuild = QStringLiteral("The resources of a 64-bit module cannot be rebuilt");
+const QString SChanged = QStringLiteral("The file was changed outside the program while it was being saved");
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
-    return file.readAll();
-}
+// The module file as a write-back finds it: one open of it (for writing too when written in
+// place), its bytes mapped over that open and its icons as it holds them now. Nothing of it is
+// read whole: the icons' bytes are read where they stand, the rest stays on disk.
+struct TModuleFile {
+    TModuleFile(const QString& path, bool writable) : path(path), file(path, writable) {
+        const int mapped = ::fcntl(file.Handle(), F_DUPFD_CLOEXEC, 0);
+        copied = ::fcntl(file.Handle(), F_DUPFD_CLOEXEC, 0);
+        if (mapped < 0 || copied < 0) {
+            if (mapped >= 0) ::close(mapped);
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\"").arg(path));
+        }
+        pieces = std::make_shared<TModulePieces>(path, TFileMappingStream::TReadOnce::TOpen(mapped, file.Size(), {}));
+        icons.LoadFromPieces(path, pieces);
+        // Cut short or rewritten while it was read: what was read is not the file's.
+        if (pieces->Shortened()) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
+        if (!file.Unchanged()) throw EReadError(SChanged);
+    }
+    ~TModuleFile() { ::close(copied); }
+    TModuleFile(const TModuleFile&) = delete;
+    TModuleFile& operator=(const TModuleFile&) = delete;
+
+    const QByteArray& Bytes() const { return pieces->Bytes(); }
+
+    QString path;
+    TFilePatch file;
+    // A descriptor of the same open for copying the file's ranges.
+    int copied = -1;
+    std::shared_ptr<TModulePieces> pieces;
+    TIconLibrary icons;
+};
 
 // The PE headers of the bytes, when they are a PE image.
 bool PeHeaders(const QByteArray& bytes, TPEHeaders& headers) {
@@ -74,13 +106,10 @@ TStoredImages StoredImages(const TIconLibrary& library) {
     return stored;
 }
 
-// Whether the module bytes read back as the library: each icon under its name with its images
-// as stored (matched by name, as a rebuild may reorder the groups). -1 when they do, else the
+// Whether the module read back holds the library: each icon under its name with its images
+// as stored (matched by name, as a rebuild may reorder the groups). -1 when it does, else the
 // first icon that does not, with in image the first image that differs (-1 when none is found).
-int FirstIconNotKept(const QString& path, const QByteArray& bytes, const TIconLibrary& library,
-                     const TStoredImages& stored, int& image) {
-    TIconLibrary back;
-    back.LoadFromBytes(path, bytes);
+int FirstIconNotKept(const TIconLibrary& back, const TIconLibrary& library, const TStoredImages& stored, int& image) {
     std::vector<bool> taken(size_t(back.GetCount()), false);
     for (int i = 0; i < library.GetCount(); ++i) {
         image = -1;
@@ -106,9 +135,7 @@ int FirstIconNotKept(const QString& path, const QByteArray& bytes, const TIconLi
 
 // Why a 64-bit module, whose resources are not rebuilt, cannot take the library: the first
 // image whose stored data changed byte count, in the user's terms.
-QString WideRefusal(const QString& path, const QByteArray& file, const TIconLibrary& library) {
-    TIconLibrary source;
-    source.LoadFromBytes(path, file);
+QString WideRefusal(const TIconLibrary& source, const TIconLibrary& library) {
     if (source.GetCount() != library.GetCount()) return SWideRebuild;
     for (int i = 0; i < library.GetCount(); ++i) {
         const TIconImageList& ours = library.GetIcon(i)->Images();
@@ -163,9 +190,7 @@ std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList&
 // The library with the images of each icon in the module's order, where they were only put in
 // another (an editor sorts an icon's images when it saves it): the module keeps its own order, and
 // every image is compared with the one it replaces. Null when every icon stands in that order.
-std::unique_ptr<TIconLibrary> InModuleOrder(const QString& path, const QByteArray& file, const TIconLibrary& library) {
-    TIconLibrary source;
-    source.LoadFromBytes(path, file);
+std::unique_ptr<TIconLibrary> InModuleOrder(const TIconLibrary& source, const TIconLibrary& library) {
     if (source.GetCount() != library.GetCount()) return nullptr;
     std::vector<std::vector<int>> orders;
     bool reordered = false;
@@ -188,32 +213,89 @@ std::unique_ptr<TIconLibrary> InModuleOrder(const QString& path, const QByteArra
     return out;
 }
 
-} // namespace
 
-int64_t FindNextOccurrence(const QByteArray& pattern, const QByteArray& buffer, int64_t start) {
-    if (pattern.isEmpty() || start < 0) return -1;
-    const qsizetype at = buffer.indexOf(pattern, qsizetype(start));
-    return at < 0 ? -1 : int64_t(at);
+// The 16-bit words of bytes that stand at offset in the image, summed, the checksum field's
+// left out: a byte at an odd place is the high half of its word.
+uint64_t WordSum(const char* bytes, int64_t count, int64_t offset, int64_t checksumAt) {
+    uint64_t sum = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes);
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t at = offset + k;
+        if (checksumAt >= 0 && at >= checksumAt && at < checksumAt + 4) continue;
+        sum += (at & 1) ? uint64_t(p[k]) << 8 : uint64_t(p[k]);
+    }
+    return sum;
 }
 
-int64_t FindFirstOccurrence(const QByteArray& pattern, const QByteArray& buffer, int& count) {
-    count = 0;
-    const int64_t first = FindNextOccurrence(pattern, buffer, 0);
-    for (int64_t at = first; at >= 0; at = FindNextOccurrence(pattern, buffer, at + 1)) ++count;
-    return first;
+// The folded sum of the whole file's words, the checksum field's left out, its holes skipped:
+// for a stored checksum that was not the file's.
+uint32_t FoldedFileSum(int fd, int64_t size, int64_t checksumAt) {
+    constexpr int64_t kPiece = int64_t(1) << 20;
+    QByteArray piece(qsizetype(kPiece), Qt::Uninitialized);
+    uint64_t sum = 0;
+    for (int64_t at = 0; at < size;) {
+        off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0) data = errno == ENXIO ? off_t(size) : off_t(at);
+        if (data >= size) break;
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole <= data || hole > size) hole = off_t(size);
+        for (at = data; at < hole;) {
+            const int64_t n = std::min<int64_t>(kPiece, hole - at);
+            if (TFileMappingStream::ReadFileAt(fd, piece.data(), n, at) != n)
+                throw EReadError(QStringLiteral("The module file was cut short while it was read"));
+            sum += WordSum(piece.constData(), n, at, checksumAt);
+            sum = (sum & 0xFFFF) + (sum >> 16);
+            at += n;
+        }
+    }
+    while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint32_t(sum);
 }
 
-QString PatchIconData(const QString& path, const TIconLibrary& library) {
-    const QByteArray file = ReadAll(path);
+// The image checksum of the file once the patches are written over it, from the checksum it
+// stores (the sum of its words plus its length, the sum folded to 16 bits with end-around carry,
+// so that a word's change changes it by as much): only the patched words are read. A stored
+// value that cannot be such a sum has the file's words summed instead (its holes skipped).
+uint32_t PatchedChecksum(TModuleFile& m, const std::map<int64_t, QByteArray>& patches, int64_t checksumAt,
+                         uint32_t stored) {
+    const int64_t size = m.file.Size();
+    // The patches' words, runs of them joined where they meet.
+    uint64_t before = 0, after = 0;
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (const auto& [at, bytes] : patches) {
+        const int64_t from = at & ~int64_t(1), to = std::min<int64_t>((at + bytes.size() + 1) & ~int64_t(1), size);
+        if (!runs.empty() && from <= runs.back().second) runs.back().second = std::max(runs.back().second, to);
+        else runs.push_back({from, to});
+    }
+    for (const auto& [from, to] : runs) {
+        const QByteArray old = m.file.Read(from, to - from);
+        if (old.size() != to - from) throw EReadError(QStringLiteral("The module file was cut short while it was read"));
+        QByteArray now = old;
+        for (auto it = patches.lower_bound(from - 1); it != patches.end() && it->first < to; ++it) {
+            const int64_t a = std::max(it->first, from), b = std::min<int64_t>(it->first + it->second.size(), to);
+            if (a < b) std::memcpy(now.data() + (a - from), it->second.constData() + (a - it->first), size_t(b - a));
+        }
+        before += WordSum(old.constData(), old.size(), from, checksumAt);
+        after += WordSum(now.constData(), now.size(), from, checksumAt);
+    }
+    uint32_t folded = stored - uint32_t(size);
+    // A sum of an image's words folded is 1 to 0xFFFF: its "MZ" is not zero.
+    if (folded == 0 || folded > 0xFFFF) folded = FoldedFileSum(m.copied, size, checksumAt);
+    const uint64_t changed = (uint64_t(folded) - 1 + after % 0xFFFF + 0xFFFF - before % 0xFFFF) % 0xFFFF + 1;
+    return uint32_t(changed + uint64_t(size));
+}
+
+QString Patch(TModuleFile& m, const TIconLibrary& library) {
+    const QByteArray& bytes = m.Bytes();
     // Any change would break the signature.
-    if (IsSigned(file)) return SSigned;
-    TIconLibrary source;
-    source.LoadFromBytes(path, file);
+    if (IsSigned(bytes)) return SSigned;
+    const TIconLibrary& source = m.icons;
     if (source.GetCount() != library.GetCount()) return SIconAmounts;
     // Bytes are compared as the file stores them: a PNG-packed image as its PNG.
     const TStoredImages stored = StoredImages(library);
     TStoredImages old(size_t(library.GetCount()));
     for (int i = 0; i < library.GetCount(); ++i) {
+        if (!source.GetIcon(i)) return SImageAmounts.arg(i);
         const TIconImageList& theirs = source.GetIcon(i)->Images();
         if (int(stored[size_t(i)].size()) != theirs.Count()) return SImageAmounts.arg(i);
         for (int j = 0; j < theirs.Count(); ++j) {
@@ -226,13 +308,39 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
     for (int i = 0; i < library.GetCount(); ++i)
         if (library.Icons.Name(i) != source.Icons.Name(i))
             return SRenamed.arg(i).arg(source.Icons.Name(i), library.Icons.Name(i));
-    // The patches by place, each new image's bytes where its old ones stand; the file is written
-    // with them as it is read, never copied whole.
+    // An image read as bytes of the file's own (shared from its mapping) stands where they lie:
+    // its place is known without a search, and so are the images that share it.
+    const char* base = bytes.constData();
+    const int64_t held = bytes.size();
+    const auto placeOf = [&](const QByteArray& image) -> int64_t {
+        if (image.isEmpty() || image.constData() < base || image.constData() + image.size() > base + held) return -1;
+        return int64_t(image.constData() - base);
+    };
+    struct TPlaced {
+        int64_t at, size;
+        int icon, image;
+    };
+    std::vector<TPlaced> placed;
+    bool allPlaced = true;
+    for (int i = 0; i < library.GetCount(); ++i)
+        for (size_t j = 0; j < old[size_t(i)].size(); ++j) {
+            const int64_t at = placeOf(old[size_t(i)][j]);
+            if (at < 0) allPlaced = false;
+            else placed.push_back({at, old[size_t(i)][j].size(), i, int(j)});
+        }
+    // Other images are looked for in the part of the file the module's readers reach, learnt from
+    // its headers and tables (which come first).
+    constexpr int64_t kTables = 64 * 1024;
+    const int64_t reach =
+        std::min(held, ModuleReach(QByteArray::fromRawData(base, qsizetype(std::min(held, kTables))), m.file.Size()));
+    const QByteArray reached = QByteArray::fromRawData(base, qsizetype(reach));
+    bool searched = false;
     std::map<int64_t, QByteArray> patches;
-    // The file with the patches so far and one more, for telling apart occurrences of one image.
+    // The module's bytes with the patches so far and one more, for telling apart occurrences of
+    // one image.
     const auto patched = [&](int64_t at, const QByteArray& image) {
-        QByteArray trial = file;
-        for (const auto& [place, bytes] : patches) trial.replace(qsizetype(place), bytes.size(), bytes);
+        QByteArray trial(reached.constData(), reached.size());
+        for (const auto& [place, b] : patches) trial.replace(qsizetype(place), b.size(), b);
         trial.replace(qsizetype(at), image.size(), image);
         return trial;
     };
@@ -241,20 +349,24 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
             const QByteArray& image = stored[size_t(i)][j];
             const QByteArray& before = old[size_t(i)][j];
             if (image == before) continue;
-            int count = 0;
-            int64_t at = FindFirstOccurrence(before, file, count);
-            if (at < 0) return SNotFound.arg(i).arg(j);
-            if (count > 1) {
-                // The occurrence that reads back as the new image, tried in memory.
-                for (; at >= 0; at = FindNextOccurrence(before, file, at + 1)) {
-                    TIconLibrary check;
-                    check.LoadFromBytes(path, patched(at, image));
-                    if (check.GetCount() == library.GetCount() &&
-                        check.GetIcon(i)->Images().Count() == int(stored[size_t(i)].size()) &&
-                        Stored(*check.GetIcon(i)->Images()[int(j)]) == image)
-                        break;
-                }
+            int64_t at = placeOf(before);
+            if (at < 0) {
+                searched = true;
+                int count = 0;
+                at = FindFirstOccurrence(before, reached, count);
                 if (at < 0) return SNotFound.arg(i).arg(j);
+                if (count > 1) {
+                    // The occurrence that reads back as the new image, tried in memory.
+                    for (; at >= 0; at = FindNextOccurrence(before, reached, at + 1)) {
+                        TIconLibrary check;
+                        check.LoadFromBytes(m.path, patched(at, image));
+                        if (check.GetCount() == library.GetCount() && check.GetIcon(i) &&
+                            check.GetIcon(i)->Images().Count() == int(stored[size_t(i)].size()) &&
+                            Stored(*check.GetIcon(i)->Images()[int(j)]) == image)
+                            break;
+                    }
+                    if (at < 0) return SNotFound.arg(i).arg(j);
+                }
             }
             // Two images of one place: the later one stands, as it would written over the other;
             // places that only overlap would mix them.
@@ -265,53 +377,70 @@ QString PatchIconData(const QString& path, const TIconLibrary& library) {
             patches[at] = image;
         }
     if (patches.empty()) return {};
-    // A PE image keeps a valid checksum when it had one: its field is written last.
+    // Image data that several icons share in the file would change for all of them.
+    for (const TPlaced& p : placed)
+        for (auto it = patches.lower_bound(p.at - held); it != patches.end() && it->first < p.at + p.size; ++it) {
+            if (it->first + it->second.size() <= p.at) continue;
+            if (it->first != p.at || it->second.size() != p.size || stored[size_t(p.icon)][size_t(p.image)] != it->second)
+                return SShared.arg(p.icon).arg(p.image);
+        }
+    // A PE image keeps a valid checksum when it had one.
     TPEHeaders headers;
     int64_t checksumAt = -1;
-    if (PeHeaders(file, headers)) {
+    uint32_t checksum = 0;
+    if (PeHeaders(bytes, headers)) {
         const size_t at = headers.optOffset + 64;
-        if (at + 4 <= size_t(file.size()) && GetU32LE(reinterpret_cast<const uint8_t*>(file.constData()) + at) != 0)
+        if (at + 4 <= size_t(held) && GetU32LE(reinterpret_cast<const uint8_t*>(base) + at) != 0) {
             checksumAt = int64_t(at);
-    }
-    TSaveFileStream out(path);
-    TImageWriter writer(out);
-    int64_t from = 0;
-    const auto copyTo = [&](int64_t to) {
-        if (checksumAt >= from && checksumAt < to) {
-            writer.Write(file.constData() + from, checksumAt - from);
-            writer.Zeros(4);
-            from = checksumAt + 4;
+            checksum = PatchedChecksum(m, patches, checksumAt, GetU32LE(reinterpret_cast<const uint8_t*>(base) + at));
         }
-        writer.Write(file.constData() + from, to - from);
-        from = to;
-    };
-    for (const auto& [place, bytes] : patches) {
-        copyTo(place);
-        writer.Write(bytes);
-        from = place + bytes.size();
     }
-    copyTo(file.size());
-    if (checksumAt >= 0) {
-        QByteArray sum(4, '\0');
-        PutU32LE(reinterpret_cast<uint8_t*>(sum.data()), writer.Checksum());
-        writer.At(checksumAt, sum);
+    // Written over the file where the old bytes stand, nothing else touched; what was written is
+    // written back when anything after fails.
+    if (!m.file.Unchanged()) return SChanged;
+    try {
+        for (const auto& [place, image] : patches) m.file.Write(place, image);
+        if (checksumAt >= 0) {
+            QByteArray sum(4, '\0');
+            PutU32LE(reinterpret_cast<uint8_t*>(sum.data()), checksum);
+            m.file.Write(checksumAt, sum);
+        }
+        if (searched || !allPlaced) {
+            // Places found by a search: the file is read back as it is now.
+            TIconLibrary back;
+            back.LoadFromPieces(m.path, std::make_shared<TModulePieces>(m.path, TModulePieces::TAsItIsNow{}));
+            int image = -1;
+            const int icon = FirstIconNotKept(back, library, stored, image);
+            if (icon >= 0) {
+                m.file.Undo();
+                return SShared.arg(icon).arg(std::max(image, 0));
+            }
+        }
+        m.file.Sync();
+    } catch (...) {
+        try {
+            m.file.Undo();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
-    // Image data that several icons share in the file would change for all of them: the file
-    // written is read back before it replaces the old one.
-    int image = -1;
-    const int icon = FirstIconNotKept(path, out.Written(), library, stored, image);
-    if (icon >= 0) return SShared.arg(icon).arg(std::max(image, 0));
-    out.Commit();
     return {};
 }
 
-QString RebuildIconResources(const QString& sourcePath, const QString& destination, const TIconLibrary& library) {
-    const QByteArray file = ReadAll(sourcePath);
+QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& library) {
+    const QByteArray& file = m.Bytes();
     TPEHeaders headers;
-    if (PeHeaders(file, headers) && headers.is64) return WideRefusal(sourcePath, file, library);
+    if (PeHeaders(file, headers) && headers.is64) return WideRefusal(m.icons, library);
     if (IsSigned(file)) return SSigned;
     TPEResourceModule module;
-    module.LoadFromBytes(file);
+    {
+        // The items share the mapped bytes; what the module keeps as it stands is copied from the
+        // file when written.
+        const TResourceDetails::TShareData share(file);
+        module.LoadFromBytes(file);
+    }
+    module.SetSourceFile(m.copied, m.file.Size());
+
     std::vector<TIconGroupResourceDetails*> groups;
     for (int i = 0; i < module.GetResourceCount(); ++i)
         if (auto* g = dynamic_cast<TIconGroupResourceDetails*>(module.GetResourceDetails(i))) {
@@ -407,11 +536,41 @@ QString RebuildIconResources(const QString& sourcePath, const QString& destinati
     } catch (const EPEException& e) {
         return e.Message();
     }
+    TIconLibrary back;
+    back.LoadFromPieces(destination, std::make_shared<TModulePieces>(
+                                         destination, TFileMappingStream::TReadOnce::TOpen(out.OpenWritten(), out.Size(), {})));
     int image = -1;
-    const int lost = FirstIconNotKept(destination, out.Written(), library, stored, image);
+    const int lost = FirstIconNotKept(back, library, stored, image);
     if (lost >= 0) return SNotKept.arg(lost);
+    // Another program's change since the file was read would be lost.
+    if (!m.file.Unchanged()) return SChanged;
     out.Commit();
     return {};
+}
+
+} // namespace
+
+int64_t FindNextOccurrence(const QByteArray& pattern, const QByteArray& buffer, int64_t start) {
+    if (pattern.isEmpty() || start < 0) return -1;
+    const qsizetype at = buffer.indexOf(pattern, qsizetype(start));
+    return at < 0 ? -1 : int64_t(at);
+}
+
+int64_t FindFirstOccurrence(const QByteArray& pattern, const QByteArray& buffer, int& count) {
+    count = 0;
+    const int64_t first = FindNextOccurrence(pattern, buffer, 0);
+    for (int64_t at = first; at >= 0; at = FindNextOccurrence(pattern, buffer, at + 1)) ++count;
+    return first;
+}
+
+QString PatchIconData(const QString& path, const TIconLibrary& library) {
+    TModuleFile module(path, true);
+    return Patch(module, library);
+}
+
+QString RebuildIconResources(const QString& sourcePath, const QString& destination, const TIconLibrary& library) {
+    TModuleFile module(sourcePath, QFileInfo(destination).absoluteFilePath() == QFileInfo(sourcePath).absoluteFilePath());
+    return Rebuild(module, destination, library);
 }
 
 QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) {
@@ -420,11 +579,13 @@ QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) 
     DetectFileKind(path, kind, sub);
     if (kind != fkModule) return SNotLibrary;
     try {
-        const std::unique_ptr<TIconLibrary> ordered = InModuleOrder(path, ReadAll(path), library);
+        // One open and one read of the file serve the patch and the rebuild.
+        TModuleFile module(path, true);
+        const std::unique_ptr<TIconLibrary> ordered = InModuleOrder(module.icons, library);
         const TIconLibrary& writing = ordered ? *ordered : library;
-        QString message = PatchIconData(path, writing);
-        if (!message.isEmpty() && message != SSigned && sub == 2) {
-            const QString rebuilt = RebuildIconResources(path, path, writing);
+        QString message = Patch(module, writing);
+        if (!message.isEmpty() && message != SSigned && message != SChanged && sub == 2) {
+            const QString rebuilt = Rebuild(module, path, writing);
             // Say why the in-place method failed as well as why the rebuild did, once each.
             if (rebuilt.isEmpty()) message.clear();
             else if (rebuilt != message) message += "\n" + rebuilt;

@@ -35,8 +35,25 @@ namespace {
 // its module's headers reach.
 constexpr int64_t kHeadBytes = int64_t(64) << 20;
 
-// How far into the file the readers of the module at data can look: a PE module's headers and
-// sections, a 16-bit module's resources; the whole file for anything else.
+[[noreturn]] void RaiseMapError(const QString& path, int64_t size, int error)
+{
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it cannot be mapped into memory (%2 bytes: %3)")
+                          .arg(path)
+                          .arg(size)
+                          .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// The file opened afresh and its size then, taken before either is used: arguments have no
+// order of evaluation.
+std::pair<int, int64_t> OpenNow(const QString& path)
+{
+    int64_t size = 0;
+    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
+    return {fd, size};
+}
+
+} // namespace
+
 int64_t ModuleReach(const QByteArray& head, int64_t fileSize)
 {
     const auto* data = reinterpret_cast<const uint8_t*>(head.constData());
@@ -63,25 +80,6 @@ int64_t ModuleReach(const QByteArray& head, int64_t fileSize)
     }
     return fileSize;
 }
-
-[[noreturn]] void RaiseMapError(const QString& path, int64_t size, int error)
-{
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\": it cannot be mapped into memory (%2 bytes: %3)")
-                          .arg(path)
-                          .arg(size)
-                          .arg(QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// The file opened afresh and its size then, taken before either is used: arguments have no
-// order of evaluation.
-std::pair<int, int64_t> OpenNow(const QString& path)
-{
-    int64_t size = 0;
-    const int fd = TFileMappingStream::OpenRegularFileOrRaise(path, size);
-    return {fd, size};
-}
-
-} // namespace
 
 TModulePieces::TModulePieces(const QString& path) : path_(path)
 {

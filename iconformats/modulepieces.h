@@ -25,6 +25,10 @@ namespace glint {
 class TIcon;
 class TResourceDetails;
 
+// How far into the file the readers of the module whose first bytes are head can look: a PE
+// module's headers and sections, a 16-bit module's resources; the whole file for anything else.
+int64_t ModuleReach(const QByteArray& head, int64_t fileSize);
+
 class TModulePieces {
 public:
     // Maps the file and reads the headers and, for a PE module (32- or 64-bit), its resource

@@ -43,7 +43,13 @@ bool TLoadedResourceModule::LoadFromPath(const QString& path) {
         LastError = QStringLiteral("Cannot open file \"%1\"").arg(path);
         return false;
     }
-    return LoadFromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(file.Memory()), qsizetype(file.Size())));
+    const bool read = LoadFromBytes(file.Bytes());
+    if (file.Lost()) {
+        items_.clear();
+        LastError = QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path);
+        return false;
+    }
+    return read;
 }
 
 int TLoadedResourceModule::IndexOfResource(const TResourceDetails* details) const {

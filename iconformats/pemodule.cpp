@@ -7,8 +7,10 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <cerrno>
 #include <random>
 #include <utility>
+#include <unistd.h>
 
 namespace glint {
 
@@ -66,12 +68,14 @@ void TPEModule::Decode(const uint8_t* data, size_t size) {
     const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
     headerGap_.clear();
     trailing_.clear();
+    trailingFrom_ = 0;
     if (!h.sections.empty()) {
         const size_t first = h.sections.front().rawPointer;
         // Shared like the sections, not copied: bytes looked at only when the image is written
         // (of a file read in pieces, never read).
         if (first > tableEnd && first <= size) headerGap_ = SharedBytes(owned, int64_t(tableEnd), int64_t(first - tableEnd));
         const uint64_t end = uint64_t(h.sections.back().rawPointer) + h.sections.back().rawSize;
+        trailingFrom_ = end;
         if (end < size) trailing_ = SharedBytes(owned, int64_t(end), int64_t(size - size_t(end)));
     }
     for (size_t i = 0; i < h.sections.size(); ++i) {
@@ -93,7 +97,23 @@ void TPEModule::Decode(const uint8_t* data, size_t size) {
     source_ = owned;
 }
 
+void TPEModule::SetSourceFile(int fd, int64_t size) {
+    sourceFd_ = fd;
+    sourceSize_ = size;
+}
+
+void TPEModule::CopySource(TImageWriter& out, uint64_t offset, uint64_t count) const {
+    if (count == 0) return;
+    if (sourceFd_ >= 0) {
+        out.CopyFile(sourceFd_, int64_t(offset), int64_t(count));
+        return;
+    }
+    if (offset + count > uint64_t(source_.size())) throw EPEException(QStringLiteral("The image is cut short"));
+    out.Write(source_.constData() + offset, int64_t(count));
+}
+
 void TPEModule::LoadFromBytes(const QByteArray& bytes) {
+    trailingFrom_ = 0;
     source_ = bytes;
     Decode(reinterpret_cast<const uint8_t*>(source_.constData()), size_t(source_.size()));
 }
@@ -111,7 +131,9 @@ void TPEModule::LoadFromFile(const QString& path) {
         return;
     }
     try {
-        Decode(file.Memory(), size_t(file.Size()));
+        // Shared, not copied: the sections keep the mapping.
+        LoadFromBytes(file.Bytes());
+        if (file.Lost()) LastError = QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path);
     } catch (const std::exception& e) {
         LastError = QString::fromUtf8(e.what());
     }
@@ -297,6 +319,45 @@ void TImageWriter::Zeros(uint64_t count) {
     }
 }
 
+void TImageWriter::Hole(uint64_t count) {
+    if (auto* file = dynamic_cast<TSaveFileStream*>(&stream_)) {
+        file->Skip(int64_t(count));
+        pos_ += int64_t(count);
+        return;
+    }
+    Zeros(count);
+}
+
+void TImageWriter::CopyFile(int fd, int64_t offset, int64_t count) {
+    // A bounded buffer: what is copied may be gigabytes.
+    constexpr int64_t kPiece = int64_t(1) << 20;
+    QByteArray piece;
+    const int64_t end = offset + count;
+    for (int64_t at = offset; at < end;) {
+        // The data from at, and the hole that follows them; a file system without holes, or a
+        // file shorter than asked, has its data read to the end asked.
+        off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0) data = errno == ENXIO ? off_t(end) : off_t(at);
+        if (data > at) {
+            const int64_t hole = std::min<int64_t>(int64_t(data), end) - at;
+            Hole(uint64_t(hole));
+            at += hole;
+            continue;
+        }
+        off_t holeAt = ::lseek(fd, off_t(at), SEEK_HOLE);
+        if (holeAt <= at) holeAt = off_t(end);
+        const int64_t dataEnd = std::min<int64_t>(int64_t(holeAt), end);
+        while (at < dataEnd) {
+            const int64_t n = std::min(kPiece, dataEnd - at);
+            if (piece.size() < n) piece.resize(qsizetype(n));
+            const int64_t got = TFileMappingStream::ReadFileAt(fd, piece.data(), n, at);
+            if (got < n) throw EReadError(QStringLiteral("The module file was cut short while it was copied"));
+            Write(piece.constData(), n);
+            at += n;
+        }
+    }
+}
+
 void TImageWriter::At(int64_t place, const QByteArray& bytes) {
     Add(place, bytes.constData(), bytes.size());
     stream_.SetPosition(place);
@@ -345,7 +406,7 @@ bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemDa
     const uint32_t fa = h.fileAlignment, sa = h.sectionAlignment;
     CheckAlignments(sa, fa);
     const size_t tableEnd = h.sectionTable + h.sections.size() * TPESectionHeader::Size;
-    if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > uint64_t(source_.size()))
+    if (sec.rawPointer < tableEnd || uint64_t(sec.rawPointer) + sec.rawSize > SourceSize())
         throw EPEException(QStringLiteral("The resource section has no place in the file"));
     // The module's bytes before the section, the fields the new section changes left zero until
     // it is written (a damaged module's fields may overlap: their places are joined); the section
@@ -360,19 +421,26 @@ bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemDa
         if (!holes.empty() && field <= holes.back().second) holes.back().second = std::max(holes.back().second, field + 4);
         else holes.push_back({field, field + 4});
     }
+    // The headers come from the bytes decoded; the sections before the resource section as they
+    // stand in the file.
     int64_t from = 0;
     for (const auto& [start, end] : holes) {
         out.Write(source_.constData() + from, start - from);
         out.Zeros(uint64_t(end - start));
         from = end;
     }
-    out.Write(source_.constData() + from, int64_t(sec.rawPointer) - from);
+    const int64_t headEnd = std::min<int64_t>(int64_t(tableEnd), sec.rawPointer);
+    if (from < headEnd) {
+        out.Write(source_.constData() + from, headEnd - from);
+        from = headEnd;
+    }
+    CopySource(out, uint64_t(from), uint64_t(sec.rawPointer) - uint64_t(from));
     const std::optional<uint64_t> written = WriteResources(out, sec.virtualAddress, data);
     if (!written) return false;
     const uint64_t length = *written;
     const uint64_t newRaw = RoundUp(length, fa);
     const uint64_t oldEnd = uint64_t(sec.rawPointer) + sec.rawSize;
-    bool followedInFile = oldEnd < uint64_t(source_.size()) || (h.symbolPointer != 0 && h.symbolPointer >= sec.rawPointer);
+    bool followedInFile = oldEnd < SourceSize() || (h.symbolPointer != 0 && h.symbolPointer >= sec.rawPointer);
     uint64_t nextAddress = UINT64_MAX;
     for (size_t i = 0; i < h.sections.size(); ++i) {
         if (int(i) == index) continue;
@@ -387,8 +455,7 @@ bool TPEResourceModule::WriteInPlace(TImageWriter& out, int index, const TItemDa
     const uint64_t raw = grows ? newRaw : sec.rawSize;
     if (uint64_t(sec.rawPointer) + raw > UINT32_MAX) throw EPEException(QStringLiteral("The image is too large"));
     out.Zeros(raw - length);
-    if (uint64_t(source_.size()) > sec.rawPointer + raw)
-        out.Write(source_.constData() + sec.rawPointer + raw, int64_t(uint64_t(source_.size()) - sec.rawPointer - raw));
+    if (SourceSize() > sec.rawPointer + raw) CopySource(out, sec.rawPointer + raw, SourceSize() - sec.rawPointer - raw);
     uint64_t imageSize = RoundUp(h.sectionTable, sa);
     for (size_t i = 0; i < h.sections.size(); ++i) {
         const TPESectionHeader& o = h.sections[i];
@@ -719,7 +786,10 @@ bool TPEResourceModule::WriteFreshLayout(TImageWriter& out, const TItemData& dat
     PlaceSections({*length});
     SetDataDirectory(2, address, section->RawSize());
     out.Zeros(uint64_t(section->RawPointer()) + section->RawSize() - uint64_t(out.Pos()));
-    out.Write(trailing_);
+    if (sourceFd_ >= 0 && trailingFrom_ > 0 && trailingFrom_ < SourceSize())
+        CopySource(out, trailingFrom_, SourceSize() - trailingFrom_);
+    else
+        out.Write(trailing_);
     out.At(0, Head());
     QByteArray checksum(4, '\0');
     Put32(checksum, 0, out.Checksum());
@@ -738,6 +808,8 @@ void TPEResourceModule::InitEmptyImage(const QString& sectionName) {
     sections_.clear();
     headerGap_.clear();
     trailing_.clear();
+    trailingFrom_ = 0;
+    sourceFd_ = -1;
     source_.clear();
     dosHeader_ = QByteArray(64, '\0');
     const uint16_t dos[] = {0x5A4D, 0x90, 3, 0, 4, 0, 0xFFFF, 0, 0xB8, 0, 0x40};

@@ -27,6 +27,12 @@ public:
     void Write(const char* data, int64_t count);
     void Write(const QByteArray& bytes) { Write(bytes.constData(), bytes.size()); }
     void Zeros(uint64_t count);
+    // count zero bytes left as a hole where the stream keeps holes (a file being saved), else
+    // written.
+    void Hole(uint64_t count);
+    // count bytes of the file fd from offset, read a bounded piece at a time; its holes (found by
+    // SEEK_HOLE) stay holes. Raises EReadError when the file ends before or cannot be read.
+    void CopyFile(int fd, int64_t offset, int64_t count);
     // The bytes at place, which were written as zeros; the writer goes on at its end.
     void At(int64_t place, const QByteArray& bytes);
     int64_t Pos() const { return pos_; }
@@ -86,6 +92,12 @@ public:
     // Decodes the file; errors are kept in LastError (an unreadable file changes nothing).
     void LoadFromFile(const QString& path) override;
     void LoadFromBytes(const QByteArray& bytes);
+    // The file the bytes decoded came from, open for reading, and its size: the bytes may hold
+    // only its first part (the headers and sections, where the address space cannot take the
+    // whole file). A save copies what it keeps of the module as it stands (the bytes around the
+    // resource section, the trailing data) from the file, holes kept, not through the bytes. The
+    // descriptor stays the caller's and must outlive the saves.
+    void SetSourceFile(int fd, int64_t size);
 
     virtual void Decode(const uint8_t* data, size_t size);
     // The bytes of the image as it will be written.
@@ -128,6 +140,15 @@ protected:
     QByteArray trailing_;
     // The image as decoded, for saves that keep everything but the resources.
     QByteArray source_;
+    // Where the trailing data begin in the source.
+    uint64_t trailingFrom_ = 0;
+    // The source file (SetSourceFile), -1 without.
+    int sourceFd_ = -1;
+    int64_t sourceSize_ = 0;
+    // The source's size: the file's, else the bytes'.
+    uint64_t SourceSize() const { return sourceFd_ >= 0 ? uint64_t(sourceSize_) : uint64_t(source_.size()); }
+    // count bytes of the source from offset, as they stand.
+    void CopySource(TImageWriter& out, uint64_t offset, uint64_t count) const;
 };
 
 class TPEResourceModule : public TPEModule {

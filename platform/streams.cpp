@@ -407,15 +407,35 @@ void TSaveFileStream::Unmap() {
     mappedSize_ = 0;
 }
 
+void TSaveFileStream::Skip(int64_t count) {
+    if (count <= 0) return;
+    if (done_) WriteError();
+    pos_ += count;
+    size_ = std::max(size_, pos_);
+}
+
+void TSaveFileStream::Extend() {
+    // Written past by the writes, or grown to its size by a hole at its end.
+    if (file_->size() < size_ && !file_->resize(size_)) Fail();
+}
+
+int TSaveFileStream::OpenWritten() {
+    if (done_) WriteError();
+    Flush();
+    Extend();
+    // The stream's own handle is write-only: the file is opened again for reading.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_->handle());
+    const int fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail();
+    return fd;
+}
+
 QByteArray TSaveFileStream::Written() {
     if (done_) WriteError();
     Flush();
     Unmap();
     if (size_ == 0) return {};
-    // The stream's own handle is write-only: the file is opened again for reading.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_->handle());
-    const int fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail();
+    const int fd = OpenWritten();
     void* at = ::mmap(nullptr, size_t(size_), PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     if (at == MAP_FAILED) Fail();
@@ -437,6 +457,7 @@ const TSyncWhileAnswering::TRun* TSyncWhileAnswering::Current() { return t_syncR
 void TSaveFileStream::Commit() {
     if (done_) return;
     Flush();
+    Extend();
     Unmap();
     errno = 0;
     switch (way_) {

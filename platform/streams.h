@@ -197,9 +197,17 @@ public:
     // The bytes written so far, mapped read-only from the file being written (not copied), until
     // Commit or the stream's end: for a writer that checks its file before it replaces the old.
     QByteArray Written();
+    // A read-only descriptor of the file being written, all written so far in it (the caller
+    // closes it): for a writer that checks a file too large to be mapped whole.
+    int OpenWritten();
+    // Leaves count bytes as a hole (they read as zeros) where the file system keeps holes:
+    // nothing is written for them.
+    void Skip(int64_t count);
 
 private:
     enum class TWay { Save, NewFile, Replace };
+    // The file as long as size_ where it ends in a hole.
+    void Extend();
     void Flush();
     void Unmap();
     [[noreturn]] void Fail();

@@ -1,4 +1,5 @@
 #include "foundation/filemappingstream.h"
+#include "platform/mappedbytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -231,4 +232,65 @@ TEST(FileMappingStream, HeadFirstReadOnceOfAnUnopenableFileHoldsNothing)
         EXPECT_FALSE(TFileMappingStream::TReadOnce::Held(path));
         EXPECT_FALSE(TFileMappingStream(path).Opened());
     }
+}
+
+namespace {
+
+// What the process has read through read(2) and its kin so far (/proc/self/io rchar).
+int64_t BytesReadByProcess()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The stream maps the file: opening a large one reads none of it, and its bytes are the file's
+// as the pages are touched. A file cut short under the stream reads as lost, never as its zeros:
+// Read raises naming the file and Lost tells. Where no mapping is to be had the file is read.
+TEST(FileMappingStream, MapsTheFileAndTellsACutShort)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.bin");
+    const QByteArray head = Pattern(5000);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(head);
+        ASSERT_TRUE(f.resize(int64_t(64) << 20)); // a hole after the head
+    }
+    const int64_t before = BytesReadByProcess();
+    TFileMappingStream s(path);
+    EXPECT_LT(BytesReadByProcess() - before, int64_t(1) << 20) << "the file was read to open it";
+    ASSERT_TRUE(s.Opened());
+    EXPECT_TRUE(s.Mapped());
+    EXPECT_EQ(s.Size(), int64_t(64) << 20);
+    char buffer[5000];
+    EXPECT_EQ(s.Read(buffer, 5000), 5000);
+    EXPECT_EQ(QByteArray(buffer, 5000), head);
+    EXPECT_FALSE(s.Lost());
+    ASSERT_TRUE(QFile::resize(path, 8192));
+    s.SetPosition(int64_t(1) << 20);
+    try {
+        s.Read(buffer, 100);
+        ADD_FAILURE() << "bytes past the cut were read as the file's";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path));
+    }
+    EXPECT_TRUE(s.Lost());
+    // Bytes before the cut are still read.
+    s.SetPosition(0);
+    EXPECT_EQ(s.Read(buffer, 100), 100);
+    EXPECT_EQ(QByteArray(buffer, 100), head.left(100));
+
+    LimitMappedBytesForTests(1000);
+    const TFileMappingStream read(MakeFile(dir, "small.bin", head));
+    LimitMappedBytesForTests(0);
+    EXPECT_FALSE(read.Mapped());
+    EXPECT_EQ(read.Bytes(), head);
 }

@@ -5,8 +5,15 @@
 #include "module_builder.h"
 #include "pe_fixtures.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <optional>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace glint;
 using namespace glint::test;
@@ -274,4 +281,180 @@ TEST(IconResUpdate, ErrorsKeepTheirCause) {
     EXPECT_EQ(UpdateIconLibraryFile(path, library),
               "Exe-protector is possible used by file creator (Icon 0, subicon 1: the image resource is missing)");
     EXPECT_EQ(Sha256(ReadWholeFile(path)), sha);
+}
+
+namespace {
+
+// What the process has read through read(2) and its kin so far (/proc/self/io rchar).
+int64_t BytesReadByProcess() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// How many pages of the file from offset on are in the page cache: pages anything read, through
+// read(2) or a mapping, a hole's included.
+int64_t CachedPages(const QString& path, int64_t offset) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+    const int64_t page = sysconf(_SC_PAGESIZE);
+    offset = offset / page * page;
+    const int64_t length = int64_t(st.st_size) - offset;
+    int64_t cached = 0;
+    if (length > 0) {
+        void* at = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, off_t(offset));
+        std::vector<unsigned char> in(size_t((length + page - 1) / page));
+        if (at == MAP_FAILED || ::mincore(at, size_t(length), in.data()) != 0) cached = -1;
+        else for (unsigned char c : in) cached += c & 1;
+        if (at != MAP_FAILED) ::munmap(at, size_t(length));
+    }
+    ::close(fd);
+    return cached;
+}
+
+// The file's bytes before offset.
+QByteArray HeadOf(const QString& path, int64_t count) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(count);
+}
+
+int64_t AllocatedBytes(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int64_t(st.st_blocks) * 512 : -1;
+}
+
+// The file's pages dropped from the page cache, so that what the write-back reads shows.
+void DropCachedPages(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+} // namespace
+
+// One image written back into a module padded with a hole far past what it holds (as large
+// modules carry data after their sections): a pixel edit is patched over the image's own bytes,
+// an image of another size rebuilds the resources through a new file. Neither reads the hole
+// (its pages never reach the page cache, the bytes read stay near the module's size), and the
+// hole stays a hole; the whole file is never mapped (the mapping is limited below its size), and
+// bytes shared from a mapping of the file before keep what they were.
+TEST(IconResUpdate, WriteBackCostsWhatChangesInAPaddedModule) {
+    const PeFixtures& f = PeFixtures::Get();
+    QTemporaryDir dir;
+    // Above what the mapping may take, which is above the head a module's reach is learnt from.
+    constexpr int64_t kPadded = int64_t(256) << 20;
+    struct TLimit {
+        TLimit() { LimitMappedBytesForTests(kPadded / 2); }
+        ~TLimit() { LimitMappedBytesForTests(0); }
+    };
+    struct Row {
+        const char* name;
+        std::function<QString()> module; // written into the folder
+        QString group;                   // the icon group wrestool reads back ("" for a 16-bit library)
+        int icon, image;
+        bool resize;                     // an image of another size, else a pixel edit
+        bool rebuilt;
+    };
+    int made = 0;
+    const auto ours = [&](bool wide) {
+        QTemporaryDir sub(dir.path() + "/XXXXXX");
+        sub.setAutoRemove(false);
+        TIconLibrary written;
+        const QString from = WriteOurs(sub, wide, written);
+        const QString to = dir.path() + QStringLiteral("/ours%1").arg(made++) + (wide ? ".dll" : ".icl");
+        QFile::rename(from, to);
+        return to;
+    };
+    const auto app = [&] { return Copy(f.Path("app32.exe"), dir); };
+    const Row rows[] = {
+        {"16-bit library, pixels edited", [&] { return ours(false); }, "", 0, 1, false, false},
+        {"32-bit library, pixels edited", [&] { return ours(true); }, "one", 0, 1, false, false},
+        {"program of several sections, pixels edited", app, "1", -1, 1, false, false},
+        {"32-bit library, a larger image", [&] { return ours(true); }, "one", 0, 1, true, true},
+        {"program of several sections, a smaller image", app, "1", -1, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = row.module();
+        const int64_t moduleSize = QFileInfo(path).size();
+        ASSERT_GT(moduleSize, 0);
+        const QByteArray before = HeadOf(path, moduleSize);
+        ASSERT_TRUE(QFile::resize(path, kPadded));
+        std::optional<TLimit> limit(std::in_place);
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        int icon = row.icon;
+        if (icon < 0) {
+            icon = 0;
+            while (icon < library.GetCount() && library.GetIcon(icon)->Images().Count() != 6) ++icon;
+            ASSERT_LT(icon, library.GetCount());
+        }
+        TIconImageList& images = library.GetIcon(icon)->Images();
+        // The image's bytes as read, shared from the module's mapping.
+        const QByteArray was = images[row.image]->Data();
+        const QByteArray wasCopy(was.constData(), was.size());
+        if (row.resize) {
+            const int side = images[row.image]->GetWidth() == 32 && row.icon < 0 ? 16 : 48;
+            images.Delete(row.image);
+            images.Insert(row.image, IconOf({{side, 4, 9}})->Images().DeleteAt(0, false));
+        } else {
+            EditPixels(*images[row.image]);
+        }
+        const QByteArray now = images[row.image]->Data();
+        DropCachedPages(path);
+        const int64_t read = BytesReadByProcess();
+        const QString message = UpdateIconLibraryFile(path, library);
+        const int64_t readByWriteBack = BytesReadByProcess() - read;
+        // The system reads ahead of what is read (megabytes): that much of the hole may be cached.
+        const int64_t cachedHole = CachedPages(path, moduleSize + (int64_t(16) << 20));
+        limit.reset();
+        EXPECT_EQ(message, QString());
+        EXPECT_EQ(was, wasCopy) << "bytes shared from a mapping of the file changed under their holder";
+        EXPECT_EQ(cachedHole, 0) << "the hole was read";
+        EXPECT_LT(readByWriteBack, moduleSize * 2 + (int64_t(1) << 20)) << "bytes read";
+        EXPECT_LT(AllocatedBytes(path), moduleSize + (int64_t(2) << 20)) << "the hole was filled";
+        const int64_t size = QFileInfo(path).size();
+        if (!row.rebuilt) {
+            EXPECT_EQ(size, kPadded);
+            // Only the image's bytes changed, and a PE image's checksum.
+            const QByteArray after = HeadOf(path, moduleSize);
+            const qsizetype at = before.indexOf(wasCopy);
+            ASSERT_GE(at, 0);
+            const bool pe = before.startsWith("MZ") && row.group != "";
+            const qsizetype checksum = GetU32LE(reinterpret_cast<const uint8_t*>(before.constData()) + 60) + 24 + 64;
+            int inImage = 0;
+            for (const qsizetype k : Differences(before, after)) {
+                const bool image = k >= at && k < at + was.size();
+                inImage += image;
+                EXPECT_TRUE(image || (pe && k >= checksum && k < checksum + 4)) << k;
+            }
+            EXPECT_GT(inImage, 0);
+        } else {
+            EXPECT_GT(size, kPadded - moduleSize);
+        }
+        if (!row.group.isEmpty()) {
+            // The oracles read the file up to its hole (which adds nothing to the checksum's sum
+            // of words, only its length).
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+            ::close(fd);
+            ASSERT_GT(hole, 0);
+            ASSERT_LT(hole, size);
+            const QString data = dir.path() + "/data.dll";
+            WriteWholeFile(data, HeadOf(path, hole));
+            const QJsonObject pe = Pefile(data);
+            EXPECT_EQ(pe["stored"].toInteger(), pe["checksum"].toInteger() - hole + size);
+            const QByteArray ico = GroupIco(data, row.group, row.icon < 0 ? 1033 : 0, dir.path());
+            EXPECT_TRUE(ico.contains(now)) << "wrestool reads the new image";
+        }
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        ASSERT_EQ(back.GetCount(), library.GetCount());
+        EXPECT_TRUE(back.GetIcon(icon)->IsSameAs(*library.GetIcon(icon)));
+    }
 }

@@ -1,0 +1,80 @@
+// Bytes written over a file where they stand: only they change, holes stay holes, what the process
+// maps of the file keeps what it read, and a patch is undone on demand.
+#include "platform/filepatch.h"
+#include "platform/exception.h"
+#include "platform/mappedbytes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace glint;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int64_t Allocated(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int64_t(st.st_blocks) * 512 : -1;
+}
+
+} // namespace
+
+TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    QByteArray content(3 * 4096, 'a');
+    for (int k = 0; k < content.size(); ++k)
+        content[k] = char('a' + k % 26);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        ASSERT_TRUE(f.resize(int64_t(32) << 20)); // a hole after the bytes
+    }
+    const int64_t allocated = Allocated(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QByteArray mapped = MapFileBytes(fd, int64_t(32) << 20);
+    ::close(fd);
+    ASSERT_FALSE(mapped.isNull());
+    // Bytes an item keeps, shared from the mapping, and a page touched before the patch.
+    const QByteArray kept = QByteArray(mapped).sliced(4090, 20);
+    ASSERT_EQ(kept, content.mid(4090, 20));
+    {
+        TFilePatch patch(path);
+        EXPECT_TRUE(patch.Unchanged());
+        patch.Write(4095, "XYZ");
+        patch.Write(100, "Q");
+        patch.Sync();
+        QByteArray expected = content;
+        expected.replace(4095, 3, "XYZ");
+        expected.replace(100, 1, "Q");
+        EXPECT_EQ(ReadAll(path).left(content.size()), expected);
+        EXPECT_EQ(kept, content.mid(4090, 20)) << "a mapping of the file showed the write";
+        EXPECT_EQ(mapped.mid(4095, 3), content.mid(4095, 3));
+        EXPECT_EQ(QFile(path).size(), int64_t(32) << 20);
+        EXPECT_EQ(Allocated(path), allocated) << "the hole was filled";
+        patch.Undo();
+        EXPECT_EQ(ReadAll(path).left(content.size()), content);
+        EXPECT_TRUE(patch.Unchanged()) << "undone, the file holds what it held at the open";
+        EXPECT_THROW(patch.Write((int64_t(32) << 20) - 1, "ab"), EWriteError) << "past the end";
+    }
+    EXPECT_THROW(TFilePatch missing(dir.filePath("missing")), EFOpenError);
+    EXPECT_THROW(TFilePatch folder(dir.path()), EFOpenError);
+    ASSERT_TRUE(QFile(path).setPermissions(QFile::ReadOwner));
+    if (::geteuid() != 0)
+        EXPECT_THROW(TFilePatch readOnly(path), EFOpenError) << "a file that cannot be written";
+    EXPECT_NO_THROW(TFilePatch readOnly(path, false));
+}
