@@ -4,6 +4,7 @@
 // other values stop at the nearest limit), never cutting digits into another number.
 #include "editors/WindowInput.h"
 
+#include "appbase/appexception.h"
 #include "appbase/radiogroup.h"
 #include "dialogs/newimage_dialogs.h"
 #include "editors/model/iconeditor_document.h"
@@ -208,7 +209,10 @@ TEST(TypedNumbers, SizeGridHotSpotAndFrameBoxesTakeTheWholeNumber)
 {
     QTemporaryDir dir;
     MainWindow w;
-    TIconEditorWindow* icon = w.Open(test::RedBlockIcon(dir), 2);
+    QStringList errors;
+    SetExceptionHandler([&](const QString& m) { errors << m; });
+    // At 30:1, as a small icon opens: the canvas made 3000 wide is drawn at that zoom too.
+    TIconEditorWindow* icon = w.Open(test::RedBlockIcon(dir), 30);
     ASSERT_TRUE(icon);
     auto image = [](TIconEditorWindow* e) -> const TIconImage* {
         return e ? e->Document().Icon().Images().Get(e->Document().CurrentIndex() < 0 ? 0 : e->Document().CurrentIndex())
@@ -305,6 +309,8 @@ TEST(TypedNumbers, SizeGridHotSpotAndFrameBoxesTakeTheWholeNumber)
             EXPECT_EQ(image(editor)->GetWidth(), 32) << "the new size undone";
         }
     }
+    SetExceptionHandler({});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace
