@@ -7,10 +7,14 @@
 #include "appbase/model/commondialogs_save.h"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -75,7 +79,16 @@ bool TFileDialogBase::RunDialog()
         folder = LastDialogFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         setDirectory(folder);
+    typedAccepted_.clear();
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (acceptMode() == QFileDialog::AcceptOpen) {
+        if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            if (QPushButton* open = buttons->button(QDialogButtonBox::Open))
+                open->installEventFilter(this);
+        // After Qt's own handling of the same change, which greys Open for a name it does not list.
+        if (name)
+            connect(name, &QLineEdit::textChanged, this, &TFileDialogBase::KeepOpenEnabled, Qt::UniqueConnection);
+    }
     if (name && nameCompleter_ && !name->completer())
         name->setCompleter(nameCompleter_);
     if (!FileName.isEmpty()) {
@@ -93,12 +106,13 @@ bool TFileDialogBase::RunDialog()
     if (files)
         files->setOption(QFileSystemModel::DontWatchForChanges, true);
     if (ok) {
-        Files = selectedFiles();
+        Files = typedAccepted_.isEmpty() ? selectedFiles() : typedAccepted_;
         FileName = Files.value(0);
         FilterIndex = std::max(1, GetFilterIndex(*this));
         if (!FileName.isEmpty())
             SetLastDialogFolder(QFileInfo(FileName).absolutePath());
     }
+    typedAccepted_.clear();
     InitialDir.clear();
     return ok;
 }
@@ -135,9 +149,111 @@ void TFileDialogBase::accept()
         HandleCurrentException();
         return;
     }
+    if (OpenTypedNames())
+        return;
     PreferTypedFile();
     QFileDialog::accept();
 }
+
+QStringList TFileDialogBase::TypedNames() const
+{
+    QStringList names;
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = name ? name->text() : QString();
+    if (text.trimmed().isEmpty())
+        return names;
+    QStringList tokens;
+    if (text.contains(u'"')) {
+        // "one" "two": every other piece is a name.
+        const QStringList pieces = text.split(u'"');
+        for (qsizetype i = 1; i < pieces.size(); i += 2)
+            if (!pieces[i].isEmpty())
+                tokens << pieces[i];
+    } else {
+        tokens << text;
+    }
+    const QDir folder = directory();
+    for (const QString& token : tokens) {
+        QString path = token;
+        if (path == u'~' || path.startsWith(QStringLiteral("~/")))
+            path = QDir::homePath() + path.mid(1);
+        names << QDir::cleanPath(folder.absoluteFilePath(path));
+    }
+    return names;
+}
+
+bool TFileDialogBase::TypedNamesExist() const
+{
+    const QStringList names = TypedNames();
+    if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
+        return false;
+    return std::all_of(names.begin(), names.end(), [](const QString& n) { return QFileInfo::exists(n); });
+}
+
+bool TFileDialogBase::OpenTypedNames()
+{
+    // The names in the box are what Open opens, every one of them: Qt opens the files its list
+    // selected for them, which leaves out a name the type filter hides and, beside a folder,
+    // goes into the folder and drops the rest. A single folder is gone into; a folder among
+    // several names goes to the caller, which tells it as it tells a file it cannot open.
+    if (acceptMode() != QFileDialog::AcceptOpen)
+        return false;
+    const QStringList names = TypedNames();
+    if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
+        return false;
+    // A folder picked in the list, which the box does not name, is gone into as Qt does.
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel())
+        for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
+            const QString path = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
+            if (!QFileInfo(path).isDir())
+                continue;
+            const bool named = std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                return n == path || n.startsWith(path + u'/');
+            });
+            if (!named)
+                return false;
+        }
+    for (const QString& n : names)
+        if (!QFileInfo::exists(n)) {
+            QMessageBox::warning(this, windowTitle(),
+                                 tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                                     .arg(QFileInfo(n).fileName()));
+            return true;
+        }
+    if (names.size() == 1 && QFileInfo(names.front()).isDir()) {
+        setDirectory(names.front());
+        if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->clear();
+        return true;
+    }
+    typedAccepted_ = names;
+    QDialog::accept();
+    return true;
+}
+
+void TFileDialogBase::KeepOpenEnabled()
+{
+    // Qt greys Open for a name its list does not show (a module under a type list of pictures,
+    // proposed from the last run): Open takes what the box names whenever that exists.
+    if (keepingOpenEnabled_ || acceptMode() != QFileDialog::AcceptOpen)
+        return;
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!open || open->isEnabled() || !TypedNamesExist())
+        return;
+    keepingOpenEnabled_ = true;
+    open->setEnabled(true);
+    keepingOpenEnabled_ = false;
+}
+
+bool TFileDialogBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && qobject_cast<QPushButton*>(watched))
+        KeepOpenEnabled();
+    return QFileDialog::eventFilter(watched, event);
+}
+
+QString FolderNotFileMessage(const QString& path) { return QStringLiteral("This is a folder, not a file: ") + path; }
 
 void TFileDialogBase::PreferTypedFile()
 {

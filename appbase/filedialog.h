@@ -40,6 +40,9 @@ public:
     int SaveEntry(const QString& typed) const;
 
     void done(int result) override;
+    // The names the name box holds, as the dialog reads them: each one in double quotes when
+    // there are quotes, else the whole text; a relative name in the dialog's folder.
+    QStringList TypedNames() const;
 
 protected:
     void accept() override;
@@ -47,11 +50,22 @@ protected:
     virtual void FinishRun(bool confirmed) {}
     bool RunDialog();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void PreferTypedFile();
+    bool OpenTypedNames();
+    bool TypedNamesExist() const;
+    void KeepOpenEnabled();
+    // The names OK took from the name box, which the run's Files become.
+    QStringList typedAccepted_;
+    bool keepingOpenEnabled_ = false;
     // The name box's completer while the dialog is not shown (see done()).
     QPointer<QCompleter> nameCompleter_;
 };
+
+// The message for a folder given where a file is to be opened.
+QString FolderNotFileMessage(const QString& path);
 
 // The folder of the file last chosen in any of the program's file dialogs: where a dialog
 // with neither a proposed file nor a start folder opens, as the system's dialogs do.

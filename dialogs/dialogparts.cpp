@@ -1,6 +1,7 @@
 #include "dialogs/dialogparts.h"
 
 #include "foundation/strings.h"
+#include "appbase/numberbox.h"
 #include "appbase/radiogroup.h"
 
 #include <QCheckBox>
@@ -16,7 +17,7 @@ void NoHelpButton(QDialog* dialog) { dialog->setWindowFlags(dialog->windowFlags(
 
 QSpinBox* NamedNumberBox(QWidget* parent, const char* name, int min, int max)
 {
-    auto* box = new QSpinBox(parent);
+    auto* box = new TNumberBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(min, max);
     return box;

@@ -214,6 +214,11 @@ void TEditorImageCommands::AddImageFromFile()
             const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
             const int index = dialog.GridSelectable() ? dialog.IconIndex : 0;
             for (const QString& file : files) {
+                // A folder among the names typed is told as File > Open tells it.
+                if (QFileInfo(file).isDir()) {
+                    environment_.ShowMessage(FolderNotFileMessage(file), "FolderMessage");
+                    continue;
+                }
                 const int result = document_.LayerView() ? layers_.ImportFileAsLayers(QString(), file, index)
                                                : ImportFile(QString(), file, index);
                 if (result == ImportNothing)

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <atomic>
@@ -247,9 +248,18 @@ void TLibraryFiles::AddFilesList(const QStringList& files, QStringList& errors)
         // The files are read ahead on the machine's cores; each is still added here, in order.
         const TPrepareRules rules{false, false, window_.CursorLibrary() != nullptr};
         TOrderedWork<TPreparedAdd> ahead(
-            int(files.size()), [&](int i) { return PrepareAdd(files.at(i), rules); }, kAddReadAheadThreads);
+            int(files.size()),
+            [&](int i) { return QFileInfo(files.at(i)).isDir() ? TPreparedAdd{} : PrepareAdd(files.at(i), rules); },
+            kAddReadAheadThreads);
         for (int i = 0; i < files.size(); ++i) {
             const QString& file = files.at(i);
+            // A folder among the names typed into Add File(s) is told as File > Open tells it.
+            if (QFileInfo(file).isDir()) {
+                if (ahead.Threaded())
+                    ahead.Take(i);
+                errors << FolderNotFileMessage(file);
+                continue;
+            }
             window_.SetModified(true);
             window_.ShowStatus(0, file);
             QCoreApplication::processEvents();

@@ -9,8 +9,11 @@
 #include "dialogs/iconfiledialogs.h"
 #include "dialogs/iconadjusting.h"
 #include "dialogs/uniteimages_dialog.h"
+#include "shell/mainwindow_open.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace glint {
 
@@ -28,7 +31,17 @@ void TMainWindow::aFileMakeIconExecute()
     dialog.MultiSelect = true;
     if (!dialog.Execute())
         return;
-    const QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
+    QStringList files = dialog.Files.isEmpty() ? QStringList{dialog.FileName} : dialog.Files;
+    // Folders among the names typed are told as File > Open tells them; the pictures go on.
+    QStringList folders;
+    for (const QString& file : files)
+        if (QFileInfo(file).isDir())
+            folders << FolderNotFileMessage(file);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const QString& f) { return QFileInfo(f).isDir(); }),
+                files.end());
+    Opening().ShowErrors(folders);
+    if (files.isEmpty())
+        return;
     TIcon icon;
     if (files.size() == 1) {
         if (!ExecuteIconAdjusting(KeptWindows(), files.first(), icon, DialogRunner, dataModule_.get()))

@@ -17,6 +17,7 @@
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/commondialogs.h"
+#include "appbase/filedialog.h"
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/grid_menu.h"
 #include "appbase/linewidth_menu.h"
@@ -161,7 +162,7 @@ TDocumentWindow* TMainOpening::ShowOpened(TDocumentWindow* window, int result, c
 TDocumentWindow* TMainOpening::ShowIfOpen(const QString& path)
 {
     if (QFileInfo(path).isDir())
-        throw Exception(QStringLiteral("This is a folder, not a file: ") + path);
+        throw Exception(FolderNotFileMessage(path));
     if (!QFileInfo(path).isFile()) {
         // Qt cannot give such a name back to the system: say so rather than that nothing is there.
         if (NameLostInDecoding(path))

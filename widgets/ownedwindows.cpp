@@ -21,6 +21,9 @@ const char* const OwnerChosenProperty = "glintOwnerChosen";
 const char* const InFrontProperty = "glintInFront";
 // The client area a window was placed at, until it has shown there (on its window system window).
 const char* const PlaceProperty = "glintPlace";
+// The point a centred window's client area was centred on, until it has shown there: once its
+// real frame is known, the room left for an unknown one is given back.
+const char* const CentreProperty = "glintCentre";
 // The window the program asked a window to be centred over at its next showing (none: the screen).
 const char* const CentreOnProperty = "glintCentreOn";
 
@@ -179,7 +182,18 @@ private:
         if (!w || FrameMargins(*w).isNull())
             return;
         window.setProperty(PlaceProperty, QVariant());
-        const QRect client = place.toRect();
+        QRect client = place.toRect();
+        // A centred window was kept clear of a frame of a generous size while none had been
+        // seen (a title bar twice the height of openbox's at a scale of 2 pushed it below the
+        // centre): it is centred again inside the frame it got, where that fits.
+        const QVariant centre = window.property(CentreProperty);
+        window.setProperty(CentreProperty, QVariant());
+        if (centre.isValid() && w->screen()) {
+            const QRect inner = w->screen()->availableGeometry().marginsRemoved(FrameMargins(*w));
+            client.moveCenter(centre.toPoint());
+            client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
+            client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+        }
         if (w->geometry().topLeft() != client.topLeft()) {
             const bool moved = w->testAttribute(Qt::WA_Moved);
             w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
@@ -263,6 +277,7 @@ private:
         if (centred)
             client.moveCenter((over ? over->geometry() : area).center());
         SetPlace(w, client, area, frame, toolkitCentred);
+        w.windowHandle()->setProperty(CentreProperty, centred ? QVariant(client.center()) : QVariant());
         // An owner shown so lately that the window manager has not placed it yet (no frame seen)
         // is still to move: the dialog follows it there (the first start's Welcome window comes
         // before the main window has its place).
@@ -310,8 +325,10 @@ private:
                 const QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
                 QRect client = w->geometry();
                 client.moveCenter(owner.geometry().center());
-                if (screen)
+                if (screen) {
                     SetPlace(*w, client, screen->availableGeometry(), FrameAllowance(*w), it->ToolkitCentred);
+                    w->windowHandle()->setProperty(CentreProperty, client.center());
+                }
                 if (!FrameMargins(owner).isNull()) {
                     it = awaiting_.erase(it);
                     continue;

@@ -25,6 +25,9 @@
 #include <QPainter>
 #include <QTabBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace glint {
 
 namespace {
@@ -141,10 +144,23 @@ TCustomizeIconsDialog::~TCustomizeIconsDialog() = default;
 
 void TCustomizeIconsDialog::showEvent(QShowEvent* event) {
     // Wide enough for every tab as it opens: the tab bar's scroll arrows are for a window the
-    // user makes narrower. The tabs know their sizes once they show, just before the window.
-    const QMargins around = layout()->contentsMargins();
-    const int wanted = ui_->pc->tabBar()->sizeHint().width() + around.left() + around.right();
-    if (!shownOnce_ && width() < wanted) resize(wanted, height());
+    // user makes narrower. The tabs know their sizes once they show, just before the window, and
+    // the bar its width within the tab widget: the window grows by what the bar lacks (at a
+    // scale of 1.5 the tab widget took more than the window's margins around the bar).
+    if (!shownOnce_) {
+        const QTabBar* bar = ui_->pc->tabBar();
+        for (int pass = 0; pass < 3; ++pass) {
+            int needed = bar->sizeHint().width();
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i)) needed = std::max(needed, bar->tabRect(i).right() + 1);
+            const int lacking = needed - bar->width();
+            if (lacking <= 0) break;
+            // At a fractional scale the window system may take a logical pixel off the width
+            // when it rounds the window to whole device pixels.
+            const qreal ratio = devicePixelRatioF();
+            resize(width() + lacking + (ratio != std::floor(ratio) ? 1 : 0), height());
+        }
+    }
     shownOnce_ = true;
     QDialog::showEvent(event);
 }

@@ -176,7 +176,10 @@ void TCanvasViewport::RemakeGridPatterns()
     if (!GridPatternV || !GridPatternH)
         return;
     // One pixel longer than the zoomed side: every other line starts one pixel into its pattern.
-    const int h = ImageHeight(box_.ImageRect) * Scale + 1, w = ImageWidth(box_.ImageRect) * Scale + 1;
+    // No longer than a bitmap may be (a 3000-pixel canvas at 30:1): the lines go on past the
+    // pattern's end with the same alternating dots.
+    const auto side = [this](int pixels) { return int(std::min<int64_t>(int64_t(pixels) * Scale + 1, TBitmap::MaxSide)); };
+    const int h = side(ImageHeight(box_.ImageRect)), w = side(ImageWidth(box_.ImageRect));
     if (GridPatternV->Height() < h)
         MakeDotPattern(*GridPatternV, 1, h, 0x808080, 0xC0C0C0);
     if (GridPatternH->Width() < w)

@@ -17,6 +17,8 @@
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
 #include "widgets/errorlist_dialog.h"
+#include "libraries/librarywindow.h"
+#include "iconformats/iconlibrary.h"
 #include "support/DropFiles.h"
 #include "support/ProgramSettings.h"
 #include "support/TypedKeys.h"
@@ -322,6 +324,10 @@ struct TMixedFiles {
         tga[1] = 1, tga[2] = 1, tga[5] = 2, tga[7] = 12, tga[12] = 1, tga[14] = 1, tga[16] = 8;
         tga += QByteArray(2 * 2, '\x0F') + QByteArray(1, '\0');
         WriteBytes(At("map12.tga"), tga);
+        // A picture every reader takes, and a folder beside the files.
+        EXPECT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "16x16", "xc:blue", At("good.tga")},
+                                    "imagemagick-6.q16"));
+        EXPECT_TRUE(QDir().mkpath(At("adir")));
     }
 };
 
@@ -347,7 +353,8 @@ struct TToldErrors {
 
 // File > Open by its key, the names typed into the dialog once it has listed its folder (the
 // list then selects the names it shows), then Return.
-void TypeIntoOpenDialog(TMainWindow& main, const QString& folder, const QString& typed)
+void TypeIntoOpenDialog(TMainWindow& main, const QString& folder, const QString& typed,
+                        const char* command = nullptr)
 {
     TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
     test::MainModule()->OpenIconDialog.SetInitialDir(folder);
@@ -369,7 +376,10 @@ void TypeIntoOpenDialog(TMainWindow& main, const QString& folder, const QString&
         return fd.result();
     };
     main.UpdateUIOnIdle();
-    QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    if (command)
+        main.Action(QLatin1String(command))->trigger();
+    else
+        QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
     dialog.Runner = {};
     EXPECT_TRUE(closed) << "Return left the Open dialog up";
 }
@@ -424,6 +434,123 @@ TEST(OpenMessages, EveryFileThatFailsIsToldWhateverElseOpened)
                 EXPECT_GT(shown[i].size(), bad[i].size() + 10) << "no cause: " << shown[i].toStdString();
             }
         }
+}
+
+// Names typed into File > Open and into a library's Add File(s) with a folder among them: every
+// file is opened (or added) or told, and the folder is told as the command line tells it. The
+// type lists hide the TGA and the GIFs: Qt's own Open took only the names its list showed and,
+// beside a folder, nothing it did not select.
+TEST(OpenMessages, TypedNamesBesideAFolderAreEachOpenedOrTold)
+{
+    const TMixedFiles files;
+    const struct {
+        std::vector<const char*> names;
+        std::vector<const char*> opened; // in the order typed
+    } cases[] = {
+        {{"adir", "good.ico", "good.tga"}, {"good.ico", "good.tga"}},
+        {{"cutp10.gif", "good.ico", "adir"}, {"good.ico"}},
+        {{"adir", "good.tga", "cut1.gif", "good.ico"}, {"good.tga", "good.ico"}},
+        {{"good.tga", "good.ico"}, {"good.tga", "good.ico"}},
+    };
+    enum class TRoad { FileOpen, LibraryAddFiles, CommandLine };
+    for (const TRoad road : {TRoad::FileOpen, TRoad::LibraryAddFiles, TRoad::CommandLine})
+        for (const auto& c : cases) {
+            QStringList names, paths, told;
+            for (const char* n : c.names) {
+                names << QLatin1String(n);
+                paths << files.At(n);
+                if (QLatin1String(n) == QLatin1String("adir"))
+                    told << QStringLiteral("This is a folder, not a file: ") + files.At(n);
+                else if (QLatin1String(n).endsWith(QLatin1String(".gif")))
+                    told << files.At(n);
+            }
+            SCOPED_TRACE(testing::Message() << "road " << int(road) << ": " << names.join(u' ').toStdString());
+            test::MainWithEditors window;
+            TMainWindow& main = *window.main;
+            TToldErrors errors;
+            main.DialogRunner = errors.Runner();
+            const QString typed = u'"' + names.join(QStringLiteral("\" \"")) + u'"';
+            QStringList opened;
+            switch (road) {
+            case TRoad::FileOpen:
+                TypeIntoOpenDialog(main, files.dir.path(), typed);
+                for (int i = 0; i < main.GetDocumentCount(); ++i)
+                    opened << QFileInfo(main.GetDocument(i)->FileName).fileName();
+                break;
+            case TRoad::CommandLine:
+                main.CommandLine = paths;
+                main.Opening().OpenCommandLine();
+                for (int i = 0; i < main.GetDocumentCount(); ++i)
+                    opened << QFileInfo(main.GetDocument(i)->FileName).fileName();
+                break;
+            case TRoad::LibraryAddFiles: {
+                window.Trigger("aFileNewIconLib");
+                auto* lib = dynamic_cast<TLibraryWindow*>(main.ActiveChild.data());
+                ASSERT_TRUE(lib);
+                lib->DialogRunner = errors.Runner();
+                TypeIntoOpenDialog(main, files.dir.path(), typed, "aFileImportFiles");
+                lib->DialogRunner = {};
+                for (int i = 0; i < lib->Items().Count(); ++i)
+                    opened << lib->Sources.SourceName(i);
+                for (QString& o : opened)
+                    o = QFileInfo(o).fileName();
+                break;
+            }
+            }
+            main.DialogRunner = {};
+            QStringList wanted;
+            for (const char* n : c.opened)
+                wanted << QLatin1String(n);
+            EXPECT_EQ(opened, wanted);
+            // One failure in a box (the command line and the library list theirs always).
+            const bool inBox = told.size() == 1 && road == TRoad::FileOpen;
+            const QStringList& shown = inBox ? errors.box : errors.list;
+            EXPECT_EQ(inBox ? errors.list : errors.box, QStringList());
+            EXPECT_EQ(shown.size(), told.size()) << errors.box.join(u'\n').toStdString() << errors.list.join(u'\n').toStdString();
+            for (int i = 0; i < std::min(told.size(), shown.size()); ++i)
+                EXPECT_TRUE(shown[i] == told[i] || (told[i].endsWith(QLatin1String(".gif")) && shown[i].endsWith(QStringLiteral(": ") + told[i])))
+                    << shown[i].toStdString() << " for " << told[i].toStdString();
+        }
+}
+
+// A folder typed alone into File > Open is gone into: the dialog stays, in that folder, with an
+// empty name box, and a file typed then is opened from it.
+TEST(OpenMessages, AFolderTypedAloneIsGoneInto)
+{
+    const TMixedFiles files;
+    QFile::copy(files.At("good.ico"), files.At("adir/inner.ico"));
+    test::MainWithEditors window;
+    TMainWindow& main = *window.main;
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+    test::MainModule()->OpenIconDialog.SetInitialDir(files.dir.path());
+    QString folderAfter, nameAfter;
+    bool stayed = false, closed = false;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QApplication::setActiveWindow(&fd);
+        auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return int(QDialog::Rejected);
+        test::TypeKeys(fd, QStringLiteral("adir"));
+        QTest::keyClick(fd.windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        stayed = fd.isVisible();
+        folderAfter = fd.directory().absolutePath();
+        nameAfter = name->text();
+        test::TypeKeys(fd, QStringLiteral("inner.ico"));
+        closed = test::ReturnCloses(fd);
+        return fd.result();
+    };
+    main.UpdateUIOnIdle();
+    QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    dialog.Runner = {};
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(folderAfter, QDir(files.At("adir")).absolutePath());
+    EXPECT_EQ(nameAfter, QString());
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(main.GetDocumentCount(), 1);
+    EXPECT_EQ(main.GetDocument(0)->FileName, files.At("adir/inner.ico"));
 }
 
 } // namespace

@@ -9,6 +9,11 @@
 #include "appbase/commondialogs.h"
 #include "appbase/model/texts.h"
 #include "dialogs/iconfiledialogs.h"
+#include "editors/MainHarness.h"
+#include "editors/model/iconeditor_document.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconlibrary.h"
+#include "support/SolidIcon.h"
 #include "shell/mainwindow.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
@@ -16,7 +21,10 @@
 #include "support/TypedKeys.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -153,6 +161,86 @@ TEST(OpenTyped, APathTypedAsTheImportDialogComesUpIsImported)
     editor->DialogRunner = {};
     run.Check(dialog);
     EXPECT_EQ(imports, 2);
+}
+
+// Tools > Add Image... after a module was picked under "All files": the next run proposes the
+// module, whose icons the dialog shows, under the type list of pictures, which does not list it.
+// Open takes what the name box holds: it is not greyed, and Return adds the module's icon.
+TEST(OpenTyped, AModuleProposedByAddImageIsTakenByOpen)
+{
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("mylib.dll"));
+    {
+        TIconLibrary library;
+        library.Icons.AddIcon(QStringLiteral("FIRST"), test::SolidIcon({16, 32}, 0xFFFF0000));
+        library.Icons.AddIcon(QStringLiteral("SECOND"), test::SolidIcon({48}, 0xFF00FF00));
+        ASSERT_TRUE(library.Write32BitFile(module));
+    }
+    const QString icon = dir.filePath(QStringLiteral("one.ico"));
+    test::SolidIcon({32}, 0xFF0000FF)->SaveToFile(icon);
+    test::MainWithEditors w;
+    TIconEditorWindow* editor = w.Open(icon);
+    ASSERT_TRUE(editor);
+    const auto images = [&] { return editor->Document().Icon().Images().Count(); };
+    ASSERT_EQ(images(), 1);
+    TOpenIcoDialog& dialog = *test::MainModule()->OpenImageDialog;
+
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(dir.path());
+        fd.selectNameFilter(fd.nameFilters().constLast());
+        fd.selectFile(QStringLiteral("mylib.dll"));
+        d.accept();
+        return fd.result();
+    };
+    w.TriggerEnabled("aDrawAddImage");
+    ASSERT_EQ(images(), 3) << "the first icon's two images";
+
+    QString proposed, label;
+    bool openEnabled = false, closed = false, gridShown = false, listedAsTyped = false;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QApplication::setActiveWindow(&fd);
+        auto* name = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open)
+            return int(QDialog::Rejected);
+        proposed = name->text();
+        // The module's icons are shown in the grid, and the list shows the folder by the type
+        // list of pictures: the icon, not the module.
+        gridShown = QTest::qWaitFor([&] { return !fd.Grid->isHidden(); }, 60000);
+        label = fd.PictureLabel->text();
+        auto* list = fd.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        const auto listed = [&](const QString& file) {
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+                if (list->model()->index(r, 0, root).data().toString() == file)
+                    return true;
+            return false;
+        };
+        listedAsTyped = list && QTest::qWaitFor([&] { return listed(QStringLiteral("one.ico")) && !listed(QStringLiteral("mylib.dll")); }, 60000);
+        // The user puts the last letter back in the box.
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, QStringLiteral("l"));
+        QCoreApplication::processEvents();
+        openEnabled = open->isEnabled();
+        closed = test::ReturnCloses(fd);
+        return fd.result();
+    };
+    w.TriggerEnabled("aDrawAddImage");
+    dialog.Runner = {};
+    EXPECT_EQ(proposed, QStringLiteral("mylib.dll"));
+    EXPECT_TRUE(gridShown) << "the module's icons shown";
+    EXPECT_TRUE(listedAsTyped) << "the list by the pictures' types";
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_TRUE(openEnabled) << "Open greyed for the module the box names";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(images(), 5);
+    EXPECT_EQ(dialog.FileName, module);
 }
 
 } // namespace

@@ -4,6 +4,14 @@
 // other values stop at the nearest limit), never cutting digits into another number.
 #include "editors/WindowInput.h"
 
+#include "appbase/appexception.h"
+#include "appbase/radiogroup.h"
+#include "dialogs/newimage_dialogs.h"
+#include "editors/model/iconeditor_document.h"
+#include "iconformats/aniproject.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace glint {
@@ -151,6 +160,157 @@ TEST(TypedNumbers, BoxesTakeEveryKeyAndApplyTheirRule)
         EXPECT_EQ(t.value, c.read);
         EXPECT_EQ(t.left, QString::number(c.read)) << "the box once left";
     }
+}
+
+// The dialog a command opens through the given runner, answered as the user does: prepare's
+// clicks first, then the box focused, Ctrl+A, the keys, and a click on OK, which takes the focus
+// from the box first.
+Typed TypeThenOk(MainWindow& w, TDialogRunner& runner, const char* command,
+                 const std::function<void(QDialog&)>& prepare, const char* box, const char* keys)
+{
+    Typed typed;
+    bool opened = false;
+    runner = [&](QDialog& d) {
+        opened = true;
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (prepare)
+            prepare(d);
+        auto* number = d.findChild<QSpinBox*>(QLatin1String(box));
+        auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("btOk"));
+        EXPECT_TRUE(number && ok) << box;
+        if (!number || !ok)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(number->isEnabled()) << box;
+        number->setFocus(Qt::MouseFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == number || (focused && focused->parentWidget() == number)) << box << " has the focus";
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, QLatin1String(keys));
+        typed.shown = number->text();
+        typed.value = number->value();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        typed.left = number->text();
+        return d.result();
+    };
+    w.TriggerEnabled(command);
+    runner = {};
+    QApplication::setActiveWindow(w.main.get());
+    w.Settle();
+    EXPECT_TRUE(opened) << command;
+    return typed;
+}
+
+// The number boxes of the size, grid, hot spot and frame dialogs, opened by their commands in the
+// main window: a number past a box's range typed whole is read at the nearest limit, and OK
+// gives the document that number, never the one its first keys make (5000 read 500, 300 read 30
+// and -4 read 4 while a box refused the keys past its range).
+TEST(TypedNumbers, SizeGridHotSpotAndFrameBoxesTakeTheWholeNumber)
+{
+    QTemporaryDir dir;
+    MainWindow w;
+    QStringList errors;
+    SetExceptionHandler([&](const QString& m) { errors << m; });
+    // At 30:1, as a small icon opens: the canvas made 3000 wide is drawn at that zoom too.
+    TIconEditorWindow* icon = w.Open(test::RedBlockIcon(dir), 30);
+    ASSERT_TRUE(icon);
+    auto image = [](TIconEditorWindow* e) -> const TIconImage* {
+        return e ? e->Document().Icon().Images().Get(e->Document().CurrentIndex() < 0 ? 0 : e->Document().CurrentIndex())
+                 : nullptr;
+    };
+    struct Case {
+        const char* what;
+        std::function<TIconEditorWindow*()> editor; // the editor the command acts on (made anew or not)
+        const char* command;
+        bool mainAsks; // the main window's runner answers, not the editor's
+        std::function<void(QDialog&)> prepare;
+        const char* box;
+        const char* keys;
+        int read;
+        std::function<int(TIconEditorWindow*)> result; // what the document got
+    };
+    TIconEditorWindow* cursor = nullptr;
+    TIconEditorWindow* animation = nullptr;
+    const auto newCursor = [&] {
+        if (!cursor)
+            cursor = w.New("aFileNewCursor");
+        return cursor;
+    };
+    const auto newAnimation = [&] {
+        if (!animation)
+            animation = w.New("aFileNewAni");
+        return animation;
+    };
+    const auto iconEditor = [&] {
+        icon->ShowAndActivate();
+        w.Settle();
+        return icon;
+    };
+    const auto customSize = [](QDialog& d) {
+        auto& form = static_cast<TNewImageDialog&>(d);
+        form.pc->setCurrentWidget(form.tsWin);
+        form.rgSize->SetItemIndex(7);
+        form.cbSquare->setChecked(false);
+        form.edHeight->setValue(20);
+        form.rgColors->SetItemIndex(4);
+    };
+    const auto frameTime = [](TIconEditorWindow* e) {
+        TAniProject* ani = e->Document().AniProject();
+        return ani ? ani->Rates.GetItem(0) : -1;
+    };
+    const auto newWidth = [&](TIconEditorWindow*) {
+        auto* made = dynamic_cast<TIconEditorWindow*>(w.main->ActiveChild.data());
+        const TIconImage* i = made && made != icon ? image(made) : nullptr;
+        const int width = i ? i->GetWidth() : -1;
+        EXPECT_EQ(i ? i->GetHeight() : -1, 20);
+        if (made && made != icon)
+            made->SetModified(false), made->close();
+        w.Settle();
+        return width;
+    };
+    const Case cases[] = {
+        {"canvas width", iconEditor, "mnToolsCanvasSize", false, {}, "edWidth", "5000", 3000,
+         [&](TIconEditorWindow* e) { return image(e)->GetWidth(); }},
+        {"canvas height", iconEditor, "mnToolsCanvasSize", false, {}, "edHeight", "-4", 1,
+         [&](TIconEditorWindow* e) { return image(e)->GetHeight(); }},
+        {"new icon width", iconEditor, "aFileNewIcon", true, customSize, "edWidth", "5000", 3000, newWidth},
+        {"new icon width in range", iconEditor, "aFileNewIcon", true, customSize, "edWidth", "2999", 2999, newWidth},
+        {"grid width", iconEditor, "mnSetCustomGridSize", false, {}, "edW", "300", 255,
+         [](TIconEditorWindow* e) { return e->Canvas().Box().Viewport().LargeGridWidth; }},
+        {"grid height", iconEditor, "mnSetCustomGridSize", false, {}, "edH", "-4", 0,
+         [](TIconEditorWindow* e) { return e->Canvas().Box().Viewport().LargeGridHeight; }},
+        {"hot spot x", newCursor, "mnCursorSetHotSpot", false, {}, "edX", "300", 255,
+         [&](TIconEditorWindow* e) { return int(image(e)->HotSpotX); }},
+        {"hot spot y", newCursor, "mnCursorSetHotSpot", false, {}, "edY", "-4", 0,
+         [&](TIconEditorWindow* e) { return int(image(e)->HotSpotY); }},
+        {"hot spot y in range", newCursor, "mnCursorSetHotSpot", false, {}, "edY", "30", 30,
+         [&](TIconEditorWindow* e) { return int(image(e)->HotSpotY); }},
+        {"frame time", newAnimation, "aAniTime", false, {}, "edTime", "99999", 999, frameTime},
+        {"frame time at least 1", newAnimation, "aAniTime", false, {}, "edTime", "-5", 1, frameTime},
+        {"new frames", newAnimation, "aDrawNew", false, {}, "edCnt", "500", 99,
+         [](TIconEditorWindow* e) { return e->Document().Icon().Images().Count() - 1; }},
+    };
+    test::AppSettings().Images.ChooseInitalImageFormat = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TIconEditorWindow* editor = c.editor();
+        ASSERT_TRUE(editor);
+        if (!c.mainAsks) {
+            editor->ShowAndActivate();
+            w.Settle();
+        }
+        const Typed t = TypeThenOk(w, c.mainAsks ? w.main->DialogRunner : editor->DialogRunner, c.command, c.prepare,
+                                   c.box, c.keys);
+        EXPECT_EQ(t.value, c.read) << "typed " << c.keys << ", shown " << t.shown.toStdString();
+        EXPECT_EQ(t.left, QString::number(c.read)) << "the box once left";
+        EXPECT_EQ(c.result(editor), c.read);
+        if (QLatin1String(c.command) == QLatin1String("mnToolsCanvasSize")) {
+            test::Key(w, *editor, Qt::Key_Z);
+            EXPECT_EQ(image(editor)->GetWidth(), 32) << "the new size undone";
+        }
+    }
+    SetExceptionHandler({});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/X11Run.h"
 #include "dialogs/iconfiledialogs.h"
 #include "wincustom/customizeicons.h"
 
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -445,6 +448,55 @@ TEST_F(CIconsWindow, OpensWideEnoughForEveryTab) {
     });
     EXPECT_TRUE(tabs.contains(QStringLiteral("Settings"))) << tabs.join(u',').toStdString();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// At the scales users set, on a 1600 x 1000 screen under openbox (Qt's xcb platform on an Xvfb
+// server of its own): View > Customize Windows opens with every tab in sight and its client area
+// centred on the screen's free area, where it fits (the main window is hidden meanwhile).
+TEST_F(CIconsWindow, OpensWholeAndCentredAtEachScale) {
+    if (!HaveProgram("Xvfb", "xvfb") || !HaveProgram("openbox", "openbox") || !HaveProgram("xprop", "x11-utils"))
+        return;
+    for (const char* scale : {"1", "1.5", "2"}) {
+        SCOPED_TRACE(scale);
+        RunDisabledCasesUnderXvfb("CIconsX11", 1, QStringLiteral("1600x1000"),
+                                  {QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(scale)}, true);
+    }
+}
+
+class CIconsX11 : public CIconsWindow {};
+
+TEST_F(CIconsX11, DISABLED_OpensWholeAndCentred) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QStringList cut;
+    QRect client, frame, area;
+    bool framed = false;
+    RunFromMainWindow([&](TMainWindow&, TCustomizeIconsDialog* tool) {
+        if (!tool) return;
+        // Once the window manager has framed it and it stands where it was put.
+        framed = QTest::qWaitFor([&] {
+            return tool->windowHandle() && tool->windowHandle()->isExposed() && tool->frameGeometry() != tool->geometry();
+        }, 60000);
+        QTest::qWait(200);
+        client = tool->geometry();
+        frame = tool->frameGeometry();
+        area = tool->screen()->availableGeometry();
+        const QTabBar* bar = tool->Form()->pc->tabBar();
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i)) continue;
+            const QRect r = bar->tabRect(i);
+            if (!bar->rect().contains(r))
+                cut << QStringLiteral("%1 at %2..%3 of %4").arg(bar->tabText(i)).arg(r.left()).arg(r.right()).arg(bar->width());
+        }
+    });
+    ASSERT_TRUE(framed);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    const auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+    EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(frame)) << text(frame) << " beyond " << text(area);
+    // A centre of odd device pixels at a scale of 1.5 comes rounded to whole logical ones.
+    const QPoint off = client.center() - area.center();
+    EXPECT_LE(std::abs(off.x()), 1) << text(client) << " on " << text(area);
+    EXPECT_LE(std::abs(off.y()), 1) << text(client) << " on " << text(area);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
