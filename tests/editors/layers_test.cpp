@@ -502,6 +502,9 @@ TEST(EditorLayers, EveryLayerCommandLandsAMovedSelectionInItsOwnLayerFirst)
          },
          true},
     };
+    // An error the program shows (a step refused on a hidden layer) is collected, not shown.
+    QStringList shown;
+    SetExceptionHandler([&](const QString& m) { shown << m; });
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -551,8 +554,11 @@ TEST(EditorLayers, EveryLayerCommandLandsAMovedSelectionInItsOwnLayerFirst)
             }
         }
         EXPECT_EQ(layerOne, c.layerOneStays);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+        shown.clear();
         editor->SetModified(false);
     }
+    SetExceptionHandler({});
 }
 
 } // namespace
