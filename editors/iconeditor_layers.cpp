@@ -144,11 +144,20 @@ void TEditorLayers::ShowLayer(int index)
 
 // ---- Layer commands ----
 
+void TEditorLayers::LandFloating()
+{
+    // As when another row is clicked: what floats goes into the layer it was lifted from,
+    // before a command adds, copies, hides or removes layers under it.
+    if (document_.LayerView())
+        box_.Selection().CommitSelection();
+}
+
 void TEditorLayers::NewLayer()
 {
     TIconLayer* selected = list_.SelectedLayer();
     if (!selected)
         return;
+    LandFloating();
     QString name = IncrementName(selected->Name);
     bool duplicate = false;
     if (!ExecuteNewLayer(name, duplicate, environment_.DialogRunner()))
@@ -182,6 +191,7 @@ void TEditorLayers::DuplicateLayer()
     const int row = list_.Widget().currentRow();
     if (!document_.LayerView() || !box_.Layers() || row < 0 || row >= box_.Layers()->Count())
         return;
+    LandFloating();
     // The copy takes the row, and with it the canvas's layer: the rows follow the step.
     document_.Edit(TStepKind::DuplicateLayer, [&] { box_.Layers()->DuplicateLayer(row); }, false);
 }
@@ -191,6 +201,7 @@ void TEditorLayers::DeleteLayer()
     TIconLayer* layer = list_.SelectedLayer();
     if (!layer || box_.Layers()->Count() <= 1)
         return;
+    LandFloating();
     if (settings_.Confirm.ConfirmDLFI) {
         bool again = settings_.Confirm.ConfirmDLFI;
         const bool ok = AskConfirmation(QStringLiteral("Remove \"%1\" layer from the current image?").arg(layer->Name),
@@ -215,6 +226,7 @@ void TEditorLayers::ToggleLayerVisible(int row, bool byBox)
     TIconLayersList* layers = box_.Layers();
     if (!document_.LayerView() || !layers || row < 0 || row >= layers->Count())
         return;
+    LandFloating();
     TIconLayer& layer = *layers->GetLayer(row);
     layer.Hidden = !layer.Hidden;
     if (byBox)
@@ -228,6 +240,7 @@ void TEditorLayers::LayerProperties()
     TIconLayer* layer = list_.SelectedLayer();
     if (!layer)
         return;
+    LandFloating();
     // A cancelled dialog leaves no step behind: nothing changed.
     struct TCancelled {};
     try {

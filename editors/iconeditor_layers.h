@@ -44,6 +44,9 @@ public:
     int ImportFileAsLayers(const QString& caption, const QString& fileName, int index);
     // The list's rows are the layers; select is the row made current.
     void FillLayerList(int select);
+    // A moved or pasted selection still afloat is written into its layer (every layer command
+    // does this first).
+    void LandFloating();
 
 private:
     TDocumentWindow& window_;

@@ -287,6 +287,8 @@ void TEditorImageList::MoveImageRow(int from, int to)
         TIconLayersList* layers = box_.Layers();
         if (!layers || from < 0 || from >= layers->Count() || to < 0 || to >= layers->Count() || from == to)
             return;
+        // What floats lands in its own layer before the layers move under it.
+        box_.Selection().CommitSelection();
         // A step of its own: the steps before it name layers by where they were then.
         document_.Edit(QStringLiteral("Move layer"), [&] {
             layers->MoveLayer(from, to);

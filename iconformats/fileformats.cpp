@@ -252,18 +252,24 @@ bool WriteXbm(const TIcon& work, const TDocumentSave& save, const QString& path)
     return true;
 }
 
-void WriteBmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
+// The picture of a bitmap file, for Save As and the folder export alike: 32-bit images keep
+// their alpha, 8-bit ones their palette where it has room for the background; the others are
+// flattened onto it.
+void BmpPicture(const TIconImage& image, TColor background, TBitmap& bitmap)
 {
-    // 32-bit images keep their alpha, 8-bit ones their palette where it has room for the
-    // background; the others are flattened onto it.
-    TBitmap bitmap;
     const int bits = image.GetBitsPerPixel();
     if (bits == 32)
         image.Render(nullptr, &bitmap, 0, nullptr);
     else if (bits == 8)
-        RenderIconImageOnColor(image, bitmap, how.Background);
+        RenderIconImageOnColor(image, bitmap, background);
     else
-        FlattenIconImage(image, bitmap, how.Background);
+        FlattenIconImage(image, bitmap, background);
+}
+
+void WriteBmp(const TIcon&, const TIconImage& image, const TImageWrite& how, const QString& path)
+{
+    TBitmap bitmap;
+    BmpPicture(image, how.Background, bitmap);
     bitmap.SaveToFile(path);
 }
 
@@ -326,19 +332,39 @@ void WriteJpegPicture(const TBitmap& picture, const QString& path)
 }
 
 // ---- the library's folder export ----
-// Its drawing differs from the writers above and its files stay as they were: images under 32
-// bits over the depth's background with 8-bit palettes kept, written through the plain classes.
+// Its pictures are drawn as Save As draws them, each image over its depth's background; they
+// are written through the plain classes.
 
 constexpr int kExportAlphaThreshold = 80;
 
-// The image over its depth's background; 8-bit images keep their palette.
-void FlattenForExport(const TItemExport& e, const TIconImage& image, TBitmap& target)
+TColor ExportBackground(const TItemExport& e, const TIconImage& image)
 {
-    const int bits = image.GetBitsPerPixel();
-    if (bits == 8)
-        RenderIconImageOnColor(image, target, e.Background(bits));
-    else
-        image.Render(&target, nullptr, e.Background(bits), nullptr);
+    return e.Background(image.GetBitsPerPixel());
+}
+
+// A flat picture of few colours in 4 bits with those colours as its palette; false when it has
+// more than 16.
+bool PackInFourBits(const TBitmap& flat, TBitmap& packed)
+{
+    std::vector<TColor> colours;
+    for (int y = 0; y < flat.Height(); ++y)
+        for (int x = 0; x < flat.Width(); ++x) {
+            const TColor c = ReadColor(flat, x, y) & 0xFFFFFF;
+            if (std::find(colours.begin(), colours.end(), c) != colours.end())
+                continue;
+            if (colours.size() == 16)
+                return false;
+            colours.push_back(c);
+        }
+    colours.resize(16, 0);
+    packed.Clear();
+    packed.SetPixelFormat(pf4bit);
+    packed.SetSize(flat.Width(), flat.Height());
+    packed.SetPaletteColors(colours);
+    for (int y = 0; y < flat.Height(); ++y)
+        for (int x = 0; x < flat.Width(); ++x)
+            WriteColor(packed, x, y, ReadColor(flat, x, y));
+    return true;
 }
 
 void SaveExportBmp(const TBitmap& bitmap, const QString& path)
@@ -388,24 +414,23 @@ void ExportBmp(const TItemExport& e, int index, const QString& path)
 {
     const TIconImage& image = *e.Work->Images()[index];
     TBitmap picture;
-    if (image.GetBitsPerPixel() == 32)
-        image.Render(nullptr, &picture, ColorNone, nullptr);
-    else
-        FlattenForExport(e, image, picture);
+    BmpPicture(image, ExportBackground(e, image), picture);
     SaveExportBmp(picture, path);
 }
 
 void ExportWbmp(const TItemExport& e, int index, const QString& path)
 {
+    const TIconImage& image = *e.Work->Images()[index];
     TBitmap picture;
-    FlattenForExport(e, *e.Work->Images()[index], picture);
+    FlattenIconImage(image, picture, ExportBackground(e, image));
     SaveBitmapAsWbmp(picture, path);
 }
 
 void ExportJpeg(const TItemExport& e, int index, const QString& path)
 {
+    const TIconImage& image = *e.Work->Images()[index];
     TBitmap picture;
-    FlattenForExport(e, *e.Work->Images()[index], picture);
+    FlattenIconImage(image, picture, ExportBackground(e, image));
     TBitmapFix32 jpeg;
     jpeg.Bitmap().Assign(picture);
     SaveGraphicAsJpeg(jpeg, 100, path);
@@ -444,18 +469,17 @@ void ExportTiff(const TItemExport& e, int index, const QString& path)
 {
     const TIconImage& image = *e.Work->Images()[index];
     const int bits = image.GetBitsPerPixel();
+    const TColor background = ExportBackground(e, image);
     TBitmap picture;
-    if (bits == 1) {
-        TBitmap flat;
-        image.Render(&flat, nullptr, e.Background(1), nullptr);
-        // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette.
-        picture.SetPixelFormat(pf4bit);
-        picture.SetSize(flat.Width(), flat.Height());
-        for (int y = 0; y < flat.Height(); ++y)
-            for (int x = 0; x < flat.Width(); ++x)
-                WriteColor(picture, x, y, ReadColor(flat, x, y));
+    if (bits == 8) {
+        RenderIconImageOnColor(image, picture, background);
     } else {
-        image.Render(&picture, nullptr, e.Background(bits), nullptr);
+        FlattenIconImage(image, picture, background);
+        // TIFF readers handle 4-bit pictures better than 1-bit ones with a palette; a 4-bit
+        // image stays 4 bits deep while the background leaves it 16 colours or fewer.
+        TBitmap packed;
+        if (bits < 8 && PackInFourBits(picture, packed))
+            picture.Swap(packed);
     }
     SaveBitmapAsTiff(path, picture);
 }
@@ -1344,9 +1368,12 @@ void SaveImageAsTga(const TIconImage& image, const QString& fileName)
         png.Assign(combined);
         SavePngAsTga(png, fileName, 32, true);
     } else {
-        colour.SetPixelFormat(pf24bit);
+        // An opaque palette image stays colour-mapped with its own palette; deeper ones are RGB.
+        const int bits = image.GetBitsPerPixel();
+        if (!IsPaletteFormat(colour.PixelFormat()) || bits > 8)
+            colour.SetPixelFormat(pf24bit);
         png.Assign(colour);
-        SavePngAsTga(png, fileName, 24, false);
+        SavePngAsTga(png, fileName, IsPaletteFormat(colour.PixelFormat()) ? bits : 24, false);
     }
 }
 

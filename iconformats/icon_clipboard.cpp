@@ -1,6 +1,7 @@
 // Icons on the clipboard: the private icon format beside a plain bitmap, and the order in which
 // a paste looks at the private format, PNG data, other images and SVG data.
 #include "iconformats/icon.h"
+#include "iconformats/picturewriters.h"
 #include "iconformats/iconlibrary.h"
 
 #include "foundation/clipboard.h"
@@ -85,8 +86,9 @@ void CopyBitmapToClipboardAsIcon(const TBitmap& display, const TBitmap& colour, 
 void CopyIconImageToClipboard(const TIconImage& image, TColor background, bool clearFirst) {
     TIcon icon;
     icon.Images().Add(image.CreateCopy());
+    // Drawn as the saved pictures are: the background itself, not the palette's nearest colour.
     TBitmap plain;
-    image.RenderFlat(plain, background);
+    FlattenIconImage(image, plain, background);
     CopyIconAndBitmap(icon, plain, clearFirst);
 }
 

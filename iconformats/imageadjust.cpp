@@ -172,13 +172,19 @@ void RotateBitmapArbitrary(TBitmap& bitmap, TBitmap* mask, uint32_t fill, int th
     }
     const TPixelFormat format = bitmap.PixelFormat();
     const int w = bitmap.Width(), h = bitmap.Height();
-    TListLongint palette;
-    if (format == pf8bit) GetBitmapColors(bitmap, palette);
     TBitmap joined;
     ConvertImage(bitmap, mask, joined, nullptr, pf32bit, w, h, 1, threshold, false, 0, nullptr, true);
     RotateBitmap32(joined, rotated, fill, angle, smooth);
-    ConvertImage(rotated, nullptr, bitmap, mask, format, w, h, 1, threshold, false, 0,
-                 format == pf8bit ? &palette : nullptr, true);
+    if (IsPaletteFormat(format)) {
+        // A palette image keeps its palette as it stands: every pixel, the blended and the
+        // uncovered ones too, takes its nearest entry, as a quarter turn keeps every index.
+        TBitmap colour, turnedMask;
+        SplitBitmap32ToImageMask(rotated, colour, &turnedMask, true, threshold);
+        WriteBack(colour, bitmap);
+        if (mask) mask->Assign(turnedMask);
+        return;
+    }
+    ConvertImage(rotated, nullptr, bitmap, mask, format, w, h, 1, threshold, false, 0, nullptr, true);
 }
 
 void ReplaceBitmapColor(TBitmap& bitmap, TBitmap& mask, TColor from, TColor to, bool swap, int threshold) {

@@ -11,6 +11,7 @@
 #include "editors/iconeditor.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
+#include "editors/model/iconeditor_images_model.h"
 #include "editors/iconeditor_files.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
@@ -47,10 +48,12 @@ namespace {
 
 void TLibraryItemCommands::NewItem()
 {
-    std::unique_ptr<TBitmap> bitmap;
+    // The blank image is made as File > New makes it: black under a full mask, so every pixel
+    // starts transparent (white under the mask would show inverted).
+    TBitmap bitmap;
     if (window_.IsImageList && info_.Kind == TDocumentKind::IconLibrary) {
-        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(window_.ImageListInfo.BPP), window_.ImageListInfo.PalFile,
-                                          window_.ImageListInfo.Width, window_.ImageListInfo.Height, clWhite);
+        MakeBlankImage(bitmap, window_.ImageListInfo.Width, window_.ImageListInfo.Height, window_.ImageListInfo.BPP,
+                       window_.ImageListInfo.PalFile, false);
     } else if (TAppWindows* windows = window_.KeptWindows(); settings_.Images.ChooseInitalImageFormat && windows) {
         TNewImageDialog& dialog = NewImageForm(*windows);
         dialog.Module = window_.DataModule();
@@ -63,14 +66,18 @@ void TLibraryItemCommands::NewItem()
         if (ExecDialog(dialog, window_.DialogRunner) != QDialog::Accepted)
             return;
         settings_.Images.ChooseInitalImageFormat = !dialog.cbFuture->isChecked();
-        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(dialog.ChosenDepth), dialog.GetPaletteName(),
-                                          dialog.ChosenWidth, dialog.ChosenHeight, clWhite);
+        // The icon library takes named palettes as the icon editor does; the cursor library
+        // palette files only.
+        MakeBlankImage(bitmap, dialog.ChosenWidth, dialog.ChosenHeight, dialog.ChosenDepth, dialog.GetPaletteName(),
+                       info_.Kind == TDocumentKind::IconLibrary);
     } else {
-        bitmap = NewBitmapWithPaletteFile(BitsToPixelFormat(settings_.Images.NewIconBPP), settings_.Images.NewIconPal,
-                                          settings_.Images.NewIconW, settings_.Images.NewIconH, clWhite);
+        // A stored 0 stands for the defaults.
+        const TImageSettings& images = settings_.Images;
+        MakeBlankImage(bitmap, images.NewIconW > 0 ? images.NewIconW : 32, images.NewIconH > 0 ? images.NewIconH : 32,
+                       images.NewIconBPP > 0 ? images.NewIconBPP : 24, images.NewIconPal, false);
     }
     auto item = std::make_unique<TIcon>();
-    item->Images().AddBitmap(*bitmap, nullptr, 255);
+    item->Images().AddBitmap(bitmap, nullptr, 255);
     // Names may repeat after deletions; Correct Names makes them unique.
     items_.AddIcon(QString::fromLatin1(info_.ItemPrefix) + QString::number(items_.Count() + 1), std::move(item));
     window_.ItemsChanged();

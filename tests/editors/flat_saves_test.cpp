@@ -1,21 +1,35 @@
-// Pictures without transparency written by File > Save As take the background of the image's
-// depth at every transparent pixel, whatever colours the image's palette holds: a 48 x 48 blue
-// circle with transparent corners as an icon, a cursor and a two-frame animation of 1, 4, 8, 24
-// and 32 bits (ImageMagick draws it, icotool packs it), saved as BMP, JPEG and WAP bitmap, and
-// the animation as image-list strips. The files are read back by Pillow (WAP bitmaps, which
-// Pillow does not read, by ImageMagick).
+// Pictures without transparency written by File > Save As and by a library's Icons to Folder
+// take the background of the image's depth at every transparent pixel, whatever colours the
+// image's palette holds: a 48 x 48 blue circle with transparent corners as an icon, a cursor and
+// a two-frame animation of 1, 4, 8, 24 and 32 bits (ImageMagick draws it, icotool packs it, a
+// Python writer packs it with yellow under the mask), saved as BMP, JPEG and WAP bitmap (the
+// library also as TIFF and PNG), and the animation as image-list strips. The files are read
+// back by Pillow (WAP bitmaps, which Pillow does not read, by ImageMagick).
 #include "editors/iconeditor.h"
 #include "editors/MainWindowTest.h"
 
 #include "appbase/model/settings.h"
+#include "dialogs/exportlibraryitems_dialogs.h"
+#include "dialogs/model/exportnames.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
+#include "iconformats/iconlibrary.h"
+#include "libraries/librarywindow.h"
+#include "shell/mainwindow_open.h"
 #include "support/MainModule.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +47,28 @@ const char* kAniScript = "import sys, struct\n"
                          "fram = b'fram' + b''.join(chunk(b'icon', f) for f in frames)\n"
                          "body = b'ACON' + chunk(b'anih', anih) + chunk(b'LIST', fram)\n"
                          "open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)\n";
+
+// A 48 x 48 icon of 4 or 8 bits: the circle of blue (entry 0) inside radius 20 about (24, 24),
+// every pixel outside it yellow (entry 1) under the mask.
+const char* kYellowUnderMask = R"(
+import struct, sys
+side, bits = 48, int(sys.argv[2])
+palette = [(0, 0, 255), (255, 255, 0)] + [(0, 0, 0)] * ((1 << bits) - 2)
+table = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+def inside(x, y): return (x - 24) ** 2 + (y - 24) ** 2 <= 400
+def pixels(y):
+    idx = [0 if inside(x, y) else 1 for x in range(side)]
+    if bits == 8: return bytes(idx)
+    return bytes(idx[i] << 4 | idx[i + 1] for i in range(0, side, 2))
+def mask(y):
+    v = sum(1 << (side - 1 - x) for x in range(side) if not inside(x, y))
+    return v.to_bytes(side // 8, 'big') + bytes(2)
+rows = b''.join(pixels(y) for y in reversed(range(side)))
+masks = b''.join(mask(y) for y in reversed(range(side)))
+data = struct.pack('<IiiHHIIiiII', 40, side, 2 * side, 1, bits, 0, 0, 0, 0, 0, 0) + table + rows + masks
+entry = struct.pack('<BBBBHHII', side, side, 16 if bits == 4 else 0, 0, 1, bits, len(data), 22)
+open(sys.argv[1], 'wb').write(struct.pack('<HHH', 0, 1, 1) + entry + data)
+)";
 
 struct TRgba {
     int r, g, b, a;
@@ -98,7 +134,7 @@ struct TFormat {
     int animationEntry; // of the animation editor's dialog, -1 none
 };
 constexpr TFormat kBmp{"bmp", 2, 2}, kJpeg{"jpg", 3, -1}, kWbmp{"wbmp", 10, -1}, kPngStrip{"png", -1, 3},
-    kTgaStrip{"tga", -1, 4};
+    kTgaStrip{"tga", -1, 4}, kTiff{"tif", -1, -1}, kPng{"png", 0, -1};
 
 class FlatSaves : public test::MainWindowTest {
 protected:
@@ -130,6 +166,37 @@ protected:
         const QString ani = dir.filePath(QStringLiteral("ani-%1.ani").arg(depth));
         EXPECT_TRUE(test::RunOracle(kPython, {QStringLiteral("-c"), QLatin1String(kAniScript), ani, packed, packed}, "python3"));
         return ani;
+    }
+
+    QString YellowUnderMask(int depth)
+    {
+        const QString path = dir.filePath(QStringLiteral("yellow-%1.ico").arg(depth));
+        EXPECT_TRUE(test::RunOracle(kPython, {QStringLiteral("-c"), QLatin1String(kYellowUnderMask), path,
+                                              QString::number(depth)},
+                                    "python3"));
+        return path;
+    }
+
+    // Library > Export > Icons to Folder of every item in the format, one file per item named
+    // after it; the folder written.
+    QString ExportIconsToFolder(TLibraryWindow& lib, const TFormat& format, const QString& folder)
+    {
+        QDir().mkpath(folder);
+        for (int k = 0; k < lib.Items().Count(); ++k)
+            lib.Items().GetIcon(k)->Selected = true;
+        lib.DialogRunner = [&](QDialog& d) {
+            auto* e = qobject_cast<TExportLibraryItemsDialog*>(&d);
+            if (!e)
+                return int(QDialog::Rejected); // the summary
+            e->cbDestFormat->setCurrentIndex(FindExportFormat(QLatin1String(format.ext)));
+            e->edDir->setText(folder);
+            e->cbOver->setChecked(true);
+            e->cbNameResolution->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        window->TriggerEnabled("mnExportIcons");
+        lib.DialogRunner = {};
+        return folder;
     }
 
     void SetBackground(TColor colour)
@@ -228,6 +295,97 @@ TEST_F(FlatSaves, AnimationStripsFlattenOntoTheBackgroundOfTheFirstFrame)
             }
             Close();
         }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+// Both roads, every depth, both backgrounds: the editor's File > Save As and the library's Icons
+// to Folder draw each image over the background of its depth (1-bit over the 1-bit one, 4-bit
+// over the 4-bit one, the others over the 8-bit one), whatever the palette holds and whatever
+// colour the transparent pixels keep under the mask.
+TEST_F(FlatSaves, SaveAsAndIconsToFolderFlattenAlike)
+{
+    struct TFixture {
+        QString name, path;
+        int depth;
+    };
+    std::vector<TFixture> fixtures;
+    for (int depth : {1, 4, 8, 24, 32})
+        fixtures.push_back({QStringLiteral("circle%1").arg(depth), Fixture("icon", depth), depth});
+    for (int depth : {4, 8})
+        fixtures.push_back({QStringLiteral("yellow%1").arg(depth), YellowUnderMask(depth), depth});
+    const QString libraryPath = dir.filePath(QStringLiteral("flat.icl"));
+    {
+        TIconLibrary library;
+        for (const TFixture& f : fixtures) {
+            auto icon = std::make_unique<TIcon>();
+            icon->LoadFromFile(f.path);
+            ASSERT_EQ(icon->Images().Count(), 1) << f.name.toStdString();
+            ASSERT_EQ(icon->Images()[0]->GetBitsPerPixel(), f.depth) << f.name.toStdString();
+            library.Icons.AddIcon(f.name, std::move(icon));
+        }
+        ASSERT_TRUE(library.Write32BitFile(libraryPath));
+    }
+    // Each depth its own background, so that a picture drawn over another depth's shows.
+    const TColor backs[][3] = {{clWhite, clWhite, clWhite}, {0x00FFFF, kBeige, 0xC0FFC0}};
+    for (const auto& back : backs) {
+        TColorSettings& c = test::AppSettings().Colors;
+        c.Back1bpp = back[0];
+        c.Back4bpp = back[1];
+        c.Back8bpp = back[2];
+        const auto backgroundOf = [&](int depth) { return depth == 1 ? back[0] : depth == 4 ? back[1] : back[2]; };
+        const QString tag = QStringLiteral("%1-%2").arg(back[0], 6, 16, QLatin1Char('0')).arg(back[1], 6, 16, QLatin1Char('0'));
+        for (const TFixture& f : fixtures) {
+            // Colours under the mask make the editor offer a repair: No keeps the image as the
+            // library holds it. The question runs its own loop and is answered from inside it.
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+            });
+            answer.start(20);
+            TIconEditorWindow* editor = window->Open(f.path);
+            answer.stop();
+            ASSERT_TRUE(editor) << errors.join(u'\n').toStdString();
+            for (const TFormat& format : {kBmp, kJpeg, kWbmp}) {
+                if (f.depth == 32 && format.iconEntry == kBmp.iconEntry)
+                    continue; // keeps the alpha
+                const QString name = QStringLiteral("save-%1-%2-%3").arg(f.name, tag, QLatin1String(format.ext));
+                SCOPED_TRACE(name.toStdString());
+                ExpectFlat(SaveAs(test::MainModule()->SaveIconDialog, format.iconEntry, name, format.ext), 1,
+                           backgroundOf(f.depth));
+            }
+            Close();
+        }
+        auto* lib = dynamic_cast<TLibraryWindow*>(window->main->Opening().OpenDocument(libraryPath));
+        ASSERT_TRUE(lib) << errors.join(u'\n').toStdString();
+        window->Settle();
+        ASSERT_EQ(lib->Items().Count(), int(fixtures.size()));
+        for (const TFormat& format : {kBmp, kJpeg, kWbmp, kTiff, kPng}) {
+            const QString folder =
+                ExportIconsToFolder(*lib, format, dir.filePath(QStringLiteral("lib-%1-%2").arg(tag, QLatin1String(format.ext))));
+            // The summary message closes the run.
+            EXPECT_EQ(errors.removeAll(QStringLiteral("Processed icons: %1\nSaved files: %1").arg(fixtures.size())), 1)
+                << errors.join(u'\n').toStdString();
+            for (const TFixture& f : fixtures) {
+                const QString path = folder + u'/' + f.name + u'.' + QLatin1String(format.ext);
+                SCOPED_TRACE(path.toStdString());
+                ASSERT_TRUE(QFileInfo::exists(path)) << errors.join(u'\n').toStdString();
+                if (format.ext == kPng.ext || (f.depth == 32 && format.ext == kBmp.ext)) {
+                    // Written with its transparency.
+                    if (format.ext == kPng.ext) {
+                        const TReadBack read(path);
+                        ASSERT_EQ(read.Width(), kSide);
+                        EXPECT_EQ(read.At(2, 2).a, 0);
+                        EXPECT_TRUE(Near(read.At(kSide / 2, kSide / 2), kBlue, 0));
+                    }
+                    continue;
+                }
+                ExpectFlat(path, 1, backgroundOf(f.depth));
+            }
+        }
+        window->Trigger("aFileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "editors/iconeditor_imagecmds.h"
 #include "editors/EditorHarness.h"
 #include "editors/MainHarness.h"
+#include "editors/WindowInput.h"
 
 #include "canvas/pixelcanvas_widget.h"
 #include "canvas/layer_dialogs.h"
@@ -43,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace glint {
 namespace {
@@ -444,6 +446,119 @@ TEST(EditorLayers, ClickingAnotherLayerWritesAFloatingPasteIntoTheLayerLeft)
     const TBitmap& now = box.Layers()->GetLayer(1)->Bitmap();
     for (int y = 0; y < now.Height(); ++y)
         ASSERT_EQ(memcmp(now.ScanLine(y), below.ScanLine(y), size_t(now.Width()) * 4), 0) << "row " << y;
+}
+
+// A selection of Layer 1 dragged and moved, no click outside it, then a layer command: the move
+// lands in Layer 1 first, as a click on another row lands it, and the layers the command adds,
+// copies, hides or moves hold it nowhere else. Layer 1 is the picture of a blue icon with a red
+// 8 x 6 block at (4, 4), under an empty layer "Top"; the block is moved by (10, 10).
+TEST(EditorLayers, EveryLayerCommandLandsAMovedSelectionInItsOwnLayerFirst)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(test::MainWithEditors&, TIconEditorWindow&)> run;
+        bool layerOneStays; // the command leaves Layer 1 in the list
+    };
+    const auto popupItem = [](const char* item) {
+        return [item](test::MainWithEditors& w, TIconEditorWindow& e) {
+            auto* action = e.findChild<QAction*>(QLatin1String(item));
+            ASSERT_TRUE(action) << item;
+            action->trigger();
+            w.Settle();
+        };
+    };
+    const TCase cases[] = {
+        {"Insert New Layer (Ctrl+I)",
+         [](test::MainWithEditors& w, TIconEditorWindow& e) {
+             e.DialogRunner = AnswerNewLayer(QStringLiteral("Fresh"));
+             test::Key(w, e, Qt::Key_I);
+         },
+         true},
+        {"Duplicate Layer (Ctrl+D)", [](test::MainWithEditors& w, TIconEditorWindow& e) { test::Key(w, e, Qt::Key_D); },
+         true},
+        {"Delete Layer (Ctrl+Del)",
+         [](test::MainWithEditors& w, TIconEditorWindow& e) {
+             test::AppSettings().Confirm.ConfirmDLFI = false;
+             test::Key(w, e, Qt::Key_Delete);
+             test::AppSettings().Confirm.ConfirmDLFI = true;
+         },
+         false},
+        {"Visible Layer (popup)", popupItem("pmLayerShow"), true},
+        {"Layer Properties (menu)",
+         [](test::MainWithEditors& w, TIconEditorWindow& e) {
+             e.DialogRunner = [](QDialog& d) {
+                 d.done(QDialog::Accepted);
+                 return int(QDialog::Accepted);
+             };
+             w.TriggerEnabled("mnToolsLayerProps");
+         },
+         true},
+        {"Layer Properties (popup)", popupItem("pmLayerProps"), true},
+        // The row dropped above the other one: what the list's drop runs.
+        {"Move layer (drop in the list)",
+         [](test::MainWithEditors& w, TIconEditorWindow& e) {
+             e.List().MoveImageRow(1, 0);
+             w.Settle();
+         },
+         true},
+    };
+    // An error the program shows (a step refused on a hidden layer) is collected, not shown.
+    QStringList shown;
+    SetExceptionHandler([&](const QString& m) { shown << m; });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        test::MainWithEditors w;
+        TIconEditorWindow* editor = w.Open(test::RedBlockIcon(dir), 8);
+        ASSERT_TRUE(editor);
+        w.TriggerEnabled("aViewLayers");
+        editor->DialogRunner = AnswerNewLayer(QStringLiteral("Top"));
+        w.TriggerEnabled("aDrawNew");
+        editor->DialogRunner = [](QDialog& d) {
+            d.done(QDialog::Accepted);
+            return int(QDialog::Accepted);
+        };
+        TPixelCanvas& box = editor->Canvas().Box();
+        ASSERT_EQ(box.Layers()->Count(), 2);
+        test::ClickRow(w, *editor, 1);
+        ASSERT_EQ(box.CurrentLayer(), 1);
+        test::Drag(w, *editor, "aToolSelector", 4, 4, 11, 9);
+        test::DragSelection(w, *editor, 10, 10);
+        ASSERT_TRUE(box.Selection().FrameActive);
+        ASSERT_EQ(box.Selection().DestRect.Left, 14);
+
+        c.run(w, *editor);
+        EXPECT_FALSE(box.Selection().FrameActive) << "written in";
+
+        const auto isRed = [](const TBitmap& b, int x, int y) { return (ReadColor(b, x, y) & 0xFFFFFF) == 0x0000FF; };
+        const TIconLayersList& layers = *box.Layers();
+        bool layerOne = false;
+        for (int i = 0; i < layers.Count(); ++i) {
+            const TIconLayer& layer = *layers.GetLayer(i);
+            const TBitmap& b = layer.Bitmap();
+            int red = 0;
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < b.Width(); ++x)
+                    red += isRed(b, x, y);
+            SCOPED_TRACE(layer.Name.toStdString());
+            if (layer.Name == QStringLiteral("Layer 1")) {
+                layerOne = true;
+                EXPECT_EQ(red, 48);
+                EXPECT_TRUE(isRed(b, 15, 15)) << "moved";
+                EXPECT_FALSE(isRed(b, 5, 5)) << "moved away";
+            } else if (red > 0) {
+                // Only a copy of Layer 1 made after the move holds the block, where it was moved.
+                EXPECT_EQ(red, 48);
+                EXPECT_TRUE(isRed(b, 15, 15));
+                EXPECT_FALSE(isRed(b, 5, 5));
+            }
+        }
+        EXPECT_EQ(layerOne, c.layerOneStays);
+        EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+        shown.clear();
+        editor->SetModified(false);
+    }
+    SetExceptionHandler({});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "foundation/clipboard.h"
 #include "graphics/bitmapops.h"
 #include "iconformats/icon.h"
+#include "iconformats/picturewriters.h"
 #include "iconformats/pngimage.h"
 #include "platform/paintcanvas.h"
 #include "platform/bitmap.h"
@@ -77,9 +78,10 @@ TEST_F(IconClipboard, EveryDepthComesBackIdentical) {
         const auto image = DepthImage(bits);
         CopyIconImageToClipboard(*image, clLime, true);
 
-        // The plain bitmap other programs read is the image flattened over the background.
+        // The plain bitmap other programs read is the image flattened over the background as
+        // the saved pictures are: the background itself, not a palette's nearest colour.
         TBitmap flat;
-        image->RenderFlat(flat, clLime);
+        FlattenIconImage(*image, flat, clLime);
         EXPECT_EQ(RusClipboard().GetImage().convertToFormat(QImage::Format_ARGB32), Argb(flat));
 
         TIcon icon;
