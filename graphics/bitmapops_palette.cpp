@@ -236,6 +236,44 @@ bool BitmapHasColor(const TBitmap& bitmap, TColor color) {
 
 // ---- exact palettes and room for the mask ----
 
+namespace {
+
+// The palette entry of each colour met so far, found by a table per channel: red picks a table of
+// greens, green one of blues, blue holds the entry. An exact palette has at most 256 colours, so
+// at most 257 tables of each kind are made; a look-up is three reads, with no hashing.
+class TExactPaletteIndex {
+public:
+    TExactPaletteIndex() { greens_.reserve(8); blues_.reserve(8); }
+    // The entry of colour value c (0x00BBGGRR), or -1 when it was not met.
+    int Find(int32_t c) const {
+        const uint16_t g = red_[size_t(c & 0xFF)];
+        if (g == 0) return -1;
+        const uint16_t b = greens_[size_t(g - 1)][size_t((c >> 8) & 0xFF)];
+        if (b == 0) return -1;
+        return int(blues_[size_t(b - 1)][size_t((c >> 16) & 0xFF)]) - 1;
+    }
+    void Add(int32_t c, int entry) {
+        uint16_t& g = red_[size_t(c & 0xFF)];
+        if (g == 0) {
+            greens_.emplace_back();
+            g = uint16_t(greens_.size());
+        }
+        uint16_t& b = greens_[size_t(g - 1)][size_t((c >> 8) & 0xFF)];
+        if (b == 0) {
+            blues_.emplace_back();
+            b = uint16_t(blues_.size());
+        }
+        blues_[size_t(b - 1)][size_t((c >> 16) & 0xFF)] = uint16_t(entry + 1);
+    }
+
+private:
+    using TTable = std::array<uint16_t, 256>; // 0: none, else 1 + the table or entry
+    TTable red_{};
+    std::vector<TTable> greens_, blues_;
+};
+
+} // namespace
+
 bool ConvertToExactPalette(const TBitmap& sourceIn, TBitmap& target, bool reserveBlackWhite, bool fill) {
     std::unique_ptr<TBitmap> snapshot;
     const TBitmap* source = &sourceIn;
@@ -244,28 +282,34 @@ bool ConvertToExactPalette(const TBitmap& sourceIn, TBitmap& target, bool reserv
         source = snapshot.get();
     }
     TListLongint list;
-    std::unordered_map<int32_t, int> index;
+    TExactPaletteIndex index;
     if (reserveBlackWhite) {
-        list.Add(kBlack);
-        list.Add(kWhite);
-        index[kBlack] = 0;
-        index[kWhite] = 1;
+        index.Add(kBlack, list.Add(kBlack));
+        index.Add(kWhite, list.Add(kWhite));
     }
     target.SetSize(0, 0);
     target.SetPixelFormat(pf8bit);
     target.SetSize(source->Width(), source->Height());
     std::vector<uint32_t> row(size_t(source->Width()));
+    // Runs of one colour skip the look-up.
+    int32_t last = -1;
+    int lastEntry = 0;
     for (int y = 0; y < source->Height(); ++y) {
         ReadRowBGRA(*source, y, row.data());
         uint8_t* out = target.ScanLine(y);
         for (int x = 0; x < source->Width(); ++x) {
             const int32_t c = int32_t(SwapRB(row[size_t(x)] & 0xFFFFFF));
-            auto it = index.find(c);
-            if (it == index.end()) {
-                if (list.Count() >= 256) return false;
-                it = index.emplace(c, list.Add(c)).first;
+            if (c != last) {
+                int entry = index.Find(c);
+                if (entry < 0) {
+                    if (list.Count() >= 256) return false;
+                    entry = list.Add(c);
+                    index.Add(c, entry);
+                }
+                last = c;
+                lastEntry = entry;
             }
-            out[x] = uint8_t(it->second);
+            out[x] = uint8_t(lastEntry);
         }
     }
     if (fill) FillWithDefaultColors(list, 256);

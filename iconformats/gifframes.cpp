@@ -126,7 +126,7 @@ struct TColourPixels {
 };
 
 template <typename Pixels>
-void Compose(const Pixels& pixels, TFrameList& list) {
+void Compose(const Pixels& pixels, TFrameList& list, int most) {
     using Pixel = typename Pixels::Pixel;
     const TGIFImage& gif = pixels.gif;
     // Screen point (x, y) is canvas point (x - x0, y - y0).
@@ -147,7 +147,7 @@ void Compose(const Pixels& pixels, TFrameList& list) {
     };
     TFrameState state;
     std::array<Pixel, 256> lookup;
-    for (int i = 0; i < gif.ImageCount(); ++i) {
+    for (int i = 0, made = 0; i < gif.ImageCount() && made < most; ++i) {
         const TGIFSubImage& frame = gif.Images(i);
         const TGIFGraphicControlExtension* gce = frame.GraphicControl();
         if (gce) {
@@ -178,6 +178,7 @@ void Compose(const Pixels& pixels, TFrameList& list) {
         for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), mask.data() + size_t(y) * size_t(w), size_t(w));
         item->Delay = gce ? gce->Delay : 30;
         list.push_back(std::move(item));
+        ++made;
 
         // Restoring to the background clears only the frame's own rectangle.
         if (disposal == 2) fill(c, state.transparent, state.transparentIndex);
@@ -187,14 +188,14 @@ void Compose(const Pixels& pixels, TFrameList& list) {
 
 } // namespace
 
-bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason) {
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason, int most) {
     if (!picture || !list) return false;
     try {
         if (picture->ImageCount() == 0 || picture->Width() <= 0 || picture->Height() <= 0) return false;
         bool ownMaps = picture->GlobalColorMap.empty();
         for (int i = 0; i < picture->ImageCount() && !ownMaps; ++i) ownMaps = !picture->Images(i).ColorMap.empty();
-        if (ownMaps) Compose(TColourPixels{*picture}, *list);
-        else Compose(TIndexPixels{*picture}, *list);
+        if (ownMaps) Compose(TColourPixels{*picture}, *list, most);
+        else Compose(TIndexPixels{*picture}, *list, most);
         return true;
     } catch (const Exception& e) {
         list->clear();

@@ -5,6 +5,7 @@
 #include "iconformats/gifimage.h"
 #include "platform/bitmap.h"
 #include <QString>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -29,7 +30,9 @@ using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
 // may hold at most 2^25 pixels: past that they hold only the rectangle the frames draw on, and
 // when that too passes the cap the GIF is refused before any frame is made.
 // reason, when given, receives why composing failed (empty when there was nothing to compose).
-bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason = nullptr);
+// most stops after that many items: a caller that takes the first frame composes no other (the
+// cap still counts every frame, so the same pictures are refused).
+bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason = nullptr, int most = INT_MAX);
 
 // True when the GIF file holds another block after its first frame (extensions and image). Errors
 // of opening the file and of data that is no GIF reach the caller.

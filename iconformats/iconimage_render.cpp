@@ -152,6 +152,25 @@ void AndXorOnto(const TBitmap& colour, const TBitmap& mask, TBitmap& target, int
 // A 32-bit image composited over the target at (x, y).
 void BlendOnto(const TBitmap& image, TBitmap& target, int x0, int y0) {
     const bool wide = target.PixelFormat() == pf32bit;
+    // The frames of a flattened animation land on 24-bit targets: a row at a time there.
+    if (target.PixelFormat() == pf24bit && image.BitsPerPixel() == 32) {
+        const int first = std::max(0, -x0), last = std::min(image.Width(), target.Width() - x0);
+        for (int y = 0; y < image.Height(); ++y) {
+            const int ty = y0 + y;
+            if (ty < 0 || ty >= target.Height()) continue;
+            const uint8_t* in = image.ScanLine(y);
+            uint8_t* out = target.ScanLine(ty);
+            for (int x = first; x < last; ++x) {
+                uint8_t* p = out + 3 * (x0 + x);
+                const uint32_t under = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | 0xFF000000u;
+                const uint32_t blended = BlendPixelOver(GetU32LE(in + 4 * x), under);
+                p[0] = uint8_t(blended);
+                p[1] = uint8_t(blended >> 8);
+                p[2] = uint8_t(blended >> 16);
+            }
+        }
+        return;
+    }
     for (int y = 0; y < image.Height(); ++y) {
         const int ty = y0 + y;
         if (ty < 0 || ty >= target.Height()) continue;
@@ -170,9 +189,12 @@ void BlendOnto(const TBitmap& image, TBitmap& target, int x0, int y0) {
 }
 
 void Underlay(TBitmap& image, TColor background) {
+    if (image.BitsPerPixel() != 32) return;
     const uint32_t under = ColorToOpaquePixel(ColorToRGB(background) & 0xFFFFFF);
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) SetPixel32(image, x, y, BlendPixelOver(GetPixel32(image, x, y), under));
+    for (int y = 0; y < image.Height(); ++y) {
+        uint8_t* row = image.ScanLine(y);
+        for (int x = 0; x < image.Width(); ++x) PutU32LE(row + 4 * x, BlendPixelOver(GetU32LE(row + 4 * x), under));
+    }
 }
 
 } // namespace

@@ -83,7 +83,7 @@ void GifFirstFrame(const TGIFImage& gif, TBitmap& bitmap) {
     bitmap.Clear();
     TFrameList frames;
     QString reason;
-    if (!ComposeGifFrames(&gif, &frames, &reason)) {
+    if (!ComposeGifFrames(&gif, &frames, &reason, 1)) {
         if (!reason.isEmpty()) throw EInvalidGraphic(reason);
         return;
     }

@@ -170,7 +170,7 @@ void AddMacIconImages(TIcon& icon, const QString& fileName) {
 namespace {
 
 void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString& ext, bool allowLarge,
-                             int& width, int& height) {
+                             int& width, int& height, std::unique_ptr<TGraphic>* refused) {
     // A large picture that is refused is not decoded where its header tells the size.
     const TFileFormat* format = FileFormatOfExtension(ext);
     if (!allowLarge && format && format->PeekSides) {
@@ -186,7 +186,10 @@ void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString
     graphic->LoadFromFile(fileName);
     width = graphic->Width();
     height = graphic->Height();
-    if (IsLarge(width, height) && !allowLarge) return;
+    if (IsLarge(width, height) && !allowLarge) {
+        if (refused) *refused = std::move(graphic);
+        return;
+    }
     auto* bitmapPicture = dynamic_cast<TBitmapGraphic*>(graphic.get());
     if (bitmapPicture && !dynamic_cast<TJPEGImage*>(graphic.get())) {
         icon.Images().AddBitmap(bitmapPicture->Bitmap(), nullptr);
@@ -221,7 +224,8 @@ void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString
 
 } // namespace
 
-void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height) {
+void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height,
+                         std::unique_ptr<TGraphic>* refused) {
     // Icon files whatever their name, and whatever their images' sizes, as File > Open reads them.
     if (AddIconFileImages(icon, fileName)) return;
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -234,7 +238,7 @@ void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, 
     } else if (ext == QLatin1String("ai") || ext == QLatin1String("pdf") || ext == QLatin1String("svg")) {
         AppendVectorFile(icon, fileName);
     } else {
-        AppendRegisteredPicture(icon, fileName, ext, allowLarge, width, height);
+        AppendRegisteredPicture(icon, fileName, ext, allowLarge, width, height, refused);
     }
 }
 

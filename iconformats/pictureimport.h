@@ -2,6 +2,7 @@
 // Picture files into icon images: the dispatcher by extension, PNG data URIs, SVG drawing at the
 // document's own size and the bridge that has Inkscape export vector files as PNG.
 #include <QByteArray>
+#include <memory>
 #include <QSize>
 #include <QString>
 #include "platform/registry.h"
@@ -11,6 +12,7 @@ namespace glint {
 
 class TIcon;
 class TBitmap;
+class TGraphic;
 
 // A side above this makes a picture large; large pictures are added only when allowed.
 constexpr int LargePictureSide = 256;
@@ -20,7 +22,10 @@ constexpr int DataUriAlphaThreshold = 96;
 // Appends the images of a picture file by its extension; an icon, cursor or ANI file told by its
 // head gives all its images. width and height get the picture's size where the format gives one
 // (not icon files, icns, rsrc, b64, vectors). A large picture refused adds nothing; errors propagate.
-void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height);
+// When refused is given, a picture decoded and then refused as large is handed back there, for
+// the sized imports below to take rather than read the file again.
+void LoadImageFileToIcon(TIcon& icon, const QString& fileName, bool allowLarge, int& width, int& height,
+                         std::unique_ptr<TGraphic>* refused = nullptr);
 
 // The readers the import by name takes for formats of their own (the entries' ImportByName):
 // a wireless bitmap, an X pixmap with its mask, an X bitmap (always added, with its hot spot), the
@@ -124,10 +129,12 @@ void AppendMetafileSized(TIcon& icon, const QString& fileName, int width, int he
                          int threshold, int filter);
 // The picture stretched into its placement, transparency as drawn on black and on white. wbmp and
 // xpm keep their pixel format; xbm, data URIs, icon and Mac icon files and vectors keep their own size.
-void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect);
+// decoded: the file's picture as LoadImageFileToIcon refused it, taken in place of reading the file.
+void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                              TGraphic* decoded = nullptr);
 // The picture resampled with the filter into its placement on a transparent width x height image,
 // split at the threshold into image and mask.
 void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
-                                int threshold, int filter);
+                                int threshold, int filter, TGraphic* decoded = nullptr);
 
 } // namespace glint

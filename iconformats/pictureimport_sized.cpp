@@ -21,6 +21,7 @@
 #include "platform/bitmapgraphic.h"
 #include "platform/paintcanvas.h"
 #include "platform/graphic.h"
+#include <climits>
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
@@ -47,20 +48,20 @@ void CheckRequestedSize(int width, int height) {
 
 // Composed frames of the GIF; empty when there is nothing to compose. A GIF refused while
 // composing (too many composed pixels) raises its reason, so the user learns why.
-TFrameList GifFrames(const TGIFImage& gif) {
+TFrameList GifFrames(const TGIFImage& gif, int most = INT_MAX) {
     TFrameList frames;
     QString reason;
-    if (!ComposeGifFrames(&gif, &frames, &reason) && !reason.isEmpty())
+    if (!ComposeGifFrames(&gif, &frames, &reason, most) && !reason.isEmpty())
         throw EInvalidGraphic(reason);
     return frames;
 }
 
 // The reader's error names the cause (a screen past the cap, damaged data): it reaches the
 // caller, which would otherwise take the file for no picture at all.
-TFrameList GifFrames(const QString& fileName) {
+TFrameList GifFrames(const QString& fileName, int most = INT_MAX) {
     TGIFImage gif;
     gif.LoadFromFile(fileName);
-    return GifFrames(gif);
+    return GifFrames(gif, most);
 }
 
 const TFrameItem& FirstFrame(const TFrameList& frames) {
@@ -358,7 +359,7 @@ const TFileFormat* SizedImport(const QString& ext) {
 int GifDelayToRate(int delay) { return int(std::lround((delay < 1 ? 10 : delay) * 0.6)); }
 
 void AddGifPicture(TIcon& icon, const TGIFImage& gif) {
-    const TFrameList frames = GifFrames(gif);
+    const TFrameList frames = GifFrames(gif, 1);
     const TFrameItem& frame = FirstFrame(frames);
     TBitmap image, mask;
     FrameMask(frame, mask);
@@ -392,7 +393,7 @@ void AddGifImageSized(TIcon& icon, const QString& fileName, int width, int heigh
     TGIFImage gif;
     gif.LoadFromFile(fileName);
     if (gif.Width() == width && gif.Height() == height) return AddGifPicture(icon, gif);
-    const TFrameList frames = GifFrames(gif);
+    const TFrameList frames = GifFrames(gif, 1);
     TBitmap picture, colour, image, mask;
     FrameToBitmap32(FirstFrame(frames), picture);
     StretchAndCapture(picture, width, height, keepAspect, colour, mask);
@@ -408,7 +409,7 @@ void AddGifImageResized(TIcon& icon, const QString& fileName, int width, int hei
     TGIFImage gif;
     gif.LoadFromFile(fileName);
     if (gif.Width() == width && gif.Height() == height) return AddGifPicture(icon, gif);
-    const TFrameList frames = GifFrames(gif);
+    const TFrameList frames = GifFrames(gif, 1);
     TBitmap picture, canvas, image, mask;
     FrameToBitmap32(FirstFrame(frames), picture);
     ResampleIntoPlacement(picture, width, height, keepAspect, std::clamp(filter, 1, 8), canvas);
@@ -419,7 +420,7 @@ void AddGifImageResized(TIcon& icon, const QString& fileName, int width, int hei
 }
 
 void LoadGifToBitmap(const QString& fileName, TBitmap& image, TBitmap* mask) {
-    const TFrameList frames = GifFrames(fileName);
+    const TFrameList frames = GifFrames(fileName, 1);
     TBitmap picture, difference;
     FrameToBitmap32(FirstFrame(frames), picture);
     CaptureOnBlackAndWhite(picture, image, mask ? *mask : difference);
@@ -520,7 +521,8 @@ void AddXpmImageResized(TIcon& icon, const QString& fileName, int width, int hei
     AddGraphicResized(icon, image, &mask, width, height, keepAspect, threshold, filter);
 }
 
-void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect) {
+void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
+                              TGraphic* decoded) {
     CheckRequestedSize(width, height);
     if (AddIconFileImages(icon, fileName)) return;
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -532,9 +534,10 @@ void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, i
     } else if (IsVector(ext)) {
         AppendVectorFileSized(icon, fileName, width, height, keepAspect);
     } else {
-        std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
+        std::unique_ptr<TGraphic> read = decoded ? nullptr : LoadRegisteredPicture(fileName, ext);
+        TGraphic& graphic = decoded ? *decoded : *read;
         TBitmap picture, image, mask;
-        PictureImage(*graphic, fileName, picture, width, height);
+        PictureImage(graphic, fileName, picture, width, height);
         if (picture.Empty()) return;
         ToBitmap32(picture);
         StretchAndCapture(picture, width, height, keepAspect, image, mask);
@@ -543,8 +546,8 @@ void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, i
 }
 
 void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width, int height, bool keepAspect,
-                                int threshold, int filter) {
-    if (filter == 0) return LoadImageFileToIconSized(icon, fileName, width, height, keepAspect);
+                                int threshold, int filter, TGraphic* decoded) {
+    if (filter == 0) return LoadImageFileToIconSized(icon, fileName, width, height, keepAspect, decoded);
     CheckRequestedSize(width, height);
     if (AddIconFileImages(icon, fileName)) return;
     filter = std::clamp(filter, 1, 8);
@@ -556,14 +559,15 @@ void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width,
         return LoadImageFileToIcon(icon, fileName, true, w, h);
     }
     if (IsVector(ext)) return AppendVectorFileSized(icon, fileName, width, height, keepAspect);
-    std::shared_ptr<const TBitmap> picture = LastPicture().Find(fileName);
+    std::shared_ptr<const TBitmap> picture = decoded ? nullptr : LastPicture().Find(fileName);
     if (!picture) {
-        std::unique_ptr<TGraphic> graphic = LoadRegisteredPicture(fileName, ext);
+        std::unique_ptr<TGraphic> read = decoded ? nullptr : LoadRegisteredPicture(fileName, ext);
+        TGraphic* graphic = decoded ? decoded : read.get();
         if (const TBitmap* plain = PlainBitmap(*graphic))
             return AddGraphicResized(icon, *plain, nullptr, width, height, keepAspect, threshold, filter);
         auto loaded = std::make_shared<TBitmap>();
-        if (auto* gif = dynamic_cast<TGIFImage*>(graphic.get())) {
-            const TFrameList frames = GifFrames(*gif);
+        if (auto* gif = dynamic_cast<TGIFImage*>(graphic)) {
+            const TFrameList frames = GifFrames(*gif, 1);
             FrameToBitmap32(FirstFrame(frames), *loaded);
         } else {
             PictureImage(*graphic, fileName, *loaded, width, height);
@@ -571,7 +575,7 @@ void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width,
         }
         if (loaded->Empty()) return;
         // Pictures of several sizes give another image for another size.
-        if (!dynamic_cast<TIconProject*>(graphic.get()) && !dynamic_cast<TExIconCursor*>(graphic.get()))
+        if (!dynamic_cast<TIconProject*>(graphic) && !dynamic_cast<TExIconCursor*>(graphic))
             LastPicture().Remember(fileName, loaded);
         picture = loaded;
     }

@@ -22,6 +22,7 @@
 #include "iconformats/tgaimageen.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
+#include "platform/graphic.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,12 +169,14 @@ void ImportOtherKind(TIcon& target, const QString& caption, const QString& fileN
         RaiseNoImage(fileName);
     int width = 0, height = 0;
     const int before = target.Images().Count();
-    LoadImageFileToIcon(target, fileName, false, width, height);
+    // A picture refused as large is sized from its one decoding: the file is read once.
+    std::unique_ptr<TGraphic> refused;
+    LoadImageFileToIcon(target, fileName, false, width, height, &refused);
     TSizeAnswer size;
     if (target.Images().Count() == before && width > 0 && height > 0 &&
         AskSize(q, caption, width, height, size, outcome))
         LoadImageFileToIconResized(target, fileName, size.Width, size.Height, size.KeepAspect,
-                                   PictureAlphaThreshold, size.Filter);
+                                   PictureAlphaThreshold, size.Filter, refused.get());
 }
 
 void RepairIfAsked(TIcon& icon, const TImportQuestions& q)

@@ -186,7 +186,7 @@ TEST(PngUnderAnyNameX11, DISABLED_AnotherProgramsPngPastes)
     offer.setStandardErrorFile(QProcess::nullDevice());
     offer.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "application/x-foo", "-i",
                                           dir.filePath(QStringLiteral("yellow20.png"))});
-    ASSERT_TRUE(offer.waitForFinished(20000));
+    ASSERT_TRUE(offer.waitForFinished(test::kToolHangMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [] {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData();

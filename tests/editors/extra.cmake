@@ -7,3 +7,5 @@ target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/glintui_autogen
 add_dependencies(${target} shape_data)
 # The program itself is started on a file of every kind it opens.
 add_dependencies(${target} glintmark)
+# The Windows modules of every shape (support/ModuleShapes.h).
+add_dependencies(${target} module_shapes)

@@ -22,6 +22,7 @@
 #include "platform/bitmap_qt.h"
 #include "support/LibraryScanHost.h"
 #include "support/MainModule.h"
+#include "support/Oracle.h"
 
 #include "ui_fmImportImage.h"
 #include "ui_fmUniteFilesToIcon.h"
@@ -253,7 +254,7 @@ TEST_F(IconFileImport, IconFilesDroppedOnTheMainWindowFillANewLibrary)
     auto* library = dynamic_cast<TLibraryWindow*>(m.main->ActiveChild.data());
     ASSERT_TRUE(library);
     // The adds may finish on the library's own time: wait for the items, with a generous ceiling.
-    QDeadlineTimer ceiling(60000);
+    QDeadlineTimer ceiling(test::kToolHangMs);
     while (library->Items().Count() < int(std::size(kIconFiles)) && !ceiling.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();

@@ -298,8 +298,10 @@ TEST(OpenOnce, EachFileIsOpenedOnceAndItsImagesAreRead)
     // 16-bit modules of icons and of cursors, under and over 1 MB, the images of their groups
     // compared with what wrestool reads.
     for (const char* name : {"ne-icons-mid", "ne-icons-large", "ne-cursors-mid", "ne-cursors-large"}) {
-        const test::TModuleShape& shape = test::TModuleShapes::Get().Named(QLatin1String(name));
         SCOPED_TRACE(name);
+        const test::TModuleShape* named = test::TModuleShapes::Get().Named(QLatin1String(name));
+        ASSERT_TRUE(named);
+        const test::TModuleShape shape = test::CopyOf(*named, dir.path());
         OpenCounter counter(shape.path);
         const int before = main.GetDocumentCount();
         EXPECT_TRUE(test::DropFiles(main, {shape.path}));

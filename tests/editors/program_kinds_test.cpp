@@ -235,7 +235,7 @@ TEST_F(ProgramKinds, EveryListedKindOpensInTheProgramWithItsImages)
         for (auto& [ext, process] : running) {
             SCOPED_TRACE(ext.toStdString());
             // Only a program that never shows the file ends here by the ceiling.
-            if (!process->waitForFinished(180000)) {
+            if (!process->waitForFinished(test::kChildRunHangMs)) {
                 process->kill();
                 process->waitForFinished();
             }

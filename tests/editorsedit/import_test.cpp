@@ -6,6 +6,7 @@
 #include "iconformats/aniproject.h"
 #include "iconformats/iconproject.h"
 #include "iconformats/icontransparency.h"
+#include "iconformats/pictureimport.h"
 #include "platform/exception.h"
 #include "platform/bitmap.h"
 #include "support/AllocWatch.h"
@@ -220,6 +221,39 @@ TEST(EditorImport, AnimatedCursorKeepsItsTextsOnlyWhenOpened)
     TIconProject plain;
     EXPECT_EQ(ImportFile(plain, TDocumentKind::Icon, QString(), ani, -1, sq.q).Result, ImportOk);
     EXPECT_GE(plain.Icon().Images().Count(), 3);
+}
+
+// An animated cursor whose RIFF size is off is no animated cursor to the kind test: the animation
+// editor reads it as a picture (its steps as GIF frames, one of them 300 x 300), asks for a size
+// and makes the picture at that size from the one reading of the file, as a reading afresh makes
+// it, with every filter.
+TEST(EditorImport, AnimatedCursorReadAsAPictureIsSizedFromItsOneReading)
+{
+    QTemporaryDir dir;
+    const QString ani = dir.filePath(QStringLiteral("f.ani"));
+    // The fuzz seed: the editor's kind byte, then the file.
+    test::WriteWholeFile(
+        ani, test::ReadWholeFile(QStringLiteral(GLINT_SOURCE_DIR "/fuzz/corpus/editor_open/ani_png_steps_large_frame.bin")).mid(1));
+    for (const int filter : {0, 1, 4}) {
+        SCOPED_TRACE(filter);
+        QStringList asked;
+        TImportQuestions q;
+        q.AskSize = [&](const QString& caption, int& w, int& h, bool&, int& f) {
+            asked << QStringLiteral("%1 %2x%3").arg(caption).arg(w).arg(h);
+            w = h = 48;
+            f = filter;
+            return true;
+        };
+        TAniProject opened;
+        EXPECT_EQ(OpenEditorFile(opened, TDocumentKind::Animation, ani, 0, 0, q), ImportOk);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Open and Resize Image 300x300")});
+        TIcon afresh;
+        LoadImageFileToIconResized(afresh, ani, 48, 48, true, PictureAlphaThreshold, filter);
+        ASSERT_EQ(opened.Icon().Images().Count(), 1);
+        ASSERT_EQ(afresh.Images().Count(), 1);
+        EXPECT_EQ(opened.Icon().Images()[0]->GetWidth(), 48);
+        EXPECT_TRUE(opened.Icon().Images()[0]->Data() == afresh.Images()[0]->Data());
+    }
 }
 
 TEST(EditorImport, PicturesAsLayersOfTheCurrentImage)

@@ -598,8 +598,8 @@ TEST(CompressLh5, BsdtarExtractsOurOutput) {
         test::WriteWholeFile(file, test::LhaArchive("data.bin", Encode(TCompressMethod::IDD, data), data));
         QProcess p;
         p.start("bsdtar", {"-xOf", file});
-        ASSERT_TRUE(p.waitForStarted(10000)) << "bsdtar is missing: install the Debian package libarchive-tools";
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForStarted(test::kToolHangMs)) << "bsdtar is missing: install the Debian package libarchive-tools";
+        ASSERT_TRUE(p.waitForFinished(test::kToolHangMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         EXPECT_TRUE(p.readAllStandardOutput() == data);
     }

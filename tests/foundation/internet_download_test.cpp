@@ -160,7 +160,7 @@ TEST(InternetDownload, VerifiesTlsCertificates) {
     QProcess gen;
     gen.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                           "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=127.0.0.1", "-days", "2"});
-    ASSERT_TRUE(gen.waitForFinished(120000) && gen.exitCode() == 0)
+    ASSERT_TRUE(gen.waitForFinished(test::kToolHangMs) && gen.exitCode() == 0)
         << "openssl could not make a certificate (Debian package openssl)";
 
     // A server with a self-signed certificate: the transfer must stop at verification.
@@ -168,11 +168,11 @@ TEST(InternetDownload, VerifiesTlsCertificates) {
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.start("openssl", {"s_server", "-www", "-cert", cert, "-key", key, "-accept",
                              "127.0.0.1:0", "-naccept", "1"});
-    ASSERT_TRUE(server.waitForStarted(10000)) << "openssl is missing (Debian package openssl)";
+    ASSERT_TRUE(server.waitForStarted(test::kToolHangMs)) << "openssl is missing (Debian package openssl)";
     QByteArray out;
     int port = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (port == 0 && std::chrono::steady_clock::now() < until && server.waitForReadyRead(60000)) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kToolHangMs);
+    while (port == 0 && std::chrono::steady_clock::now() < until && server.waitForReadyRead(test::kToolHangMs)) {
         out += server.readAll();
         const qsizetype at = out.indexOf("ACCEPT 127.0.0.1:");
         const qsizetype eol = at < 0 ? -1 : out.indexOf('\n', at);
@@ -202,8 +202,8 @@ TEST(InternetOnline, FalseWhenNoInterfaceIsUp) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start("unshare", {"--net", self, "--gtest_filter=InternetOnline.FalseWhenNoInterfaceIsUp"});
-    ASSERT_TRUE(child.waitForStarted(10000)) << "unshare is missing (Debian package util-linux)";
-    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(child.waitForStarted(test::kToolHangMs)) << "unshare is missing (Debian package util-linux)";
+    ASSERT_TRUE(child.waitForFinished(test::kChildRunHangMs));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
@@ -214,7 +214,7 @@ TEST(InternetOnline, FalseWhenNoInterfaceIsUp) {
 TEST(InternetOnline, TrueWhenAnInterfaceIsUp) {
     QProcess ip;
     ip.start("ip", {"-o", "addr", "show", "up"});
-    ASSERT_TRUE(ip.waitForFinished(60000) && ip.exitCode() == 0) << "ip is missing (Debian package iproute2)";
+    ASSERT_TRUE(ip.waitForFinished(test::kToolHangMs) && ip.exitCode() == 0) << "ip is missing (Debian package iproute2)";
     bool up = false;
     for (const QByteArray& line : ip.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');

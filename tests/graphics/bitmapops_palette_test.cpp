@@ -7,6 +7,7 @@
 #include "platform/colormatch.h"
 #include "platform/paintcanvas.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 using namespace glint;
@@ -153,6 +154,63 @@ TEST(Palette, ExactPaletteConversion) {
     EXPECT_EQ(few.PaletteColor(0), TColor(0x123456));
     EXPECT_EQ(few.PaletteColor(1), clBlack);
     EXPECT_EQ(few.PaletteColor(2), clMaroon);
+}
+
+// Exact palettes hold the colours in the order the rows first show them, after black and white
+// when those are reserved, and every pixel keeps its colour; one colour past 256 refuses. The
+// images mix colours that share a red or a green, runs, black and white among them.
+TEST(Palette, ExactPaletteKeepsFirstAppearanceOrder) {
+    struct Case {
+        const char* name;
+        int width, height, colours;
+        uint32_t mixing; // how far apart the channels of neighbouring colours are
+        bool reserve, fill;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"one colour", 7, 3, 1, 1, false, false, true},
+        {"black and white met late", 9, 9, 20, 0x010101, true, true, true},
+        {"one red, 200 greens", 40, 10, 200, 0x000100, false, false, true},
+        {"one blue, shared reds", 33, 17, 256, 0x010003, false, true, true},
+        {"256 with 2 reserved", 32, 9, 256, 0x030201, true, false, false},
+        {"254 with 2 reserved", 32, 8, 254, 0x070503, true, false, true},
+        {"257 colours", 257, 1, 257, 0x010101, false, false, false},
+        {"runs of 5", 50, 20, 90, 0x0B0703, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap img(c.width, c.height, pf24bit);
+        std::vector<TColor> colours;
+        for (int i = 0; i < c.colours; ++i) colours.push_back(TColor((uint32_t(i) * c.mixing) & 0xFFFFFF));
+        uint32_t seed = 12345;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int at = y * c.width + x;
+                // Every colour shows at least once, the rest in runs.
+                const int pick = at < c.colours ? (c.colours - 1 - at) : int((seed >> 16) % uint32_t(c.colours));
+                WriteColor(img, x, y, colours[size_t(c.name[0] == 'r' ? at / 5 % c.colours : pick)]);
+            }
+        if (c.reserve && c.colours > 10) {
+            WriteColor(img, c.width - 1, c.height - 1, clWhite);
+            WriteColor(img, c.width - 2, c.height - 1, clBlack);
+        }
+        // What the palette must be: first appearances, row by row.
+        std::vector<TColor> expected;
+        if (c.reserve) expected = {clBlack, clWhite};
+        for (const TColor colour : Colors(img))
+            if (std::find(expected.begin(), expected.end(), colour) == expected.end()) expected.push_back(colour);
+        TBitmap t;
+        ASSERT_EQ(ConvertToExactPalette(img, t, c.reserve, c.fill), c.fits);
+        ASSERT_EQ(expected.size() <= 256, c.fits);
+        if (!c.fits) continue;
+        EXPECT_EQ(t.PixelFormat(), pf8bit);
+        EXPECT_TRUE(SameBitmapPixels(img, t));
+        ASSERT_EQ(t.PaletteSize(), 256);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(t.PaletteColor(int(i)), expected[i]) << "entry " << i;
+        if (!c.fill)
+            for (int i = int(expected.size()); i < 256; ++i) EXPECT_EQ(t.PaletteColor(i), clBlack) << "entry " << i;
+    }
 }
 
 TEST(Palette, ClearUnusedEntriesOfAShortPalette) {

@@ -6,7 +6,9 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 using namespace glint;
 using namespace glint::test;
@@ -220,6 +222,27 @@ TEST_F(GifFramer, ComposesTheWholeScreenUnlessPastTheCap) {
         EXPECT_EQ(frame->Bitmap->Width(), 305);
         EXPECT_EQ(frame->Bitmap->Height(), 23);
     }
+
+    // Asked for the first frame alone, the same first frame, and no other made.
+    for (const QString& file : {path, huge}) {
+        SCOPED_TRACE(file.toStdString());
+        TGIFImage again;
+        again.LoadFromFile(file);
+        TFrameList all, first;
+        ASSERT_TRUE(ComposeGifFrames(&again, &all));
+        ASSERT_TRUE(ComposeGifFrames(&again, &first, nullptr, 1));
+        ASSERT_EQ(first.size(), 1u);
+        for (const auto& [ours, theirs] : {std::pair{first[0]->Bitmap.get(), all[0]->Bitmap.get()},
+                                           std::pair{first[0]->Mask.get(), all[0]->Mask.get()}}) {
+            ASSERT_EQ(ours->Width(), theirs->Width());
+            ASSERT_EQ(ours->Height(), theirs->Height());
+            ASSERT_EQ(ours->PixelFormat(), theirs->PixelFormat());
+            for (int y = 0; y < ours->Height(); ++y)
+                EXPECT_EQ(std::memcmp(ours->ScanLine(y), theirs->ScanLine(y), size_t(ours->Width() * ours->BitsPerPixel() / 8)), 0)
+                    << "row " << y;
+        }
+        EXPECT_EQ(first[0]->Delay, all[0]->Delay);
+    }
 }
 
 // Frames whose drawn area, composed once per frame, would pass the cap are refused before any
@@ -246,6 +269,11 @@ TEST_F(GifFramer, RefusesTooManyComposedPixelsBeforeComposing) {
     EXPECT_EQ(watch.Count(), 0u);
     EXPECT_EQ(reason, QStringLiteral("GIF image: too many composed pixels (3 frames of 4000 x 4000 exceed the maximum "
                                      "of 33554432 pixels)"));
+    // The first frame alone is refused alike: the cap counts every frame.
+    QString firstReason;
+    EXPECT_FALSE(ComposeGifFrames(&gif, &composed, &firstReason, 1));
+    EXPECT_TRUE(composed.empty());
+    EXPECT_EQ(firstReason, reason);
 }
 
 TEST_F(GifFramer, RefusesWhatCannotBeComposed) {

@@ -646,7 +646,7 @@ int RunProbe(const QString& outDir, const QString& file, QByteArray* out) {
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start(QString(GLINT_BINARY_DIR) + "/tools/glint-probe", {"-o", outDir, file});
-    EXPECT_TRUE(probe.waitForFinished(120000));
+    EXPECT_TRUE(probe.waitForFinished(test::kToolHangMs));
     *out = probe.readAll();
     return probe.exitStatus() == QProcess::NormalExit ? probe.exitCode() : -1;
 }

@@ -7,6 +7,7 @@
 #include "platform/bitmap_qt.h"
 #include "support/GuiApp.h"
 #include "support/X11Run.h"
+#include "support/Oracle.h"
 #include "tests/iconformats/icontestutil.h"
 
 #include <QClipboard>
@@ -70,7 +71,7 @@ TEST(IconClipboardX11, DISABLED_PngOfferedByXclipPastes) {
     offer.setStandardOutputFile(QProcess::nullDevice());
     offer.setStandardErrorFile(QProcess::nullDevice());
     offer.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-i", file});
-    ASSERT_TRUE(offer.waitForFinished(20000));
+    ASSERT_TRUE(offer.waitForFinished(test::kToolHangMs));
     QElapsedTimer timer;
     timer.start();
     while ((QGuiApplication::clipboard()->ownsClipboard() || !RusClipboard().HasFormat(QStringLiteral("image/png"))) &&

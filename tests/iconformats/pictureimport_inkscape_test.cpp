@@ -27,12 +27,12 @@ protected:
     void SetUp() override {
         path_ = qgetenv("PATH");
         ResetInkscapeSearch();
-        SetInkscapeTimeout(60000);
+        SetInkscapeTimeout(test::kToolHangMs);
     }
     void TearDown() override {
         qputenv("PATH", path_);
         ResetInkscapeSearch();
-        SetInkscapeTimeout(60000);
+        SetInkscapeTimeout(test::kToolHangMs);
     }
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = dir_.filePath(name);

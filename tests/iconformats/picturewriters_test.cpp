@@ -10,6 +10,7 @@
 #include "platform/bitmapgraphic.h"
 #include "support/Raises.h"
 #include "support/Row32.h"
+#include "support/Oracle.h"
 #include <QFile>
 #include <QDir>
 #include <cmath>
@@ -163,7 +164,7 @@ TEST(PictureWriters, PngPassesPngfixAndQtReadsTheSamePixels) {
     SaveBitmapAsPng(*image, path);
     QProcess proc;
     proc.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), QStringLiteral("--warnings"), path});
-    ASSERT_TRUE(proc.waitForFinished(30000)) << "pngfix did not run: install the Debian package libpng-tools";
+    ASSERT_TRUE(proc.waitForFinished(test::kToolHangMs)) << "pngfix did not run: install the Debian package libpng-tools";
     const QByteArray report = proc.readAllStandardOutput() + proc.readAllStandardError();
     EXPECT_EQ(proc.exitCode(), 0) << report.constData();
     EXPECT_FALSE(report.contains(" ERR ")) << report.constData();

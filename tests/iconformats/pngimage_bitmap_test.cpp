@@ -143,7 +143,7 @@ TEST(PngBitmap, WrittenBitmapsPassPngfixAndQt) {
         out.close();
         QProcess proc;
         proc.start(QStringLiteral("pngfix"), {path});
-        ASSERT_TRUE(proc.waitForFinished(30000)) << "pngfix missing: install the Debian package libpng-tools";
+        ASSERT_TRUE(proc.waitForFinished(test::kToolHangMs)) << "pngfix missing: install the Debian package libpng-tools";
         EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardOutput().toStdString();
 
         QImage qt = QImage::fromData(file, "PNG").convertToFormat(QImage::Format_ARGB32);

@@ -6,6 +6,7 @@
 #include "platform/endian.h"
 #include "platform/streams.h"
 #include "support/AllocWatch.h"
+#include "support/Oracle.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,7 @@ bool PngfixAccepts(const QByteArray& file, std::string& report) {
     f.close();
     QProcess proc;
     proc.start(QStringLiteral("pngfix"), {QStringLiteral("--errors"), QStringLiteral("--warnings"), path});
-    if (!proc.waitForFinished(30000)) {
+    if (!proc.waitForFinished(test::kToolHangMs)) {
         report = "pngfix did not run: install the Debian package libpng-tools";
         return false;
     }

@@ -6,6 +6,7 @@
 #include "platform/streams.h"
 #include "support/AllocWatch.h"
 #include "support/Raises.h"
+#include "support/Oracle.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -170,7 +171,7 @@ TEST(TiffWriter, LibtiffAndImageMagickReadOurFiles) {
         SaveBitmapAsTiff(file, *c.image);
         QProcess info;
         info.start("tiffinfo", {file});
-        ASSERT_TRUE(info.waitForFinished(30000)) << "tiffinfo (libtiff-tools)";
+        ASSERT_TRUE(info.waitForFinished(test::kToolHangMs)) << "tiffinfo (libtiff-tools)";
         EXPECT_EQ(info.exitCode(), 0);
         EXPECT_EQ(info.readAllStandardError(), QByteArray());  // no warning
         QByteArray dump;

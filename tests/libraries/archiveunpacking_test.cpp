@@ -174,7 +174,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     QDir().mkpath(reference);
     QProcess bsdtar;
     bsdtar.start("bsdtar", {"-xf", zip, "-C", reference});
-    ASSERT_TRUE(bsdtar.waitForFinished(60000)) << "bsdtar did not run (libarchive-tools)";
+    ASSERT_TRUE(bsdtar.waitForFinished(test::kToolHangMs)) << "bsdtar did not run (libarchive-tools)";
     ASSERT_EQ(Tree(outside), QStringList());
 
     const QString folder = Src("into/here");

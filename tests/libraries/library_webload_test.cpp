@@ -6,6 +6,7 @@
 #include "platform/exception.h"
 #include "support/GuiApp.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Oracle.h"
 #include "webprogress.h"
 
 #include <QDir>
@@ -259,7 +260,7 @@ TEST_F(LoaderDownload, LoaderRunsWithoutShellOrOptions)
     ASSERT_TRUE(WriteLoaderStatus(start, status));
     QProcess p;
     p.start(GLINT_LOADER, {status, dir.filePath("x"), "0", "--", "--help; touch " + dir.filePath("owned")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(test::kToolHangMs));
     EXPECT_EQ(p.exitCode(), 1);
     TLoaderStatus s;
     ASSERT_TRUE(ReadLoaderStatus(s, status));
@@ -270,7 +271,7 @@ TEST_F(LoaderDownload, LoaderRunsWithoutShellOrOptions)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
     // Without the separator it does nothing.
     p.start(GLINT_LOADER, {status, dir.filePath("x"), "0", "http://127.0.0.1/"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(test::kToolHangMs));
     EXPECT_EQ(p.exitCode(), 2);
 }
 

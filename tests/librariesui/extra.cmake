@@ -10,3 +10,5 @@ add_dependencies(${target} glint-loader)
 target_compile_definitions(${target} PRIVATE GLINT_LOADER="$<TARGET_FILE:glint-loader>")
 # A test starts the program itself and ends it with SIGTERM.
 add_dependencies(${target} glintmark)
+# The Windows modules of every shape (support/ModuleShapes.h).
+add_dependencies(${target} module_shapes)

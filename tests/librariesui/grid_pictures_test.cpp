@@ -19,6 +19,7 @@
 #include "support/TempHome.h"
 #include "LibraryWindowTest.h"
 #include "support/ProgramSettings.h"
+#include "support/Oracle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -210,7 +211,7 @@ TEST_F(GridPictures, GlintShotMouseSteps)
                            QStringLiteral("--move"), at(0)};
     QProcess p;
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(test::kChildRunHangMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     auto shot = [&](int step, const char* kind) {
         const QStringList hits = QDir(out.path()).entryList(

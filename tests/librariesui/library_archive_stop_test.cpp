@@ -315,16 +315,16 @@ TEST(ProgramTerminated, SigtermWhileAnArchiveOpensLeavesNoTemporaryFolder)
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(GLINT_BINARY_DIR "/glintmark"), {zip});
-    ASSERT_TRUE(program.waitForStarted(60000));
+    ASSERT_TRUE(program.waitForStarted(test::kToolHangMs));
     QByteArray said;
     while (!said.contains("shown library reading") && program.state() == QProcess::Running &&
-           program.waitForReadyRead(120000))
+           program.waitForReadyRead(test::kChildRunHangMs))
         said += program.readAllStandardOutput();
     ASSERT_TRUE(said.contains("shown library reading")) << said.toStdString();
     // Unpacked entries are there while it reads.
     EXPECT_FALSE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(120000));
+    ASSERT_TRUE(program.waitForFinished(test::kChildRunHangMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 128 + 15);
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());

@@ -354,7 +354,7 @@ TEST_F(LibraryBatch, GlintShotSavesTheLibraryAfterGrayscaleAndConvert)
              QStringLiteral("aEditSelectAll"), QStringLiteral("--action"), QStringLiteral("mnEffectsGrayscale"),
              QStringLiteral("--action"), QStringLiteral("aFileSave"), QStringLiteral("--action"),
              QStringLiteral("aLibConvert"), QStringLiteral("--action"), QStringLiteral("aFileSaveAs")});
-    ASSERT_TRUE(p.waitForFinished(180000));
+    ASSERT_TRUE(p.waitForFinished(test::kChildRunHangMs));
     const QByteArray log = p.readAllStandardError();
     ASSERT_EQ(p.exitCode(), 0) << log.toStdString();
     ASSERT_TRUE(QFile::exists(converted))

@@ -198,7 +198,8 @@ TEST_F(LibraryOneOpen, EveryRoadOpensEachShapeOfModuleOnce)
              return lib;
          }},
     };
-    for (const test::TModuleShape& shape : test::TModuleShapes::Get().All()) {
+    for (const test::TModuleShape& shared : test::TModuleShapes::Get().All()) {
+        const test::TModuleShape shape = test::CopyOf(shared, dir_.path());
         for (const auto& [road, open] : roads) {
             SCOPED_TRACE(shape.name.toStdString() + " by " + road);
             TOpenCount count(shape.path);

@@ -2,6 +2,7 @@
 #include "platform/arith.h"
 #include "support/QtPrint.h"
 #include "support/ScriptNames.h"
+#include "support/Oracle.h"
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ QString IconvDecode(const QByteArray& bytes, const char* page) {
     p.start("iconv", {"-f", page, "-t", "UTF-8"});
     p.write(bytes);
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(10000)) << "iconv (package libc-bin) did not run";
+    EXPECT_TRUE(p.waitForFinished(test::kToolHangMs)) << "iconv (package libc-bin) did not run";
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/exception.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
+#include "support/Oracle.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -37,7 +38,7 @@ QByteArray ImageMagickRGBA(const QString& file) {
     }
     QProcess p;
     p.start(tool, {file, "-depth", "8", "rgba:-"});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(test::kToolHangMs) || p.exitCode() != 0) {
         ADD_FAILURE() << "convert-im6.q16 failed: " << p.readAllStandardError().toStdString();
         return {};
     }
@@ -50,7 +51,7 @@ QByteArray PillowRGBA(const QString& file) {
     p.start("/usr/bin/python3", {"-c", "import sys; from PIL import Image; "
                                        "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())",
                                  file});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(test::kToolHangMs) || p.exitCode() != 0) {
         ADD_FAILURE() << "python3 with PIL failed (Debian package python3-pil): " << p.readAllStandardError().toStdString();
         return {};
     }
@@ -201,7 +202,7 @@ TEST(Dib, WeReadImageMagickFiles) {
         const QString file = dir.filePath(QString("im%1.bmp").arg(n++));
         QProcess p;
         p.start(tool, c.args + QStringList{QString(c.output) + ":" + file});
-        ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(p.waitForFinished(test::kToolHangMs) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
         TBitmap b;
         ASSERT_NO_THROW(b.LoadFromFile(file));
         EXPECT_EQ(b.PixelFormat(), c.format);
@@ -345,7 +346,7 @@ TEST(Dib, ReadsOs2ThreeByteColourTables) {
         const QString original = dir.filePath(QString("core-%1.bmp").arg(n));
         QProcess im;
         im.start("convert-im6.q16", {"-seed", "3", "-size", "9x5", "plasma:", "-colors", n, "BMP2:" + original});
-        ASSERT_TRUE(im.waitForFinished(30000) && im.exitCode() == 0) << "imagemagick: " << im.readAllStandardError().toStdString();
+        ASSERT_TRUE(im.waitForFinished(test::kToolHangMs) && im.exitCode() == 0) << "imagemagick: " << im.readAllStandardError().toStdString();
         QFile f(original);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray file = f.readAll();

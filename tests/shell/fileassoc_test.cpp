@@ -182,7 +182,7 @@ TEST_F(FileAssociations, IconCollectionsAreToldFromColourProfilesByContent)
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), file});
-        ASSERT_TRUE(p.waitForFinished(60000)) << "xdg-mime is missing: install the Debian package xdg-utils";
+        ASSERT_TRUE(p.waitForFinished(test::kToolHangMs)) << "xdg-mime is missing: install the Debian package xdg-utils";
         EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray(type)) << file.toStdString();
     }
     Set(false, "icc");

@@ -90,7 +90,7 @@ Shots RunProgram(const QTemporaryDir& dir, const QString& strip, const QString& 
     }
     QProcess p;
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
-    EXPECT_TRUE(p.waitForFinished(180000));
+    EXPECT_TRUE(p.waitForFinished(test::kChildRunHangMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return Shots{ShotOf(out, 0, "start"), ShotOf(out, 1, "move"), ShotOf(out, 2, "press")};
 }

@@ -330,7 +330,7 @@ TEST(FileDialogTools, GlintShotWritesTheOpenDialogPreviewing)
         p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"),
                 {QStringLiteral("-o"), out.path(), QStringLiteral("--open-file"), P(file), QStringLiteral("--action"),
                  QStringLiteral("aFileOpen")});
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(test::kChildRunHangMs));
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         const QStringList shots =
             QDir(out.path()).entryList({QStringLiteral("*aFileOpen-modal*OpenIconDialog.png")});

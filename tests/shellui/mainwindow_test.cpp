@@ -429,7 +429,7 @@ TEST(Program, UninstallSwitchEndsWithoutTouchingTheSettings)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(GLINT_BINARY_DIR "/glintmark"), {QStringLiteral("-uninstall")});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(test::kChildRunHangMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(QDir(home.ConfigHome()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
@@ -476,7 +476,7 @@ TEST(Screenshots, GlintShotWritesTheMainWindowAndEveryTopMenu)
         args << QStringLiteral("--menu") << m;
     QProcess p;
     p.start(QStringLiteral(GLINT_BINARY_DIR "/tools/glint-shot"), args);
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(test::kChildRunHangMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")});
     auto shot = [&](const QString& pattern) {

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import close_window, fail, fresh_home  # noqa: E402
+from xvfb_start import HANG, close_window, fail, fresh_home  # noqa: E402
 from xvfb_owned_windows import (active, client_rect, key, new_window, program_windows,  # noqa: E402
                                 run_under_openbox, settled_rect, stacking, start_settled, transient_for,
                                 wait_for, wait_gone)
@@ -55,7 +55,7 @@ def user_time(wid):
 
 
 def click(x, y):
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], timeout=60)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], timeout=HANG)
 
 
 def busy_question(program):
@@ -68,11 +68,11 @@ def busy_question(program):
     before = set(program_windows())
     # Library > Find in Folder...: the search's options, the folder filled in from the settings.
     key(main, "alt+l")
-    subprocess.run(["xdotool", "key", "f"], timeout=60)
+    subprocess.run(["xdotool", "key", "f"], timeout=HANG)
     options = wait_for("the Find Icons window after Library > Find in Folder", new_window(before, "Find Icons"))
     settled_rect(options)
     before = set(program_windows())
-    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    subprocess.run(["xdotool", "key", "Return"], timeout=HANG)
     progress = wait_for("the progress window", new_window(before, PROGRESS))
     os.kill(p.pid, signal.SIGSTOP)
     try:
@@ -122,16 +122,16 @@ def busy_question(program):
     # Library > Find in Folder again: the library is busy and says so.
     def search_again():
         key(main, "alt+l")
-        subprocess.run(["xdotool", "key", "f"], timeout=60)
+        subprocess.run(["xdotool", "key", "f"], timeout=HANG)
     refusal = asked("a second Find in Folder", search_again)
-    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    subprocess.run(["xdotool", "key", "Return"], timeout=HANG)
     if not wait_gone(refusal):
         problems.append("Return did not close the busy library's refusal")
 
     # The main window's close button (a click on the main window makes it the active one, and
     # the refusal's owner): the library refuses to close.
     def close_main():
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=60)
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=HANG)
         close_window(main)
     box = asked("the main window's close request", close_main)
     owner = transient_for(progress)
@@ -142,7 +142,7 @@ def busy_question(program):
         problems.append("the progress window stays above every window (_NET_WM_STATE_ABOVE)")
 
     # Esc answers the refusal; then Stop (459, 49, 75 x 25) ends the paused scan.
-    subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+    subprocess.run(["xdotool", "key", "Escape"], timeout=HANG)
     if not wait_gone(box):
         problems.append("Esc did not close the refusal")
     else:
@@ -157,7 +157,7 @@ def busy_question(program):
     # The scan filled the library: closing asks whether to save it; No. A request sent while the
     # program was still ending the scan may be lost: it is repeated until the question shows.
     before = set(program_windows())
-    question, end = None, time.time() + 120
+    question, end = None, time.time() + HANG
     while not question and time.time() < end:
         close_window(main)
         for _ in range(10):
@@ -169,9 +169,9 @@ def busy_question(program):
         p.kill()
         fail("no save question when the main window closed after the scan")
     settled_rect(question)
-    subprocess.run(["xdotool", "key", "n"], timeout=60)
+    subprocess.run(["xdotool", "key", "n"], timeout=HANG)
     try:
-        code = p.wait(timeout=120)
+        code = p.wait(timeout=HANG)
     except subprocess.TimeoutExpired:
         p.kill()
         fail("the program did not end after No to the save question")

@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import fail  # noqa: E402
+from xvfb_start import HANG, fail  # noqa: E402
 from xvfb_owned_windows import SCREEN, off_centre, run_under_openbox, settled_rect  # noqa: E402
 
 # Routine names whose window is not centred on the main window, and where it goes instead.
@@ -35,7 +35,7 @@ NO_WINDOW = {"ImageListLibrary"}
 
 
 def routine_names(shot):
-    usage = subprocess.run([shot], capture_output=True, text=True, timeout=120).stderr
+    usage = subprocess.run([shot], capture_output=True, text=True, timeout=HANG).stderr
     m = re.search(r"^dialogs: (.+)$", usage, re.M)
     if not m:
         fail(f"no list of dialogs in glint-shot's usage text: {usage[:400]}")
@@ -74,7 +74,7 @@ def sweep(shot):
                 problems.append(f"{step} ({name}): client area {rect}, {off:g} px off the main window's {over}")
         p.stdin.write("\n")
     p.stdin.close()
-    code = p.wait(timeout=120)
+    code = p.wait(timeout=HANG)
     if code != 0:
         log.seek(0)
         sys.stdout.write(log.read().decode(errors="replace")[-8000:])

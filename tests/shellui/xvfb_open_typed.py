@@ -13,17 +13,17 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import fail, fresh_home, stop  # noqa: E402
+from xvfb_start import HANG, fail, fresh_home, stop  # noqa: E402
 from xvfb_owned_windows import (active, key, new_window, program_windows, run, run_under_openbox,  # noqa: E402
                                 settled_rect, start_settled, wait_for)
 
 
 def typed(text):
-    subprocess.run(["xdotool", "type", "--delay", "15", text], check=True, timeout=120)
+    subprocess.run(["xdotool", "type", "--delay", "15", text], check=True, timeout=HANG)
 
 
 def press(keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=60)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=HANG)
 
 
 def open_typed(program):
@@ -65,7 +65,7 @@ def open_typed(program):
         wait_for("the Open dialog with the keyboard", lambda: active() == dialog)
         typed(path)
         press("Return")
-        got = outcome(before, question, done, 90)
+        got = outcome(before, question, done, HANG)
         if not got:
             report(f"after {path} and Return")
             fail(f"{question or 'the document'} after opening {path}")

@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_start import (close_or_fail, fail, fresh_home, need, on_xvfb, openbox, start,  # noqa: E402
+from xvfb_start import (HANG, close_or_fail, fail, fresh_home, need, on_xvfb, openbox, start,  # noqa: E402
                         stop, wait_window)
 import tempfile  # noqa: E402
 
@@ -79,7 +79,7 @@ def window_manager_caught_up():
     m = re.search(r"= (\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
     count = int(m.group(1)) if m else 1
     wanted = count + 1 if count < 4 else count - 1
-    subprocess.run(["xdotool", "set_num_desktops", str(wanted)], capture_output=True, timeout=60)
+    subprocess.run(["xdotool", "set_num_desktops", str(wanted)], capture_output=True, timeout=HANG)
     wait_for("openbox to handle a change of desktops",
              lambda: f"= {wanted}" in run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
 
@@ -100,7 +100,7 @@ def active():
     return int(m.group(1), 16) if m else None
 
 
-def wait_for(what, check, seconds=90):
+def wait_for(what, check, seconds=HANG):
     end = time.time() + seconds
     while time.time() < end:
         value = check()
@@ -112,8 +112,8 @@ def wait_for(what, check, seconds=90):
 
 def key(main, keys):
     # The main window takes the keys as a user's: it is activated first.
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=60)
-    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=60)
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True, timeout=HANG)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", keys], check=True, timeout=HANG)
 
 
 def new_window(before, title=None):
@@ -126,7 +126,7 @@ def new_window(before, title=None):
     return check
 
 
-def wait_gone(wid, seconds=90):
+def wait_gone(wid, seconds=HANG):
     """Whether the window is gone (or unmapped) within the ceiling."""
     end = time.time() + seconds
     while time.time() < end:
@@ -140,7 +140,7 @@ def settled_rect(wid):
     """The window's place once it has its frame and five looks in a row agree: on a busy machine
     the window manager may move a new window a while after it is mapped."""
     last, same = None, 0
-    end = time.time() + 90
+    end = time.time() + HANG
     while time.time() < end:
         rect = client_rect(wid)
         extents = frame_extents(wid)
@@ -176,7 +176,7 @@ def dialogs(program):
     if spot is None:
         fail("no spot of the main window outside the Find window")
     find_modal = "_NET_WM_STATE_MODAL" in net_state(find)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(spot[0]), str(spot[1]), "click", "1"], timeout=60)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(spot[0]), str(spot[1]), "click", "1"], timeout=HANG)
     window_manager_caught_up()
     order = stacking()
     find_above = main in order and find in order and order.index(find) > order.index(main)
@@ -189,7 +189,7 @@ def dialogs(program):
     key(main, "ctrl+n")
     new_image = wait_for("a New Image window after Ctrl+N", new_window(before))
     settled_rect(new_image)
-    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    subprocess.run(["xdotool", "key", "Return"], timeout=HANG)
     wait_gone(new_image)
     for keys, what in (("ctrl+q", "Import Image"), ("ctrl+t", "Test Image")):
         before = set(program_windows())
@@ -197,7 +197,7 @@ def dialogs(program):
         window = wait_for(f"the {what} window after {keys}", new_window(before))
         settled_rect(window)
         owners[what] = transient_for(window)
-        subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+        subprocess.run(["xdotool", "key", "Escape"], timeout=HANG)
         if not wait_gone(window):
             p.kill()
             fail(f"Esc did not close the {what} window")
@@ -209,7 +209,7 @@ def dialogs(program):
         key(main, "ctrl+o")
         dialog = wait_for("an Open dialog after Ctrl+O", new_window(before))
         places.append(settled_rect(dialog)[:2])
-        subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+        subprocess.run(["xdotool", "key", "Escape"], timeout=HANG)
         wait_for("the Open dialog to close", lambda: dialog not in program_windows() or
                  "IsViewable" not in run("xwininfo", "-id", hex(dialog)))
     stop(p, main)
@@ -249,7 +249,7 @@ def message_box(program):
         fail(f"no main window and message told apart among {[hex(w) for w in windows]}")
     rect = settled_rect(box)
     over = settled_rect(main)
-    subprocess.run(["xdotool", "key", "Return"], timeout=60)
+    subprocess.run(["xdotool", "key", "Return"], timeout=HANG)
     wait_gone(box)
     # Default settings: the Welcome window follows, and holds the close request back.
     window, _ = wait_window("Welcome to Glintmark")
@@ -309,7 +309,7 @@ def scaled(program):
     key(main, "ctrl+n")
     window = wait_for("a New Image window after Ctrl+N", new_window(before))
     problems += [f"the New Image window: {text}" for text in fits(window)]
-    subprocess.run(["xdotool", "key", "Escape"], timeout=60)
+    subprocess.run(["xdotool", "key", "Escape"], timeout=HANG)
     wait_gone(window)
     stop(p, main)
     del os.environ["QT_SCALE_FACTOR"]

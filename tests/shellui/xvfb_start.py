@@ -11,6 +11,10 @@ import sys
 import tempfile
 import time
 
+# Seconds after which a tool, or a window awaited, counts as hung: minutes, far past a slow run on a
+# loaded machine. The scripts wait for the event itself; this only ends a hang.
+HANG = 300
+
 
 def fail(message):
     print("FAIL:", message)
@@ -42,7 +46,7 @@ def window_id(name):
     return None, ""
 
 
-def wait_window(name, seconds=90):
+def wait_window(name, seconds=HANG):
     end = time.time() + seconds
     while time.time() < end:
         wid, info = window_id(name)
@@ -97,7 +101,7 @@ def start(program, home, *args):
     return process
 
 
-def close_and_wait_gone(name, wid, seconds=90):
+def close_and_wait_gone(name, wid, seconds=HANG):
     # A request sent before a busy program listens is lost: repeat it until the window goes.
     end = time.time() + seconds
     while time.time() < end:
@@ -111,7 +115,7 @@ def close_and_wait_gone(name, wid, seconds=90):
 
 def stop(process, main):
     # A busy machine may take its time; the request is repeated until the program ends.
-    end = time.time() + 120
+    end = time.time() + HANG
     while time.time() < end:
         close_window(main)
         try:
@@ -137,8 +141,8 @@ WELCOME = "Welcome to Glintmark"
 
 
 def settled_place(expected):
-    """Where the main window is once it reaches expected, or its last place after 90 seconds."""
-    end = time.time() + 90
+    """Where the main window is once it reaches expected, or its last place once HANG has passed."""
+    end = time.time() + HANG
     where = None
     while time.time() < end:
         _, info = window_id("Glintmark")
@@ -185,7 +189,7 @@ def inner(depth, program):
 
     # Move the window, close the program, start it again: the window is where it was left.
     move_window(main, 137, 91)
-    end = time.time() + 90
+    end = time.time() + HANG
     while time.time() < end:
         _, info = window_id("Glintmark")
         if info and absolute(info) == (137, 91):
@@ -238,7 +242,7 @@ def openbox():
     """openbox runs on this X server for the time of the block."""
     manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        end = time.time() + 90
+        end = time.time() + HANG
         while not window_manager_running():
             if time.time() > end:
                 fail("openbox did not start")

@@ -1,15 +1,17 @@
 #pragma once
-// Windows modules of every shape the libraries read, made once per test program by
-// tests/support/module_shapes.py (PE32 and PE32+ linked by mingw-w64, 16-bit ones laid out byte by
-// byte with their group directories at the end, a module only the raw scan reads; each with data
-// past the first 64 KiB, once under and once over 1 MB), and what wrestool reads from a file: the
-// images a library must show, byte for byte.
+// Windows modules of every shape the libraries read, made once by the build (the target
+// module_shapes runs tests/support/module_shapes.py: PE32 and PE32+ linked by mingw-w64, 16-bit
+// ones laid out byte by byte with their group directories at the end, a module only the raw scan
+// reads; each with data past the first 64 KiB, once under and once over 1 MB), and what wrestool
+// reads from a file: the images a library must show, byte for byte.
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconlibrary.h"
 #include "support/Oracle.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +19,6 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,11 @@ inline QString ModuleShapesTool()
     return QStringLiteral(GLINT_SOURCE_DIR "/tests/support/module_shapes.py");
 }
 
-// What wrestool reads from the module file, group by group in the module's order.
-inline std::vector<TOracleGroup> WrestoolGroups(const QString& path)
+// The groups as module_shapes.py writes what wrestool read.
+inline std::vector<TOracleGroup> OracleGroups(const QJsonArray& list)
 {
-    QByteArray out;
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {ModuleShapesTool(), QStringLiteral("oracle"), path},
-                          "icoutils", &out));
     std::vector<TOracleGroup> groups;
-    for (const QJsonValue g : QJsonDocument::fromJson(out).object()[QStringLiteral("groups")].toArray()) {
+    for (const QJsonValue g : list) {
         TOracleGroup group;
         group.name = g[QStringLiteral("name")].toString();
         for (const QJsonValue image : g[QStringLiteral("images")].toArray())
@@ -58,16 +56,21 @@ inline std::vector<TOracleGroup> WrestoolGroups(const QString& path)
     return groups;
 }
 
-// The images of the file's bitmap resources, in file order, as wrestool extracts them.
-inline QList<QByteArray> WrestoolBitmaps(const QString& path)
+inline QList<QByteArray> OracleBitmaps(const QJsonArray& list)
 {
-    QByteArray out;
-    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {ModuleShapesTool(), QStringLiteral("raw"), path},
-                          "icoutils", &out));
     QList<QByteArray> images;
-    for (const QJsonValue image : QJsonDocument::fromJson(out).object()[QStringLiteral("raw")].toArray())
+    for (const QJsonValue image : list)
         images << QByteArray::fromBase64(image.toString().toLatin1());
     return images;
+}
+
+// What wrestool reads from the module file, group by group in the module's order.
+inline std::vector<TOracleGroup> WrestoolGroups(const QString& path)
+{
+    QByteArray out;
+    EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {ModuleShapesTool(), QStringLiteral("oracle"), path},
+                          "icoutils", &out));
+    return OracleGroups(QJsonDocument::fromJson(out).object()[QStringLiteral("groups")].toArray());
 }
 
 struct TModuleShape {
@@ -86,30 +89,41 @@ struct TModuleShape {
     QString FileName() const { return QFileInfo(path).fileName(); }
 };
 
+// The shapes the build made (the target module_shapes), read from their list. Missing shapes fail
+// every test that asks for them, naming what is missing; none is made here.
 class TModuleShapes {
 public:
     static const TModuleShapes& Get()
     {
         static const std::unique_ptr<TModuleShapes> shapes(new TModuleShapes);
+        if (!shapes->missing_.isEmpty())
+            ADD_FAILURE() << shapes->missing_.toStdString();
         return *shapes;
     }
     const std::vector<TModuleShape>& All() const { return shapes_; }
-    const TModuleShape& Named(const QString& name) const
+    // Null, and the test failed, when the list has no such shape.
+    const TModuleShape* Named(const QString& name) const
     {
         for (const TModuleShape& shape : shapes_)
             if (shape.name == name)
-                return shape;
-        ADD_FAILURE() << "no shape " << name.toStdString();
-        return shapes_.front();
+                return &shape;
+        ADD_FAILURE() << "no module shape " << name.toStdString() << " in " << List().toStdString();
+        return nullptr;
     }
+    static QString List() { return QStringLiteral(GLINT_MODULE_SHAPES "/shapes.json"); }
 
 private:
     TModuleShapes()
     {
-        QByteArray out;
-        EXPECT_TRUE(RunOracle(QStringLiteral("/usr/bin/python3"), {ModuleShapesTool(), QStringLiteral("build"), dir_.path()},
-                              "gcc-mingw-w64 icoutils imagemagick-6.q16", &out));
-        for (const QJsonValue s : QJsonDocument::fromJson(out).array()) {
+        const QString made = QStringLiteral(" (made by the build: cmake --build " GLINT_BINARY_DIR
+                                            " --target module_shapes)");
+        QFile file(List());
+        if (!file.open(QIODevice::ReadOnly)) {
+            missing_ = QStringLiteral("the module shapes are missing: no ") + List() + made;
+            return;
+        }
+        const QJsonArray list = QJsonDocument::fromJson(file.readAll()).array();
+        for (const QJsonValue s : list) {
             TModuleShape shape;
             shape.name = s[QStringLiteral("name")].toString();
             shape.path = s[QStringLiteral("path")].toString();
@@ -120,17 +134,38 @@ private:
             shape.bits = s[QStringLiteral("bits")].toInt();
             shape.size = qint64(s[QStringLiteral("size")].toDouble());
             if (shape.kind == TModuleShape::TKind::Raw)
-                shape.bitmaps = WrestoolBitmaps(shape.path);
+                shape.bitmaps = OracleBitmaps(s[QStringLiteral("raw")].toArray());
             else
-                shape.groups = WrestoolGroups(shape.path);
+                shape.groups = OracleGroups(s[QStringLiteral("groups")].toArray());
+            if (QFileInfo(shape.path).size() != shape.size) {
+                missing_ = QStringLiteral("module shape %1 is missing or changed: %2%3").arg(shape.name, shape.path, made);
+                shapes_.clear();
+                return;
+            }
             shapes_.push_back(std::move(shape));
         }
-        EXPECT_EQ(shapes_.size(), 14u);
+        if (shapes_.size() != 14u) {
+            missing_ = QStringLiteral("%1 lists %2 module shapes, not 14%3").arg(List()).arg(shapes_.size()).arg(made);
+            shapes_.clear();
+        }
     }
 
-    QTemporaryDir dir_;
+    QString missing_;
     std::vector<TModuleShape> shapes_;
 };
+
+// The shape copied alone into a folder of its own under parent. The shapes are shared by every
+// test of a run, which may read them at the same time: a test that counts the opens of a file
+// counts those of its own copy.
+inline TModuleShape CopyOf(const TModuleShape& shape, const QString& parent)
+{
+    TModuleShape copy = shape;
+    const QString folder = parent + QLatin1Char('/') + shape.name;
+    EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    copy.path = folder + QLatin1Char('/') + shape.FileName();
+    EXPECT_TRUE(QFile::copy(shape.path, copy.path)) << shape.path.toStdString() << " -> " << copy.path.toStdString();
+    return copy;
+}
 
 // The bytes an image is stored with (a PNG image's PNG), without a cursor's hot spot.
 inline QByteArray StoredBytes(const TIconImage& image)

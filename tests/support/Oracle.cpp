@@ -17,17 +17,18 @@ bool RunOracle(const QString& program, const QStringList& args, const char* pack
     }
     QProcess p;
     p.start(exe, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(kToolHangMs)) {
         ADD_FAILURE() << program.toStdString() << " did not start (package " << package << ")";
         return false;
     }
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(kToolHangMs)) {
         p.kill();
         p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " timed out";
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << " hung: no end in "
+                      << kToolHangMs / 1000 << " s";
         return false;
     }
     const QByteArray stdoutBytes = p.readAllStandardOutput();

@@ -1,4 +1,5 @@
 #include "support/OrdinaryUser.h"
+#include "support/Oracle.h"
 
 #include <QFile>
 #include <QProcess>
@@ -54,12 +55,12 @@ bool RunAsOrdinaryUser()
                  QStringLiteral("--"), self,
                  QStringLiteral("--gtest_filter=%1.%2")
                      .arg(QString::fromUtf8(info->test_suite_name()), QString::fromUtf8(info->name()))});
-    if (!child.waitForStarted(60000)) {
+    if (!child.waitForStarted(kToolHangMs)) {
         ADD_FAILURE() << "setpriv (Debian package util-linux) could not be started";
         return false;
     }
     // A ceiling for a broken run only.
-    EXPECT_TRUE(child.waitForFinished(600000));
+    EXPECT_TRUE(child.waitForFinished(kChildRunHangMs));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();

@@ -1,4 +1,5 @@
 #include "support/X11Run.h"
+#include "support/Oracle.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,7 +26,7 @@ QByteArray RunPumping(const QString& program, const QStringList& args, bool* ok)
     timer.start();
     while (!process.waitForFinished(10)) {
         QCoreApplication::processEvents();
-        if (timer.elapsed() > 20000 || process.state() == QProcess::NotRunning)
+        if (timer.elapsed() > kToolHangMs || process.state() == QProcess::NotRunning)
             break;
     }
     *ok = process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit &&
@@ -55,7 +56,7 @@ void RunDisabledCasesUnderXvfb(const char* suite, int count, const QString& scre
          << QStringLiteral("--gtest_also_run_disabled_tests")
          << QStringLiteral("--gtest_filter=%1.DISABLED_*").arg(QLatin1String(suite));
     child.start(QStringLiteral("/usr/bin/python3"), args);
-    ASSERT_TRUE(child.waitForFinished(180000));
+    ASSERT_TRUE(child.waitForFinished(kChildRunHangMs));
     const QByteArray out = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << out.constData();
     EXPECT_TRUE(out.contains("[  PASSED  ] " + QByteArray::number(count) + " test")) << out.constData();

@@ -2,9 +2,12 @@
 """Windows modules of every shape a library reads, made by outside tools, and what wrestool reads
 from each of them: the oracle the open roads are compared with.
 
-  module_shapes.py build FOLDER   makes the modules in FOLDER (each in a folder of its own) and
-                                  prints a JSON list: name, path, kind ("icons", "cursors" or
-                                  "raw"), bits (16, 32 or 64) and size
+  module_shapes.py build FOLDER   makes the modules in FOLDER (each in a folder of its own,
+                                  anything there before removed) and, last, FOLDER/shapes.json: a
+                                  JSON list of name, path, kind ("icons", "cursors" or "raw"),
+                                  bits (16, 32 or 64), size and what the oracle below reads from
+                                  the module ("groups", or for the raw module "raw"). The build
+                                  runs it once (the target module_shapes); the tests read the list
   module_shapes.py oracle FILE    prints what wrestool reads from FILE as JSON: its groups, in
                                   the order the module lists them: name, images and, for cursors,
                                   hot spots. An image is the image resource the group's entry
@@ -26,6 +29,7 @@ import base64
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -214,6 +218,9 @@ def pe_module(folder, path, bits, files, cursors, pad):
 
 
 def build(folder):
+    # A scan of a shape's folder must find that shape alone: nothing of an older build stays.
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
     pictures = os.path.join(folder, "pictures")
     os.makedirs(pictures, exist_ok=True)
     icons, cursors = make_pictures(pictures)
@@ -243,7 +250,15 @@ def build(folder):
         low = 64 * 1024 if s["name"].endswith("mid") else 1024 * 1024
         high = 1024 * 1024 if s["name"].endswith("mid") else 1 << 40
         assert low < s["size"] < high, s
-    print(json.dumps(shapes))
+        if s["kind"] == "raw":
+            s["raw"] = raw_images_of(s["path"])
+        else:
+            s["groups"] = groups_of(s["path"])
+    # Written whole under another name first: a list that exists names every shape.
+    manifest = os.path.join(folder, "shapes.json")
+    with open(manifest + ".part", "w") as f:
+        json.dump(shapes, f)
+    os.replace(manifest + ".part", manifest)
 
 
 # ---- the oracle ------------------------------------------------------------------------------
@@ -277,7 +292,7 @@ def extract(path, kind, name, language, raw=False):
     return wrestool(*(args + [path]))
 
 
-def oracle(path):
+def groups_of(path):
     listed = listing(path)
     groups = []
     for kind, name, language, _ in listed:
@@ -298,7 +313,11 @@ def oracle(path):
                 data = data[:size]
             images.append(base64.b64encode(data).decode())
         groups.append({"name": name, "images": images, "hotspots": hotspots})
-    print(json.dumps({"groups": groups}))
+    return groups
+
+
+def oracle(path):
+    print(json.dumps({"groups": groups_of(path)}))
 
 
 def bitmap_size(data):
@@ -314,12 +333,16 @@ def bitmap_size(data):
     return size + 4 * colours + rows * (row(bits) + row(1))
 
 
-def raw(path):
+def raw_images_of(path):
     images = []
     for kind, name, language, _ in sorted((x for x in listing(path) if x[0] == "2"), key=lambda x: x[3]):
         data = extract(path, kind, name, language, raw=True)
         images.append(base64.b64encode(data[:bitmap_size(data)]).decode())
-    print(json.dumps({"raw": images}))
+    return images
+
+
+def raw(path):
+    print(json.dumps({"raw": raw_images_of(path)}))
 
 
 if __name__ == "__main__":

@@ -31,7 +31,7 @@ TEST(CIconsShots, GlintShotWritesEveryPageFromAPreparedHome) {
             {QStringLiteral("-o"), out, QStringLiteral("--home"), home, QStringLiteral("--set"),
              QStringLiteral("edFolder=") + folder, QStringLiteral("--set"), QStringLiteral("cbExt=txt"),
              QStringLiteral("--action"), QStringLiteral("mnCustomizeWin")});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(kChildRunHangMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QStringList files = QDir(out).entryList({QStringLiteral("*fmCIcons.png")});
     for (const char* page : {"tsStartMenu", "tsDrives", "tsMiscIcons", "tsFileTypes", "tsFolders", "tsParams"})
