@@ -1,4 +1,6 @@
 #include "platform/filepatch.h"
+
+#include "platform/mappedbytes.h"
 #include "platform/exception.h"
 
 #include <QFile>
@@ -129,6 +131,8 @@ void TFilePatch::Sync()
 {
     if (::fdatasync(fd_) != 0)
         Fail(errno);
+    // Our mappings of the file kept their pages under the patch: the new modify time is ours.
+    TakeOwnWrite(fd_);
 }
 
 void KeepMappedPages(dev_t device, ino_t inode, int64_t offset, int64_t count)

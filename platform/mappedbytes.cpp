@@ -32,8 +32,11 @@ struct TSlot {
     std::atomic<uintptr_t> lostFrom{0};
     // The file, to learn where it ends now and whether it was written since it was mapped.
     std::atomic<int> fd{-1};
-    // The file's stamp at the mapping; set before begin is published.
-    struct stat stamp {};
+    // The file's stamp at the mapping (device and inode set before begin is published; size and
+    // modify time taken again after a write of our own, TakeOwnWrite).
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::atomic<int64_t> stampSize{0}, stampTime{0};
     // Latched once the file is found written since (rewritten in place, grown, touched).
     std::atomic<bool> changed{false};
     void* region = nullptr;
@@ -97,17 +100,18 @@ void MarkLost(TSlot& slot, uintptr_t at)
     }
 }
 
-bool SameTime(const timespec& a, const timespec& b)
+int64_t ModifyTime(const struct stat& st)
 {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
 }
 
 // Whether the file's stamp now differs from the one at the mapping. The change time is left out:
 // a rename, a new link or a mode changes it and no byte the mapping shows.
-bool StampDiffers(const struct stat& now, const struct stat& then)
+bool StampDiffers(const struct stat& now, const TSlot& slot)
 {
-    return now.st_dev != then.st_dev || now.st_ino != then.st_ino || now.st_size != then.st_size ||
-           !SameTime(now.st_mtim, then.st_mtim);
+    return now.st_dev != slot.device || now.st_ino != slot.inode ||
+           int64_t(now.st_size) != slot.stampSize.load(std::memory_order_acquire) ||
+           ModifyTime(now) != slot.stampTime.load(std::memory_order_acquire);
 }
 
 // Whether the slot's file was written since its mapping while keeping at least the size it had:
@@ -120,7 +124,8 @@ bool FileChanged(TSlot& slot)
         return true;
     struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
-    if (fd < 0 || fstat(fd, &now) != 0 || now.st_size < slot.stamp.st_size || !StampDiffers(now, slot.stamp))
+    if (fd < 0 || fstat(fd, &now) != 0 || int64_t(now.st_size) < slot.stampSize.load(std::memory_order_acquire) ||
+        !StampDiffers(now, slot))
         return false;
     if (!slot.changed.exchange(true, std::memory_order_acq_rel))
         changes.fetch_add(1, std::memory_order_acq_rel);
@@ -318,7 +323,10 @@ QByteArray MapFileBytes(int fd, int64_t size)
     slot->region = region;
     slot->regionBytes = page + fileBytes;
     slot->header = header;
-    slot->stamp = stamp;
+    slot->device = stamp.st_dev;
+    slot->inode = stamp.st_ino;
+    slot->stampSize.store(int64_t(stamp.st_size), std::memory_order_relaxed);
+    slot->stampTime.store(ModifyTime(stamp), std::memory_order_relaxed);
     slot->changed.store(false, std::memory_order_relaxed);
     slot->fd.store(kept, std::memory_order_relaxed);
     slot->lostFrom.store(uintptr_t(bytes) + fileBytes, std::memory_order_relaxed);
@@ -395,7 +403,7 @@ bool MappedFileChanged(const void* data)
         return true;
     struct stat now {};
     const int fd = slot->fd.load(std::memory_order_acquire);
-    return fd >= 0 && fstat(fd, &now) == 0 && StampDiffers(now, slot->stamp);
+    return fd >= 0 && fstat(fd, &now) == 0 && StampDiffers(now, *slot);
 }
 
 bool MappedFileReplaced(const void* data)
@@ -413,6 +421,19 @@ uint64_t CheckMappedFiles()
         if (!FileChanged(*slot))
             MarkLost(*slot, slot->end.load(std::memory_order_acquire));
     return changes.load(std::memory_order_acquire);
+}
+
+void TakeOwnWrite(int fd)
+{
+    struct stat now {};
+    if (held.load(std::memory_order_relaxed) == 0 || fstat(fd, &now) != 0)
+        return;
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    for (TSlot* slot : usedSlots)
+        if (slot->device == now.st_dev && slot->inode == now.st_ino && !slot->changed.load(std::memory_order_acquire) &&
+            int64_t(now.st_size) == slot->stampSize.load(std::memory_order_acquire)) {
+            slot->stampTime.store(ModifyTime(now), std::memory_order_release);
+        }
 }
 
 bool InMappedBytes(const void* data)

@@ -57,6 +57,11 @@ bool MappedFileReplaced(const void* data);
 // has no lost bytes to look for since.
 uint64_t CheckMappedFiles();
 
+// After this process patched the open file fd in place (its size kept, the pages its mappings
+// hold under the patch copied first): its mappings take the file's new modify time as theirs, so
+// that our own write is not met as another program's.
+void TakeOwnWrite(int fd);
+
 // Whether data lies inside a mapping of MapFileBytes.
 bool InMappedBytes(const void* data);
 

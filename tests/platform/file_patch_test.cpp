@@ -43,6 +43,9 @@ TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
         f.write(content);
         ASSERT_TRUE(f.resize(int64_t(32) << 20)); // a hole after the bytes
     }
+    // An old modify time, so that the patch's own is another whatever the clock's grain.
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
     const int64_t allocated = Allocated(path);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -66,6 +69,9 @@ TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
         EXPECT_EQ(mapped.mid(4095, 3), content.mid(4095, 3));
         EXPECT_EQ(QFile(path).size(), int64_t(32) << 20);
         EXPECT_EQ(Allocated(path), allocated) << "the hole was filled";
+        // Our own patch is not met as another program's write of the file.
+        EXPECT_TRUE(MappedBytesIntact(mapped.constData(), content.size()));
+        EXPECT_FALSE(MappedFileReplaced(mapped.constData()));
         patch.Undo();
         EXPECT_EQ(ReadAll(path).left(content.size()), content);
         EXPECT_TRUE(patch.Unchanged()) << "undone, the file holds what it held at the open";
