@@ -364,6 +364,11 @@ TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
     WriteModule(rewritten, TIcoDrawGrid::KeepLimit + 100, 0xFF800000u);
     ASSERT_EQ(QFileInfo(many).size(), QFileInfo(rewritten).size());
     const test::TModuleShapes& shapes = test::TModuleShapes::Get();
+    // Copies of their own: other tests open the shared shapes meanwhile.
+    const auto shape = [&](const QString& name) {
+        const test::TModuleShape* named = shapes.Named(name);
+        return named ? test::CopyOf(*named, dir.path()).path : QString();
+    };
     const struct {
         QString path;
         int groups;
@@ -371,10 +376,10 @@ TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
     } cases[] = {
         {sixty, 60, false},
         {scanned, 60, false},
-        {shapes.Named(QStringLiteral("pe32-icons-large")).path, 3, false},
-        {shapes.Named(QStringLiteral("pe64-icons-large")).path, 3, false},
-        {shapes.Named(QStringLiteral("ne-icons-large")).path, 3, false},
-        {shapes.Named(QStringLiteral("raw-large")).path, 3, false},
+        {shape(QStringLiteral("pe32-icons-large")), 3, false},
+        {shape(QStringLiteral("pe64-icons-large")), 3, false},
+        {shape(QStringLiteral("ne-icons-large")), 3, false},
+        {shape(QStringLiteral("raw-large")), 3, false},
         {many, TIcoDrawGrid::KeepLimit + 100, true},
     };
     TMainWindow main(home.services, test::AppSettings());
