@@ -35,6 +35,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <malloc.h>
 #include <fstream>
@@ -187,6 +188,30 @@ bool CopyAndSync(const QString& source, const QString& target)
     return ::close(fd) == 0 && synced;
 }
 
+// Times save beside cp of the .icc it wrote plus an fsync of the copy, in the same iterations
+// (each side replaces its file of the run before, as a save and cp do), and sets the counters.
+void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save, const QString& icc,
+                     const QString& copy, int items, double megabytes)
+{
+    double tIcc = 0, tCp = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!save())
+            return state.SkipWithError("the .icc was not written");
+        const auto t1 = Clock::now();
+        if (!CopyAndSync(icc, copy))
+            return state.SkipWithError("cp or fsync failed");
+        const auto t2 = Clock::now();
+        tIcc += std::chrono::duration<double>(t1 - t0).count();
+        tCp += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["items"] = items;
+    state.counters["MB"] = megabytes;
+    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
+}
+
 void BM_SaveIccVsCp(benchmark::State& state)
 {
     const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
@@ -220,24 +245,7 @@ void BM_SaveIccVsCp(benchmark::State& state)
     const double megabytes = double(a.size()) / (1024 * 1024);
     a.close();
     b.close();
-    double tIcc = 0, tCp = 0;
-    // Each side replaces its file of the run before, as a save and cp do.
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!toIcc->WriteLibrary(save, icc))
-            return state.SkipWithError("the writer of .icc wrote nothing");
-        const auto t1 = Clock::now();
-        if (!CopyAndSync(icc, copy))
-            return state.SkipWithError("cp or fsync failed");
-        const auto t2 = Clock::now();
-        tIcc += std::chrono::duration<double>(t1 - t0).count();
-        tCp += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["items"] = items;
-    state.counters["MB"] = megabytes;
-    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
+    TimeIccBesideCp(state, [&] { return toIcc->WriteLibrary(save, icc); }, icc, copy, items, megabytes);
 }
 BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -291,23 +299,7 @@ void BM_SaveIccOfModuleVsCp(benchmark::State& state)
     const double megabytes = double(a.size()) / (1024 * 1024);
     a.close();
     b.close();
-    double tIcc = 0, tCp = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!saveAs())
-            return state.SkipWithError("the .icc was not written");
-        const auto t1 = Clock::now();
-        if (!CopyAndSync(icc, copy))
-            return state.SkipWithError("cp or fsync failed");
-        const auto t2 = Clock::now();
-        tIcc += std::chrono::duration<double>(t1 - t0).count();
-        tCp += std::chrono::duration<double>(t2 - t1).count();
-    }
-    state.counters["items"] = items;
-    state.counters["MB"] = megabytes;
-    state.counters["icc_ms"] = benchmark::Counter(tIcc * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["icc/cp"] = tCp > 0 ? tIcc / tCp : 0;
+    TimeIccBesideCp(state, saveAs, icc, copy, items, megabytes);
 }
 BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
