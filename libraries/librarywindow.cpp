@@ -708,7 +708,11 @@ void TLibraryWindow::TakeCutFile()
         grid_->Relayout();
         ShowMessage(QStringLiteral("\"%1\" was %2 by another program: it is read again as it is now").arg(file, how));
         int result = 0;
+        // The file as read again is the one a later save compares with.
+        const QByteArray stamp = FileStamp(file);
         Open(file, 0, result, 0);
+        if (FileName == file)
+            FileRead(file, stamp);
         return;
     }
     DeleteSelected();

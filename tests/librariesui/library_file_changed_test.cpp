@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QComboBox>
 #include <QDir>
@@ -212,6 +213,12 @@ TEST_F(LibraryFileChanged, EveryRoadMeetsARewriteBeforeAnyBytesLeave)
                 for (int i = 0; i < lib->Items().Count(); ++i)
                     for (int k = 0; k < lib->Items().GetIcon(i)->Images().Count(); ++k)
                         EXPECT_GE(now.indexOf(Stored(*lib->Items().GetIcon(i)->Images()[k])), 0) << "item " << i;
+                // The file read again is the one a save compares with: no question of a change.
+                QStringList asked;
+                EXPECT_TRUE(lib->MayWriteFile(path, [&](QDialog& d) {
+                    asked << d.objectName();
+                    return int(QMessageBox::No);
+                })) << asked.join(' ').toStdString();
             }
             messages.clear();
             errors.clear();
