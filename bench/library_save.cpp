@@ -188,11 +188,31 @@ bool CopyAndSync(const QString& source, const QString& target)
     return ::close(fd) == 0 && synced;
 }
 
-// Times save beside cp of the .icc it wrote plus an fsync of the copy, in the same iterations
-// (each side replaces its file of the run before, as a save and cp do), and sets the counters.
-void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save, const QString& icc,
-                     const QString& copy, int items, double megabytes)
+// Saves once, checks that the .icc reads back as expected and that cp + fsync copies it whole, then
+// times save beside cp of the .icc plus an fsync of the copy, in the same iterations (each side
+// replaces its file of the run before, as a save and cp do), and sets the counters.
+void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save, const TIconList& expected,
+                     const QString& icc, const QString& copy, int items)
 {
+    try {
+        if (!save())
+            return state.SkipWithError("the .icc was not written");
+        TIconLibrary collection;
+        TLibrarySources sources;
+        OpenIconCollection(icc, collection.Icons, sources);
+        if (const QString differs = SameItems(expected, collection.Icons); !differs.isEmpty())
+            return state.SkipWithError(qPrintable("the .icc read back differs: " + differs));
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    if (!CopyAndSync(icc, copy))
+        return state.SkipWithError("cp or fsync failed");
+    QFile a(icc), b(copy);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        return state.SkipWithError("the copy differs from the .icc");
+    const double megabytes = double(a.size()) / (1024 * 1024);
+    a.close();
+    b.close();
     double tIcc = 0, tCp = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -226,26 +246,7 @@ void BM_SaveIccVsCp(benchmark::State& state)
     const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
     if (!toIcc)
         return state.SkipWithError("no format writes .icc");
-    try {
-        if (!toIcc->WriteLibrary(save, icc))
-            return state.SkipWithError("the writer of .icc wrote nothing");
-        TIconLibrary collection;
-        TLibrarySources sources;
-        OpenIconCollection(icc, collection.Icons, sources);
-        if (const QString differs = SameItems(library->Icons, collection.Icons); !differs.isEmpty())
-            return state.SkipWithError(qPrintable("the .icc read back differs: " + differs));
-    } catch (const std::exception& e) {
-        return state.SkipWithError(e.what());
-    }
-    if (!CopyAndSync(icc, copy))
-        return state.SkipWithError("cp or fsync failed");
-    QFile a(icc), b(copy);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
-        return state.SkipWithError("the copy differs from the .icc");
-    const double megabytes = double(a.size()) / (1024 * 1024);
-    a.close();
-    b.close();
-    TimeIccBesideCp(state, [&] { return toIcc->WriteLibrary(save, icc); }, icc, copy, items, megabytes);
+    TimeIccBesideCp(state, [&] { return toIcc->WriteLibrary(save, icc); }, library->Icons, icc, copy, items);
 }
 BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -280,26 +281,7 @@ void BM_SaveIccOfModuleVsCp(benchmark::State& state)
         return state.SkipWithError("no format writes .icc");
     // The window's road: nothing lost to a cut, then the writer.
     const auto saveAs = [&] { return FirstItemWithBytesLost(library.Icons) < 0 && toIcc->WriteLibrary(save, icc); };
-    try {
-        if (!saveAs())
-            return state.SkipWithError("the .icc was not written");
-        TIconLibrary collection;
-        TLibrarySources sources;
-        OpenIconCollection(icc, collection.Icons, sources);
-        if (const QString differs = SameItems(made->Icons, collection.Icons); !differs.isEmpty())
-            return state.SkipWithError(qPrintable("the .icc read back differs: " + differs));
-    } catch (const std::exception& e) {
-        return state.SkipWithError(e.what());
-    }
-    if (!CopyAndSync(icc, copy))
-        return state.SkipWithError("cp or fsync failed");
-    QFile a(icc), b(copy);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
-        return state.SkipWithError("the copy differs from the .icc");
-    const double megabytes = double(a.size()) / (1024 * 1024);
-    a.close();
-    b.close();
-    TimeIccBesideCp(state, saveAs, icc, copy, items, megabytes);
+    TimeIccBesideCp(state, saveAs, made->Icons, icc, copy, items);
 }
 BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
