@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "support/QtPrint.h"
+#include "support/ResidentPages.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -236,18 +237,6 @@ TEST(FileMappingStream, HeadFirstReadOnceOfAnUnopenableFileHoldsNothing)
 
 namespace {
 
-// What the process has read through read(2) and its kin so far (/proc/self/io rchar).
-int64_t BytesReadByProcess()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 } // namespace
 
 // The stream maps the file: opening a large one reads none of it, and its bytes are the file's
@@ -264,9 +253,9 @@ TEST(FileMappingStream, MapsTheFileAndTellsACutShort)
         f.write(head);
         ASSERT_TRUE(f.resize(int64_t(64) << 20)); // a hole after the head
     }
-    const int64_t before = BytesReadByProcess();
+    const int64_t before = test::BytesReadByProcess();
     TFileMappingStream s(path);
-    EXPECT_LT(BytesReadByProcess() - before, int64_t(1) << 20) << "the file was read to open it";
+    EXPECT_LT(test::BytesReadByProcess() - before, int64_t(1) << 20) << "the file was read to open it";
     ASSERT_TRUE(s.Opened());
     EXPECT_TRUE(s.Mapped());
     EXPECT_EQ(s.Size(), int64_t(64) << 20);

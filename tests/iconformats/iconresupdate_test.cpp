@@ -6,6 +6,7 @@
 #include "pe_fixtures.h"
 #include "platform/endian.h"
 #include "platform/mappedbytes.h"
+#include "support/ResidentPages.h"
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -285,15 +286,6 @@ TEST(IconResUpdate, ErrorsKeepTheirCause) {
 
 namespace {
 
-// What the process has read through read(2) and its kin so far (/proc/self/io rchar).
-int64_t BytesReadByProcess() {
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 // How many pages of the file from offset on are in the page cache: pages anything read, through
 // read(2) or a mapping, a hole's included.
 int64_t CachedPages(const QString& path, int64_t offset) {
@@ -407,9 +399,9 @@ TEST(IconResUpdate, WriteBackCostsWhatChangesInAPaddedModule) {
         }
         const QByteArray now = images[row.image]->Data();
         DropCachedPages(path);
-        const int64_t read = BytesReadByProcess();
+        const int64_t read = test::BytesReadByProcess();
         const QString message = UpdateIconLibraryFile(path, library);
-        const int64_t readByWriteBack = BytesReadByProcess() - read;
+        const int64_t readByWriteBack = test::BytesReadByProcess() - read;
         // The system reads ahead of what is read (megabytes): that much of the hole may be cached.
         const int64_t cachedHole = CachedPages(path, moduleSize + (int64_t(16) << 20));
         limit.reset();

@@ -28,6 +28,7 @@
 #include "ThreeIconModule.h"
 
 #include "ui_fmFindInFolders.h"
+#include "support/ResidentPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -381,18 +382,6 @@ TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-// The bytes the process has read from files so far (rchar of /proc/self/io).
-qint64 BytesReadByProcess()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
 {
     // A module only the raw scan reads, padded to 192 MB: the user stops its open once the scan
@@ -402,17 +391,17 @@ TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
     for (const auto& row : test::kStopRoads) {
         SCOPED_TRACE(row.how);
         const QString big = SparseCopy(module, QStringLiteral("stop-%1").arg(QLatin1String(row.how)), size);
-        const qint64 before = BytesReadByProcess();
+        const qint64 before = test::BytesReadByProcess();
         ASSERT_GE(before, 0);
         qint64 atStop = -1;
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (atStop >= 0 || BytesReadByProcess() - before < RawScanStep)
+            if (atStop >= 0 || test::BytesReadByProcess() - before < RawScanStep)
                 return;
             for (QWidget* w : QApplication::allWidgets())
                 if (auto* lib = qobject_cast<TLibraryWindow*>(w); lib && lib->Operations().Busy()) {
-                    atStop = BytesReadByProcess() - before;
+                    atStop = test::BytesReadByProcess() - before;
                     test::PressStop(*main, *lib, row.esc);
                     return;
                 }
@@ -420,7 +409,7 @@ TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
         watch.start();
         auto* lib = dynamic_cast<TLibraryWindow*>(Open(big));
         watch.stop();
-        const qint64 read = BytesReadByProcess() - before;
+        const qint64 read = test::BytesReadByProcess() - before;
         ASSERT_TRUE(lib) << errors.join('\n').toStdString();
         ASSERT_GE(atStop, 0) << "the window did not answer while the scan read " << read << " bytes";
         // The window answered the Stop within the scan's first steps, not once it had read the

@@ -28,4 +28,17 @@ inline int ResidentPages(const void* p, int64_t n)
     return present;
 }
 
+// What the process has read through read(2) and its kin so far (rchar of /proc/self/io); -1 when
+// the system does not tell.
+inline int64_t BytesReadByProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace glint::test
