@@ -84,13 +84,8 @@ uintptr_t PageBytes()
 
 // Lowers the slot's lost mark to where its file ends now, at most at (the first page found
 // missing). Async-signal-safe.
-void MarkLost(TSlot& slot, uintptr_t at)
+void LowerLost(TSlot& slot, uintptr_t at)
 {
-    struct stat now {};
-    const int fd = slot.fd.load(std::memory_order_acquire);
-    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
-    if (fd >= 0 && fstat(fd, &now) == 0 && now.st_size >= 0 && uintptr_t(now.st_size) < at - begin)
-        at = begin + uintptr_t(now.st_size);
     uintptr_t seen = slot.lostFrom.load(std::memory_order_relaxed);
     while (at < seen) {
         if (slot.lostFrom.compare_exchange_weak(seen, at, std::memory_order_release)) {
@@ -98,6 +93,27 @@ void MarkLost(TSlot& slot, uintptr_t at)
             break;
         }
     }
+}
+
+// Lowers the slot's lost mark to where its file ends now (the file's size as now tells it), at
+// most at. Async-signal-safe.
+void LowerLostTo(TSlot& slot, uintptr_t at, const struct stat& now)
+{
+    const uintptr_t begin = slot.begin.load(std::memory_order_acquire);
+    if (now.st_size >= 0 && uintptr_t(now.st_size) < at - begin)
+        at = begin + uintptr_t(now.st_size);
+    LowerLost(slot, at);
+}
+
+// The same, asking the file where it ends. Async-signal-safe.
+void MarkLost(TSlot& slot, uintptr_t at)
+{
+    struct stat now {};
+    const int fd = slot.fd.load(std::memory_order_acquire);
+    if (fd >= 0 && fstat(fd, &now) == 0)
+        LowerLostTo(slot, at, now);
+    else
+        LowerLost(slot, at);
 }
 
 int64_t ModifyTime(const struct stat& st)
@@ -118,18 +134,47 @@ bool StampDiffers(const struct stat& now, const TSlot& slot)
 // another file copied over it in place (the inode kept), bytes written into it, or a touch. A
 // file only shorter is a cut, told to the byte by lostFrom instead; one rewritten shorter cannot
 // be told from a cut by its stamp.
+bool ChangedAsNow(TSlot& slot, const struct stat& now)
+{
+    if (slot.changed.load(std::memory_order_acquire))
+        return true;
+    if (int64_t(now.st_size) < slot.stampSize.load(std::memory_order_acquire) || !StampDiffers(now, slot))
+        return false;
+    if (!slot.changed.exchange(true, std::memory_order_acq_rel))
+        changes.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
 bool FileChanged(TSlot& slot)
 {
     if (slot.changed.load(std::memory_order_acquire))
         return true;
     struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
-    if (fd < 0 || fstat(fd, &now) != 0 || int64_t(now.st_size) < slot.stampSize.load(std::memory_order_acquire) ||
-        !StampDiffers(now, slot))
-        return false;
-    if (!slot.changed.exchange(true, std::memory_order_acq_rel))
-        changes.fetch_add(1, std::memory_order_acq_rel);
-    return true;
+    return fd >= 0 && fstat(fd, &now) == 0 && ChangedAsNow(slot, now);
+}
+
+// The file's stamp now, for the slot whose mapping holds the bytes; false when it cannot be asked.
+bool StatOf(TSlot& slot, struct stat& now)
+{
+    const int fd = slot.fd.load(std::memory_order_acquire);
+    return fd >= 0 && fstat(fd, &now) == 0;
+}
+
+// The slot holding at, for callers outside the handler: a library's checks walk the images of one
+// module after another, so the slot found last is asked first.
+TSlot* SlotHolding(uintptr_t at)
+{
+    thread_local TSlot* last = nullptr;
+    if (last) {
+        const uintptr_t begin = last->begin.load(std::memory_order_acquire);
+        if (begin != 0 && at >= begin && at < last->end.load(std::memory_order_acquire))
+            return last;
+    }
+    TSlot* slot = SlotOf(at);
+    if (slot)
+        last = slot;
+    return slot;
 }
 
 // A SIGBUS that is not a fault in our mappings, to the action there was before ours: sent by a
@@ -367,36 +412,48 @@ QByteArray ReadFileBytes(int fd, int64_t size)
 bool MappedBytesLost(const void* data, int64_t size)
 {
     const auto at = uintptr_t(data);
-    TSlot* slot = SlotOf(at);
+    TSlot* slot = SlotHolding(at);
     if (!slot || size <= 0)
         return false;
-    if (FileChanged(*slot))
-        return true;
     // The file's size is asked too: a cut no read has met yet is told.
-    MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+    struct stat now {};
+    if (!StatOf(*slot, now))
+        MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+    else if (ChangedAsNow(*slot, now))
+        return true;
+    else
+        LowerLostTo(*slot, slot->end.load(std::memory_order_acquire), now);
     return at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire);
 }
 
 bool MappedBytesIntact(const void* data, int64_t size)
 {
-    TSlot* slot = SlotOf(uintptr_t(data));
+    const auto at = uintptr_t(data);
+    TSlot* slot = SlotHolding(at);
     if (!slot || size <= 0)
         return true;
-    if (FileChanged(*slot))
+    struct stat now {};
+    if (StatOf(*slot, now)) {
+        if (ChangedAsNow(*slot, now))
+            return false;
+        LowerLostTo(*slot, slot->end.load(std::memory_order_acquire), now);
+        // Where the file reaches past the bytes no page of them faults: nothing to read.
+        return at + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
+    }
+    if (slot->changed.load(std::memory_order_acquire))
         return false;
     // A page wholly past the file's end faults and the handler marks it; the page the file ends
-    // in reads zeros past the end without a fault, so the file's size is asked too.
+    // in reads zeros past the end without a fault.
     const auto* bytes = static_cast<const volatile char*>(data);
     for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
         (void)bytes[offset];
     (void)bytes[size - 1];
-    MarkLost(*slot, slot->end.load(std::memory_order_acquire));
-    return uintptr_t(data) + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
+    return at + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
 }
 
 bool MappedFileChanged(const void* data)
 {
-    TSlot* slot = SlotOf(uintptr_t(data));
+    TSlot* slot = SlotHolding(uintptr_t(data));
     if (!slot)
         return false;
     if (slot->changed.load(std::memory_order_acquire))
@@ -408,7 +465,7 @@ bool MappedFileChanged(const void* data)
 
 bool MappedFileReplaced(const void* data)
 {
-    TSlot* slot = SlotOf(uintptr_t(data));
+    TSlot* slot = SlotHolding(uintptr_t(data));
     return slot && FileChanged(*slot);
 }
 
@@ -438,7 +495,7 @@ void TakeOwnWrite(int fd)
 
 bool InMappedBytes(const void* data)
 {
-    return SlotOf(uintptr_t(data)) != nullptr;
+    return SlotHolding(uintptr_t(data)) != nullptr;
 }
 
 void ReleaseUnusedMappings()
