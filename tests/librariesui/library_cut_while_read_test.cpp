@@ -8,11 +8,14 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "support/Oracle.h"
+#include "widgets/errorlist_dialog.h"
 #include "editors/OpenThroughTheMenu.h"
 #include "LibraryWindowTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -128,6 +131,46 @@ protected:
         auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
         return before.contains(lib) ? nullptr : lib;
     }
+    // Add File(s) of path into lib; once lib shows an item of it, the file is cut to cut bytes
+    // (never when cut is negative). What the user was told.
+    QStringList AddCutWhileShown(TLibraryWindow& lib, const QString& path, qint64 cut)
+    {
+        bool done = cut < 0;
+        QTimer user;
+        user.setInterval(0);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!done && lib.Items().Count() > 0) {
+                EXPECT_TRUE(QFile::resize(path, cut));
+                done = true;
+                user.stop();
+            }
+        });
+        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(QFileInfo(path).absolutePath());
+            fd.selectFile(QFileInfo(path).fileName());
+            d.accept();
+            return fd.result();
+        };
+        // The files that could not be added are listed.
+        QStringList told;
+        lib.DialogRunner = [&](QDialog& d) {
+            if (auto* list = qobject_cast<TErrorListDialog*>(&d))
+                told << list->Lines();
+            return int(QDialog::Accepted);
+        };
+        user.start();
+        main->Action(QStringLiteral("aFileImportFiles"))->trigger();
+        QCoreApplication::processEvents();
+        user.stop();
+        test::MainModule()->OpenIconDialog->Runner = {};
+        lib.DialogRunner = {};
+        EXPECT_TRUE(done) << "the library showed an item while it read the file";
+        told << messages << errors;
+        messages.clear();
+        errors.clear();
+        return told;
+    }
     // File > Open of path as a fresh open: the window (none when it failed), and what the user
     // was told, naming the file as.
     TLibraryWindow* OpenAfresh(const QString& path, const QString& as, QStringList& told)
@@ -212,6 +255,49 @@ TEST_F(LibraryCutWhileRead, TheWindowReadsTheFileAsItIsNowAsAFreshOpenDoes)
             }
         }
     }
+}
+
+// Runs the event loop as the program runs it, waiting between events, until done holds (a
+// ceiling only catches a hang). Each wait lets the main window's idle pass run.
+bool RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start();
+    ceiling.start(60000);
+    loop.exec();
+    return done();
+}
+
+TEST_F(LibraryCutWhileRead, AModuleAddedAndThenCutToNothingLeavesNoItemAndIsTold)
+{
+    // Add File(s) reads the module whole before the library shows it, its items sharing the
+    // file's bytes: the cut comes after, and the window's next idle look finds every item lost.
+    const TModule module = BuildModule();
+    const QString path = Path(QStringLiteral("added.dll"));
+    test::WriteWholeFile(path, test::ReadWholeFile(module.path));
+    ASSERT_TRUE(main->CreateDocument(QStringLiteral("aFileNewIconLib")));
+    auto* lib = dynamic_cast<TLibraryWindow*>(main->ActiveChild.data());
+    ASSERT_TRUE(lib);
+    QStringList told = AddCutWhileShown(*lib, path, 0);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(RunUntil([&] { return !messages.isEmpty(); }));
+    told << messages;
+    EXPECT_EQ(told.join(u'\n').toStdString(),
+              QStringLiteral("%1 item(s) are lost: another program cut short the file they were read from (%2)")
+                  .arg(kGroups)
+                  .arg(path)
+                  .toStdString());
+    // Nothing made of the lost bytes stays.
+    EXPECT_EQ(lib->Items().Count(), 0);
 }
 
 } // namespace
