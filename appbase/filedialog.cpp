@@ -198,21 +198,30 @@ bool TFileDialogBase::OpenTypedNames()
     // several names goes to the caller, which tells it as it tells a file it cannot open.
     if (acceptMode() != QFileDialog::AcceptOpen)
         return false;
-    const QStringList names = TypedNames();
+    QStringList names = TypedNames();
     if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
         return false;
-    // A folder picked in the list, which the box does not name, is gone into as Qt does.
-    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel())
+    // A folder picked in the list, which the box does not name, is gone into as Qt does; picked
+    // beside files (Select All in the list), it is told among them as a typed folder is.
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+        QStringList folders;
+        bool files = false;
         for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
             const QString path = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
-            if (!QFileInfo(path).isDir())
+            if (!QFileInfo(path).isDir()) {
+                files = true;
                 continue;
+            }
             const bool named = std::any_of(names.begin(), names.end(), [&](const QString& n) {
                 return n == path || n.startsWith(path + u'/');
             });
             if (!named)
-                return false;
+                folders << path;
         }
+        if (!folders.isEmpty() && (!files || !MultiSelect))
+            return false;
+        names = folders + names;
+    }
     for (const QString& n : names)
         if (!QFileInfo::exists(n)) {
             QMessageBox::warning(this, windowTitle(),

@@ -25,6 +25,9 @@
 
 #include <QAction>
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -511,6 +514,96 @@ TEST(OpenMessages, TypedNamesBesideAFolderAreEachOpenedOrTold)
                 EXPECT_TRUE(shown[i] == told[i] || (told[i].endsWith(QLatin1String(".gif")) && shown[i].endsWith(QStringLiteral(": ") + told[i])))
                     << shown[i].toStdString() << " for " << told[i].toStdString();
         }
+}
+
+// Select All in the list of File > Open and of a library's Add File(s), then Open: the files the
+// box names are each opened (or added) or told, and the folder the list selected beside them is
+// told as a typed one is; Qt's own Open went into the folder and dropped the files.
+TEST(OpenMessages, FilesSelectedInTheListBesideAFolderAreEachOpenedOrTold)
+{
+    const TMixedFiles files;
+    enum class TRoad { FileOpen, LibraryAddFiles };
+    for (const TRoad road : {TRoad::FileOpen, TRoad::LibraryAddFiles}) {
+        SCOPED_TRACE(road == TRoad::FileOpen ? "File > Open" : "Add File(s)");
+        test::MainWithEditors window;
+        TMainWindow& main = *window.main;
+        TToldErrors errors;
+        main.DialogRunner = errors.Runner();
+        TLibraryWindow* lib = nullptr;
+        if (road == TRoad::LibraryAddFiles) {
+            window.Trigger("aFileNewIconLib");
+            lib = dynamic_cast<TLibraryWindow*>(main.ActiveChild.data());
+            ASSERT_TRUE(lib);
+            lib->DialogRunner = errors.Runner();
+        }
+        TOpenIcoDialog& dialog = *test::MainModule()->OpenIconDialog;
+        test::MainModule()->OpenIconDialog.SetInitialDir(files.dir.path());
+        QStringList boxNames;
+        bool closed = false;
+        dialog.Runner = [&](QDialog& d) {
+            auto& fd = static_cast<TOpenIcoDialog&>(d);
+            fd.show();
+            QApplication::setActiveWindow(&fd);
+            auto* model = fd.findChild<QFileSystemModel*>();
+            // The view the dialog shows: the list or the details.
+            auto* list = fd.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            if (auto* details = fd.findChild<QAbstractItemView*>(QStringLiteral("treeView")); details && details->isVisible())
+                list = details;
+            auto* buttons = fd.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            EXPECT_TRUE(model && list && buttons);
+            if (!model || !list || !buttons)
+                return int(QDialog::Rejected);
+            // The folder and the icon listed (the folder first).
+            const auto listed = [&] {
+                const QModelIndex root = list->rootIndex();
+                const int rows = list->model()->rowCount(root);
+                return rows >= 2 && list->model()->index(0, 0, root).data().toString() == QLatin1String("adir") &&
+                       model->index(files.At("good.ico")).isValid();
+            };
+            EXPECT_TRUE(QTest::qWaitFor(listed, 60000));
+            // The first row clicked, the last one clicked with Shift: every row selected.
+            const QModelIndex root = list->rootIndex();
+            const int rows = list->model()->rowCount(root);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0, root)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                              list->visualRect(list->model()->index(rows - 1, 0, root)).center());
+            EXPECT_EQ(list->selectionModel()->selectedRows().size(), rows);
+            boxNames = fd.selectedFiles();
+            for (QString& n : boxNames)
+                n = QFileInfo(n).fileName();
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+            closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, 60000);
+            if (!closed)
+                fd.reject();
+            return fd.result();
+        };
+        main.UpdateUIOnIdle();
+        if (lib)
+            main.Action(QStringLiteral("aFileImportFiles"))->trigger();
+        else
+            QTest::keyClick(main.windowHandle(), Qt::Key_O, Qt::ControlModifier);
+        dialog.Runner = {};
+        main.DialogRunner = {};
+        EXPECT_TRUE(closed) << "Open went into the folder";
+        QStringList opened;
+        if (lib) {
+            for (int i = 0; i < lib->Items().Count(); ++i)
+                opened << QFileInfo(lib->Sources.SourceName(i)).fileName();
+            opened.removeDuplicates();
+        } else {
+            for (int i = 0; i < main.GetDocumentCount(); ++i)
+                opened << QFileInfo(main.GetDocument(i)->FileName).fileName();
+        }
+        EXPECT_TRUE(opened.contains(QStringLiteral("good.ico"))) << opened.join(u' ').toStdString();
+        const QStringList told = errors.box + errors.list;
+        EXPECT_EQ(told.filter(QStringLiteral("This is a folder, not a file: ")).join(u'\n').toStdString(),
+                  (QStringLiteral("This is a folder, not a file: ") + files.At("adir")).toStdString())
+            << told.join(u'\n').toStdString() << "\nnamed: " << boxNames.join(u' ').toStdString();
+        // Every other name the list put in the box opened or told.
+        for (const QString& n : boxNames)
+            if (n != QLatin1String("adir"))
+                EXPECT_TRUE(opened.contains(n) || !told.filter(files.At(n.toLatin1().constData())).isEmpty()) << n.toStdString();
+    }
 }
 
 // A folder typed alone into File > Open is gone into: the dialog stays, in that folder, with an
