@@ -372,13 +372,18 @@ thread_local TScanStopPoll* innermostPoll = nullptr;
 
 } // namespace
 
-TScanStopPoll::TScanStopPoll(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermostPoll) {
+TScanStopPoll::TScanStopPoll(std::function<bool()> stop, std::function<void()> regrouped)
+    : stop_(std::move(stop)), regrouped_(std::move(regrouped)), outer_(innermostPoll) {
     innermostPoll = this;
 }
 
 TScanStopPoll::~TScanStopPoll() { innermostPoll = outer_; }
 
 bool TScanStopPoll::Stop() { return innermostPoll && innermostPoll->stop_ && innermostPoll->stop_(); }
+
+void TScanStopPoll::Regrouped() {
+    if (innermostPoll && innermostPoll->regrouped_) innermostPoll->regrouped_();
+}
 
 namespace {
 
@@ -530,6 +535,7 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
                 }
     if (moved)
         for (int i = first; i < list.Count(); ++i) list.SetName(i, QStringLiteral("Icon %1").arg(i + 1));
+    if (moved || best != first) TScanStopPoll::Regrouped();
 }
 
 } // namespace
