@@ -345,10 +345,11 @@ TLibraryWindow::TLongOperation::TLongOperation(TLibraryWindow& window, bool scan
 
 bool TLibraryWindow::TLongOperation::Answer()
 {
-    // The items found so far are shown a few times a second, as a read of a module's groups shows
-    // them: the grid draws their cells as they come (a large picture's cell takes milliseconds),
-    // not a screenful at once when the scan stops or ends.
-    if (window_ && window_->Items().Count() > shown_ && sinceShown_.elapsed() >= kShowFoundEveryMs) {
+    // The items found so far are shown at once, then a few times a second, as a read of a
+    // module's groups shows them: the grid draws their cells as they come (a large picture's cell
+    // takes milliseconds), not a screenful at once when the scan stops or ends.
+    if (window_ && window_->Items().Count() > shown_ &&
+        (shown_ == before_ || sinceShown_.elapsed() >= kShowFoundEveryMs)) {
         window_->grid_->ShowAddedItems(shown_, false);
         sinceShown_.start();
     }
