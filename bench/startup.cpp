@@ -23,7 +23,8 @@
 // such a client, and a side whose window it took for such a client is launched once more on a
 // new openbox (counter wm_restarts).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
-// BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read.
+// BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read,
+// BM_LibraryStopAnswerRawScan during the raw scan of a 265 MB module of 1,200 large PNG pictures.
 // BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
 // same 48-pixel 32-bit icon (a round shape with soft edges and, inside it, a square of one exact
 // colour that neither program's chrome uses), on the same X server with its window manager,
@@ -47,6 +48,11 @@
 #include "bench/ten_icon.h"
 #include "bench/wm_watch.h"
 #include "bench/x_server.h"
+#include "iconformats/icon.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/iconlibrary.h"
+#include "platform/endian.h"
+#include "platform/streams.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -559,6 +565,75 @@ QString RealModule(int groups, int bits, QString folder = {}, TGroupIcons kind =
     return path;
 }
 
+// A 16-bit module of icons whose images are typed as bitmaps, so that only the raw scan finds
+// them, as a user's module whose resources cannot be read: each icon one 768 pixel picture stored
+// as PNG (a gradient with a little noise: some 250 KB), eight pictures in turn; named rawN.dll and
+// kept in GLINT_BENCH_MODULES (or folder) as the real modules are.
+QString RawScanModule(int icons, QString folder = {})
+{
+    static std::map<int, QString> made;
+    if (const auto found = made.find(icons); found != made.end() && folder.isEmpty())
+        return found->second;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
+    const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
+    const QString path = d + QStringLiteral("raw%1.dll").arg(icons);
+    QString& result = made[icons];
+    if (QFileInfo(path).isFile())
+        return result = path;
+    constexpr int kSide = 768, kPictures = 8;
+    // Each picture is packed once: the icons take its PNG bytes as they are.
+    std::vector<QByteArray> pictures;
+    uint32_t seed = 0x9E3779B9u;
+    for (int k = 0; k < kPictures; ++k) {
+        TBitmap picture(kSide, kSide, pf32bit);
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
+            for (int x = 0; x < kSide; ++x) {
+                seed ^= seed << 13;
+                seed ^= seed >> 17;
+                seed ^= seed << 5;
+                row[x] = 0xFF000000u | uint32_t((x + 97 * k) * 255 / (kSide + 97 * kPictures)) << 16 |
+                         uint32_t(y * 255 / kSide) << 8 | uint32_t(32 * k) | (seed >> 31);
+            }
+        }
+        TIcon icon;
+        icon.Images().AddBitmap(picture, nullptr);
+        icon.Images()[0]->Packed = true;
+        TMemoryStream bytes;
+        icon.SaveToStream(bytes);
+        pictures.push_back(bytes.Bytes());
+    }
+    TIconLibrary library;
+    for (int i = 0; i < icons; ++i) {
+        TMemoryStream bytes(pictures[size_t(i % kPictures)]);
+        auto icon = std::make_unique<TIcon>();
+        if (!icon->LoadFromStream(bytes))
+            return result;
+        library.Icons.AddIcon(QStringLiteral("I%1").arg(i), std::move(icon));
+    }
+    const QString part = path + QStringLiteral(".part");
+    if (!library.SaveToFile16(part))
+        return result;
+    QFile file(part);
+    if (!file.open(QIODevice::ReadWrite))
+        return result;
+    // The icon type record (0x8003) becomes a bitmap one (0x8002): the groups name no image.
+    const QByteArray head = file.read(1 << 22);
+    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
+    const qsizetype ne = head.size() > 64 ? GetU16LE(b + 60) : 0;
+    qsizetype at = ne > 0 && ne + 40 < head.size() ? ne + GetU16LE(b + ne + 36) + 2 : head.size();
+    while (at + 4 <= head.size() && GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
+        at += 8 + 12 * qsizetype(GetU16LE(b + at + 2));
+    if (at + 4 > head.size() || GetU16LE(b + at) != 0x8003 || !file.seek(at) || file.write("\x02", 1) != 1)
+        return result;
+    file.close();
+    if (QFile::rename(part, path) || QFileInfo(path).isFile())
+        result = path;
+    QFile::remove(part);
+    return result;
+}
+
 // A module of real icon groups (state.range(1) bits) opened from the command line, three ways:
 // the program until its library window's first frame, beside the program showing one real icon
 // (goal: at most 1.3 times that); the program until its grid shows every group, beside the bare
@@ -916,20 +991,16 @@ int Stops()
     return glint::bench::Iters(given > 0 ? given : 5);
 }
 
-void BM_LibraryStopAnswer(benchmark::State& state)
+// Esc while the program reads module (groups items once read whole); busy: on one core beside a
+// busy loop.
+void StopAnswer(benchmark::State& state, const QString& module, int groups, bool busy)
 {
-    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
-    // A smoke run takes the open rows' small module, built once.
-    const int groups = glint::bench::Scale(5000, 50);
-    const QString module = RealModule(groups, int(state.range(0)));
-    if (module.isEmpty())
-        return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
     std::vector<char*> envp;
     for (std::string& e : Setup().env) envp.push_back(e.data());
     envp.push_back(nullptr);
     int core = -1;
     pid_t loop = -1;
-    if (state.range(1)) {
+    if (busy) {
         cpu_set_t cores;
         CPU_ZERO(&cores);
         sched_getaffinity(0, sizeof cores, &cores);
@@ -1034,9 +1105,39 @@ void BM_LibraryStopAnswer(benchmark::State& state)
     state.counters["read_before_esc"] = endedFirst;
     state.counters["wm_restarts"] = managerRestarts - restarts;
 }
+
+void BM_LibraryStopAnswer(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    // A smoke run takes the open rows' small module, built once.
+    const int groups = glint::bench::Scale(5000, 50);
+    const QString module = RealModule(groups, int(state.range(0)));
+    if (module.isEmpty())
+        return state.SkipWithError("the module could not be built (mingw-w64 i686 and x86-64, python3-pil)");
+    StopAnswer(state, module, groups, state.range(1) != 0);
+}
 BENCHMARK(BM_LibraryStopAnswer)
     ->ArgsProduct({{32, 64}, {0, 1}})
     ->ArgNames({"bits", "busy_core"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(Stops());
+
+// The same during the raw scan of a module only that scan reads (RawScanModule: 1,200 icons of
+// 768 pixel pictures, 265 MB; 12 of them in a smoke run), its items shown while it reads.
+void BM_LibraryStopAnswerRawScan(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const int icons = glint::bench::Scale(1200, 12);
+    const QString module = RawScanModule(icons);
+    if (module.isEmpty())
+        return state.SkipWithError("the module could not be written");
+    state.counters["module_mb"] = double(QFileInfo(module).size()) / (1 << 20);
+    StopAnswer(state, module, icons, state.range(0) != 0);
+}
+BENCHMARK(BM_LibraryStopAnswerRawScan)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("busy_core")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(Stops());
 
@@ -1315,6 +1416,13 @@ int main(int argc, char** argv)
         const int bits = std::find(rest.begin(), rest.end(), "64") != rest.end() ? 64 : 32;
         const TGroupIcons kind = std::find(rest.begin(), rest.end(), "theme") != rest.end() ? TGroupIcons::Theme : TGroupIcons::Mix;
         const QString path = RealModule(std::atoi(argv[3]), bits, QString::fromLocal8Bit(argv[2]), kind);
+        std::printf("%s\n", qPrintable(path));
+        return path.isEmpty() ? 1 : 0;
+    }
+    // --make-raw-module FOLDER N: writes the module of N icons only the raw scan reads as
+    // FOLDER/rawN.dll.
+    if (argc == 4 && std::string(argv[1]) == "--make-raw-module") {
+        const QString path = RawScanModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }

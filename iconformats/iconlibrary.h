@@ -256,19 +256,24 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
 void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
 
 // While one lives on this thread, the raw scan asks it whether to stop before each step of bytes
-// it reads (RawScanStep) and after every few images it makes; stop may answer the user's events
-// meanwhile (a Stop button). The innermost one on the thread is asked.
+// it reads (RawScanStep) and after an image it makes once some milliseconds have passed since it
+// last asked; stop may answer the user's events meanwhile (a Stop button, showing the items found
+// so far). The innermost one on the thread is asked. Its regrouped is told when a scan that ran to its end has regrouped the items it added
+// (images moved into other items, items removed or reordered): what showed them is stale.
 class TScanStopPoll {
 public:
-    explicit TScanStopPoll(std::function<bool()> stop);
+    explicit TScanStopPoll(std::function<bool()> stop, std::function<void()> regrouped = {});
     ~TScanStopPoll();
     TScanStopPoll(const TScanStopPoll&) = delete;
     TScanStopPoll& operator=(const TScanStopPoll&) = delete;
     // Whether the innermost one on this thread says stop; false without one.
     static bool Stop();
+    // Tells the innermost one on this thread that the scan regrouped its items.
+    static void Regrouped();
 
 private:
     std::function<bool()> stop_;
+    std::function<void()> regrouped_;
     TScanStopPoll* outer_;
 };
 // The bytes the raw scan reads at a time from a file, and looks at between two questions to stop.

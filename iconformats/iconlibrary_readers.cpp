@@ -14,6 +14,7 @@
 #include "platform/mappedbytes.h"
 #include <QFileInfo>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -349,7 +350,9 @@ private:
 };
 
 // Asks the thread's stop poll each time the scan reaches a new step of bytes, before it reads
-// them, and every few images it makes: a Stop is answered after at most a step's reading.
+// them, and after an image it makes once some milliseconds have passed since it last asked (or
+// every few images): a Stop is answered after at most a step's reading or an image's making. A
+// step of large PNG pictures (768 pixels) takes five decodes, some 80 ms.
 class TStopCheck {
 public:
     bool At(int64_t p) {
@@ -358,27 +361,41 @@ public:
         next_ = p - p % RawScanStep + RawScanStep;
         return Ask();
     }
-    bool Made() { return stopped_ || (++made_ % kImagesBetween == 0 && Ask()); }
+    bool Made() {
+        if (stopped_) return true;
+        if (++made_ % kImagesBetween != 0 && std::chrono::steady_clock::now() - asked_ < kAskEvery) return false;
+        return Ask();
+    }
 
 private:
     static constexpr int kImagesBetween = 16;
-    bool Ask() { return stopped_ = TScanStopPoll::Stop(); }
+    static constexpr std::chrono::milliseconds kAskEvery{10};
+    bool Ask() {
+        asked_ = std::chrono::steady_clock::now();
+        return stopped_ = TScanStopPoll::Stop();
+    }
     int64_t next_ = 0;
     int made_ = 0;
     bool stopped_ = false;
+    std::chrono::steady_clock::time_point asked_ = std::chrono::steady_clock::now();
 };
 
 thread_local TScanStopPoll* innermostPoll = nullptr;
 
 } // namespace
 
-TScanStopPoll::TScanStopPoll(std::function<bool()> stop) : stop_(std::move(stop)), outer_(innermostPoll) {
+TScanStopPoll::TScanStopPoll(std::function<bool()> stop, std::function<void()> regrouped)
+    : stop_(std::move(stop)), regrouped_(std::move(regrouped)), outer_(innermostPoll) {
     innermostPoll = this;
 }
 
 TScanStopPoll::~TScanStopPoll() { innermostPoll = outer_; }
 
 bool TScanStopPoll::Stop() { return innermostPoll && innermostPoll->stop_ && innermostPoll->stop_(); }
+
+void TScanStopPoll::Regrouped() {
+    if (innermostPoll && innermostPoll->regrouped_) innermostPoll->regrouped_();
+}
 
 namespace {
 
@@ -530,6 +547,7 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
                 }
     if (moved)
         for (int i = first; i < list.Count(); ++i) list.SetName(i, QStringLiteral("Icon %1").arg(i + 1));
+    if (moved || best != first) TScanStopPoll::Regrouped();
 }
 
 } // namespace

@@ -61,6 +61,8 @@ namespace glint {
 namespace {
 
 constexpr int kMsgUnknownFileFormat = 12;
+// How often a raw scan's items found so far are shown, at most.
+constexpr qint64 kShowFoundEveryMs = 50;
 
 const TLibraryKindInfo kIconLibrary{TDocumentKind::IconLibrary,
                                     0,
@@ -336,11 +338,34 @@ TLibraryWindow::TLongOperation::TLongOperation(TLibraryWindow& window, bool scan
         window.Operations().BeginLongOperation();
     ++window.scopes_;
     // The window answers at each step of a raw scan of a large file: Stop and Esc end it there.
-    QPointer<TLibraryWindow> answering(&window);
-    poll_ = std::make_unique<TScanStopPoll>([answering] {
-        QCoreApplication::processEvents();
-        return !answering || answering->StopRequested;
-    });
+    before_ = shown_ = window.Items().Count();
+    sinceShown_.start();
+    poll_ = std::make_unique<TScanStopPoll>([this] { return Answer(); }, [this] { Regrouped(); });
+}
+
+bool TLibraryWindow::TLongOperation::Answer()
+{
+    // The items found so far are shown at once, then a few times a second, as a read of a
+    // module's groups shows them: the grid draws their cells as they come (a large picture's cell
+    // takes milliseconds), not a screenful at once when the scan stops or ends.
+    if (window_ && window_->Items().Count() > shown_ &&
+        (shown_ == before_ || sinceShown_.elapsed() >= kShowFoundEveryMs)) {
+        window_->grid_->ShowAddedItems(shown_, false);
+        sinceShown_.start();
+    }
+    QCoreApplication::processEvents();
+    return !window_ || window_->StopRequested;
+}
+
+void TLibraryWindow::TLongOperation::Regrouped()
+{
+    // Cells drawn while the scan ran may show an item since merged or removed.
+    if (!window_ || shown_ == before_)
+        return;
+    window_->grid_->DropImageCache();
+    window_->grid_->Relayout();
+    window_->grid_->InvalidateGrid();
+    shown_ = std::min(shown_, window_->Items().Count());
 }
 
 TLibraryWindow::TLongOperation::~TLongOperation()

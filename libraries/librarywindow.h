@@ -9,6 +9,7 @@
 
 #include "widgets/windowutils.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -107,10 +108,18 @@ public:
         TLongOperation& operator=(const TLongOperation&) = delete;
 
     private:
+        // Asked by a raw scan at each step: shows what it found, answers the user's events.
+        bool Answer();
+        void Regrouped();
+
         QPointer<TLibraryWindow> window_;
         bool scan_;
         // A raw scan of a file under way answers Stop.
         std::unique_ptr<TScanStopPoll> poll_;
+        // The items the grid showed when the operation began, and shows now; when it last grew.
+        int before_ = 0;
+        int shown_ = 0;
+        QElapsedTimer sinceShown_;
     };
 
     void UpdateStatus();

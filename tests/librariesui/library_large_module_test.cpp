@@ -30,6 +30,7 @@
 #include "ui_fmFindInFolders.h"
 #include "support/ResidentPages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -103,14 +104,22 @@ protected:
     }
 
     // A 16-bit module of three icons (16, 32 and 48) in folder; without its icon type record (the
-    // images left in the file as other resources) when noIconType.
-    QString Build16BitModule(const QString& folder, bool noIconType = false)
+    // images left in the file as other resources) when noIconType. Each icon has a colour of its
+    // own, or with colourBySide each side has (16 red, 32 green, 48 blue).
+    QString Build16BitModule(const QString& folder, bool noIconType = false, bool colourBySide = false)
     {
         QDir().mkpath(Path(folder));
         TIconLibrary library;
         const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
-        for (int i = 0; i < 3; ++i)
-            library.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32, 48}, colours[i]));
+        for (int i = 0; i < 3; ++i) {
+            auto icon = test::SolidIcon({16, 32, 48}, colours[i]);
+            if (colourBySide) {
+                icon = std::make_unique<TIcon>();
+                for (int k = 0; k < 3; ++k)
+                    icon->Images().Add(test::SolidIcon({16 * (k + 1)}, colours[k])->Images().DeleteAt(0, false));
+            }
+            library.Icons.AddIcon(QStringLiteral("I%1").arg(i), std::move(icon));
+        }
         const QString path = Path(folder + QStringLiteral("/small.dll"));
         library.SaveToFile16(path);
         if (noIconType) {
@@ -425,6 +434,82 @@ TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         lib->SetModified(false);
     }
+}
+
+TEST_F(LibraryLargeModule, RawScanShowsWhatItFindsAndTheStopKeepsIt)
+{
+    // A module only the raw scan reads, padded to 1.2 GB: its images lie in the scan's first step,
+    // the hole after them is read on. The grid shows and draws the items found while the scan
+    // reads, rather than all at once when it stops or ends; the user stops it once cells are
+    // drawn: the window answers with every item found by then.
+    const QString module = Build16BitModule(QStringLiteral("drawn"), true);
+    auto* small = dynamic_cast<TLibraryWindow*>(Open(module));
+    ASSERT_TRUE(small) << errors.join('\n').toStdString();
+    // The scan's images one item each, in the order it finds them: its groups, once read whole.
+    const QString found = Sides(small->Items()).join(QString());
+    ASSERT_FALSE(found.isEmpty());
+    const qint64 size = qint64(1200) << 20;
+    for (const auto& row : test::kStopRoads) {
+        SCOPED_TRACE(row.how);
+        const QString big = SparseCopy(module, QStringLiteral("drawn-%1").arg(QLatin1String(row.how)), size);
+        int foundAtStop = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (foundAtStop >= 0)
+                return;
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* lib = qobject_cast<TLibraryWindow*>(w);
+                    lib && lib->Operations().Busy() && lib->Grid().ImageCacheBytes() > 0) {
+                    foundAtStop = lib->ItemCount();
+                    test::PressStop(*main, *lib, row.esc);
+                    return;
+                }
+        });
+        watch.start();
+        auto* lib = dynamic_cast<TLibraryWindow*>(Open(big));
+        watch.stop();
+        ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+        ASSERT_GT(foundAtStop, 0) << "the grid drew no item while the scan read";
+        EXPECT_FALSE(lib->Operations().Busy());
+        EXPECT_TRUE(lib->btStop->isHidden());
+        // Kept: the images found up to the Stop, one item each, as the scan found them.
+        EXPECT_EQ(lib->ItemCount(), foundAtStop);
+        const QString kept = Sides(lib->Items()).join(QString());
+        EXPECT_TRUE(found.startsWith(kept)) << kept.toStdString() << " of " << found.toStdString();
+        EXPECT_EQ(kept.count(u' '), foundAtStop);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        lib->SetModified(false);
+    }
+}
+
+TEST_F(LibraryLargeModule, RawScanRegroupsTheItemsItShowedAndTheGridDrawsTheGroups)
+{
+    // The scan shows its images one item each while it reads, then at its end regroups them by
+    // the group directories it found: the first item of each group takes the others' images. Its
+    // cell is drawn again from the group (its 48 pixel image, blue), not kept from the single
+    // 16 pixel image (red) drawn while the scan read. The padding makes the scan read on after
+    // it showed them.
+    const QString module = Build16BitModule(QStringLiteral("regroup"), true, true);
+    const QString big = SparseCopy(module, QStringLiteral("regroup"), qint64(192) << 20);
+    auto* lib = dynamic_cast<TLibraryWindow*>(Open(big));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    ASSERT_EQ(Sides(lib->Items()), QStringList(3, QStringLiteral("16 32 48 ")));
+    TLibraryGrid& grid = lib->Grid();
+    const QImage shown = grid.viewport()->grab().toImage();
+    int looked = 0;
+    for (int i = 0; i < 3; ++i) {
+        // A selected item's box is dotted over.
+        if (lib->Items().GetIcon(i)->Selected)
+            continue;
+        ++looked;
+        const QRect box = grid.ItemViewportRect(i);
+        const QPoint centre = box.topLeft() + QPoint(grid.Geometry.ImageRect.Left + grid.Geometry.ImageWidth / 2,
+                                                     grid.Geometry.ImageRect.Top + grid.Geometry.ImageHeight / 2);
+        EXPECT_EQ(shown.pixel(centre) & 0xFFFFFFu, 0x0000FFu) << i;
+    }
+    EXPECT_GE(looked, 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 } // namespace
