@@ -36,13 +36,10 @@ void TIconList::Delete(int index) {
 void TIconList::Clear() { entries_.clear(); }
 
 int FirstItemWithBytesLost(const TIconList& items) {
-    // Each page is looked at: those of a mapped file leave the process as the pass goes.
-    TLookedAtBytes looked;
     for (int i = 0; i < items.Count(); ++i)
         if (const TIcon* icon = items.GetIcon(i))
             for (int k = 0; k < icon->Images().Count(); ++k) {
                 const QByteArray& data = icon->Images()[k]->HeldData();
-                looked.Add(data);
                 if (!MappedBytesIntact(data.constData(), data.size())) return i;
             }
     return -1;
