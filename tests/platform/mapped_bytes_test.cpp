@@ -4,6 +4,7 @@
 // a crash.
 #include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
+#include "support/ResidentPages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -378,18 +379,12 @@ TEST(MappedBytes, AnUntouchedFileCountsNoChange)
     }
 }
 
-// Whether each page from data on (count pages) is in the process's page table now.
-std::vector<bool> PagesPresent(const void* data, int count)
+// Whether each page from data on (count pages) is in the process's page tables now.
+std::vector<bool> PagesPresent(const char* data, int count)
 {
     std::vector<bool> present;
-    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    for (int k = 0; k < count && fd >= 0; ++k) {
-        uint64_t entry = 0;
-        const off_t at = off_t((uintptr_t(data) / 4096 + uintptr_t(k)) * sizeof entry);
-        present.push_back(::pread(fd, &entry, sizeof entry, at) == ssize_t(sizeof entry) && (entry >> 63) != 0);
-    }
-    if (fd >= 0)
-        ::close(fd);
+    for (int k = 0; k < count; ++k)
+        present.push_back(test::ResidentPages(data + k * 4096, 4096) == 1);
     return present;
 }
 
