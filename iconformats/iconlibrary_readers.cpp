@@ -583,7 +583,12 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
     bool scanned = false;
     {
         const TShareLibraryBytes share(pieces->Bytes(), items);
-        for (int i = 0; i < groups.Count(); ++i) items.AddIcon(groups.Name(i), groups.Item(i));
+        // Passed pages leave the process a batch at a time.
+        constexpr int kBatch = 32;
+        for (int i = 0; i < groups.Count(); ++i) {
+            items.AddIcon(groups.Name(i), groups.Item(i));
+            if ((i + 1) % kBatch == 0 || i + 1 == groups.Count()) groups.DropGroupPages(i - i % kBatch, i + 1);
+        }
         library.FileName = path;
         library.IsModule = library.Is32Bit = true;
         library.IconCount = pieces->IconGroups();

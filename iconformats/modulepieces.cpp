@@ -279,7 +279,7 @@ void GiveBackPages(const QByteArray& block, std::vector<std::pair<int64_t, int64
         const uintptr_t a = (base + uintptr_t(from) + uintptr_t(page) - 1) & ~uintptr_t(page - 1);
         const uintptr_t b = (base + uintptr_t(to)) & ~uintptr_t(page - 1);
         if (b > a)
-            madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+            GiveBackMappedRange(reinterpret_cast<const void*>(a), reinterpret_cast<const void*>(b));
     };
     int64_t at = 0;
     for (const auto& [offset, count] : kept) {
@@ -361,6 +361,22 @@ void TModuleGroups::KeepOnlyGroups(int kept)
         ForEachImage(directory, [&](const TResourceDetails& image) { keep(image.Data().Bytes()); });
     }
     GiveBackPages(block, std::move(spans));
+}
+
+void TModuleGroups::DropGroupPages(int first, int end) const
+{
+    const QByteArray& block = pieces_->Bytes();
+    std::vector<std::pair<const char*, int64_t>> spans;
+    const auto add = [&](const QByteArray& part) {
+        if (!part.isEmpty() && BytesInside(part.constData(), part.size(), block))
+            spans.emplace_back(part.constData(), part.size());
+    };
+    for (int i = std::max(0, first); i < std::min(end, Count()); ++i) {
+        const QByteArray& directory = groups_[size_t(i)]->Data().Bytes();
+        add(directory);
+        ForEachImage(directory, [&](const TResourceDetails& image) { add(image.Data().Bytes()); });
+    }
+    GiveBackMappedPages(std::move(spans));
 }
 
 std::unique_ptr<TIcon> TModuleGroups::Item(int index) const

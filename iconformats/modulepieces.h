@@ -118,6 +118,12 @@ public:
     // on from the process (the headers, the resource directory, groups a Stop left out): the
     // system reads them again from the file if anything looks at them.
     void KeepOnlyGroups(int kept);
+    // Drops the pages that groups first to end - 1 lie on from the process once their items are
+    // read: the items keep their views, and the system reads a page again from the file (its
+    // cache) when something looks at it, such as the grid drawing a cell. So a read of the whole
+    // module keeps resident only what is being read and what is shown, not every page it passed.
+    // Safe on any thread at the same time as Item.
+    void DropGroupPages(int first, int end) const;
 
 private:
     // each for the image resources of a group's directory (read), in its order.

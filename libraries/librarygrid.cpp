@@ -480,10 +480,12 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
     return seed;
 }
 
-bool ImagesLost(const TIcon& item)
+bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
     for (int k = 0; k < item.Images().Count(); ++k) {
         const QByteArray& data = item.Images()[k]->HeldData();
+        if (looked)
+            looked->Add(data);
         if (!MappedBytesIntact(data.constData(), data.size()))
             return true;
     }

@@ -28,6 +28,7 @@ extern bool GridLayoutFrozen[2];
 
 class TIconImage;
 class TCaptionText;
+class TLookedAtBytes;
 struct TGeneralSettings;
 
 // A 32-bit image of exactly w x h blended over the background into out, as DrawIconImageOnColor
@@ -35,7 +36,8 @@ struct TGeneralSettings;
 bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QImage& out);
 
 // Whether any image of the item shares bytes of a mapped file that is cut short under them now.
-bool ImagesLost(const TIcon& item);
+// A pass over many items hands looked the bytes it looked at.
+bool ImagesLost(const TIcon& item, TLookedAtBytes* looked = nullptr);
 
 class TLibraryGrid : public QAbstractScrollArea {
     Q_OBJECT

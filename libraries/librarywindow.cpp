@@ -682,8 +682,9 @@ bool TLibraryWindow::SourcesAsRead()
     const uint64_t changes = CheckMappedFiles();
     if (changes == changesSeen_)
         return true;
+    TLookedAtBytes looked;
     for (int i = 0; i < Items().Count(); ++i)
-        if (const TIcon* item = Items().GetIcon(i); item && ImagesLost(*item)) {
+        if (const TIcon* item = Items().GetIcon(i); item && ImagesLost(*item, &looked)) {
             TakeCutFile();
             return false;
         }
@@ -711,8 +712,9 @@ void TLibraryWindow::TakeCutFile()
     int lost = 0;
     bool replaced = false;
     QStringList files;
+    TLookedAtBytes looked;
     for (int i = 0; i < Items().Count(); ++i)
-        if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item))) {
+        if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item, &looked))) {
             ++lost;
             replaced = replaced || ImagesReplaced(*item);
             int index = 0;

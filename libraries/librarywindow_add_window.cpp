@@ -341,6 +341,8 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                 for (int i = step * kOpenGroupsPerStep;
                      i < std::min(count, (step + 1) * kOpenGroupsPerStep) && !over.load(std::memory_order_relaxed); ++i)
                     read.push_back(groups.Item(i));
+                // Passed pages leave the process: the grid draws only the cells it shows.
+                groups.DropGroupPages(step * kOpenGroupsPerStep, step * kOpenGroupsPerStep + int(read.size()));
                 return read;
             },
             kAddReadAheadThreads, kOpenStepsAhead);

@@ -173,6 +173,8 @@ void KeepMappedPages(dev_t device, ino_t inode, int64_t offset, int64_t count)
         const size_t length = size_t(r.end - r.begin);
         if (!(r.protection & PROT_READ))
             continue;
+        // Marked first: from now on nothing gives the mapping's pages back.
+        MappedPagesCopied(reinterpret_cast<const void*>(r.begin));
         if (!(r.protection & PROT_WRITE) &&
             ::mprotect(reinterpret_cast<void*>(r.begin), length, r.protection | PROT_WRITE) != 0)
             continue;

@@ -39,6 +39,10 @@ struct TSlot {
     std::atomic<int64_t> stampSize{0}, stampTime{0};
     // Latched once the file is found written since (rewritten in place, grown, touched).
     std::atomic<bool> changed{false};
+    // Set (under slotsLock) once a write of ours made pages of the mapping its own copies
+    // (KeepMappedPages): those are the only place their old bytes are left, so no page of the
+    // mapping is given back from then on.
+    std::atomic<bool> ownCopies{false};
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
@@ -373,8 +377,12 @@ QByteArray MapFileBytes(int fd, int64_t size)
     slot->stampSize.store(int64_t(stamp.st_size), std::memory_order_relaxed);
     slot->stampTime.store(ModifyTime(stamp), std::memory_order_relaxed);
     slot->changed.store(false, std::memory_order_relaxed);
+    slot->ownCopies.store(false, std::memory_order_relaxed);
     slot->fd.store(kept, std::memory_order_relaxed);
-    slot->lostFrom.store(uintptr_t(bytes) + fileBytes, std::memory_order_relaxed);
+    // Bytes from the file's end to the page's end were never the file's: a later look that finds
+    // the file ending there is no change.
+    slot->lostFrom.store(uintptr_t(bytes) + std::min(fileBytes, size_t(std::max<off_t>(stamp.st_size, 0))),
+                         std::memory_order_relaxed);
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
     slot->begin.store(uintptr_t(bytes), std::memory_order_release);
     usedSlots.push_back(slot);
@@ -491,6 +499,85 @@ void TakeOwnWrite(int fd)
             int64_t(now.st_size) == slot->stampSize.load(std::memory_order_acquire)) {
             slot->stampTime.store(ModifyTime(now), std::memory_order_release);
         }
+}
+
+void MappedPagesCopied(const void* data)
+{
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    if (TSlot* slot = SlotOf(uintptr_t(data)))
+        slot->ownCopies.store(true, std::memory_order_release);
+}
+
+namespace {
+
+// Under slotsLock: the pages of the slot's file bytes from to to (rounded out to whole pages)
+// leave the process, unless they may hold copies of our own.
+void GiveBackSlotPages(const TSlot& slot, uintptr_t from, uintptr_t to)
+{
+    if (slot.ownCopies.load(std::memory_order_acquire))
+        return;
+    const auto page = PageBytes();
+    const uintptr_t a = std::max(from & ~(page - 1), slot.begin.load(std::memory_order_acquire));
+    const uintptr_t b = std::min((to + page - 1) & ~(page - 1), slot.end.load(std::memory_order_acquire));
+    if (b > a)
+        madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+}
+
+} // namespace
+
+void GiveBackMappedRange(const void* from, const void* to)
+{
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    if (const TSlot* slot = SlotOf(uintptr_t(from)); slot && uintptr_t(to) > uintptr_t(from))
+        GiveBackSlotPages(*slot, uintptr_t(from), uintptr_t(to));
+}
+
+void GiveBackMappedPages(std::vector<std::pair<const char*, int64_t>> spans)
+{
+    if (held.load(std::memory_order_relaxed) == 0 || spans.empty())
+        return;
+    constexpr uintptr_t kJoin = 64 << 10;
+    std::sort(spans.begin(), spans.end());
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    const TSlot* slot = nullptr;
+    uintptr_t from = 0, to = 0;
+    const auto flush = [&] {
+        if (slot && to > from)
+            GiveBackSlotPages(*slot, from, to);
+        from = to = 0;
+    };
+    for (const auto& [data, count] : spans) {
+        const auto at = uintptr_t(data);
+        if (count <= 0)
+            continue;
+        if (!slot || at < slot->begin.load(std::memory_order_acquire) || at >= slot->end.load(std::memory_order_acquire)) {
+            flush();
+            slot = SlotOf(at);
+            if (!slot)
+                continue;
+            from = to = at;
+        } else if (at > to + kJoin) {
+            flush();
+            from = to = at;
+        }
+        to = std::max(to, std::min(at + uintptr_t(count), slot->end.load(std::memory_order_acquire)));
+    }
+    flush();
+}
+
+void TLookedAtBytes::Add(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return;
+    spans_.emplace_back(data.constData(), data.size());
+    if (spans_.size() >= kBatch)
+        Flush();
+}
+
+void TLookedAtBytes::Flush()
+{
+    GiveBackMappedPages(std::move(spans_));
+    spans_.clear();
 }
 
 bool InMappedBytes(const void* data)

@@ -18,6 +18,10 @@
 // A mapping stays while any QByteArray shares its bytes, however long the items made from it
 // live; ReleaseUnusedMappings unmaps those nothing shares any more.
 #include <QByteArray>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include <cstdint>
 
 namespace glint {
@@ -61,6 +65,35 @@ uint64_t CheckMappedFiles();
 // hold under the patch copied first): its mappings take the file's new modify time as theirs, so
 // that our own write is not met as another program's.
 void TakeOwnWrite(int fd);
+
+// The pages of a mapping of MapFileBytes that the bytes from data to to lie on (rounded out to
+// whole pages, within the mapping data lies in) leave the process: the bytes stay where they are,
+// and the system maps a page again from the file (its cache) when it is next looked at. Nothing
+// for bytes outside our mappings, nor for a mapping that a write of ours gave copies of its own
+// (MappedPagesCopied): those copies are the only place their old bytes are left.
+void GiveBackMappedRange(const void* data, const void* to);
+// The same for the pages of each span (bytes, count), spans of one mapping a few pages apart
+// given back as one range.
+void GiveBackMappedPages(std::vector<std::pair<const char*, int64_t>> spans);
+// A pass over many items' bytes (a check of every image) hands each item's bytes here: their
+// pages leave the process a batch at a time, so that the pass does not leave every page of a
+// large mapped file resident.
+class TLookedAtBytes {
+public:
+    TLookedAtBytes() = default;
+    ~TLookedAtBytes() { Flush(); }
+    TLookedAtBytes(const TLookedAtBytes&) = delete;
+    TLookedAtBytes& operator=(const TLookedAtBytes&) = delete;
+    void Add(const QByteArray& data);
+    void Flush();
+
+private:
+    static constexpr size_t kBatch = 256;
+    std::vector<std::pair<const char*, int64_t>> spans_;
+};
+// Pages of the mapping that data lies in were made its own copies (a patch of the file by this
+// process): none of its pages is given back from then on.
+void MappedPagesCopied(const void* data);
 
 // Whether data lies inside a mapping of MapFileBytes.
 bool InMappedBytes(const void* data);

@@ -4,6 +4,7 @@
 #include "iconformats/icon.h"
 #include "iconformats/iconlibrary.h"
 #include "iconformats/iconimage.h"
+#include "platform/mappedbytes.h"
 
 #include <algorithm>
 #include <map>
@@ -98,8 +99,11 @@ bool MostlyTabBarImages(const TIconList& items)
         all += items.GetIcon(i)->Images().Count();
     std::vector<const TIconImage*> sized;
     int64_t others = 0;
+    // The pages of a mapped file looked at leave the process as the pass goes.
+    TLookedAtBytes looked;
     for (int i = 0; i < items.Count(); ++i)
         for (const auto& image : items.GetIcon(i)->Images()) {
+            looked.Add(image->HeldData());
             const int w = image->GetWidth();
             if (w == image->GetHeight() && (w == 20 || w == 30 || w == 40 || w == 60))
                 sized.push_back(image.get());
@@ -109,7 +113,10 @@ bool MostlyTabBarImages(const TIconList& items)
         }
     if (all == 0)
         return false;
-    const auto tab = std::count_if(sized.begin(), sized.end(), [](const TIconImage* image) { return image->GetBitsPerPixel() == 32; });
+    const auto tab = std::count_if(sized.begin(), sized.end(), [&](const TIconImage* image) {
+        looked.Add(image->HeldData());
+        return image->GetBitsPerPixel() == 32;
+    });
     return 5 * int64_t(tab) > 4 * all;
 }
 

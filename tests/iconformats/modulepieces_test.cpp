@@ -1,7 +1,8 @@
 // A 32- or 64-bit module's icon groups read one at a time from the mapped file (what the library
 // window's open does) give what reading the whole file gives, from any thread; every byte is the
-// file's own; the pages never looked at, or dropped for groups a Stop left out, take no memory of
-// the process; a file shortened meanwhile is told, without a crash, and read again as it is now.
+// file's own; the pages never looked at, or dropped for groups read already or a Stop left out,
+// take no memory of the process; a file shortened meanwhile is told, without a crash, and read
+// again as it is now.
 #include "iconformats/icon.h"
 #include "iconformats/filekinds.h"
 #include "iconformats/iconlibrary.h"
@@ -126,10 +127,12 @@ TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
 // A module of many groups, each group's images in pages of their own: a stopped open that read
 // every group but kept the first ones keeps their pages only; the others leave the process, and
 // read again they are the file's bytes, never zeros.
+// Both ways pages leave: KeepOnlyGroups after a Stop kept the first groups, and DropGroupPages
+// as the open's readers call it for groups they have read.
 TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
 {
-    for (int bits : {32, 64}) {
-        SCOPED_TRACE(bits);
+    for (const auto& [bits, readersDrop] : {std::pair{32, false}, std::pair{64, false}, std::pair{32, true}, std::pair{64, true}}) {
+        SCOPED_TRACE(testing::Message() << bits << (readersDrop ? " bits, dropped by the readers" : " bits, kept"));
         QTemporaryDir dir;
         const QString d = dir.path() + u'/';
         QByteArray rc;
@@ -184,6 +187,15 @@ TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
         }
         for (const qsizetype page : pages)
             ASSERT_EQ(test::ResidentPages(block.constData() + page, 4096), 1);
+        if (readersDrop) {
+            groups->DropGroupPages(3, 8);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(test::ResidentPages(block.constData() + pages[size_t(i)], 4096), i < 3 ? 1 : 0) << i;
+            // The items keep reading the file's bytes.
+            for (int i = 3; i < 8; ++i)
+                for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
+                    EXPECT_TRUE(items[size_t(i)]->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+        }
         groups->KeepOnlyGroups(3);
         groups.reset();
         pieces.reset();

@@ -84,3 +84,36 @@ TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
         EXPECT_THROW(TFilePatch readOnly(path), EFOpenError) << "a file that cannot be written";
     EXPECT_NO_THROW(TFilePatch readOnly(path, false));
 }
+
+// Pages of the mapping that a patch made its own copies are the only place the old bytes are
+// left: giving the mapping's pages back leaves them, so what items keep stays what they read.
+TEST(FilePatch, PagesGivenBackAfterAPatchKeepTheBytesItsMappingsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.bin");
+    QByteArray content(4 * 4096, 'a');
+    for (int k = 0; k < content.size(); ++k)
+        content[k] = char('a' + k % 26);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QByteArray mapped = MapFileBytes(fd, content.size());
+    ::close(fd);
+    ASSERT_EQ(mapped, content);
+    TFilePatch patch(path);
+    patch.Write(4096 + 10, "XYZ");
+    patch.Sync();
+    ASSERT_EQ(ReadAll(path).mid(4096 + 10, 3), "XYZ");
+    GiveBackMappedPages({{mapped.constData(), mapped.size()}});
+    GiveBackMappedRange(mapped.constData(), mapped.constData() + mapped.size());
+    {
+        TLookedAtBytes looked;
+        looked.Add(mapped);
+    }
+    EXPECT_EQ(mapped.mid(4096 + 10, 3), content.mid(4096 + 10, 3)) << "the mapping shows the patch";
+    EXPECT_TRUE(mapped == content);
+}

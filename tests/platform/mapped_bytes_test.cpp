@@ -4,6 +4,7 @@
 // a crash.
 #include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
+#include "support/ResidentPages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -346,6 +347,82 @@ TEST(MappedBytesDeathTest, ASigbusSentGoesToTheActionBeforeAndTheNextCutIsStillC
             },
             testing::ExitedWithCode(0), "");
     }
+}
+
+// A file nobody touched is no change, whatever its size against the pages of its mapping and
+// however much of it is mapped: a window would otherwise look at every page of its items once
+// after each open.
+TEST(MappedBytes, AnUntouchedFileCountsNoChange)
+{
+    struct TCase {
+        int fileSize;
+        int mapped;
+    };
+    for (const TCase c : {TCase{4 * 4096, 4 * 4096}, TCase{3 * 4096 + 100, 3 * 4096 + 100}, TCase{1, 1},
+                          TCase{5 * 4096 + 7, 2 * 4096 + 300}}) {
+        SCOPED_TRACE(testing::Message() << c.fileSize << " bytes, " << c.mapped << " mapped");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("file.bin"));
+        const QByteArray content = Pattern(c.fileSize);
+        WriteFile(path, content);
+        const uint64_t before = CheckMappedFiles();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const QByteArray bytes = MapFileBytes(fd, c.mapped);
+        ::close(fd);
+        ASSERT_FALSE(bytes.isNull());
+        EXPECT_EQ(CheckMappedFiles(), before);
+        EXPECT_TRUE(MappedBytesIntact(bytes.constData(), bytes.size()));
+        EXPECT_FALSE(MappedBytesLost(bytes.constData(), bytes.size()));
+        EXPECT_EQ(CheckMappedFiles(), before);
+        EXPECT_EQ(bytes, content.left(c.mapped));
+    }
+}
+
+// Whether each page from data on (count pages) is in the process's page tables now.
+std::vector<bool> PagesPresent(const char* data, int count)
+{
+    std::vector<bool> present;
+    for (int k = 0; k < count; ++k)
+        present.push_back(test::ResidentPages(data + k * 4096, 4096) == 1);
+    return present;
+}
+
+// Pages given back leave the process and read the file's bytes again when next looked at; spans
+// a page apart go as one range, rounded out to whole pages; memory of the process's own is left
+// as it is.
+TEST(MappedBytes, PagesGivenBackLeaveTheProcessAndReadTheSameAgain)
+{
+    constexpr int kPages = 41;
+    const QByteArray content = Pattern((kPages - 1) * 4096 + 100);
+    TMappedFile file(content);
+    ASSERT_FALSE(file.bytes.isNull());
+    const char* bytes = file.bytes.constData();
+    ASSERT_EQ(uintptr_t(bytes) % 4096, 0u);
+    // Each page looked at (the last one partly the file's).
+    EXPECT_EQ(file.bytes, content);
+    ASSERT_EQ(PagesPresent(bytes, kPages), std::vector<bool>(kPages, true));
+    QByteArray own = content;
+    GiveBackMappedPages({{bytes + 4096 + 10, 100},
+                         {bytes + 3 * 4096 + 5, 4096},
+                         {own.data(), own.size()},
+                         {bytes + (kPages - 1) * 4096 + 50, 50}});
+    std::vector<bool> expected(kPages, true);
+    for (const int k : {1, 2, 3, 4, kPages - 1})
+        expected[size_t(k)] = false;
+    EXPECT_EQ(PagesPresent(bytes, kPages), expected);
+    EXPECT_EQ(own, content);
+    EXPECT_EQ(file.bytes, content);
+    EXPECT_EQ(PagesPresent(bytes, kPages), std::vector<bool>(kPages, true));
+    // A pass hands its bytes over one item at a time; they go once it ends.
+    {
+        TLookedAtBytes looked;
+        for (int k = 0; k < kPages - 1; ++k)
+            looked.Add(QByteArray::fromRawData(bytes + k * 4096, 4096));
+    }
+    EXPECT_EQ(PagesPresent(bytes, kPages - 1), std::vector<bool>(kPages - 1, false));
+    EXPECT_EQ(file.bytes, content);
+    EXPECT_TRUE(MappedBytesIntact(bytes, content.size()));
 }
 
 TEST(MappedBytes, NothingIsMappedOfAnEmptyOrUnopenedFile)
