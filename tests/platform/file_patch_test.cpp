@@ -22,6 +22,19 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Pages of letters a to z over and over, written to path, with a hole after them up to holeTo
+// bytes (none when 0). What was written; empty when the file could not be.
+QByteArray WriteLetters(const QString& path, int pages, int64_t holeTo = 0)
+{
+    QByteArray content(pages * 4096, 'a');
+    for (int k = 0; k < content.size(); ++k)
+        content[k] = char('a' + k % 26);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || (holeTo > 0 && !f.resize(holeTo)))
+        return {};
+    return content;
+}
+
 int64_t Allocated(const QString& path)
 {
     struct stat st;
@@ -34,15 +47,8 @@ TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
-    QByteArray content(3 * 4096, 'a');
-    for (int k = 0; k < content.size(); ++k)
-        content[k] = char('a' + k % 26);
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        ASSERT_TRUE(f.resize(int64_t(32) << 20)); // a hole after the bytes
-    }
+    const QByteArray content = WriteLetters(path, 3, int64_t(32) << 20); // a hole after the bytes
+    ASSERT_FALSE(content.isEmpty());
     // An old modify time, so that the patch's own is another whatever the clock's grain.
     const struct timespec old[2] = {{0, UTIME_OMIT}, {1, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
@@ -91,14 +97,8 @@ TEST(FilePatch, PagesGivenBackAfterAPatchKeepTheBytesItsMappingsRead)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
-    QByteArray content(4 * 4096, 'a');
-    for (int k = 0; k < content.size(); ++k)
-        content[k] = char('a' + k % 26);
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
+    const QByteArray content = WriteLetters(path, 4);
+    ASSERT_FALSE(content.isEmpty());
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const QByteArray mapped = MapFileBytes(fd, content.size());
