@@ -258,8 +258,9 @@ void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
 // While one lives on this thread, the raw scan asks it whether to stop before each step of bytes
 // it reads (RawScanStep) and after an image it makes once some milliseconds have passed since it
 // last asked; stop may answer the user's events meanwhile (a Stop button, showing the items found
-// so far). The innermost one on the thread is asked. Its regrouped is told when a scan that ran to its end has regrouped the items it added
-// (images moved into other items, items removed or reordered): what showed them is stale.
+// so far). The innermost one on the thread is asked. Its regrouped is told when a scan that ran
+// to its end has regrouped the items it added (images moved into other items, items removed or
+// reordered): what showed them is stale.
 class TScanStopPoll {
 public:
     explicit TScanStopPoll(std::function<bool()> stop, std::function<void()> regrouped = {});

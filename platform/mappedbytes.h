@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
-#include <cstdint>
 
 namespace glint {
 
