@@ -202,23 +202,28 @@ bool TFileDialogBase::OpenTypedNames()
     if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
         return false;
     // A folder picked in the list, which the box does not name, is gone into as Qt does; picked
-    // beside files (Select All in the list), it is told among them as a typed folder is.
+    // beside files of the folder shown (Select All in the list), it is told among them as a typed
+    // folder is. Folders a typed path selected on its way lie elsewhere and are left to Qt.
     if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+        const QString here = QDir::cleanPath(directory().absolutePath());
+        const auto inHere = [&](const QString& path) { return QDir::cleanPath(QFileInfo(path).absolutePath()) == here; };
         QStringList folders;
-        bool files = false;
+        bool filesHere = false, foldersHere = true;
         for (const QModelIndex& row : list->selectionModel()->selectedRows()) {
             const QString path = QDir::cleanPath(row.data(QFileSystemModel::FilePathRole).toString());
             if (!QFileInfo(path).isDir()) {
-                files = true;
+                filesHere = filesHere || inHere(path);
                 continue;
             }
             const bool named = std::any_of(names.begin(), names.end(), [&](const QString& n) {
                 return n == path || n.startsWith(path + u'/');
             });
-            if (!named)
+            if (!named) {
                 folders << path;
+                foldersHere = foldersHere && inHere(path);
+            }
         }
-        if (!folders.isEmpty() && (!files || !MultiSelect))
+        if (!folders.isEmpty() && (!filesHere || !foldersHere || !MultiSelect))
             return false;
         names = folders + names;
     }

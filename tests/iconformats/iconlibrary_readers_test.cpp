@@ -378,7 +378,8 @@ TEST(IconLibraryReaders, RawScanThroughAFileFindsWhatTheScanOfItsBytesFinds) {
 
 TEST(IconLibraryReaders, RawScanAskedToStopReadsNoFurtherStep) {
     // A 16 MB file with two images of one group, a PNG and their directory several steps apart.
-    // The scan asks whether to stop before each step it reads: stopped at the k-th question it
+    // The scan asks whether to stop before each step it reads (and after an image it made, when
+    // the making took a while): stopped at the first question once it has read so many steps it
     // reads nothing more, keeps the images found before it, ungrouped, and between two questions
     // it read at most a step (and the image it was making).
     const auto [a, b, pngBytes, dir] = ScanParts();
@@ -393,27 +394,28 @@ TEST(IconLibraryReaders, RawScanAskedToStopReadsNoFurtherStep) {
     const QString path = scratch.path() + "/scan.bin";
     WriteWholeFile(path, file);
     const struct {
-        int stopAt; // the question answered with stop; 0: none
+        int stopAfter; // the steps read when a question is answered with stop; -1: none
         std::vector<Shape> shapes;
     } cases[] = {
-        {1, {}},
-        // Asked before the second step: the image in the first one is kept.
-        {2, {{{16, 4}}}},
-        {6, {{{16, 4}}}},
-        {7, {{{16, 4}}, {{32, 8}}}},
+        {0, {}},
+        // Asked once the first step is read: the image in it is kept.
+        {1, {{{16, 4}}}},
+        {5, {{{16, 4}}}},
+        {6, {{{16, 4}}, {{32, 8}}}},
         // In the pass for group directories: every image found, none grouped.
-        {20, {{{16, 4}}, {{32, 8}}, {{24, 32}}}},
-        {0, {{{16, 4}, {32, 8}}, {{24, 32}}}},
+        {19, {{{16, 4}}, {{32, 8}}, {{24, 32}}}},
+        {-1, {{{16, 4}, {32, 8}}, {{24, 32}}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.stopAt);
+        SCOPED_TRACE(c.stopAfter);
         TModulePieces pieces(path);
         std::vector<int64_t> asked;
         TIconLibrary library;
+        const int64_t stopFrom = int64_t(c.stopAfter) * RawScanStep;
         {
             const TScanStopPoll poll([&] {
                 asked.push_back(pieces.BytesRead());
-                return int(asked.size()) == c.stopAt;
+                return c.stopAfter >= 0 && asked.back() >= stopFrom;
             });
             ScanRawFile(library, pieces);
         }
@@ -421,8 +423,11 @@ TEST(IconLibraryReaders, RawScanAskedToStopReadsNoFurtherStep) {
         EXPECT_EQ(asked.front(), 0);
         for (size_t k = 1; k < asked.size(); ++k)
             EXPECT_LE(asked[k] - asked[k - 1], RawScanStep + 4096) << k;
-        if (c.stopAt > 0) {
-            EXPECT_EQ(int(asked.size()), c.stopAt);
+        if (c.stopAfter >= 0) {
+            // Stopped at the first question past the steps, and nothing read after it.
+            for (size_t k = 0; k + 1 < asked.size(); ++k)
+                EXPECT_LT(asked[k], stopFrom) << k;
+            EXPECT_GE(asked.back(), stopFrom);
             EXPECT_EQ(pieces.BytesRead(), asked.back());
         } else {
             // Both passes read the whole file, asking at each step.
