@@ -48,10 +48,10 @@
 #include "bench/ten_icon.h"
 #include "bench/wm_watch.h"
 #include "bench/x_server.h"
+#include "tests/support/ScanOnlyModule.h"
 #include "iconformats/icon.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconlibrary.h"
-#include "platform/endian.h"
 #include "platform/streams.h"
 
 #include <QCoreApplication>
@@ -615,19 +615,9 @@ QString RawScanModule(int icons, QString folder = {})
     const QString part = path + QStringLiteral(".part");
     if (!library.SaveToFile16(part))
         return result;
-    QFile file(part);
-    if (!file.open(QIODevice::ReadWrite))
+    // The groups name no image: only the raw scan finds the pictures.
+    if (!test::HideIconTypeOf16BitModule(part))
         return result;
-    // The icon type record (0x8003) becomes a bitmap one (0x8002): the groups name no image.
-    const QByteArray head = file.read(1 << 22);
-    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
-    const qsizetype ne = head.size() > 64 ? GetU16LE(b + 60) : 0;
-    qsizetype at = ne > 0 && ne + 40 < head.size() ? ne + GetU16LE(b + ne + 36) + 2 : head.size();
-    while (at + 4 <= head.size() && GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
-        at += 8 + 12 * qsizetype(GetU16LE(b + at + 2));
-    if (at + 4 > head.size() || GetU16LE(b + at) != 0x8003 || !file.seek(at) || file.write("\x02", 1) != 1)
-        return result;
-    file.close();
     if (QFile::rename(part, path) || QFileInfo(path).isFile())
         result = path;
     QFile::remove(part);

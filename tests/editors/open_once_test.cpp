@@ -16,12 +16,12 @@
 #include "dialogs/iconfiledialogs.h"
 #include "appbase/model/texts.h"
 #include "iconformats/iconlibrary.h"
-#include "platform/endian.h"
 #include "support/MainModule.h"
 #include "support/SolidIcon.h"
 #include "support/DropFiles.h"
 #include "support/ModuleShapes.h"
 #include "support/ProgramSettings.h"
+#include "support/ScanOnlyModule.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -332,15 +332,7 @@ void WriteScannedModule(const QString& path, int count)
     for (int i = 0; i < count; ++i)
         library.Icons.AddIcon(QStringLiteral("G%1").arg(i), test::SolidIcon({16}, 0xFF204000u + uint32_t(i)));
     ASSERT_TRUE(library.SaveToFile16(path));
-    QByteArray bytes = test::ReadWholeFile(path);
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const qsizetype ne = GetU16LE(b + 60);
-    qsizetype at = ne + GetU16LE(b + ne + 36) + 2;
-    while (GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
-        at += 8 + 12 * GetU16LE(b + at + 2);
-    ASSERT_EQ(GetU16LE(b + at), 0x8003);
-    bytes[at] = 2;
-    test::WriteWholeFile(path, bytes);
+    ASSERT_TRUE(test::HideIconTypeOf16BitModule(path));
 }
 
 // File > Open by its key, the module selected in the dialog: its preview grid is shown and every

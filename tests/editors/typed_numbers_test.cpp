@@ -37,6 +37,28 @@ struct Typed {
     QString left;
 };
 
+// In the shown dialog: the box focused, Ctrl+A, the keys, then a click on the button, which takes
+// the focus from the box first. What the box showed; the dialog's result.
+int TypeIntoBox(QDialog& d, const char* box, const char* keys, const char* button, Typed& typed)
+{
+    auto* number = d.findChild<QSpinBox*>(QLatin1String(box));
+    auto* end = d.findChild<QAbstractButton*>(QLatin1String(button));
+    EXPECT_TRUE(number && end) << box;
+    if (!number || !end)
+        return int(QDialog::Rejected);
+    EXPECT_TRUE(number->isEnabled()) << box;
+    number->setFocus(Qt::MouseFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == number || (focused && focused->parentWidget() == number)) << box << " has the focus";
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused, QLatin1String(keys));
+    typed.shown = number->text();
+    typed.value = number->value();
+    QTest::mouseClick(end, Qt::LeftButton);
+    typed.left = number->text();
+    return d.result();
+}
+
 // The dialog the command opens is shown, made active, and answered as the user does: a click on
 // the check box named (when one is), the box focused, Ctrl+A, the keys, then a click on the
 // button, which takes the focus from the box first.
@@ -55,22 +77,7 @@ Typed TypeInto(MainWindow& w, TIconEditorWindow& editor, const char* command, co
             if (on && !on->isChecked())
                 QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(4, on->height() / 2));
         }
-        auto* number = d.findChild<QSpinBox*>(QLatin1String(box));
-        auto* end = d.findChild<QAbstractButton*>(QLatin1String(button));
-        EXPECT_TRUE(number && end) << box;
-        if (!number || !end)
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(number->isEnabled()) << box;
-        number->setFocus(Qt::MouseFocusReason);
-        QWidget* focused = QApplication::focusWidget();
-        EXPECT_TRUE(focused == number || (focused && focused->parentWidget() == number)) << box << " has the focus";
-        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focused, QLatin1String(keys));
-        typed.shown = number->text();
-        typed.value = number->value();
-        QTest::mouseClick(end, Qt::LeftButton);
-        typed.left = number->text();
-        return d.result();
+        return TypeIntoBox(d, box, keys, button, typed);
     };
     w.TriggerEnabled(command);
     editor.DialogRunner = {};
@@ -176,22 +183,7 @@ Typed TypeThenOk(MainWindow& w, TDialogRunner& runner, const char* command,
         QApplication::setActiveWindow(&d);
         if (prepare)
             prepare(d);
-        auto* number = d.findChild<QSpinBox*>(QLatin1String(box));
-        auto* ok = d.findChild<QAbstractButton*>(QStringLiteral("btOk"));
-        EXPECT_TRUE(number && ok) << box;
-        if (!number || !ok)
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(number->isEnabled()) << box;
-        number->setFocus(Qt::MouseFocusReason);
-        QWidget* focused = QApplication::focusWidget();
-        EXPECT_TRUE(focused == number || (focused && focused->parentWidget() == number)) << box << " has the focus";
-        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focused, QLatin1String(keys));
-        typed.shown = number->text();
-        typed.value = number->value();
-        QTest::mouseClick(ok, Qt::LeftButton);
-        typed.left = number->text();
-        return d.result();
+        return TypeIntoBox(d, box, keys, "btOk", typed);
     };
     w.TriggerEnabled(command);
     runner = {};

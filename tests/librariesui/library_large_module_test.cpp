@@ -29,6 +29,7 @@
 
 #include "ui_fmFindInFolders.h"
 #include "support/ResidentPages.h"
+#include "support/ScanOnlyModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -122,17 +123,8 @@ protected:
         }
         const QString path = Path(folder + QStringLiteral("/small.dll"));
         library.SaveToFile16(path);
-        if (noIconType) {
-            QByteArray bytes = test::ReadWholeFile(path);
-            const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
-            const qsizetype ne = GetU16LE(b + 60);
-            qsizetype at = ne + GetU16LE(b + ne + 36) + 2;
-            while (GetU16LE(b + at) != 0 && GetU16LE(b + at) != 0x8003)
-                at += 8 + 12 * GetU16LE(b + at + 2);
-            EXPECT_EQ(GetU16LE(b + at), 0x8003);
-            bytes[at] = 2;
-            test::WriteWholeFile(path, bytes);
-        }
+        if (noIconType)
+            EXPECT_TRUE(test::HideIconTypeOf16BitModule(path));
         return path;
     }
 
