@@ -158,11 +158,20 @@ bool FileChanged(TSlot& slot)
     return fd >= 0 && fstat(fd, &now) == 0 && ChangedAsNow(slot, now);
 }
 
-// The file's stamp now, for the slot whose mapping holds the bytes; false when it cannot be asked.
-bool StatOf(TSlot& slot, struct stat& now)
+// One look at the slot's file: whether it was written since its mapping (FileChanged); else its
+// lost mark is lowered to where the file ends now. asked is false where the file cannot be asked
+// (the mark then stays as the handler left it).
+bool LookAtFile(TSlot& slot, bool& asked)
 {
+    struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
-    return fd >= 0 && fstat(fd, &now) == 0;
+    asked = fd >= 0 && fstat(fd, &now) == 0;
+    if (!asked)
+        return slot.changed.load(std::memory_order_acquire);
+    if (ChangedAsNow(slot, now))
+        return true;
+    LowerLostTo(slot, slot.end.load(std::memory_order_acquire), now);
+    return false;
 }
 
 // The slot holding at, for callers outside the handler: a library's checks walk the images of one
@@ -424,14 +433,8 @@ bool MappedBytesLost(const void* data, int64_t size)
     if (!slot || size <= 0)
         return false;
     // The file's size is asked too: a cut no read has met yet is told.
-    struct stat now {};
-    if (!StatOf(*slot, now))
-        MarkLost(*slot, slot->end.load(std::memory_order_acquire));
-    else if (ChangedAsNow(*slot, now))
-        return true;
-    else
-        LowerLostTo(*slot, slot->end.load(std::memory_order_acquire), now);
-    return at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire);
+    bool asked = false;
+    return LookAtFile(*slot, asked) || at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire);
 }
 
 bool MappedBytesIntact(const void* data, int64_t size)
@@ -440,22 +443,18 @@ bool MappedBytesIntact(const void* data, int64_t size)
     TSlot* slot = SlotHolding(at);
     if (!slot || size <= 0)
         return true;
-    struct stat now {};
-    if (StatOf(*slot, now)) {
-        if (ChangedAsNow(*slot, now))
-            return false;
-        LowerLostTo(*slot, slot->end.load(std::memory_order_acquire), now);
-        // Where the file reaches past the bytes no page of them faults: nothing to read.
-        return at + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
-    }
-    if (slot->changed.load(std::memory_order_acquire))
+    bool asked = false;
+    if (LookAtFile(*slot, asked))
         return false;
-    // A page wholly past the file's end faults and the handler marks it; the page the file ends
-    // in reads zeros past the end without a fault.
-    const auto* bytes = static_cast<const volatile char*>(data);
-    for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
-        (void)bytes[offset];
-    (void)bytes[size - 1];
+    // Where the file was asked, its size tells the pages past its end: none is read. Else a page
+    // wholly past the end faults and the handler marks it; the page the file ends in reads zeros
+    // past the end without a fault.
+    if (!asked) {
+        const auto* bytes = static_cast<const volatile char*>(data);
+        for (int64_t offset = 0; offset < size; offset += int64_t(PageBytes()))
+            (void)bytes[offset];
+        (void)bytes[size - 1];
+    }
     return at + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
 }
 
@@ -482,9 +481,10 @@ uint64_t CheckMappedFiles()
     if (held.load(std::memory_order_relaxed) == 0)
         return changes.load(std::memory_order_acquire);
     const std::lock_guard<std::mutex> lock(slotsLock);
+    bool asked = false;
     for (TSlot* slot : usedSlots)
-        if (!FileChanged(*slot))
-            MarkLost(*slot, slot->end.load(std::memory_order_acquire));
+        if (!slot->changed.load(std::memory_order_acquire))
+            LookAtFile(*slot, asked);
     return changes.load(std::memory_order_acquire);
 }
 
