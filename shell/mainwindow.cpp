@@ -35,7 +35,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
@@ -417,7 +416,7 @@ void TMainWindow::RunOptions()
 void TMainWindow::AddDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(environment_.get());
-    ui->pnClient->addWidget(document);
+    ui->pnClient->Add(document);
     const QSignalBlocker block(ui->pc);
     const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
     ui->pc->setTabData(index, QVariant::fromValue(QPointer<TDocumentWindow>(document)));
@@ -434,7 +433,7 @@ void TMainWindow::RemoveDocumentTab(TDocumentWindow* document)
             if (GetDocument(i) == document || GetDocument(i) == nullptr)
                 ui->pc->removeTab(i);
     }
-    ui->pnClient->removeWidget(document);
+    ui->pnClient->Remove(document);
     SetActiveChild(nullptr);
     {
         const QSignalBlocker block(ui->pc);
@@ -475,9 +474,10 @@ TDocumentWindow* TMainWindow::GetDocument(int index) const
 
 void TMainWindow::UpdateTabCaption(TDocumentWindow* document)
 {
+    // A tab renamed is measured again, and the tab strip laid out again.
     const int tab = FindTabOfChild(document);
-    if (tab >= 0)
-        ui->pc->setTabText(tab, TabCaptionText(document->Caption()));
+    if (const QString text = TabCaptionText(document->Caption()); tab >= 0 && ui->pc->tabText(tab) != text)
+        ui->pc->setTabText(tab, text);
     if (document && document == ActiveChild)
         setWindowTitle(MainCaptionText(document->Caption(), true));
 }

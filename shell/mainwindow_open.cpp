@@ -2,6 +2,7 @@
 // files, drops on the window and on the document tabs; and the stop key.
 #include "shell/mainwindow_open.h"
 #include "appbase/appwindows.h"
+#include "appbase/documentstack.h"
 
 #include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
@@ -32,7 +33,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QUrl>
 
 #include <optional>
@@ -75,8 +75,8 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
     if (TMainHost* main = MainHost(); !window->ReturnWindow && main)
         window->ReturnWindow = main->ActiveDocument();
     window->SetCaption(QFileInfo(path).fileName());
-    if (auto* stack = qobject_cast<QStackedWidget*>(window->parentWidget()))
-        stack->setCurrentWidget(window);
+    if (auto* stack = qobject_cast<TDocumentStack*>(window->parentWidget()))
+        stack->SetCurrent(window);
     try {
         // Taken before the reading: a change made while the file is read counts as one after it.
         const QByteArray stamp = FileStamp(path);
@@ -570,7 +570,7 @@ void TMainWindow::mnHiddenTerminateClick()
         ActiveChild->RequestStop();
     // A document still reading its file shows before it becomes the active one: Stop and Esc
     // end its read too.
-    if (auto* shown = qobject_cast<TDocumentWindow*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
+    if (auto* shown = qobject_cast<TDocumentWindow*>(ui->pnClient->Current()); shown && shown != ActiveChild)
         shown->RequestStop();
     // An open drop-down picker closes as cancelled.
     for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})
