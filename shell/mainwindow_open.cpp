@@ -26,6 +26,7 @@
 
 #include "ui_fmMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -94,6 +95,15 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
     }
 }
 
+// What opening a file gave up for later deletion (the window layout's finished animations, each
+// time a document is shown) goes before the next file. A batch of files opens within one event,
+// and what is deleted later waits for that event's end: every event handled meanwhile would pass
+// all of it again, so that each file opened would cost more than the one before.
+void DeleteWhatTheOpenGaveUp()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Opens the files in order; the messages of those that failed.
 QStringList OpenEach(TMainOpening& opening, const QStringList& paths)
 {
@@ -104,6 +114,7 @@ QStringList OpenEach(TMainOpening& opening, const QStringList& paths)
         } catch (const Exception& e) {
             messages << e.Message();
         }
+        DeleteWhatTheOpenGaveUp();
     }
     return messages;
 }
@@ -372,6 +383,7 @@ int TMainOpening::OpenCommandLine()
             ++opened;
         if (j == 0 && ok)
             break;
+        DeleteWhatTheOpenGaveUp();
     }
     // A module read ahead since the start that no window took goes.
     EndModuleReadAhead();
