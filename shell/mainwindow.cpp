@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace glint {
 
@@ -418,8 +419,9 @@ void TMainWindow::AddDocumentTab(TDocumentWindow* document)
     document->SetEnvironment(environment_.get());
     ui->pnClient->Add(document);
     const QSignalBlocker block(ui->pc);
-    const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
-    ui->pc->setTabData(index, QVariant::fromValue(QPointer<TDocumentWindow>(document)));
+    const QString caption = std::exchange(nextTabCaption_, QString());
+    const int index = ui->pc->addTab(TabCaptionText(caption.isEmpty() ? document->Caption() : ShortenCaption(caption)));
+    tabDocuments_.insert(tabDocuments_.begin() + index, document);
     ui->pc->setCurrentIndex(index);
     ui->pc->setVisible(true);
 }
@@ -430,8 +432,10 @@ void TMainWindow::RemoveDocumentTab(TDocumentWindow* document)
     {
         const QSignalBlocker block(ui->pc);
         for (int i = ui->pc->count() - 1; i >= 0; --i)
-            if (GetDocument(i) == document || GetDocument(i) == nullptr)
+            if (GetDocument(i) == document || GetDocument(i) == nullptr) {
                 ui->pc->removeTab(i);
+                tabDocuments_.erase(tabDocuments_.begin() + i);
+            }
     }
     ui->pnClient->Remove(document);
     SetActiveChild(nullptr);
@@ -467,9 +471,9 @@ int TMainWindow::GetDocumentCount() const
 
 TDocumentWindow* TMainWindow::GetDocument(int index) const
 {
-    if (index < 0 || index >= ui->pc->count())
+    if (index < 0 || index >= int(tabDocuments_.size()))
         return nullptr;
-    return ui->pc->tabData(index).value<QPointer<TDocumentWindow>>();
+    return tabDocuments_[size_t(index)];
 }
 
 void TMainWindow::UpdateTabCaption(TDocumentWindow* document)

@@ -170,6 +170,14 @@ TDocumentWindow* TMainOpening::ShowOpened(TDocumentWindow* window, int result, c
     return window;
 }
 
+TDocumentWindow* TMainOpening::MakeFor(TDocumentKind kind, const QString& path)
+{
+    main_.NameNextTab(QFileInfo(path).fileName());
+    TDocumentWindow* window = main_.Services().Makers.Make(kind);
+    main_.NameNextTab(QString());
+    return window;
+}
+
 TDocumentWindow* TMainOpening::ShowIfOpen(const QString& path)
 {
     if (QFileInfo(path).isDir())
@@ -256,7 +264,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
             groups = CountModuleIconGroups(path, is64);
         }
         if (groups <= 0) {
-            if ((window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary))) {
+            if ((window = MakeFor(TDocumentKind::CursorLibrary, path))) {
                 try {
                     OpenIn(window, path, kind, sub, result);
                 } catch (const Exception&) {
@@ -272,7 +280,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
             }
         }
         if (!window) {
-            window = main_.Services().Makers.Make(TDocumentKind::IconLibrary);
+            window = MakeFor(TDocumentKind::IconLibrary, path);
             if (!window)
                 Raise(kMsgUnknownFileFormat, path);
             OpenIn(window, path, kind, sub, result);
@@ -297,7 +305,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
     case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
-    TDocumentWindow* window = main_.Services().Makers.Make(windowKind);
+    TDocumentWindow* window = MakeFor(windowKind, path);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -317,7 +325,7 @@ TDocumentWindow* TMainOpening::OpenCursorLibrary(const QString& path)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
-    TDocumentWindow* window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary);
+    TDocumentWindow* window = MakeFor(TDocumentKind::CursorLibrary, path);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
