@@ -408,6 +408,93 @@ void BM_WriteBackVsCp(benchmark::State& state)
 }
 BENCHMARK(BM_WriteBackVsCp)->Arg(1200)->Arg(2600)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(5));
 
+// An image whose size changed written back into the module of N groups it came from (the
+// library window's Save over a module it opened, the library read from the file as File > Open
+// holds it): the resources are rebuilt. Each iteration gives one image of the middle group the
+// other of two sizes and writes the library back (UpdateIconLibraryFile), beside cp of the module
+// as it was written plus an fsync of the copy (the write-back syncs its new file too), in the same
+// iterations. Before timing the module read back must hold the library's items and the copy must
+// equal the module. Counters: both sides' milliseconds, rebuild / cp (goal: at most 3 at 5,000
+// groups, the same at 1,000: the time grows with the module, not its square) and the rebuild's
+// peak rise of resident memory (rebuild_peak_MB, goal: far below the module's MB).
+void BM_RebuildVsCp(benchmark::State& state)
+{
+    const int groups = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
+    QString error;
+    const std::unique_ptr<TIconLibrary> made = Library(groups, error);
+    if (!made)
+        return state.SkipWithError(qPrintable(error));
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("lib.dll")), copy = dir.filePath(QStringLiteral("copy.dll"));
+    TIconLibrary library;
+    try {
+        if (!made->Write32BitFile(module) || !library.LoadFromFile(module))
+            return state.SkipWithError("the module was not written or does not read");
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    TIconImageList& images = library.GetIcon(groups / 2)->Images();
+    int round = 0;
+    // The first image becomes a square of the other side each time: its byte count changes.
+    const auto resize = [&] {
+        const int side = ++round % 2 ? 40 : 56;
+        TBitmap picture(side, side, pf24bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < 3 * side; ++x)
+                picture.ScanLine(y)[x] = uint8_t(x * 7 + y * 13 + round);
+        TIcon other;
+        other.Images().AddBitmap(picture, nullptr);
+        images.Delete(0);
+        images.Insert(0, other.Images().DeleteAt(0, false));
+    };
+    const auto writeBack = [&] {
+        const QString message = UpdateIconLibraryFile(module, library);
+        if (!message.isEmpty())
+            throw std::runtime_error(message.toStdString());
+    };
+    double peak = 0, megabytes = 0;
+    try {
+        resize();
+        peak = PeakRiseMb(writeBack);
+        TIconLibrary back;
+        if (!back.LoadFromFile(module))
+            throw std::runtime_error("the module written back does not read");
+        if (const QString differs = SameItems(library.Icons, back.Icons); !differs.isEmpty())
+            throw std::runtime_error(("the module read back differs: " + differs).toStdString());
+        if (!CopyAndSync(module, copy))
+            throw std::runtime_error("cp or fsync failed");
+        QFile a(module), b(copy);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+            throw std::runtime_error("the copy differs from the module");
+        megabytes = double(a.size()) / (1024 * 1024);
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    double tBack = 0, tCp = 0;
+    for (auto _ : state) {
+        try {
+            resize();
+            const auto t0 = Clock::now();
+            writeBack();
+            const auto t1 = Clock::now();
+            if (!CopyAndSync(module, copy))
+                throw std::runtime_error("cp or fsync failed");
+            const auto t2 = Clock::now();
+            tBack += std::chrono::duration<double>(t1 - t0).count();
+            tCp += std::chrono::duration<double>(t2 - t1).count();
+        } catch (const std::exception& e) {
+            return state.SkipWithError(e.what());
+        }
+    }
+    state.counters["groups"] = groups;
+    state.counters["MB"] = megabytes;
+    state.counters["rebuild_ms"] = benchmark::Counter(tBack * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["rebuild/cp"] = tCp > 0 ? tBack / tCp : 0;
+    state.counters["rebuild_peak_MB"] = peak;
+}
+BENCHMARK(BM_RebuildVsCp)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(3));
+
 } // namespace
 
 int main(int argc, char** argv)
