@@ -310,7 +310,7 @@ TFileMappingStream::TFileMappingStream(const QString& path)
         return;
     opened_ = true;
     if (size > 0)
-        data_ = MapFileBytes(fd, size);
+        data_ = MapFileBytes(fd, size, size);
     mapped_ = !data_.isNull();
     if (data_.isNull() && size > 0) {
         // No mapping to be had: the file read as it is now.

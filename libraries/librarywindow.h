@@ -223,8 +223,8 @@ public:
     bool SourcesAsRead();
     // The same look from the idle pass and activation: met after the current event.
     void CheckSourcesLater();
-    // How the file of the lost item is told: "\"<file>\" was cut short" or "... was changed by
-    // another program".
+    // How the file of the lost item is told: "\"<file>\" was changed by another program" (a cut
+    // and a shorter rewrite look alike once the item was read).
     QString LostCause(int index) const;
 
     void Activated() override;

@@ -279,10 +279,11 @@ void TLibrarySaving::SavedAs(const QString& target)
 
 void TLibrarySaving::CheckItemsIntact() const
 {
-    // Images share the bytes of the file they were read from: where another program cut that
-    // file short since, they read as zeros, which a save would write as pictures.
+    // Images share the bytes of the file they were read from: where another program changed or
+    // cut that file since, they are another file's bytes or zeros, which a save would write as
+    // pictures.
     if (const int i = FirstItemWithBytesLost(items_); i >= 0)
-        throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was cut short by "
+        throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was changed by "
                                        "another program, and its images are lost with it")
                             .arg(items_.Name(i)));
 }
@@ -305,8 +306,8 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
     // operation, so that the window answers meanwhile, its items stay as they are and Stop ends
     // it with the old file kept.
     const bool longSave = target.Format->LibrarySaves & lsProgress;
-    bool written = false;
-    {
+    bool written = false, abandoned = false;
+    try {
         std::optional<TLibraryWindow::TLongOperation> operation;
         std::optional<TSyncWhileAnswering> sync;
         if (longSave) {
@@ -314,6 +315,9 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
             sync.emplace(SyncAnswering);
         }
         TSavingScope saving(window_);
+        // Copy, then look: the file takes the target's place only when every item's bytes are
+        // still their file's after they were written.
+        const TCommitOnlyIf intact([this] { return FirstItemWithBytesLost(items_) < 0; });
         const TLibrarySave save{.Ext = LowerExt(path),
                                 .Items = &items_,
                                 .Icons = window_.IconLibrary(),
@@ -325,10 +329,12 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
                                 .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
                                 .Progress = SaveProgress()};
         written = target.Format->WriteLibrary(save, path);
+    } catch (const ESaveAbandoned&) {
+        abandoned = true;
     }
-    // Cut short or written while the save read the items: what was written holds lost bytes.
-    if (written && !window_.SourcesAsRead()) {
-        QFile::remove(path);
+    // Changed while the save read the items: the old file stays, the window meets the change.
+    if (abandoned) {
+        window_.SourcesAsRead();
         return false;
     }
     if (!written && longSave && window_.StopRequested)
@@ -533,16 +539,19 @@ void TLibraryExports::ExportAs16BitLibrary()
     if (!dialog.Execute() || !window_.SourcesAsRead())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
-    bool written = false;
-    {
+    bool written = false, abandoned = false;
+    try {
         // As a save of the library: the window answers meanwhile and Stop keeps the old file.
         TLibraryWindow::TLongOperation operation(window_, false);
         const TSyncWhileAnswering sync(SyncAnswering);
         TSavingScope saving(window_);
+        const TCommitOnlyIf intact([this] { return FirstItemWithBytesLost(items_) < 0; });
         written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
+    } catch (const ESaveAbandoned&) {
+        abandoned = true;
     }
-    if (written && !window_.SourcesAsRead()) {
-        QFile::remove(target);
+    if (abandoned) {
+        window_.SourcesAsRead();
         return;
     }
     if (!written) {
