@@ -292,7 +292,7 @@ TEST_F(LibraryCutWhileRead, AModuleAddedAndThenCutToNothingLeavesNoItemAndIsTold
     EXPECT_TRUE(RunUntil([&] { return !messages.isEmpty(); }));
     told << messages;
     EXPECT_EQ(told.join(u'\n').toStdString(),
-              QStringLiteral("%1 item(s) are lost: another program cut short the file they were read from (%2)")
+              QStringLiteral("%1 item(s) are lost: another program changed the file they were read from (%2)")
                   .arg(kGroups)
                   .arg(path)
                   .toStdString());
