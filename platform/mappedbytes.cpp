@@ -10,7 +10,11 @@
 #include <mutex>
 #include <new>
 #include <vector>
+#include <cstdio>
+#include <unordered_map>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +53,8 @@ struct TSlot {
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
+    // The file's watch (Watches), -1 where it has none and is looked at on every pass.
+    int watch = -1;
 };
 
 // The slots, in chunks added under slotsLock as mappings need them and never freed: the handler
@@ -64,10 +70,11 @@ std::mutex slotsLock;
 // Under slotsLock: the slots that hold a mapping, and the free ones.
 std::vector<TSlot*> usedSlots, freeSlots;
 std::atomic<int> held{0};
-// Counts the changes found in mapped files (a lower lost mark, a file written): a reader that saw
+// Counts the changes found in mapped files (a file written, cut, touched): a reader that saw
 // the same count since its last look has nothing to look for.
 std::atomic<uint64_t> changes{0};
 std::atomic<int64_t> testLimit{0};
+std::atomic<uint64_t> passLooks{0};
 struct sigaction previousBus;
 
 // The slot whose mapping holds at (null for none). Async-signal-safe.
@@ -183,6 +190,108 @@ bool LookAtFile(TSlot& slot, bool& asked)
     return ChangedAsNow(slot, now);
 }
 
+// The system tells which mapped files something happened to (inotify), so that a pass looks only
+// at those: an idle pass costs what changed, not a look at every file mapped. Files on network
+// file systems, whose other hosts' writes the system never tells, and files it cannot watch
+// (its limit reached) are looked at on every pass. Under slotsLock.
+class TWatches {
+public:
+    void Add(TSlot& slot)
+    {
+        if (fd_ == -2)
+            fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const int kept = slot.fd.load(std::memory_order_relaxed);
+        struct statfs fs {};
+        if (fd_ >= 0 && fstatfs(kept, &fs) == 0 && !Remote(fs)) {
+            char path[48];
+            std::snprintf(path, sizeof path, "/proc/self/fd/%d", kept);
+            slot.watch = inotify_add_watch(fd_, path, IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+        }
+        if (slot.watch >= 0)
+            watched_[slot.watch].push_back(&slot);
+        else
+            polled_.push_back(&slot);
+    }
+    void Remove(TSlot& slot)
+    {
+        if (slot.watch < 0) {
+            polled_.erase(std::remove(polled_.begin(), polled_.end(), &slot), polled_.end());
+            return;
+        }
+        const auto it = watched_.find(slot.watch);
+        if (it != watched_.end()) {
+            auto& slots = it->second;
+            slots.erase(std::remove(slots.begin(), slots.end(), &slot), slots.end());
+            // Mappings of one file share its watch.
+            if (slots.empty()) {
+                inotify_rm_watch(fd_, slot.watch);
+                watched_.erase(it);
+            }
+        }
+        slot.watch = -1;
+    }
+    // Looks at the files something happened to since the last pass and at those not watched.
+    template <typename Look>
+    void Pass(const std::vector<TSlot*>& used, Look look)
+    {
+        if (fd_ < 0) {
+            for (TSlot* slot : used)
+                look(*slot);
+            return;
+        }
+        bool all = false;
+        alignas(struct inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    all = true;
+                    continue;
+                }
+                const auto it = watched_.find(event->wd);
+                if (it == watched_.end())
+                    continue;
+                for (TSlot* slot : it->second)
+                    look(*slot);
+                // The watch is gone (the file deleted and closed elsewhere, its file system
+                // unmounted): its files are looked at on every pass from now on.
+                if (event->mask & IN_IGNORED) {
+                    for (TSlot* slot : it->second) {
+                        slot->watch = -1;
+                        polled_.push_back(slot);
+                    }
+                    watched_.erase(it);
+                }
+            }
+        }
+        if (all) {
+            for (TSlot* slot : used)
+                look(*slot);
+            return;
+        }
+        for (TSlot* slot : polled_)
+            look(*slot);
+    }
+
+private:
+    static bool Remote(const struct statfs& fs)
+    {
+        // NFS, SMB, CIFS, SMB2, FUSE, Ceph, 9P, AFS, Coda.
+        static constexpr unsigned long kRemote[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x65735546,
+                                                    0x00C36400, 0x01021997, 0x5346414F, 0x73757245};
+        return std::find(std::begin(kRemote), std::end(kRemote), (unsigned long)(fs.f_type)) != std::end(kRemote);
+    }
+
+    int fd_ = -2;
+    std::unordered_map<int, std::vector<TSlot*>> watched_;
+    std::vector<TSlot*> polled_;
+};
+TWatches watches;
+
 // The slot holding at, for callers outside the handler: a library's checks walk the images of one
 // module after another, so the slot found last is asked first.
 TSlot* SlotHolding(uintptr_t at)
@@ -294,6 +403,7 @@ void ReleaseUnused()
         }
         slot.begin.store(0, std::memory_order_release);
         slot.end.store(0, std::memory_order_release);
+        watches.Remove(slot);
         close(slot.fd.exchange(-1));
         munmap(slot.region, slot.regionBytes);
         slot.region = nullptr;
@@ -413,6 +523,7 @@ QByteArray MapFileBytes(int fd, int64_t size, int64_t fileSize)
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
     slot->begin.store(uintptr_t(bytes), std::memory_order_release);
     usedSlots.push_back(slot);
+    watches.Add(*slot);
     held.fetch_add(1, std::memory_order_relaxed);
     return QByteArray(QByteArray::DataPointer(static_cast<TData*>(header), bytes, qsizetype(size)));
 }
@@ -493,10 +604,12 @@ uint64_t CheckMappedFiles()
     if (held.load(std::memory_order_relaxed) == 0)
         return changes.load(std::memory_order_acquire);
     const std::lock_guard<std::mutex> lock(slotsLock);
-    bool asked = false;
-    for (TSlot* slot : usedSlots)
-        if (!slot->changed.load(std::memory_order_acquire))
-            LookAtFile(*slot, asked);
+    watches.Pass(usedSlots, [](TSlot& slot) {
+        bool asked = false;
+        passLooks.fetch_add(1, std::memory_order_relaxed);
+        if (!slot.changed.load(std::memory_order_acquire))
+            LookAtFile(slot, asked);
+    });
     return changes.load(std::memory_order_acquire);
 }
 
@@ -635,6 +748,11 @@ void ReleaseUnusedMappings()
         return;
     const std::lock_guard<std::mutex> lock(slotsLock);
     ReleaseUnused();
+}
+
+uint64_t FilesLookedAtByPasses()
+{
+    return passLooks.load(std::memory_order_relaxed);
 }
 
 int HeldMappings()

@@ -54,9 +54,10 @@ bool MappedFileChanged(const void* data);
 // Whether a read of data's mapping met pages its file no longer has (it was cut short).
 bool MappedBytesMetCut(const void* data);
 
-// Looks once at the file of every mapping held (one fstat each) and returns how many changes
-// (cuts and writes) were found in mapped files so far: a caller that saw the same count before
-// has no lost bytes to look for since.
+// Looks at the files of the mappings held that something happened to since the last call (the
+// system tells which; one fstat each), and at those it cannot watch (network file systems), and
+// returns how many changes were found in mapped files so far: a caller that saw the same count
+// before has no lost bytes to look for since. An idle pass costs what changed.
 uint64_t CheckMappedFiles();
 
 // After this process patched the open file fd in place (its size kept, the pages its mappings
@@ -116,6 +117,8 @@ void ReleaseUnusedMappings();
 
 // How many mappings are held (shared or not yet released): for tests.
 int HeldMappings();
+// How many files CheckMappedFiles looked at so far: for tests.
+uint64_t FilesLookedAtByPasses();
 // Makes MapFileBytes refuse mappings above most bytes as the system refuses them when the address
 // space is used up (ENOMEM), and ReadFileBytes reads above them; 0 lifts the limit. For tests: the sanitizers need all the address
 // space, so that a real limit (ulimit -v) cannot be set under them.

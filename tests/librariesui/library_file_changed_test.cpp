@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -62,10 +63,13 @@ protected:
         const int sides[] = {16, 32, 48};
         for (int side : sides) {
             const QString file = d + QStringLiteral("p%1.png").arg(side);
-            EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"),
-                                  {QStringLiteral("-seed"), QString::number(seed * 100 + side), QStringLiteral("-size"),
-                                   QStringLiteral("%1x%1").arg(side), QStringLiteral("plasma:fractal"),
-                                   QStringLiteral("-alpha"), QStringLiteral("off"), QStringLiteral("PNG24:") + file},
+            // Stored PNGs are deflated without compression, so that every seed gives the same size.
+            QStringList convert{QStringLiteral("-seed"), QString::number(seed * 100 + side), QStringLiteral("-size"),
+                                QStringLiteral("%1x%1").arg(side), QStringLiteral("plasma:fractal"),
+                                QStringLiteral("-alpha"), QStringLiteral("off")};
+            if (png)
+                convert << QStringLiteral("-strip") << QStringLiteral("-define") << QStringLiteral("png:compression-level=0");
+            EXPECT_TRUE(RunOracle(QStringLiteral("convert-im6.q16"), convert << QStringLiteral("PNG24:") + file,
                                   "imagemagick-6.q16"));
             QStringList args{QStringLiteral("-c"), QStringLiteral("-o"), d + QStringLiteral("i%1.ico").arg(side)};
             if (png)
@@ -281,8 +285,9 @@ TEST_F(LibraryFileChanged, EveryRoadMeetsARewriteBeforeAnyBytesLeave)
         }
 }
 
-// Cut short while Icons to Folder writes: the items written before the cut are saved whole, those
-// whose bytes the cut took are not written (or taken back) and counted as lost, the file named.
+// Cut short while Icons to Folder writes: an item is saved only when its file is unchanged after
+// its bytes were written, so every item met by the cut (the one written just before it too) is
+// not written or taken back and counted as lost, the file named.
 TEST_F(LibraryFileChanged, ACutWhileIconsGoToAFolderIsToldAndWritesNoZeros)
 {
     const QString path = Path(QStringLiteral("x.dll"));
@@ -319,13 +324,13 @@ TEST_F(LibraryFileChanged, ACutWhileIconsGoToAFolderIsToldAndWritesNoZeros)
     ASSERT_FALSE(messages.isEmpty());
     const QString summary = messages.first();
     const int saved = int(written.size());
+    // The first file was written before the cut and looked at after it: taken back with the rest.
     EXPECT_EQ(summary, QStringLiteral("Processed icons: %1\nSaved files: %2 of %1; %3 lost when \"%4\" was changed by another program")
                            .arg(kGroups)
                            .arg(saved)
                            .arg(kGroups - saved)
                            .arg(path));
-    EXPECT_GT(saved, 0);
-    EXPECT_LT(saved, kGroups);
+    EXPECT_EQ(saved, 0);
     // Every file written is a whole icon of the module as it was.
     for (const QString& name : written) {
         QByteArray listed;
@@ -433,8 +438,10 @@ TEST_F(LibraryFileChanged, AnyChangeOfTheFileLosesEveryItemReadFromIt)
 // one during it lets a picture of the other module out.
 TEST_F(LibraryFileChanged, PngImagesUnpackedAfterARewriteAreNeverTakenForTheFiles)
 {
-    const QByteArray pngFirst = test::ReadWholeFile(BuildModule(QStringLiteral("pa"), 5, kGroups, true));
-    const QByteArray pngOther = test::ReadWholeFile(BuildModule(QStringLiteral("pb"), 6, kGroups, true));
+    // More groups than the window shows cells: most wait to be unpacked when the rewrite comes.
+    constexpr int kMany = 600;
+    const QByteArray pngFirst = test::ReadWholeFile(BuildModule(QStringLiteral("pa"), 5, kMany, true));
+    const QByteArray pngOther = test::ReadWholeFile(BuildModule(QStringLiteral("pb"), 6, kMany, true));
     ASSERT_EQ(pngFirst.size(), pngOther.size());
     for (const bool during : {false, true}) {
         SCOPED_TRACE(during ? "rewritten while the export runs" : "rewritten, then each image unpacked, then exported");
@@ -442,8 +449,12 @@ TEST_F(LibraryFileChanged, PngImagesUnpackedAfterARewriteAreNeverTakenForTheFile
         test::WriteWholeFile(path, pngFirst);
         auto* lib = dynamic_cast<TLibraryWindow*>(OpenThroughMain(path));
         ASSERT_TRUE(lib);
-        ASSERT_EQ(lib->Items().Count(), kGroups);
-        ASSERT_TRUE(lib->Items().GetIcon(0)->Images()[0]->UnpackDeferred());
+        ASSERT_EQ(lib->Items().Count(), kMany);
+        // The cells not drawn yet wait to be unpacked.
+        int waiting = 0;
+        for (int i = 0; i < lib->Items().Count(); ++i)
+            waiting += lib->Items().GetIcon(i)->Images()[0]->UnpackDeferred();
+        ASSERT_GT(waiting, 0);
         lib->SetModified(true);
         for (int i = 0; i < lib->Items().Count(); ++i)
             lib->Items().GetIcon(i)->Selected = true;
@@ -484,7 +495,7 @@ TEST_F(LibraryFileChanged, PngImagesUnpackedAfterARewriteAreNeverTakenForTheFile
             EXPECT_GE(pngFirst.indexOf(bytes.mid(22)), 0) << name.toStdString();
             EXPECT_LT(pngOther.indexOf(bytes.mid(22)), 0) << name.toStdString();
         }
-        EXPECT_LT(Files(out).size(), kGroups);
+        EXPECT_LT(Files(out).size(), kMany);
         EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("changed the file they were read from (%1)").arg(path)))
             << messages.join(u'\n').toStdString();
         // Then nothing of the file is left to save.
@@ -516,12 +527,27 @@ TEST_F(LibraryFileChanged, AnExportThatMeetsACutEndsWithItsSummaryAndTellsTheLos
     lib->DialogRunner = FolderExport(out);
     messages.clear();
     errors.clear();
-    // Once the first module's items are written, the second is cut.
+    // Each message as a box the user reads: the program's idle passes run while it shows.
+    SetMessageHandler([this](const QString& m) {
+        messages << m;
+        QEventLoop box;
+        int passes = 0;
+        const QMetaObject::Connection idle = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &box, [&] {
+                if (++passes == 3)
+                    box.quit();
+            });
+        QTimer wake;
+        wake.start(1);
+        box.exec();
+        QObject::disconnect(idle);
+    });
+    // As the first module's first file is written, the second module is cut.
     QTimer user;
     user.setInterval(0);
     bool done = false;
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!done && Files(out).size() > kGroups) {
+        if (!done && !Files(out).isEmpty()) {
             EXPECT_TRUE(QFile::resize(path, first_.size() / 3));
             done = true;
         }
@@ -539,8 +565,7 @@ TEST_F(LibraryFileChanged, AnExportThatMeetsACutEndsWithItsSummaryAndTellsTheLos
                                .arg(saved)
                                .arg(2 * kGroups - saved)
                                .arg(path));
-    EXPECT_GT(saved, kGroups);
-    EXPECT_LT(saved, 2 * kGroups);
+    EXPECT_EQ(saved, kGroups);
     EXPECT_EQ(messages[1], QStringLiteral("%1 item(s) are lost: another program changed the file they were read from (%2)")
                                .arg(kGroups)
                                .arg(path));

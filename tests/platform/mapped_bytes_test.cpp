@@ -235,6 +235,55 @@ TEST(MappedBytes, AnyChangeOfTheFilesStampLosesTheWholeMapping)
     EXPECT_TRUE(MappedBytesIntact(content.constData(), content.size()));
 }
 
+// The look at mapped files costs what changed: with hundreds of files mapped, a pass after
+// nothing happened looks at none of them, and one after another program wrote one file looks at
+// that file and finds the change.
+TEST(MappedBytes, APassLooksOnlyAtTheFilesSomethingHappenedTo)
+{
+    QTemporaryDir dir;
+    std::vector<QByteArray> mapped;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.bin").arg(i));
+        WriteFile(path, Pattern(5000 + i));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        mapped.push_back(MapFileBytes(fd, 5000 + i));
+        ::close(fd);
+        ASSERT_FALSE(mapped.back().isNull());
+    }
+    const uint64_t changes = CheckMappedFiles();
+    const uint64_t looks = FilesLookedAtByPasses();
+    EXPECT_EQ(CheckMappedFiles(), changes);
+    EXPECT_EQ(FilesLookedAtByPasses(), looks);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+    } rows[] = {
+        {"written", [](const QString& path) { WriteFile(path, "other", QIODevice::ReadWrite); }},
+        {"its modify time set", [](const QString& path) {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
+        {"cut", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 10)); }},
+        {"renamed over", [&](const QString& path) {
+             WriteFile(path + ".new", "new");
+             ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint64_t changesBefore = CheckMappedFiles();
+        const uint64_t before = FilesLookedAtByPasses();
+        row.change(dir.filePath(QStringLiteral("f%1.bin").arg(file * 7)));
+        EXPECT_GT(CheckMappedFiles(), changesBefore);
+        EXPECT_LE(FilesLookedAtByPasses() - before, 2u);
+        EXPECT_FALSE(MappedBytesIntact(mapped[size_t(file * 7)].constData(), 100));
+        EXPECT_TRUE(MappedBytesIntact(mapped[size_t(file * 7 + 1)].constData(), 100));
+        ++file;
+    }
+}
+
 // Many files mapped at once, more than the process may hold open by half: each reads as its file,
 // and those the mappings cannot keep open are refused as too many open files, not as anything else.
 TEST(MappedBytes, ThousandsOfMappingsAtOnceEachReadTheirFile)
