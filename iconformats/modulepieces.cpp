@@ -147,17 +147,19 @@ void TModulePieces::Map(int fd, int64_t size)
 {
     fd_ = fd;
     // One look gives the size mapped and the stamp every later look is held against. An open
-    // taken from a TReadOnce knows the size the file had then: a file changed since is read
-    // again as it is now.
+    // taken from a TReadOnce knows the size the file had then: a file changed since is read as
+    // it is now.
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         ::close(std::exchange(fd_, -1));
         RaiseMapError(path_, size, errno);
     }
+    if (int64_t(st.st_size) > TFileMappingStream::MaxFileSize) {
+        ::close(std::exchange(fd_, -1));
+        TFileMappingStream::RaiseOpenError(path_);
+    }
     stamp_ = StampOf(st);
-    if (int64_t(st.st_size) != size)
-        changedAtOpen_ = true;
-    size = std::min<int64_t>(size, st.st_size);
+    size = int64_t(st.st_size);
     fileSize_ = size;
     if (size == 0)
         return;
@@ -239,7 +241,7 @@ void TModulePieces::Prepare()
 
 bool TModulePieces::Shortened() const
 {
-    if (changedAtOpen_ || shortened_.load(std::memory_order_acquire) || MappedBytesLost(bytes_.constData(), bytes_.size()))
+    if (shortened_.load(std::memory_order_acquire) || MappedBytesLost(bytes_.constData(), bytes_.size()))
         return true;
     // Bytes read into memory (no mapping) and those ReadAt gave are the file's only while its
     // stamp is the one of the open: copy, then look.

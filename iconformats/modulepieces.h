@@ -99,7 +99,6 @@ private:
     int fd_ = -1;
     int64_t fileSize_ = 0;
     std::atomic<bool> shortened_{false}, metCut_{false};
-    bool changedAtOpen_ = false;
     TStamp stamp_;
     std::atomic<int64_t> bytesRead_{0};
     QByteArray bytes_;

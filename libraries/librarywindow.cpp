@@ -663,6 +663,11 @@ QString TLibraryWindow::LostCause(int index) const
     return QStringLiteral("\"%1\" was changed by another program").arg(source);
 }
 
+TCommitOnlyIf TLibraryWindow::ItemsStayRead() const
+{
+    return TCommitOnlyIf([this] { return FirstItemWithBytesLost(Items()) < 0; });
+}
+
 bool TLibraryWindow::SourcesAsRead()
 {
     // One look at each mapped file; the items only when one of them changed since.

@@ -315,6 +315,7 @@ void TLibraryExports::SaveItemAs()
     TIconImage* image = item->GetBestImage(grid.Geometry.ImageWidth, grid.Geometry.ImageHeight,
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     if (window_.Kind() == TDocumentKind::CursorLibrary)
         SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, settings_.Colors,
                            settings_.Images.xpmchartype);

@@ -146,6 +146,9 @@ void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
     if (!window_.SourcesAsRead())
         throw Exception(QStringLiteral("Nothing was written: the library's items changed with their file"));
     BuildPortfolioImage(items_, grid_.GetCurrentIndex(), bitmap);
+    // Copy, then look.
+    if (!window_.SourcesAsRead())
+        throw Exception(QStringLiteral("Nothing was written: the library's items changed with their file"));
     grid_.InvalidateGrid();
 }
 

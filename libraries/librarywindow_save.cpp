@@ -182,6 +182,7 @@ bool TLibrarySaving::WriteImageStrip(const QString& fileName)
         ReadStripPalette(window_.ImageListInfo.PalFile, palette);
     const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter,
                                       settings_.Colors);
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
@@ -195,6 +196,7 @@ bool TLibrarySaving::WriteMaskImage(const QString& fileName)
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
     const auto sheet = DrawMaskSheet(items_, window_.ImageListInfo, maskColor, settings_.View.ResampleFilter);
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     SaveStripPicture(*sheet, fileName, false);
     return true;
 }
@@ -214,6 +216,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             return false;
         if (!window_.SourcesAsRead())
             return false;
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
         // No format chosen: the items go as icons.
         if (format.isEmpty())
@@ -315,9 +318,7 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
             sync.emplace(SyncAnswering);
         }
         TSavingScope saving(window_);
-        // Copy, then look: the file takes the target's place only when every item's bytes are
-        // still their file's after they were written.
-        const TCommitOnlyIf intact([this] { return FirstItemWithBytesLost(items_) < 0; });
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         const TLibrarySave save{.Ext = LowerExt(path),
                                 .Items = &items_,
                                 .Icons = window_.IconLibrary(),
@@ -545,7 +546,7 @@ void TLibraryExports::ExportAs16BitLibrary()
         TLibraryWindow::TLongOperation operation(window_, false);
         const TSyncWhileAnswering sync(SyncAnswering);
         TSavingScope saving(window_);
-        const TCommitOnlyIf intact([this] { return FirstItemWithBytesLost(items_) < 0; });
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
     } catch (const ESaveAbandoned&) {
         abandoned = true;
@@ -568,6 +569,7 @@ void TLibraryExports::ExportSingleImage()
         return;
     const int side = grid_.GetCellImageSize();
     // The window is the main window's: a library outside one has none.
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     if (TAppWindows* windows = window_.KeptWindows())
         ExecuteExportSingleImage(*windows, items_, side, side, grid_.View.ViewBitDepth,
                                  window_.DialogRunner, window_.DataModule());
