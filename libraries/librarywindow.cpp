@@ -686,7 +686,7 @@ bool TLibraryWindow::SourcesAsRead()
 
 void TLibraryWindow::CheckSourcesLater()
 {
-    if (cutFound_ || operations_->Busy() || CheckMappedFiles() == changesSeen_)
+    if (cutFound_ || idleLookHeld_ || operations_->Busy() || CheckMappedFiles() == changesSeen_)
         return;
     cutFound_ = true;
     QTimer::singleShot(0, this, Guard([this] {
@@ -698,8 +698,9 @@ void TLibraryWindow::CheckSourcesLater()
 void TLibraryWindow::TakeCutFile()
 {
     cutFound_ = false;
-    // A read under way sees the cut itself and reads the file again.
-    if (operations_->Busy())
+    // A read under way sees the cut itself and reads the file again; a summary shown is read
+    // first.
+    if (operations_->Busy() || idleLookHeld_)
         return;
     int lost = 0;
     QStringList files;

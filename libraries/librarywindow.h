@@ -228,6 +228,9 @@ public:
     TCommitOnlyIf ItemsStayRead() const;
     // The same look from the idle pass and activation: met after the current event.
     void CheckSourcesLater();
+    // While held, the idle look leaves a change it finds for later: a command's own summary is
+    // read first, then the change is told (SourcesAsRead).
+    void HoldIdleLook(bool hold) { idleLookHeld_ = hold; }
     // How the file of the lost item is told: "\"<file>\" was changed by another program" (a cut
     // and a shorter rewrite look alike once the item was read).
     QString LostCause(int index) const;
@@ -281,6 +284,7 @@ private:
     // dropped, and told.
     void TakeCutFile();
     bool cutFound_ = false;
+    bool idleLookHeld_ = false;
     // The count of changes to mapped files (CheckMappedFiles) after which no item was found lost.
     uint64_t changesSeen_ = 0;
 };

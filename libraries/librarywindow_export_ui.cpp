@@ -62,7 +62,15 @@ void Summarize(TLibraryWindow& window, const TExportRun& run)
     window.ShowStatus(0, QString());
     if (!run.Errors.isEmpty())
         ShowErrorList(run.Errors, window.DialogRunner);
-    ShowMessage(ExportSummary(run));
+    // The summary first, what it counts as lost told after it.
+    {
+        window.HoldIdleLook(true);
+        struct TRelease {
+            TLibraryWindow& window;
+            ~TRelease() { window.HoldIdleLook(false); }
+        } release{window};
+        ShowMessage(ExportSummary(run));
+    }
     // Items lost meanwhile: the window meets their file's change.
     if (run.LostFiles > 0)
         window.SourcesAsRead();
