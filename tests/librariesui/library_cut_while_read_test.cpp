@@ -27,6 +27,7 @@ namespace glint {
 namespace {
 
 using test::RunOracle;
+using test::RunUntil;
 
 constexpr int kGroups = 300;
 constexpr qint64 kPad = 3 << 20;
@@ -255,26 +256,6 @@ TEST_F(LibraryCutWhileRead, TheWindowReadsTheFileAsItIsNowAsAFreshOpenDoes)
             }
         }
     }
-}
-
-// Runs the event loop as the program runs it, waiting between events, until done holds (a
-// ceiling only catches a hang). Each wait lets the main window's idle pass run.
-bool RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer ceiling;
-    ceiling.setSingleShot(true);
-    QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
-    look.start();
-    ceiling.start(60000);
-    loop.exec();
-    return done();
 }
 
 TEST_F(LibraryCutWhileRead, AModuleAddedAndThenCutToNothingLeavesNoItemAndIsTold)

@@ -41,6 +41,7 @@ namespace {
 
 using test::ChooseFile;
 using test::RunOracle;
+using test::RunUntil;
 
 constexpr int kGroups = 60;
 
@@ -149,25 +150,6 @@ protected:
         };
         Trigger("aFileImportFiles");
         test::MainModule()->OpenIconDialog->Runner = {};
-    }
-    // Runs the event loop as the program does until done holds (a ceiling only catches a hang):
-    // the window's idle look runs between events.
-    static bool RunUntil(const std::function<bool()>& done)
-    {
-        QEventLoop loop;
-        QTimer look;
-        look.setInterval(10);
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        QTimer ceiling;
-        ceiling.setSingleShot(true);
-        QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
-        look.start();
-        ceiling.start(60000);
-        loop.exec();
-        return done();
     }
     // Whether every image of lib's items is stored with bytes that module holds.
     static bool AllImagesFrom(const TLibraryWindow& lib, const QByteArray& module)
