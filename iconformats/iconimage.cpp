@@ -484,7 +484,6 @@ void TIconImage::OwnFileBytes() {
         if (!bytes->isEmpty() && InMappedBytes(bytes->constData())) *bytes = QByteArray(bytes->constData(), bytes->size());
 }
 
-
 bool TIconImage::IsPNG() const { return !deferred_ && RawIsPNG(); }
 
 bool TIconImage::RawIsPNG() const {
