@@ -7,6 +7,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
 #include "platform/bitmap.h"
 #include <atomic>
@@ -442,6 +443,9 @@ bool TIconImage::HeaderFits() const {
 void TIconImage::SettleDeferred() const {
     // Images are never defined const; unpacking changes what is stored, not what is seen.
     auto& self = const_cast<TIconImage&>(*this);
+    const QByteArray asRead = data_;
+    const TIconDirEntry entryAsRead = entry_;
+    const int depthAsRead = deferredDepth_, depth = depth_;
     self.deferred_ = false;
     self.deferredDepth_ = 0;
     const bool packed = Packed;
@@ -452,6 +456,32 @@ void TIconImage::SettleDeferred() const {
         // it is kept and written back unchanged instead of being lost.
     }
     self.Packed = packed;
+    // Copy, then look: an unpacking made after the file changed under its bytes is another
+    // file's picture. The image stays as read, its bytes still in the changed file, so that
+    // every check finds them lost.
+    if (!MappedBytesIntact(asRead.constData(), asRead.size())) {
+        self.data_ = asRead;
+        self.entry_ = entryAsRead;
+        self.stored_ = QByteArray();
+        self.storedEntry_ = TIconDirEntry{};
+        self.deferred_ = true;
+        self.deferredDepth_ = depthAsRead;
+        self.depth_ = depth;
+    }
+}
+
+bool TIconImage::FileBytesIntact(TLookedAtBytes* looked) const {
+    for (const QByteArray* bytes : {&data_, &stored_}) {
+        if (bytes->isEmpty()) continue;
+        if (looked) looked->Add(*bytes);
+        if (!MappedBytesIntact(bytes->constData(), bytes->size())) return false;
+    }
+    return true;
+}
+
+void TIconImage::OwnFileBytes() {
+    for (QByteArray* bytes : {&data_, &stored_})
+        if (!bytes->isEmpty() && InMappedBytes(bytes->constData())) *bytes = QByteArray(bytes->constData(), bytes->size());
 }
 
 bool TIconImage::IsPNG() const { return !deferred_ && RawIsPNG(); }

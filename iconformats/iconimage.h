@@ -22,6 +22,7 @@ class THiResIcon;
 class TFileIconImage;
 class TIcon;
 class TBitmapFix32;
+class TLookedAtBytes;
 class TGraphic;
 class TResourceCursorImage;
 
@@ -196,6 +197,14 @@ public:
     // The data as held, PNG data waiting to be unpacked left so: for asking where the bytes lie
     // (a file's mapping) without the cost of unpacking them.
     const QByteArray& HeldData() const { return data_; }
+    // The one question every road asks before it takes the image's bytes and after it copied
+    // them: whether the bytes it holds (the data, and the PNG bytes as read that writers store)
+    // are still their file's (MappedBytesIntact), nothing unpacked. looked, when given, is
+    // handed the bytes looked at.
+    bool FileBytesIntact(TLookedAtBytes* looked = nullptr) const;
+    // Bytes it holds that lie in a file's mapping get bytes of their own: for a copy that must
+    // outlive a change of that file (an editor's). The caller looks afterwards (FileBytesIntact).
+    void OwnFileBytes();
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
     // The size of the data when it lies inside block (read from it and still sharing it), else 0.

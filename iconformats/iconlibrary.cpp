@@ -38,10 +38,8 @@ void TIconList::Clear() { entries_.clear(); }
 int FirstItemWithBytesLost(const TIconList& items) {
     for (int i = 0; i < items.Count(); ++i)
         if (const TIcon* icon = items.GetIcon(i))
-            for (int k = 0; k < icon->Images().Count(); ++k) {
-                const QByteArray& data = icon->Images()[k]->HeldData();
-                if (!MappedBytesIntact(data.constData(), data.size())) return i;
-            }
+            for (int k = 0; k < icon->Images().Count(); ++k)
+                if (!icon->Images()[k]->FileBytesIntact()) return i;
     return -1;
 }
 

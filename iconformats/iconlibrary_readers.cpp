@@ -614,12 +614,15 @@ bool NoIconGroups(const TModulePieces& pieces) {
 bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, TIconList& items,
                    const std::function<bool(const std::shared_ptr<TModulePieces>&)>& read) {
     const int before = items.Count();
+    // A file another program keeps writing is read a few times, then told.
+    constexpr int kAttempts = 3;
     for (int attempt = 0;; ++attempt) {
         const bool result = read(pieces);
         if (!pieces->Shortened()) return result;
-        // Nothing read from the lost bytes (zeros now) stays.
+        // Nothing read from lost bytes (zeros, or another file's) stays.
         while (items.Count() > before) items.Delete(items.Count() - 1);
-        if (attempt > 0) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
+        if (attempt + 1 >= kAttempts)
+            throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
         pieces = std::make_shared<TModulePieces>(path, TModulePieces::TAsItIsNow{});
     }
 }

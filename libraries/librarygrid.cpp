@@ -482,13 +482,9 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
-    for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->HeldData();
-        if (looked)
-            looked->Add(data);
-        if (!MappedBytesIntact(data.constData(), data.size()))
+    for (int k = 0; k < item.Images().Count(); ++k)
+        if (!item.Images()[k]->FileBytesIntact(looked))
             return true;
-    }
     return false;
 }
 

@@ -28,6 +28,7 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -233,6 +234,37 @@ TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
     EXPECT_EQ(pieces->Damage(), QStringLiteral("the file ends before its resources do (512 bytes held)"));
 }
 
+// What a read that met a change tells: a cut only where a read met the file's new end, any other
+// change (bytes patched in place, the size kept) as a change.
+TEST(ModulePieces, TheCauseToldIsWhatTheReadMet)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    const QByteArray original = test::ReadWholeFile(path);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut to its headers" : "patched in place");
+        test::WriteWholeFile(path, original);
+        auto pieces = std::make_shared<TModulePieces>(path);
+        const TModuleGroups groups(pieces);
+        ASSERT_GT(groups.Count(), 0);
+        if (cut) {
+            ASSERT_TRUE(QFile::resize(path, 512));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+            ASSERT_TRUE(file.seek((gapStart + gapEnd) / 2));
+            ASSERT_EQ(file.write("x"), 1);
+        }
+        for (int i = 0; i < groups.Count(); ++i)
+            EXPECT_TRUE(groups.Item(i));
+        EXPECT_TRUE(pieces->Shortened());
+        EXPECT_EQ(pieces->MetCut(), cut);
+        EXPECT_EQ(pieces->Damage(), cut ? QStringLiteral("the file ends before its resources do (512 bytes held)")
+                                        : QStringLiteral("it was changed by another program while it was read"));
+    }
+}
+
 // The peak resident set of the process so far, in bytes.
 qint64 PeakResident()
 {
@@ -425,9 +457,10 @@ TEST(ModulePieces, AModuleTheSystemWillNotMapIsReadIntoMemory)
     }
 }
 
-// Several threads read one module's groups while another thread cuts the file: each image read is
-// either the file's own (its bytes intact, the same as the whole file's) or its bytes are lost
-// and the cut is told, never a crash. Run under ThreadSanitizer too (scripts/tsan.sh).
+// Several threads read one module's groups, over and over, while another thread cuts the file:
+// the readers are still reading when the cut lands, so that they meet the lost pages themselves.
+// Every image read is the file's own or told lost; once the file changed, none is taken for the
+// file's; never a crash. Run under ThreadSanitizer too (scripts/tsan.sh).
 TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
 {
     QTemporaryDir dir;
@@ -437,7 +470,7 @@ TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
     TIconLibrary whole;
     ASSERT_TRUE(whole.LoadFromBytes(path, original));
     ASSERT_GT(whole.GetCount(), 0);
-    int cutsTold = 0, wholeReads = 0;
+    int metByReaders = 0;
     for (int repeat = 0; repeat < 12; ++repeat) {
         // Into the headers, into the resources, past them.
         const qint64 cut = std::array<qint64, 3>{512, gapStart - 600, (gapStart + gapEnd) / 2}[size_t(repeat % 3)];
@@ -448,48 +481,101 @@ TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
         const TModuleGroups groups(pieces);
         ASSERT_EQ(groups.Count(), whole.GetCount());
         std::atomic<int> started{0};
+        std::atomic<bool> cutDone{false};
         std::vector<std::vector<std::unique_ptr<TIcon>>> read(3);
         std::vector<std::thread> readers;
         for (auto& items : read)
             readers.emplace_back([&] {
                 started.fetch_add(1);
-                for (int i = 0; i < groups.Count(); ++i)
-                    items.push_back(groups.Item(i));
+                // Pass after pass, each touching every image's bytes, until one whole pass ran
+                // after the cut.
+                for (bool after = false; !after;) {
+                    after = cutDone.load();
+                    items.clear();
+                    for (int i = 0; i < groups.Count(); ++i) {
+                        items.push_back(groups.Item(i));
+                        for (int k = 0; k < items.back()->Images().Count(); ++k) {
+                            const QByteArray& held = items.back()->Images()[k]->HeldData();
+                            volatile char sum = 0;
+                            for (qsizetype b = 0; b < held.size(); b += 512)
+                                sum = char(sum + held[b]);
+                        }
+                    }
+                }
             });
         std::thread cutter([&] {
             while (started.load() < int(read.size()))
                 std::this_thread::yield();
             EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
+            cutDone.store(true);
         });
         for (std::thread& t : readers)
             t.join();
         cutter.join();
-        const bool told = pieces->Shortened();
-        EXPECT_TRUE(told);
-        cutsTold += told;
-        for (const auto& items : read) {
-            bool allWhole = true;
-            for (int i = 0; i < groups.Count(); ++i) {
-                const auto& images = items[size_t(i)]->Images();
-                const auto& wholeImages = whole.GetIcon(i)->Images();
-                for (int k = 0; k < images.Count(); ++k) {
-                    const QByteArray& data = images[k]->Data();
-                    if (!MappedBytesIntact(data.constData(), data.size())) {
-                        allWhole = false;
-                        EXPECT_LE(cut, data.constData() - pieces->Bytes().constData() + data.size()) << i << " " << k;
-                        continue;
-                    }
-                    ASSERT_LT(k, wholeImages.Count());
-                    EXPECT_TRUE(images[k]->IsSameImage(*wholeImages[k])) << i << " " << k;
-                }
-                allWhole = allWhole && images.Count() == wholeImages.Count();
+        // Nothing on this thread touched the mapping since: a cut met was met by a reader.
+        metByReaders += pieces->MetCut();
+        EXPECT_TRUE(pieces->Shortened());
+        for (const auto& items : read)
+            for (int i = 0; i < groups.Count(); ++i)
+                for (int k = 0; k < items[size_t(i)]->Images().Count(); ++k)
+                    EXPECT_FALSE(items[size_t(i)]->Images()[k]->FileBytesIntact()) << i << " " << k;
+    }
+    // Readers met cuts themselves (their threads took the faults).
+    EXPECT_GT(metByReaders, 0);
+}
+
+QString ManyGroupsModule(QTemporaryDir& dir, int groups, int bits);
+
+// Another program copies a module of another layout over the file (truncating it, then writing
+// it in blocks, as cp does) again and again while the library reads it on this thread and groups
+// are read on others: no race and no crash, and every read ends with items or with what was met
+// (the file changed or cut while it was read, or no module yet). Run under ThreadSanitizer
+// (scripts/tsan.sh), where the faults of the cuts land on the readers' threads.
+TEST(ModulePieces, ReadsThatMeetACopyUnderWayEndWithItemsOrSayWhatTheyMet)
+{
+    QTemporaryDir dirA, dirB;
+    const QByteArray a = test::ReadWholeFile(ManyGroupsModule(dirA, 300, 32));
+    const QByteArray b = test::ReadWholeFile(ManyGroupsModule(dirB, 200, 32));
+    const QString path = dirA.filePath(QStringLiteral("x.dll"));
+    test::WriteWholeFile(path, a);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            const QByteArray& next = n % 2 ? a : b;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            for (qsizetype at = 0; at < next.size(); at += 64 << 10) {
+                const auto count = size_t(std::min<qsizetype>(64 << 10, next.size() - at));
+                ASSERT_EQ(::write(fd, next.constData() + at, count), ssize_t(count));
             }
-            wholeReads += allWhole;
+            ::close(fd);
+        }
+    });
+    int read = 0, told = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        try {
+            auto pieces = std::make_shared<TModulePieces>(path);
+            if (pieces->InPieces()) {
+                const TModuleGroups groups(pieces);
+                TOrderedWork<std::unique_ptr<TIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 3);
+                for (int i = 0; i < groups.Count(); ++i)
+                    (void)ahead.Take(i);
+            }
+            TIconLibrary library;
+            library.LoadFromFile(path);
+            ++read;
+        } catch (const Exception& e) {
+            const QString m = e.Message();
+            EXPECT_TRUE(m.contains(QStringLiteral("changed by another program while it was read")) ||
+                        m.contains(QStringLiteral("cut short")) || m.contains(QStringLiteral("ends before")) ||
+                        m.contains(QStringLiteral("Cannot open")) || m.contains(QStringLiteral("Invalid")))
+                << m.toStdString();
+            ++told;
         }
     }
-    // Both outcomes met: the cut past the resources leaves every group whole.
-    EXPECT_EQ(cutsTold, 12);
-    EXPECT_GE(wholeReads, 12);
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(read + told, 200);
 }
 
 // A module cut short after its open and before its groups are read is read again as it is now:

@@ -181,7 +181,7 @@ TEST_F(LibraryLargeModule, FileOpenReadsALargeModuleAndTellsOnePastTheLimit)
 
 // Another program cuts a module short while its window shows it: no item is drawn from the lost
 // bytes (zeros now). An unchanged library is read again as the file is now, as a fresh open reads
-// it; a changed one keeps its whole items and drops those read from the lost bytes.
+// it; a changed one drops every item read from the file (a cut and a shorter rewrite look alike).
 TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
 {
     const QString module = BuildModule();
@@ -218,11 +218,11 @@ TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
         ASSERT_GE(messages.size(), 1) << errors.join(QLatin1Char(10)).toStdString();
         EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("cut short"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("changed"))) << messages[0].toStdString();
         for (int i = 0; i < lib->Items().Count(); ++i)
             EXPECT_FALSE(ImagesLost(*lib->Items().GetIcon(i))) << i;
         if (changed) {
-            EXPECT_EQ(Names(*lib), names.mid(0, 2));
+            EXPECT_EQ(Names(*lib), QStringList());
             EXPECT_TRUE(lib->GetModified());
             EXPECT_EQ(messages.size(), 1);
         } else {
