@@ -257,23 +257,37 @@ BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecon
 // of the copy, in the same iterations. The file read back must give the module's items and the
 // copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
 // most 1.5).
+// The state's count of such items (a fiftieth in a smoke run) written as a 32-bit module, and the
+// library read from it as File > Open reads it (its images sharing the module's mapping, PNG
+// images waiting to be unpacked); null, the state told why, when either fails.
+std::unique_ptr<TIconLibrary> ModuleOfItems(benchmark::State& state, const QString& module, TIconLibrary& library)
+{
+    QString error;
+    std::unique_ptr<TIconLibrary> made = Library(bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0)), error);
+    if (!made) {
+        state.SkipWithError(qPrintable(error));
+        return nullptr;
+    }
+    try {
+        if (made->Write32BitFile(module) && library.LoadFromFile(module))
+            return made;
+        state.SkipWithError("the module was not written or does not read");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    return nullptr;
+}
+
 void BM_SaveIccOfModuleVsCp(benchmark::State& state)
 {
-    const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
-    QString error;
-    const std::unique_ptr<TIconLibrary> made = Library(items, error);
-    if (!made)
-        return state.SkipWithError(qPrintable(error));
     QTemporaryDir dir;
     const QString module = dir.filePath(QStringLiteral("lib.dll")), icc = dir.filePath(QStringLiteral("lib.icc")),
                   copy = dir.filePath(QStringLiteral("copy.icc"));
     TIconLibrary library;
-    try {
-        if (!made->Write32BitFile(module) || !library.LoadFromFile(module))
-            return state.SkipWithError("the module was not written or does not read");
-    } catch (const std::exception& e) {
-        return state.SkipWithError(e.what());
-    }
+    const std::unique_ptr<TIconLibrary> made = ModuleOfItems(state, module, library);
+    if (!made)
+        return;
+    const int items = made->GetCount();
     const TLibrarySources none;
     const TLibrarySave save{.Ext = QStringLiteral("icc"), .Items = &library.Icons, .Icons = &library, .Sources = &none};
     const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
@@ -284,6 +298,15 @@ void BM_SaveIccOfModuleVsCp(benchmark::State& state)
     TimeIccBesideCp(state, saveAs, made->Icons, icc, copy, items);
 }
 BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The library written back into the module it came from, as the library window's Save does;
+// its message raised.
+void WriteBack(const QString& module, const TIconLibrary& library)
+{
+    const QString message = UpdateIconLibraryFile(module, library);
+    if (!message.isEmpty())
+        throw std::runtime_error(message.toStdString());
+}
 
 // One image written back into its module file (the library window's Save over a module it
 // opened): a library of 200 such items written as a 32-bit module and padded with a hole to 1.2 GB
@@ -343,11 +366,7 @@ void BM_WriteBackVsCp(benchmark::State& state)
     if (peer < 0)
         return state.SkipWithError("the copy does not open");
     QByteArray checksum(4, '\0');
-    const auto writeBack = [&] {
-        const QString message = UpdateIconLibraryFile(module, *library);
-        if (!message.isEmpty())
-            throw std::runtime_error(message.toStdString());
-    };
+    const auto writeBack = [&] { WriteBack(module, *library); };
     const auto cp = [&] {
         const QByteArray now = image->Data();
         if (::pwrite(peer, now.constData(), size_t(now.size()), off_t(at)) != now.size() ||
@@ -419,20 +438,12 @@ BENCHMARK(BM_WriteBackVsCp)->Arg(1200)->Arg(2600)->UseRealTime()->Unit(benchmark
 // peak rise of resident memory (rebuild_peak_MB, goal: far below the module's MB).
 void BM_RebuildVsCp(benchmark::State& state)
 {
-    const int groups = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
-    QString error;
-    const std::unique_ptr<TIconLibrary> made = Library(groups, error);
-    if (!made)
-        return state.SkipWithError(qPrintable(error));
     QTemporaryDir dir;
     const QString module = dir.filePath(QStringLiteral("lib.dll")), copy = dir.filePath(QStringLiteral("copy.dll"));
     TIconLibrary library;
-    try {
-        if (!made->Write32BitFile(module) || !library.LoadFromFile(module))
-            return state.SkipWithError("the module was not written or does not read");
-    } catch (const std::exception& e) {
-        return state.SkipWithError(e.what());
-    }
+    if (!ModuleOfItems(state, module, library))
+        return;
+    const int groups = library.GetCount();
     TIconImageList& images = library.GetIcon(groups / 2)->Images();
     int round = 0;
     // The first image becomes a square of the other side each time: its byte count changes.
@@ -447,11 +458,7 @@ void BM_RebuildVsCp(benchmark::State& state)
         images.Delete(0);
         images.Insert(0, other.Images().DeleteAt(0, false));
     };
-    const auto writeBack = [&] {
-        const QString message = UpdateIconLibraryFile(module, library);
-        if (!message.isEmpty())
-            throw std::runtime_error(message.toStdString());
-    };
+    const auto writeBack = [&] { WriteBack(module, library); };
     double peak = 0, megabytes = 0;
     try {
         resize();
