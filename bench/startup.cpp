@@ -41,6 +41,7 @@
 // not among the project's packages); elsewhere the benchmark says so in one line and runs
 // without it.
 #include "bench/icon_dll.h"
+#include "bench/large_pictures.h"
 #include "bench/module_icons.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
@@ -581,32 +582,11 @@ QString RawScanModule(int icons, QString folder = {})
     QString& result = made[icons];
     if (QFileInfo(path).isFile())
         return result = path;
-    constexpr int kSide = 768, kPictures = 8;
     // Each picture is packed once: the icons take its PNG bytes as they are.
-    std::vector<QByteArray> pictures;
-    uint32_t seed = 0x9E3779B9u;
-    for (int k = 0; k < kPictures; ++k) {
-        TBitmap picture(kSide, kSide, pf32bit);
-        for (int y = 0; y < kSide; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
-            for (int x = 0; x < kSide; ++x) {
-                seed ^= seed << 13;
-                seed ^= seed >> 17;
-                seed ^= seed << 5;
-                row[x] = 0xFF000000u | uint32_t((x + 97 * k) * 255 / (kSide + 97 * kPictures)) << 16 |
-                         uint32_t(y * 255 / kSide) << 8 | uint32_t(32 * k) | (seed >> 31);
-            }
-        }
-        TIcon icon;
-        icon.Images().AddBitmap(picture, nullptr);
-        icon.Images()[0]->Packed = true;
-        TMemoryStream bytes;
-        icon.SaveToStream(bytes);
-        pictures.push_back(bytes.Bytes());
-    }
+    const std::vector<QByteArray> pictures = bench::LargePngIcons(8);
     TIconLibrary library;
     for (int i = 0; i < icons; ++i) {
-        TMemoryStream bytes(pictures[size_t(i % kPictures)]);
+        TMemoryStream bytes(pictures[i % pictures.size()]);
         auto icon = std::make_unique<TIcon>();
         if (!icon->LoadFromStream(bytes))
             return result;

@@ -91,6 +91,19 @@ bool SaneHeader(const QByteArray& data) {
            pngcodec::ValidDepth(h[9], h[8]) && h[10] == 0 && h[11] == 0 && h[12] <= 1;
 }
 
+// The entry scanned PNG bytes are held under while they wait (the image made of them has its
+// own): what an icon file's directory gives PNG data.
+TIconDirEntry ScannedEntry(const QByteArray& data) {
+    TIconDirEntry e;
+    const uint32_t w = GetPngWidth(BytesOf(data), data.size()), h = GetPngHeight(BytesOf(data), data.size());
+    e.bWidth = w > 255 ? 0 : uint8_t(w);
+    e.bHeight = h > 255 ? 0 : uint8_t(h);
+    e.wPlanes = 1;
+    e.wBitCount = 32;
+    e.dwBytesInRes = uint32_t(data.size());
+    return e;
+}
+
 } // namespace
 
 TIconImage::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
@@ -205,6 +218,7 @@ void TIconImage::ResetData() {
     DropPixelEdits();
     data_.clear();
     stored_.clear();
+    scanned_.clear();
     entry_.dwBytesInRes = 0;
     depth_ = 0;
     deferred_ = false;
@@ -215,6 +229,7 @@ void TIconImage::SetData(QByteArray data) {
     DropPixelEdits();
     data_ = std::move(data);
     stored_.clear();
+    scanned_.clear();
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
     deferred_ = false;
@@ -226,6 +241,7 @@ void TIconImage::SetEntry(const TIconDirEntry& entry) {
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data_.size());
     stored_.clear();
+    scanned_.clear();
     depth_ = 0;
 }
 
@@ -289,6 +305,15 @@ void TIconImage::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, c
     KeepAsStored();
     UnpackPNG(png, *this);
     Packed = true;
+}
+
+void TIconImage::LoadScannedPng(QByteArray data) {
+    ResetData();
+    entry_ = ScannedEntry(data);
+    data_ = std::move(data);
+    scanned_ = data_;
+    deferred_ = true;
+    Packed = false;
 }
 
 void TIconImage::CheckPngSides(const QByteArray& data) {
@@ -377,6 +402,14 @@ void TIconImage::LoadOldIcon(TStream& stream) {
 }
 
 void TIconImage::SaveDataToStream(TStream& stream) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        made.SaveDataToStream(stream);
+        return;
+    }
     Settle();
     if (!HasData()) return;
     stream.WriteI16LE(HotSpotX);
@@ -421,6 +454,16 @@ void TIconImage::CheckImage() {
 }
 
 void TIconImage::HoldAsRead() {
+    if (!scanned_.isEmpty()) {
+        if (deferred_ || pixelsNewer_ || !HasData()) return;
+        const int depth = GetBitsPerPixel();
+        data_ = scanned_;
+        entry_ = ScannedEntry(scanned_);
+        depth_ = 0;
+        deferred_ = true;
+        deferredDepth_ = depth;
+        return;
+    }
     if (deferred_ || pixelsNewer_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
         stored_.size() <= 8 || std::memcmp(stored_.constData(), PngSignature, 8) != 0)
         return;
@@ -448,6 +491,19 @@ void TIconImage::SettleDeferred() const {
     const int depthAsRead = deferredDepth_, depth = depth_;
     self.deferred_ = false;
     self.deferredDepth_ = 0;
+    if (!scanned_.isEmpty()) {
+        try {
+            self.MakeScanned();
+        } catch (const Exception&) {
+            // The bytes stay as read, as for the kinds below: a picture that cannot be drawn.
+            self.scanned_.clear();
+            self.Packed = true;
+        } catch (...) {
+            self.deferred_ = true;
+            throw;
+        }
+        return;
+    }
     const bool packed = Packed;
     try {
         self.UnpackPNG(self);
@@ -525,6 +581,7 @@ int TIconImage::GetBitsPerPixel() const {
 }
 
 int TIconImage::UnpackedPngDepth() const {
+    if (ScannedWaiting()) return ScannedDepth();
     // PNG data held as they were stored (a project's or a snapshot's image) have the depth their
     // unpacking gives, as the same data read from an icon file: a grey image with alpha under a
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
@@ -601,6 +658,7 @@ void TIconImage::MoveImageTo(TIconImage& target) {
     target.data_ = std::move(data_);
     target.stored_ = std::move(stored_);
     target.storedEntry_ = storedEntry_;
+    target.scanned_ = std::move(scanned_);
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.depth_ = 0;
@@ -617,6 +675,7 @@ void TIconImage::AssignTo(TIconImage& target) const {
     target.data_ = data_;
     target.stored_ = stored_;
     target.storedEntry_ = storedEntry_;
+    target.scanned_ = scanned_;
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.Packed = Packed;
@@ -631,12 +690,17 @@ bool TIconImage::IsSameImage(const TIconImage& other) const {
     if ((deferred_ || other.deferred_) && !pixelsNewer_ && !other.pixelsNewer_) {
         // The same PNG bytes as read give the same picture (an image unpacked in place keeps its
         // bytes as read until it changes); other bytes are compared through unpacked copies, so
-        // that images held as read stay packed.
-        const QByteArray& mine = deferred_ ? data_ : stored_;
-        const QByteArray& theirs = other.deferred_ ? other.data_ : other.stored_;
-        if (!mine.isEmpty() && (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) &&
-            mine == theirs)
-            return true;
+        // that images held as read stay packed. Scanned bytes make another picture of the same
+        // bytes than an icon's.
+        if (!scanned_.isEmpty() || !other.scanned_.isEmpty()) {
+            if (scanned_ == other.scanned_) return true;
+        } else {
+            const QByteArray& mine = deferred_ ? data_ : stored_;
+            const QByteArray& theirs = other.deferred_ ? other.data_ : other.stored_;
+            if (!mine.isEmpty() &&
+                (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) && mine == theirs)
+                return true;
+        }
         TIconImage a, b;
         AssignTo(a);
         other.AssignTo(b);
@@ -683,6 +747,14 @@ bool TIconImage::IsSameImage(const TIconImage& other) const {
 }
 
 void TIconImage::WriteRecord(TStream& stream, bool withHotSpot) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        made.WriteRecord(stream, withHotSpot);
+        return;
+    }
     Settle();
     if (!HasData()) {
         stream.WriteU8(0);

@@ -98,6 +98,13 @@ public:
     // Raises "Invalid image" for PNG data whose header claims a side above MaxSide, so such data
     // is refused before it is decoded.
     static void CheckPngSides(const QByteArray& data);
+    // PNG bytes a raw scan found, held as they are (they must read as a PNG picture). The image
+    // is the bitmap image TIconImageList::AddBitmap makes, threshold 80, of the picture's colour
+    // and mask (TPNGImage::AssignToBitmapMask, threshold 80): it answers every query as that
+    // image, is made only when its data or pixels are used, and a write stores that image
+    // without keeping it. Bytes that cannot be decoded then stay as read (drawing them raises
+    // "Invalid image").
+    void LoadScannedPng(QByteArray data);
     // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
     // position; the icon resource (type "3", the number as decimal text) is the data.
     void LoadFromModule(TStream& group, const TResourceModule& module);
@@ -158,7 +165,8 @@ public:
     };
     // PNG data that was unpacked in place and is untouched since is held as read again, waiting
     // to be unpacked, with the depth its unpacking gave; the image answers every query as before.
-    // Nothing happens to other images.
+    // The same for an image a raw scan's PNG bytes made (LoadScannedPng). Nothing happens to
+    // other images.
     void HoldAsRead();
     // The depth UnpackPNG turns the data straight into for the entry bit count: 32 (alpha) or 24
     // (RGB without a colour key), judged from the chunk heads alone; 0 for the other kinds.
@@ -326,6 +334,12 @@ private:
     // The data are about to be replaced: the held pixels are no longer newer.
     void DropPixelEdits() { pixelsNewer_ = false; }
     void SettleDeferred() const;
+    // Makes the image of scanned PNG bytes in place (LoadScannedPng).
+    void MakeScanned();
+    // The depth the image of scanned PNG bytes has.
+    int ScannedDepth() const;
+    // Scanned PNG bytes waiting to be made.
+    bool ScannedWaiting() const { return deferred_ && !scanned_.isEmpty(); }
     bool RawIsPNG() const;
     // Whether there are data, of an image of this size.
     bool DataHoldSize(int width, int height) const;
@@ -367,6 +381,9 @@ private:
     // Every change of the data drops them.
     QByteArray stored_;
     TIconDirEntry storedEntry_;
+    // PNG bytes a raw scan found, while the data are they or the image made of them (untouched
+    // since): every change of the data drops them.
+    QByteArray scanned_;
     const uint64_t serial_;
 };
 

@@ -400,6 +400,13 @@ void TIconImage::PackPNG(TIconImage& target) const {
 }
 
 QByteArray TIconImage::FileData(TIconDirEntry& entry) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        return made.FileData(entry);
+    }
     if (pixelsNewer_) EncodePixels();
     if (Packed) {
         if (const QByteArray* kept = StoredPng(TStoredUse::InIcon)) {

@@ -256,6 +256,28 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
 // (TModulePieces::ReadAt), holding no more of it than a step and the images it reads.
 void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
 
+// The raw scan's first pass over a file read in pieces, run a picture at a time: the pictures in
+// the order the scan adds them, each a one-image icon as the scan makes it, before any regrouping
+// by group directories (which needs the whole file). It reads the file only as far as the
+// pictures asked for lie, in the scan's steps, asking the thread's stop poll as the scan does.
+class TRawScanPictures {
+public:
+    explicit TRawScanPictures(TModulePieces& pieces);
+    ~TRawScanPictures();
+    TRawScanPictures(const TRawScanPictures&) = delete;
+    TRawScanPictures& operator=(const TRawScanPictures&) = delete;
+    // The next picture and where it starts; null at the end of the file, or once the stop poll
+    // said stop.
+    std::unique_ptr<TIcon> Next(int64_t* at = nullptr);
+    // The picture Next found starting at at, read again; null when none starts there now.
+    std::unique_ptr<TIcon> At(int64_t at);
+    bool Stopped() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
+
 // While one lives on this thread, the raw scan asks it whether to stop before each step of bytes
 // it reads (RawScanStep) and after an image it makes once some milliseconds have passed since it
 // last asked; stop may answer the user's events meanwhile (a Stop button, showing the items found
