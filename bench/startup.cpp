@@ -23,6 +23,8 @@
 // such a client, and a side whose window it took for such a client is launched once more on a
 // new openbox (counter wm_restarts).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
+// BM_ManyModulesFromCommandLine opens 20 and 2,000 copies of a one-group module from the command
+// line: what each file costs at 2,000 against at 20.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read,
 // BM_LibraryStopAnswerRawScan during the raw scan of a 265 MB module of 1,200 large PNG pictures.
 // BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
@@ -276,11 +278,14 @@ bool Start(TChild& child, const std::vector<std::string>& args, const std::strin
     return true;
 }
 
-// The same for program with the file.
-bool Start(TChild& child, const char* program, const QString& file, const std::string& mode, bool offscreen,
+// The same for program with the files.
+bool Start(TChild& child, const char* program, const QStringList& files, const std::string& mode, bool offscreen,
            int core = -1)
 {
-    return Start(child, {program, QFile::encodeName(file).toStdString()}, mode, offscreen, core);
+    std::vector<std::string> args{program};
+    for (const QString& file : files)
+        args.push_back(QFile::encodeName(file).toStdString());
+    return Start(child, args, mode, offscreen, core);
 }
 
 // The child's next line, without its end; empty when it says nothing more within five minutes
@@ -409,21 +414,22 @@ double Finish(TChild& child, bool kill, double* cpuMs = nullptr)
     return double(usage.ru_maxrss);
 }
 
-// Starts program with the file, reads its first line; the time from the spawn to that line.
+// Starts program with the files, reads its first line; the time from the spawn to that line.
 // With firstPaint the program reports a library window's first frame instead of its filled grid;
 // with offscreen it runs on Qt's offscreen platform.
 // A launch whose window openbox took for another's is started again once, on a new openbox.
-TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false, bool again = true)
+TRun Launch(const char* program, const QStringList& files, bool firstPaint = false, bool offscreen = false,
+            bool again = true)
 {
     TRun run;
     TChild child;
-    if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
+    if (!Start(child, program, files, firstPaint ? "first" : "1", offscreen)) return run;
     bool lost = false;
     const std::string text = NextLine(child, offscreen ? nullptr : &lost, &run.anonKb);
     if (lost) {
         Finish(child, true);
         RestartManager("openbox took a new window of " + std::string(program) + " for an earlier one of its id");
-        if (again) return Launch(program, file, firstPaint, offscreen, false);
+        if (again) return Launch(program, files, firstPaint, offscreen, false);
         run.line = "openbox took its window for an earlier one of its id twice";
         return run;
     }
@@ -434,6 +440,11 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
     return run;
+}
+
+TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
+{
+    return Launch(program, QStringList{file}, firstPaint, offscreen);
 }
 
 double Median(std::vector<double> v)
@@ -725,6 +736,76 @@ BENCHMARK(BM_LibraryOpenThemeGroups)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(5));
 
+// Many modules from the command line: the program started on N copies of a module of one real
+// icon group (files of their own, as a user's copies are) until every file has its document and
+// the last one's grid is painted, for N = 20 and 2,000 (4 and 40 in a smoke run), beside the
+// program started on one copy; the three take turns going first. A file's cost is what it adds to
+// the start on one copy: (median on N files - median on one) / (N - 1), in time and in CPU time
+// (user and system of every thread). Counters: each file's cost at 2,000 against at 20 (goal:
+// 1.0, a file costs the same however many are open; the time's ratio is the noisier, its part
+// at 20 files being small beside the start), the medians, and the peak resident memory on 2,000.
+void BM_ManyModulesFromCommandLine(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const QString module = RealModule(1, 32);
+    if (module.isEmpty()) return state.SkipWithError("the module could not be built (mingw-w64 i686, python3-pil)");
+    const int few = glint::bench::Scale(20, 4), many = glint::bench::Scale(2000, 40);
+    const QString folder = Setup().dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= many; ++i) {
+        const QString copy = folder + QStringLiteral("/copy%1.dll").arg(i);
+        if (!QFileInfo(copy).isFile() && !QFile::copy(module, copy))
+            return state.SkipWithError(("the module could not be copied to " + copy.toStdString()).c_str());
+        files << copy;
+    }
+    const QStringList counts[] = {files.mid(0, 1), files.mid(0, few), files};
+    const auto expected = [](qsizetype n) {
+        return "library items=1" + (n > 1 ? " documents=" + std::to_string(n) : std::string());
+    };
+    for (const QStringList& named : counts)
+        if (const TRun r = Launch(Program(), named); r.line != expected(named.size()))
+            return state.SkipWithError(("the program on " + std::to_string(named.size()) + " files showed " + r.line +
+                                        ", not " + expected(named.size()))
+                                           .c_str());
+    const int restarts = managerRestarts;
+    std::vector<double> ms[3], cpu[3], peak;
+    int lead = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int side = (lead + k) % 3;
+            const TRun r = Launch(Program(), counts[side]);
+            if (!r.ok) return state.SkipWithError(("the program did not report: " + r.line).c_str());
+            ms[side].push_back(r.ms);
+            cpu[side].push_back(r.cpuMs);
+            if (side == 2) peak.push_back(r.peakKb);
+        }
+        lead = (lead + 1) % 3;
+    }
+    // What each file beyond the first adds.
+    const auto perFile = [&](const std::vector<double>* v, int side) {
+        return (Median(v[side]) - Median(v[0])) / double(counts[side].size() - 1);
+    };
+    state.counters["files_few"] = double(few);
+    state.counters["files_many"] = double(many);
+    state.counters["one_file_ms"] = Median(ms[0]);
+    state.counters["few_files_ms"] = Median(ms[1]);
+    state.counters["many_files_ms"] = Median(ms[2]);
+    state.counters["one_file_cpu_ms"] = Median(cpu[0]);
+    state.counters["few_files_cpu_ms"] = Median(cpu[1]);
+    state.counters["many_files_cpu_ms"] = Median(cpu[2]);
+    const double fewMs = perFile(ms, 1), manyMs = perFile(ms, 2), fewCpu = perFile(cpu, 1), manyCpu = perFile(cpu, 2);
+    state.counters["ms_per_file_few"] = fewMs;
+    state.counters["ms_per_file_many"] = manyMs;
+    state.counters["per_file_many/few"] = fewMs > 0 ? manyMs / fewMs : 0;
+    state.counters["cpu_ms_per_file_few"] = fewCpu;
+    state.counters["cpu_ms_per_file_many"] = manyCpu;
+    state.counters["cpu_per_file_many/few"] = fewCpu > 0 ? manyCpu / fewCpu : 0;
+    state.counters["many_files_peak_kb"] = Median(peak);
+    state.counters["wm_restarts"] = managerRestarts - restarts;
+}
+BENCHMARK(BM_ManyModulesFromCommandLine)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+
 // File > Open of a large module: a module of N real groups (32 bits) padded with a hole to 1.2 GB
 // (120 MB in a smoke run; a module that large costs no disk) against its original, and a copy
 // padded to 2.6 GB (260 MB) opened under an address-space limit of 2,000,000 kB (ulimit -v; not
@@ -992,7 +1073,7 @@ void StopAnswer(benchmark::State& state, const QString& module, int groups, bool
     std::string failure;
     for (auto _ : state) {
         TChild child;
-        if (!Start(child, Program(), module, "stop", false, core)) {
+        if (!Start(child, Program(), QStringList{module}, "stop", false, core)) {
             failure = "the program did not start";
             break;
         }

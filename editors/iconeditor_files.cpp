@@ -100,6 +100,7 @@ void TIconEditorWindow::Open(const QString& fileName, int kind, int& result, int
 
 void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
+    link->ItemTakenByEditor();
     document_.LibraryLink = link;
     document_.LibraryItem = link->LibraryItems().GetIcon(index);
     document_.ShowNoImage();

@@ -523,7 +523,8 @@ QList<TDocumentWindow*> TLibraryWindow::LinkedEditors() const
 {
     QList<TDocumentWindow*> editors;
     const TDocumentEnvironment* environment = Environment();
-    if (!environment)
+    // Closing thousands of libraries, each would look at every document open.
+    if (!environment || !ItemsEverEdited())
         return editors;
     const QList<TDocumentWindow*> documents = environment->Documents();
     for (auto it = documents.rbegin(); it != documents.rend(); ++it) {

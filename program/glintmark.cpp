@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +63,11 @@ QImage Rgba(const glint::TIconImage& image)
     return out;
 }
 
-// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the first document's canvas, or its
-// library grid holding items, has painted and the frame is out, prints "shown images=N
-// sizes=WxH,... pixels=DIGEST" of an editor's images (PixelDigest of each in turn; "shown
-// library items=N" for a library) and quits, so
+// Start-up measurement hook (GLINT_REPORT_SHOWN set): once a document is open for every file named
+// on the command line and the one shown (the last) has painted its canvas, or its library grid
+// holding items, and the frame is out, prints "shown images=N sizes=WxH,... pixels=DIGEST" of an
+// editor's images (PixelDigest of each in turn; "shown library items=N" for a library; followed
+// by " documents=N" when several are open) and quits, so
 // that a benchmark can time launch to the first frame that shows the file from outside. With
 // GLINT_REPORT_SHOWN=first a library reports its grid's first frame ("shown library first")
 // instead, whatever it holds by then. With GLINT_REPORT_SHOWN=stop a library reports its first
@@ -87,7 +89,7 @@ public:
         if (stop_)
             return WatchStop(watched, event);
         // The paint is part of the window's update; the report runs after the update returns.
-        if (!queued_ && event->type() == QEvent::Paint && main_->GetDocumentCount() > 0 && ShowsFile(watched)) {
+        if (!queued_ && event->type() == QEvent::Paint && Document() && ShowsFile(watched)) {
             queued_ = true;
             QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
         }
@@ -147,10 +149,17 @@ private:
             Qt::QueuedConnection);
     }
 
-    // Whether watched is the viewport that shows the first document's file.
+    // The document shown once one is open for every file named; none before.
+    glint::TDocumentWindow* Document() const
+    {
+        const qsizetype named = std::max<qsizetype>(1, main_->CommandLine.size());
+        return main_->GetDocumentCount() >= named ? main_->ActiveChild.data() : nullptr;
+    }
+
+    // Whether watched is the viewport that shows the document's file.
     bool ShowsFile(QObject* watched) const
     {
-        glint::TDocumentWindow* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = Document();
         if (auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TLibraryWindow*>(document))
@@ -160,7 +169,7 @@ private:
 
     void Report()
     {
-        glint::TDocumentWindow* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = Document();
         auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document);
         // A library fills while its file is read, painting as it goes: its open is over once it
         // holds its file name, and it paints again then.
@@ -169,7 +178,7 @@ private:
             std::fflush(stdout);
             std::_Exit(0);
         }
-        if (!editor && document->FileName.isEmpty()) {
+        if (!document || (!editor && document->FileName.isEmpty())) {
             queued_ = false;
             return;
         }
@@ -183,11 +192,14 @@ private:
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
                 digest = glint::PixelDigest(Rgba(*images[i]), digest);
             }
-            std::printf("shown images=%d sizes=%s pixels=%016llx\n", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
+            std::printf("shown images=%d sizes=%s pixels=%016llx", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
         } else {
             const glint::TLibraryView* library = document->LibraryView();
-            std::printf("shown library items=%d\n", library ? library->ItemCount() : 0);
+            std::printf("shown library items=%d", library ? library->ItemCount() : 0);
         }
+        if (const int documents = main_->GetDocumentCount(); documents > 1)
+            std::printf(" documents=%d", documents);
+        std::printf("\n");
         std::fflush(stdout);
         // No settings written, no close question: the process only measured its start.
         std::_Exit(0);
