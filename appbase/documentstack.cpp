@@ -73,6 +73,8 @@ void TDocumentStack::SetCurrent(QWidget* window)
     if (old != window) {
         layout_->Show(window);
         window->setGeometry(rect());
+        // On top, as shown: the last of the area's children.
+        window->raise();
     }
     window->show();
     // The focus goes over before the window left is hidden: hidden with the focus inside, it would
