@@ -67,8 +67,8 @@ private:
 void SortIconList(TIconList& list, int kind);
 
 // The first item with an image whose bytes lie in a file's mapping that was cut short under them
-// (they read as zeros now); -1 when none. Nothing is unpacked: PNG data waiting to be unpacked is
-// looked at as held.
+// (they read as zeros now); -1 when none. Nothing is unpacked or checked: PNG data waiting to be
+// unpacked, and images waiting unchecked, are looked at as held.
 int FirstItemWithBytesLost(const TIconList& items);
 
 class TIconLibrary {

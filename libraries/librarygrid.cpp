@@ -482,8 +482,9 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
-    for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->HeldData();
+    // Where the bytes lie: images waiting unchecked are not read for it.
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k) {
+        const QByteArray& data = item.ImagesAsRead()[k]->HeldData();
         if (looked)
             looked->Add(data);
         if (!MappedBytesIntact(data.constData(), data.size()))
