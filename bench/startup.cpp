@@ -42,6 +42,7 @@
 // each 100% view of the icon). The row is registered only where kolourpaint is installed (it is
 // not among the project's packages); elsewhere the benchmark says so in one line and runs
 // without it.
+#include "bench/cp_sync.h"
 #include "bench/icon_dll.h"
 #include "bench/module_icons.h"
 #include "bench/real_icons.h"
@@ -807,27 +808,32 @@ std::string ActiveWindowOf(pid_t pid, const std::string& besides = {},
     return {};
 }
 
-// The children's environment with a home of its own whose settings start the program with no
-// window in it (no welcome window, no new icon): for File > Open from an empty program.
+// The children's environment with a home of its own (folder under the run's) whose settings file
+// holds config.
+std::vector<std::string> HomeEnvironment(const QString& folder, const QByteArray& config)
+{
+    const QString home = Setup().dir.filePath(folder);
+    const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
+    QDir().mkpath(settings);
+    for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
+    if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
+        ini.write(config);
+    const std::string h = QFile::encodeName(home).toStdString();
+    std::vector<std::string> out;
+    for (const std::string& e : Setup().env) {
+        const std::string key = e.substr(0, e.find('='));
+        out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
+                      : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
+                      : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
+    }
+    return out;
+}
+
+// Settings that start the program with no window in it (no welcome window, no new icon): for
+// File > Open from an empty program.
 std::vector<std::string>& EmptyStartEnvironment()
 {
-    static std::vector<std::string> env = [] {
-        const QString home = Setup().dir.filePath(QStringLiteral("home-empty"));
-        const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
-        QDir().mkpath(settings);
-        for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
-        if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
-            ini.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n");
-        const std::string h = QFile::encodeName(home).toStdString();
-        std::vector<std::string> out;
-        for (const std::string& e : Setup().env) {
-            const std::string key = e.substr(0, e.find('='));
-            out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
-                          : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
-                          : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
-        }
-        return out;
-    }();
+    static std::vector<std::string> env = HomeEnvironment(QStringLiteral("home-empty"), "[Cfg]\nWelcome=0\nCreateAtStartup=0\n");
     return env;
 }
 
@@ -1187,28 +1193,12 @@ BENCHMARK(BM_LibraryStopAnswerRawScan)
 // (goal: at most 1.5), the MB written, and how far the save raised the program's peak resident
 // memory (peak_rise_kb, VmHWM after the save less before it).
 
-// The children's environment with a home of its own whose settings give Save As the key
-// Ctrl+Shift+S and show no welcome window.
+// Settings that give Save As the key Ctrl+Shift+S (Windows virtual key 'S' with Ctrl, 0x4000, and
+// Shift, 0x2000) and show no welcome window.
 std::vector<std::string>& SaveAsKeyEnvironment()
 {
-    static std::vector<std::string> env = [] {
-        const QString home = Setup().dir.filePath(QStringLiteral("home-saveas"));
-        const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
-        QDir().mkpath(settings);
-        for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
-        // Windows virtual key 'S' with Ctrl (0x4000) and Shift (0x2000).
-        if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
-            ini.write("[Cfg]\nWelcome=0\n[Hotkeys]\nModifiedHotkeys=1\naFileSaveAs=24659\n");
-        const std::string h = QFile::encodeName(home).toStdString();
-        std::vector<std::string> out;
-        for (const std::string& e : Setup().env) {
-            const std::string key = e.substr(0, e.find('='));
-            out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
-                          : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
-                          : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
-        }
-        return out;
-    }();
+    static std::vector<std::string> env =
+        HomeEnvironment(QStringLiteral("home-saveas"), "[Cfg]\nWelcome=0\n[Hotkeys]\nModifiedHotkeys=1\naFileSaveAs=24659\n");
     return env;
 }
 
@@ -1235,26 +1225,6 @@ bool WaitForName(int watch, const QString& folder, const QString& name)
         }
     }
     return QFileInfo::exists(path);
-}
-
-// cp of source to target (the bytes written, not cloned) and an fsync of the copy.
-bool CopyAndSync(const QString& source, const QString& target)
-{
-    std::vector<std::string> args{"cp", "--reflink=never", QFile::encodeName(source).toStdString(),
-                                  QFile::encodeName(target).toStdString()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int status = 0;
-    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
 }
 
 // Empty when the collection holds the module's groups in order, each image's bytes the module's.
@@ -1355,7 +1325,7 @@ void BM_LibrarySaveIccInProgram(benchmark::State& state)
         if (!first.error.empty()) return fail(first.error);
         if (const std::string differs = SameAsModule(module, icc); !differs.empty())
             return fail("the .icc read back differs from the module: " + differs);
-        if (!CopyAndSync(icc, copy)) return fail("cp or fsync failed");
+        if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
     }
     const double megabytes = double(QFileInfo(icc).size()) / (1 << 20);
     const int restarts = managerRestarts;
@@ -1365,7 +1335,7 @@ void BM_LibrarySaveIccInProgram(benchmark::State& state)
         const TSaveRun run = SaveAsInProgram(module, icc, watch);
         if (!run.error.empty()) return fail(run.error);
         const auto t0 = std::chrono::steady_clock::now();
-        if (!CopyAndSync(icc, copy)) return fail("cp or fsync failed");
+        if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
         cps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         saves.push_back(run.ms);
         rises.push_back(run.peakAfterKb - run.peakBeforeKb);

@@ -244,8 +244,11 @@ private:
 
 // Reading a module's groups looks at their directories only: no byte of any image is read until
 // its item's images are asked for, as the grid asks those of the cells it draws, and then only
-// that item's. Over the bytes in memory, whose pages are made unreadable and noted as read.
-TEST(ModulePieces, ReadingGroupsReadsNoImageUntilItsItemIsAskedFor)
+// that item's (over the bytes in memory, whose pages are made unreadable and noted as read).
+// Mapped, every group read and every item's image asked for: the readers give the pages of the
+// directories they read back (DropGroupPages); a stopped open that kept the first groups
+// (KeepOnlyGroups) keeps their pages only; pages given back read again as the file's bytes.
+TEST(ModulePieces, GroupsReadOnlyTheirDirectoriesAndGiveBackWhatWasRead)
 {
     for (const int bits : {32, 64}) {
         SCOPED_TRACE(bits);
@@ -253,49 +256,36 @@ TEST(ModulePieces, ReadingGroupsReadsNoImageUntilItsItemIsAskedFor)
         TPagedModule module;
         ASSERT_NO_FATAL_FAILURE(BuildPagedModule(dir, bits, module));
         TIconLibrary whole;
-        ASSERT_TRUE(whole.LoadFromBytes(module.path, test::ReadWholeFile(module.path)));
-        ASSERT_EQ(whole.GetCount(), 8);
-        const QByteArray bytes = test::ReadWholeFile(module.path);
-        const qsizetype from = module.images.front(), to = module.images.back() + module.imageBytes;
-        std::vector<std::unique_ptr<TIcon>> items;
-        std::vector<qsizetype> read, asked;
-        {
-            TPageReads reads(bytes, from, to);
-            auto pieces = std::make_shared<TModulePieces>(bytes);
-            ASSERT_TRUE(pieces->InPieces());
-            const TModuleGroups groups(pieces);
-            ASSERT_EQ(groups.Count(), 8);
-            for (int i = 0; i < groups.Count(); ++i)
-                items.push_back(groups.Item(i));
-            read = reads.Take(bytes);
-            ASSERT_EQ(items[5]->Images().Count(), 1);
-            asked = reads.Take(bytes);
-        }
-        EXPECT_EQ(read, std::vector<qsizetype>()) << "pages of the images read with the groups";
-        // The page the image's header lies on; no page without a byte of it.
-        EXPECT_FALSE(asked.empty());
-        for (const qsizetype page : asked)
-            EXPECT_TRUE(page + 4096 > module.images[5] && page < module.images[5] + module.imageBytes) << page;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_TRUE(items[size_t(i)]->Images()[0]->IsSameImage(*whole.GetIcon(i)->Images()[0])) << i;
-    }
-}
-
-// The same module mapped, every group read and every item's image asked for: the readers give the
-// pages of the directories they read back (DropGroupPages); a stopped open that kept the first
-// groups (KeepOnlyGroups) keeps their pages only; pages given back read again as the file's bytes.
-TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
-{
-    for (const int bits : {32, 64}) {
-        QTemporaryDir dir;
-        TPagedModule module;
-        ASSERT_NO_FATAL_FAILURE(BuildPagedModule(dir, bits, module));
-        TIconLibrary whole;
-        ASSERT_TRUE(whole.LoadFromBytes(module.path, test::ReadWholeFile(module.path)));
-        ASSERT_EQ(whole.GetCount(), 8);
         const QByteArray file = test::ReadWholeFile(module.path);
+        ASSERT_TRUE(whole.LoadFromBytes(module.path, file));
+        ASSERT_EQ(whole.GetCount(), 8);
+        {
+            const QByteArray bytes = test::ReadWholeFile(module.path);
+            const qsizetype from = module.images.front(), to = module.images.back() + module.imageBytes;
+            std::vector<std::unique_ptr<TIcon>> items;
+            std::vector<qsizetype> read, asked;
+            {
+                TPageReads reads(bytes, from, to);
+                auto pieces = std::make_shared<TModulePieces>(bytes);
+                ASSERT_TRUE(pieces->InPieces());
+                const TModuleGroups groups(pieces);
+                ASSERT_EQ(groups.Count(), 8);
+                for (int i = 0; i < groups.Count(); ++i)
+                    items.push_back(groups.Item(i));
+                read = reads.Take(bytes);
+                ASSERT_EQ(items[5]->Images().Count(), 1);
+                asked = reads.Take(bytes);
+            }
+            EXPECT_EQ(read, std::vector<qsizetype>()) << "pages of the images read with the groups";
+            // The page the image's header lies on; no page without a byte of it.
+            EXPECT_FALSE(asked.empty());
+            for (const qsizetype page : asked)
+                EXPECT_TRUE(page + 4096 > module.images[5] && page < module.images[5] + module.imageBytes) << page;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_TRUE(items[size_t(i)]->Images()[0]->IsSameImage(*whole.GetIcon(i)->Images()[0])) << i;
+        }
         for (const bool readersDrop : {false, true}) {
-            SCOPED_TRACE(testing::Message() << bits << (readersDrop ? " bits, dropped by the readers" : " bits, kept"));
+            SCOPED_TRACE(readersDrop ? "mapped, dropped by the readers" : "mapped, kept");
             auto pieces = std::make_shared<TModulePieces>(module.path);
             ASSERT_TRUE(pieces->InPieces());
             auto groups = std::make_unique<TModuleGroups>(pieces);
