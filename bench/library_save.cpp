@@ -14,6 +14,7 @@
 // synced once each, each replacing its file of the iteration before, in the same iterations. The file read back must give the library's items and
 // the copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
 // most 1.5, quiet and with every core busy).
+#include "bench/cp_sync.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
@@ -176,18 +177,6 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
 }
 BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// cp of source to target (the bytes written, not cloned) and an fsync of the copy.
-bool CopyAndSync(const QString& source, const QString& target)
-{
-    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=never"), source, target}) != 0)
-        return false;
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 // Saves once, checks that the .icc reads back as expected and that cp + fsync copies it whole, then
 // times save beside cp of the .icc plus an fsync of the copy, in the same iterations (each side
 // replaces its file of the run before, as a save and cp do), and sets the counters.
@@ -205,7 +194,7 @@ void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save,
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());
     }
-    if (!CopyAndSync(icc, copy))
+    if (!bench::CopyAndSync(icc, copy))
         return state.SkipWithError("cp or fsync failed");
     QFile a(icc), b(copy);
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
@@ -219,7 +208,7 @@ void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save,
         if (!save())
             return state.SkipWithError("the .icc was not written");
         const auto t1 = Clock::now();
-        if (!CopyAndSync(icc, copy))
+        if (!bench::CopyAndSync(icc, copy))
             return state.SkipWithError("cp or fsync failed");
         const auto t2 = Clock::now();
         tIcc += std::chrono::duration<double>(t1 - t0).count();

@@ -60,6 +60,7 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
 thread_local int deferScopes = 0;
 thread_local int keepScopes = 0;
 thread_local int uncheckedScopes = 0;
+thread_local int onUseScopes = 0;
 
 // Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
 // mask, and a zero side takes the other one.
@@ -112,6 +113,8 @@ TIconImage::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
 TIconImage::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
 TIconImage::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
 TIconImage::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
+TIconImage::TCheckOnUse::TCheckOnUse() { ++onUseScopes; }
+TIconImage::TCheckOnUse::~TCheckOnUse() { --onUseScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -216,6 +219,7 @@ std::unique_ptr<TIconImage> TIconImage::CreateCopy() const {
 
 void TIconImage::ResetData() {
     DropPixelEdits();
+    unchecked_ = false;
     data_.clear();
     stored_.clear();
     scanned_.clear();
@@ -227,6 +231,7 @@ void TIconImage::ResetData() {
 
 void TIconImage::SetData(QByteArray data) {
     DropPixelEdits();
+    unchecked_ = false;
     data_ = std::move(data);
     stored_.clear();
     scanned_.clear();
@@ -339,7 +344,25 @@ void TIconImage::LoadFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("3"));
     if (!res) return;
     SetData(res->Data().Bytes());
+    if (onUseScopes > 0 && deferScopes > 0 && uncheckedScopes > 0) {
+        unchecked_ = true;
+        return;
+    }
     CheckImage();
+}
+
+bool TIconImage::CheckWaiting(bool mayBeLost) {
+    if (!unchecked_) return HasData();
+    unchecked_ = false;
+    if (mayBeLost && MappedBytesLost(data_.constData(), data_.size())) return true;
+    const TDeferUnpacking lazy;
+    const TDeferChecking unchecked;
+    try {
+        CheckImage();
+    } catch (const Exception&) {
+        return false;
+    }
+    return HasData();
 }
 
 int64_t TIconImage::DataBytesIn(const QByteArray& block) const {

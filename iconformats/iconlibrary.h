@@ -67,8 +67,8 @@ private:
 void SortIconList(TIconList& list, int kind);
 
 // The first item with an image whose bytes lie in a file's mapping whose file changed since
-// (TIconImage::FileBytesIntact); -1 when none. Nothing is unpacked: PNG data waiting to be
-// unpacked is looked at as held.
+// (TIconImage::FileBytesIntact); -1 when none. Nothing is unpacked or checked: PNG data waiting
+// to be unpacked, and images waiting unchecked, are looked at as held.
 int FirstItemWithBytesLost(const TIconList& items);
 
 class TIconLibrary {

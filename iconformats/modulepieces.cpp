@@ -404,11 +404,9 @@ void TModuleGroups::DropGroupPages(int first, int end) const
         if (!part.isEmpty() && BytesInside(part.constData(), part.size(), block))
             spans.emplace_back(part.constData(), part.size());
     };
-    for (int i = std::max(0, first); i < std::min(end, Count()); ++i) {
-        const QByteArray& directory = groups_[size_t(i)]->Data().Bytes();
-        add(directory);
-        ForEachImage(directory, [&](const TResourceDetails& image) { add(image.Data().Bytes()); });
-    }
+    // The items' images were not looked at (Item leaves them unchecked): only the directories were.
+    for (int i = std::max(0, first); i < std::min(end, Count()); ++i)
+        add(groups_[size_t(i)]->Data().Bytes());
     GiveBackMappedPages(std::move(spans));
 }
 
@@ -419,6 +417,8 @@ std::unique_ptr<TIcon> TModuleGroups::Item(int index) const
         detail::KeepNoPixelBlocks();
     const TIconImage::TDeferUnpacking lazy;
     const TIconImage::TDeferChecking unchecked;
+    // Nothing of the images is looked at here: the grid checks those it draws.
+    const TIconImage::TCheckOnUse onUse;
     const TResourceDetails& group = *groups_.at(size_t(index));
     auto icon = std::make_unique<TIcon>();
     try {

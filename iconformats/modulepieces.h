@@ -119,19 +119,21 @@ public:
 
     int Count() const { return int(groups_.size()); }
     QString Name(int index) const;
-    // Group index's icon with the images it could read (none when the group is damaged), their
-    // bytes shared from the mapping. Safe on any thread at the same time as other groups.
+    // Group index's icon with the images its directory lists (none when the group is damaged),
+    // their bytes shared from the mapping and not looked at: they are checked, and the damaged
+    // ones left out, when the icon's images are first asked for (TIconImage::TCheckOnUse). Safe
+    // on any thread at the same time as other groups.
     std::unique_ptr<TIcon> Item(int index) const;
     TModulePieces& Pieces() const { return *pieces_; }
     // Drops the mapping's pages that the first kept groups' directories and images do not lie
     // on from the process (the headers, the resource directory, groups a Stop left out): the
     // system reads them again from the file if anything looks at them.
     void KeepOnlyGroups(int kept);
-    // Drops the pages that groups first to end - 1 lie on from the process once their items are
-    // read: the items keep their views, and the system reads a page again from the file (its
-    // cache) when something looks at it, such as the grid drawing a cell. So a read of the whole
-    // module keeps resident only what is being read and what is shown, not every page it passed.
-    // Safe on any thread at the same time as Item.
+    // Drops the pages the directories of groups first to end - 1 lie on from the process once
+    // their items are read (Item looks at nothing else): the system reads a page again from the
+    // file (its cache) when something looks at it. So a read of the whole module keeps resident
+    // only what is being read and what is shown, not every page it passed. Safe on any thread
+    // at the same time as Item.
     void DropGroupPages(int first, int end) const;
 
 private:

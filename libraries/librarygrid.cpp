@@ -482,8 +482,9 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
-    for (int k = 0; k < item.Images().Count(); ++k)
-        if (!item.Images()[k]->FileBytesIntact(looked))
+    // Where the bytes lie: images waiting unchecked are not read for it.
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
+        if (!item.ImagesAsRead()[k]->FileBytesIntact(looked))
             return true;
     return false;
 }

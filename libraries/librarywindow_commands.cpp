@@ -108,8 +108,8 @@ void TLibraryWindow::EditItem()
                                                                      : static_cast<TIconEditorWindow*>(new TIconWindow(settings_));
     editor->Files().OpenFromLibrary(this, index);
     // Copy, then look: a copy made after the file changed is another file's picture.
-    for (int k = 0; k < item->Images().Count(); ++k)
-        if (!item->Images()[k]->FileBytesIntact()) {
+    for (int k = 0; k < item->ImagesAsRead().Count(); ++k)
+        if (!item->ImagesAsRead()[k]->FileBytesIntact()) {
             editor->Document().LibraryLink = nullptr;
             editor->SetModified(false);
             editor->CloseDocument();

@@ -413,8 +413,8 @@ QString ExportSummary(const TExportRun& run)
 
 bool ItemBytesIntact(const TIcon& item)
 {
-    for (int k = 0; k < item.Images().Count(); ++k)
-        if (!item.Images()[k]->FileBytesIntact())
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
+        if (!item.ImagesAsRead()[k]->FileBytesIntact())
             return false;
     return true;
 }
