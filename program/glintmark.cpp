@@ -75,12 +75,13 @@ QImage Rgba(const glint::TIconImage& image)
 // items=N" and quits when the read ended before such a frame), waits for Esc, and
 // reports how the window answered it: "stopped library items=N answer_ms=T", T the milliseconds
 // from Esc reaching the program to its window painted without the Stop button and back in its
-// event loop.
+// event loop. With GLINT_REPORT_SHOWN=stay it reports as with 1 and goes on running, for a
+// benchmark to work the window through the X server as a user does.
 class TShownReporter : public QObject {
 public:
-    enum class TMode { Full, First, Stop };
+    enum class TMode { Full, First, Stop, Stay };
     TShownReporter(glint::TMainWindow* main, TMode mode)
-        : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop)
+        : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop), stay_(mode == TMode::Stay)
     {
     }
 
@@ -201,6 +202,10 @@ private:
             std::printf(" documents=%d", documents);
         std::printf("\n");
         std::fflush(stdout);
+        if (stay_) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            return;
+        }
         // No settings written, no close question: the process only measured its start.
         std::_Exit(0);
     }
@@ -208,6 +213,7 @@ private:
     glint::TMainWindow* main_;
     bool first_;
     bool stop_;
+    bool stay_;
     bool queued_ = false;
     bool reading_ = false;
     QElapsedTimer escape_;
@@ -315,6 +321,7 @@ int main(int argc, char** argv)
         const QByteArray mode = qgetenv("GLINT_REPORT_SHOWN");
         reporter = new TShownReporter(main, mode == "first"  ? TShownReporter::TMode::First
                                             : mode == "stop" ? TShownReporter::TMode::Stop
+                                            : mode == "stay" ? TShownReporter::TMode::Stay
                                                              : TShownReporter::TMode::Full);
         app.installEventFilter(reporter);
     }
