@@ -431,11 +431,17 @@ void TMainWindow::RemoveDocumentTab(TDocumentWindow* document)
     document->SetEnvironment(nullptr);
     {
         const QSignalBlocker block(ui->pc);
-        for (int i = ui->pc->count() - 1; i >= 0; --i)
-            if (GetDocument(i) == document || GetDocument(i) == nullptr) {
-                ui->pc->removeTab(i);
-                tabDocuments_.erase(tabDocuments_.begin() + i);
-            }
+        // From the last tab, where the program's close finds each document at once; tabs of
+        // documents gone met on the way go too.
+        for (int i = ui->pc->count() - 1; i >= 0; --i) {
+            TDocumentWindow* held = GetDocument(i);
+            if (held != document && held != nullptr)
+                continue;
+            ui->pc->removeTab(i);
+            tabDocuments_.erase(tabDocuments_.begin() + i);
+            if (held == document)
+                break;
+        }
     }
     ui->pnClient->Remove(document);
     SetActiveChild(nullptr);
