@@ -7,6 +7,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
 #include "platform/bitmap.h"
 #include <atomic>
@@ -59,6 +60,7 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
 thread_local int deferScopes = 0;
 thread_local int keepScopes = 0;
 thread_local int uncheckedScopes = 0;
+thread_local int onUseScopes = 0;
 
 // Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
 // mask, and a zero side takes the other one.
@@ -111,6 +113,8 @@ TIconImage::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
 TIconImage::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
 TIconImage::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
 TIconImage::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
+TIconImage::TCheckOnUse::TCheckOnUse() { ++onUseScopes; }
+TIconImage::TCheckOnUse::~TCheckOnUse() { --onUseScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -215,6 +219,7 @@ std::unique_ptr<TIconImage> TIconImage::CreateCopy() const {
 
 void TIconImage::ResetData() {
     DropPixelEdits();
+    unchecked_ = false;
     data_.clear();
     stored_.clear();
     scanned_.clear();
@@ -226,6 +231,7 @@ void TIconImage::ResetData() {
 
 void TIconImage::SetData(QByteArray data) {
     DropPixelEdits();
+    unchecked_ = false;
     data_ = std::move(data);
     stored_.clear();
     scanned_.clear();
@@ -338,7 +344,25 @@ void TIconImage::LoadFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("3"));
     if (!res) return;
     SetData(res->Data().Bytes());
+    if (onUseScopes > 0 && deferScopes > 0 && uncheckedScopes > 0) {
+        unchecked_ = true;
+        return;
+    }
     CheckImage();
+}
+
+bool TIconImage::CheckWaiting(bool mayBeLost) {
+    if (!unchecked_) return HasData();
+    unchecked_ = false;
+    if (mayBeLost && MappedBytesLost(data_.constData(), data_.size())) return true;
+    const TDeferUnpacking lazy;
+    const TDeferChecking unchecked;
+    try {
+        CheckImage();
+    } catch (const Exception&) {
+        return false;
+    }
+    return HasData();
 }
 
 int64_t TIconImage::DataBytesIn(const QByteArray& block) const {
@@ -485,6 +509,9 @@ bool TIconImage::HeaderFits() const {
 void TIconImage::SettleDeferred() const {
     // Images are never defined const; unpacking changes what is stored, not what is seen.
     auto& self = const_cast<TIconImage&>(*this);
+    const QByteArray asRead = data_;
+    const TIconDirEntry entryAsRead = entry_;
+    const int depthAsRead = deferredDepth_, depth = depth_;
     self.deferred_ = false;
     self.deferredDepth_ = 0;
     if (!scanned_.isEmpty()) {
@@ -508,6 +535,32 @@ void TIconImage::SettleDeferred() const {
         // it is kept and written back unchanged instead of being lost.
     }
     self.Packed = packed;
+    // Copy, then look: an unpacking made after the file changed under its bytes is another
+    // file's picture. The image stays as read, its bytes still in the changed file, so that
+    // every check finds them lost.
+    if (!MappedBytesIntact(asRead.constData(), asRead.size())) {
+        self.data_ = asRead;
+        self.entry_ = entryAsRead;
+        self.stored_ = QByteArray();
+        self.storedEntry_ = TIconDirEntry{};
+        self.deferred_ = true;
+        self.deferredDepth_ = depthAsRead;
+        self.depth_ = depth;
+    }
+}
+
+bool TIconImage::FileBytesIntact(TLookedAtBytes* looked) const {
+    for (const QByteArray* bytes : {&data_, &stored_}) {
+        if (bytes->isEmpty()) continue;
+        if (looked) looked->Add(*bytes);
+        if (!MappedBytesIntact(bytes->constData(), bytes->size())) return false;
+    }
+    return true;
+}
+
+void TIconImage::OwnFileBytes() {
+    for (QByteArray* bytes : {&data_, &stored_})
+        if (!bytes->isEmpty() && InMappedBytes(bytes->constData())) *bytes = QByteArray(bytes->constData(), bytes->size());
 }
 
 bool TIconImage::IsPNG() const { return !deferred_ && RawIsPNG(); }

@@ -22,6 +22,7 @@ class THiResIcon;
 class TFileIconImage;
 class TIcon;
 class TBitmapFix32;
+class TLookedAtBytes;
 class TGraphic;
 class TResourceCursorImage;
 
@@ -162,6 +163,26 @@ public:
         TKeepUnpacked(const TKeepUnpacked&) = delete;
         TKeepUnpacked& operator=(const TKeepUnpacked&) = delete;
     };
+    // While one lives (on this thread) inside a TDeferUnpacking and a TDeferChecking, an image
+    // read from a module's icon group (LoadFromModule) keeps its data and the group's entry as
+    // the group lists them, unchecked: nothing of its data is looked at until its icon's images
+    // are asked for (TIcon::Images), which checks them as CheckImage does under those two scopes
+    // and leaves out the damaged ones. A library opening a module so touches only the bytes of the
+    // items it draws.
+    class TCheckOnUse {
+    public:
+        TCheckOnUse();
+        ~TCheckOnUse();
+        TCheckOnUse(const TCheckOnUse&) = delete;
+        TCheckOnUse& operator=(const TCheckOnUse&) = delete;
+    };
+    // Whether the image waits unchecked (TCheckOnUse).
+    bool Unchecked() const { return unchecked_; }
+    // Runs the check an image waiting unchecked was left with (nothing for any other image): false
+    // when the image is damaged or has no data, which its icon leaves out. With mayBeLost, bytes
+    // of a mapped file changed or cut short since they were read are not looked at: the image
+    // stays as the group listed it, for the callers' looks at lost bytes to meet.
+    bool CheckWaiting(bool mayBeLost = true);
     // PNG data that was unpacked in place and is untouched since is held as read again, waiting
     // to be unpacked, with the depth its unpacking gave; the image answers every query as before.
     // The same for an image a raw scan's PNG bytes made (LoadScannedPng). Nothing happens to
@@ -204,6 +225,14 @@ public:
     // The data as held, PNG data waiting to be unpacked left so: for asking where the bytes lie
     // (a file's mapping) without the cost of unpacking them.
     const QByteArray& HeldData() const { return data_; }
+    // The one question every road asks before it takes the image's bytes and after it copied
+    // them: whether the bytes it holds (the data, and the PNG bytes as read that writers store)
+    // are still their file's (MappedBytesIntact), nothing unpacked. looked, when given, is
+    // handed the bytes looked at.
+    bool FileBytesIntact(TLookedAtBytes* looked = nullptr) const;
+    // Bytes it holds that lie in a file's mapping get bytes of their own: for a copy that must
+    // outlive a change of that file (an editor's). The caller looks afterwards (FileBytesIntact).
+    void OwnFileBytes();
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
     // The size of the data when it lies inside block (read from it and still sharing it), else 0.
@@ -362,6 +391,8 @@ private:
     mutable bool pixelsNewer_ = false;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
+    // Not yet checked (TCheckOnUse): data_ and entry_ are as the group lists them.
+    bool unchecked_ = false;
     // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: not known
     // yet; worked out when asked).
     mutable int deferredDepth_ = 0;

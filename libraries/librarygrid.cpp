@@ -482,13 +482,10 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
-    for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->HeldData();
-        if (looked)
-            looked->Add(data);
-        if (!MappedBytesIntact(data.constData(), data.size()))
+    // Where the bytes lie: images waiting unchecked are not read for it.
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
+        if (!item.ImagesAsRead()[k]->FileBytesIntact(looked))
             return true;
-    }
     return false;
 }
 
