@@ -231,7 +231,7 @@ void TOpenPalDialog::ClearPreview()
 
 bool TOpenPalDialog::PreviewPicture(const QString& fileName)
 {
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(fileName).suffix());
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(QFileInfo(fileName).suffix());
     if (!graphic)
         return false;
     graphic->LoadFromFile(fileName);

@@ -45,10 +45,10 @@ public:
 
 private:
     // Frees a module's decoded directory (tens of thousands of small objects for a large one) on
-    // a thread of its own, so that the grid shows without waiting for it, after ending its reading
-    // ahead and giving back what was read of the groups from kept on
-    // (TModuleGroups::KeepOnlyGroups); the one before is waited for first.
-    void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept);
+    // a thread of its own, so that the grid shows without waiting for it, after ending its
+    // readers (readers: what holds them, let go first) and giving back what was read of the
+    // groups from kept on (TModuleGroups::KeepOnlyGroups); the one before is waited for first.
+    void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept, std::shared_ptr<void> readers = {});
 
     std::thread freeing_;
     // A module's decode that a Stop left running.
