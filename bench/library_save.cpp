@@ -457,7 +457,7 @@ void BM_RebuildVsCp(benchmark::State& state)
             throw std::runtime_error("the module written back does not read");
         if (const QString differs = SameItems(library.Icons, back.Icons); !differs.isEmpty())
             throw std::runtime_error(("the module read back differs: " + differs).toStdString());
-        if (!CopyAndSync(module, copy))
+        if (!bench::CopyAndSync(module, copy))
             throw std::runtime_error("cp or fsync failed");
         QFile a(module), b(copy);
         if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
@@ -473,7 +473,7 @@ void BM_RebuildVsCp(benchmark::State& state)
             const auto t0 = Clock::now();
             writeBack();
             const auto t1 = Clock::now();
-            if (!CopyAndSync(module, copy))
+            if (!bench::CopyAndSync(module, copy))
                 throw std::runtime_error("cp or fsync failed");
             const auto t2 = Clock::now();
             tBack += std::chrono::duration<double>(t1 - t0).count();

@@ -14,6 +14,7 @@
 #include "platform/paintcanvas.h"
 #include "platform/graphic.h"
 #include "appbase/appexception.h"
+#include "appbase/filedialog.h"
 #include "appbase/services.h"
 #include "appbase/model/settings.h"
 
@@ -196,6 +197,13 @@ TColor TOpenPalDialog::PanelColor() const
 {
     const QColor c = PaintPanel->palette().color(QPalette::Window);
     return FromQColor(c);
+}
+
+void TOpenPalDialog::accept()
+{
+    if (TellTakesOneFile(*this))
+        return;
+    QFileDialog::accept();
 }
 
 bool TOpenPalDialog::Execute(const TDialogRunner& runner)

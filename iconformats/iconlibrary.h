@@ -132,6 +132,9 @@ public:
     int IconCount = 0;
     // The first icon the raw scan added (-1: none of them came from the scan).
     int RawScanFirst = -1;
+    // The icon groups of a 32-bit module that the last read left out: none of the images they
+    // name was there to read (an item without an image is no icon).
+    int GroupsWithoutImages = 0;
     TIconList Icons;
 
 private:

@@ -96,12 +96,27 @@ bool T32BitReader::ReadIcons() {
     return Names.Count() > 0;
 }
 
+namespace {
+
+// The images the group found in the module, none checked: waiting images stay unread.
+bool HasImages(const TIcon* icon) { return icon && icon->ImagesAsRead().Count() > 0; }
+
+} // namespace
+
 bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
     if (useLoader) {
         T32BitReader reader(FileName, bytes);
         if (!reader.ReadIcons()) return false;
-        while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
-        return true;
+        const int before = Icons.Count();
+        while (reader.Names.Count() > 0) {
+            if (HasImages(reader.Names.GetIcon(0))) {
+                reader.Names.MoveIconTo(0, Icons);
+            } else {
+                reader.Names.Delete(0);
+                ++GroupsWithoutImages;
+            }
+        }
+        return Icons.Count() > before;
     }
     TPEResourceModule module;
     try {
@@ -118,7 +133,8 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
             icon->LoadFromGroupItem(module, item);
         } catch (const Exception&) {
         }
-        Icons.AddIcon(item.ResourceName(), std::move(icon));
+        if (HasImages(icon.get())) Icons.AddIcon(item.ResourceName(), std::move(icon));
+        else ++GroupsWithoutImages;
     }
     return true;
 }
@@ -653,7 +669,9 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
         // Passed pages leave the process a batch at a time.
         constexpr int kBatch = 32;
         for (int i = 0; i < groups.Count(); ++i) {
-            items.AddIcon(groups.Name(i), groups.Item(i));
+            std::unique_ptr<TIcon> icon = groups.Item(i);
+            if (HasImages(icon.get())) items.AddIcon(groups.Name(i), std::move(icon));
+            else ++library.GroupsWithoutImages;
             if ((i + 1) % kBatch == 0 || i + 1 == groups.Count()) groups.DropGroupPages(i - i % kBatch, i + 1);
         }
         library.FileName = path;
@@ -701,6 +719,7 @@ bool TIconLibrary::AppendFromFile(const QString& path) {
 
 bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        GroupsWithoutImages = 0;
         if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, false)) return *read;
         if (NoIconGroups(*in)) {
             // As LoadFromBytes over the whole file: no group, no scan.
@@ -717,6 +736,7 @@ bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TMo
 
 bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        GroupsWithoutImages = 0;
         if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, true)) return *read;
         if (NoIconGroups(*in) && in->IconGroups() == 0) {
             // As AppendFromBytes over the whole file: no group, no scan.
@@ -768,6 +788,7 @@ bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModu
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);
     RawScanFirst = -1;
+    GroupsWithoutImages = 0;
     bool result = false;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
@@ -801,6 +822,7 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     bool useLoader = false;
     IconCount = CountGroups(bytes, useLoader);
+    GroupsWithoutImages = 0;
     const int before = Icons.Count();
     const TShareLibraryBytes share(bytes, Icons);
     if (!IsModule || IconCount == 0) return false;
@@ -809,6 +831,7 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
             TIconLibrary temporary;
             temporary.FileName = path;
             temporary.Read32(bytes, useLoader);
+            GroupsWithoutImages = temporary.GroupsWithoutImages;
             while (temporary.Icons.Count() > 0) temporary.Icons.MoveIconTo(0, Icons);
         } else {
             Read32(bytes, useLoader);

@@ -507,7 +507,15 @@ const QImage& TLibraryGrid::CellImage(int index)
         cache_.splice(cache_.end(), cache_, it->second);
         return it->second->second;
     }
+    // Images waiting as read are made to be drawn, then wait as read again: the cells keep the
+    // pictures, the images what the file holds.
+    std::vector<TIconImage*> waiting;
+    for (const auto& part : item->Images())
+        if (part->UnpackDeferred())
+            waiting.push_back(part.get());
     QImage image = DrawImageBox(*item);
+    for (TIconImage* part : waiting)
+        part->HoldAsRead();
     // Drawing touched the bytes: a cut found there leaves the cell empty rather than drawn from
     // zeros, and nothing of it is cached.
     if (ImagesLost(*item))

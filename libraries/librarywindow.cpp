@@ -632,7 +632,8 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     // rather than shown an empty or partial library as if it were whole.
     if (kind == fkModule) {
         if (!readInPieces)
-            damage = ModuleResourceDamage(fileName);
+            damage = WithGroupsWithoutImages(ModuleResourceDamage(fileName),
+                                             IconLibrary() ? IconLibrary()->GroupsWithoutImages : 0);
         if (!damage.isEmpty()) {
             const QString message = QStringLiteral("%1: the module's resources cannot all be read: %2").arg(fileName, damage);
             if (Items().Count() == 0)

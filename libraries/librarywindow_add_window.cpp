@@ -333,6 +333,7 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     TIconList& items = items_;
     const int before = items.Count();
     bool scanned = false;
+    int groupsRead = 0, withoutImages = 0;
     // Up to kOpenStepsAhead steps ahead per reader: on a busy machine a reader preempted in the
     // step this thread waits for held the others back at a shallower depth. A Stop starts no
     // further step, and the objects read ahead are small (the bytes stay in the block).
@@ -377,7 +378,12 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
                     break;
                 step = ahead->Take(i / kOpenGroupsPerStep);
             }
-            items.AddIcon(groups.Name(i), std::move(step[size_t(i % kOpenGroupsPerStep)]));
+            std::unique_ptr<TIcon>& icon = step[size_t(i % kOpenGroupsPerStep)];
+            if (icon && icon->ImagesAsRead().Count() > 0)
+                items.AddIcon(groups.Name(i), std::move(icon));
+            else
+                ++withoutImages;
+            groupsRead = i + 1;
             // The grid and the count a few times a second; between them the window answers every
             // few milliseconds (its first frame, Stop): with no event waiting that costs nothing.
             if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count) {
@@ -419,8 +425,8 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     // The items keep sharing the mapping, whatever part of it they hold: its pages are the page
     // cache's; those of the headers and of groups not kept (a Stop) leave the process aside.
     // Items of the raw scan hold copies of their bytes.
-    damage = pieces.Damage();
-    const int kept = scanned ? count : items.Count() - before;
+    damage = WithGroupsWithoutImages(pieces.Damage(), withoutImages);
+    const int kept = scanned ? count : groupsRead;
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
     FreeAside(std::move(read), kept, std::move(ahead));

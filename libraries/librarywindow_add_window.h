@@ -37,9 +37,10 @@ public:
     void AddFiles();
     // Opens a PE module (32- or 64-bit) into the window group by group: the groups are read
     // ahead on the machine's cores, each with its images' bytes only, while the grid fills, the
-    // status bar counts and Stop and Esc end the read, keeping what was read. False when the file
-    // is read some other way; damage then stays empty, else it is what the module's headers say
-    // is cut off.
+    // status bar counts and Stop and Esc end the read, keeping what was read. A group that gives
+    // no image is no icon and is left out. False when the file is read some other way; damage
+    // then stays empty, else it is what the module's headers say is cut off and how many groups
+    // name images it does not hold.
     bool OpenModule(const QString& file, QString& damage);
 
 private:

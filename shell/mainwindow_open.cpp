@@ -57,15 +57,6 @@ void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
         dialog->SetFileName(path);
 }
 
-// The reader's message tells the cause; the user learns the file too, unless it is named. Called
-// from a handler of the exception.
-[[noreturn]] void RethrowNamingFile(const Exception& e, const QString& path)
-{
-    if (e.Message().contains(QFileInfo(path).fileName()))
-        throw;
-    throw Exception(MessageAboutFile(e.Message(), path));
-}
-
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
 void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int& result)
 {

@@ -31,6 +31,7 @@
 
 #include "ui_fmFindInFolders.h"
 #include "support/ResidentPages.h"
+#include "support/CutPictureModule.h"
 #include "support/ScanOnlyModule.h"
 
 #include <QApplication>
@@ -384,6 +385,27 @@ TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
     EXPECT_EQ(Sides(opened->Items()), found);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(LibraryLargeModule, RawScanOfLargePicturesHoldsTheBytesItFound)
+{
+    // A module of 40 pictures of 512 pixels (a megabyte each made into an image) whose groups are
+    // cut off: the window reads it through the raw scan, holding each picture as the PNG bytes it
+    // found; the cells it draws are made from them and the images wait as found again.
+    std::vector<qint64> starts;
+    const QString module = test::CutPictureModule(dir_.path(), 40, 8, starts);
+    auto* lib = dynamic_cast<TLibraryWindow*>(Open(module));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    ASSERT_EQ(lib->ItemCount(), 39);
+    (void)lib->Grid().viewport()->grab();
+    EXPECT_GT(lib->Grid().ImageCacheBytes(), 0);
+    int64_t held = 0;
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        for (const auto& image : lib->Items().GetIcon(i)->Images()) {
+            held += image->HeldData().size();
+            EXPECT_TRUE(image->UnpackDeferred()) << i;
+        }
+    EXPECT_LE(held, QFileInfo(module).size());
 }
 
 TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
