@@ -1252,7 +1252,8 @@ BENCHMARK(BM_LibraryStopAnswerRawScan)
 // the file it wrote plus an fsync of the copy, in the same iterations. Before timing the file read
 // back must hold every group's images byte for byte. Counters: both sides' medians and icc/cp
 // (goal: at most 1.5), the MB written, and how far the save raised the program's peak resident
-// memory (peak_rise_kb, VmHWM after the save less before it).
+// memory (peak_rise_kb, VmHWM after the save less before it; the module's pages the writer reads
+// count in it).
 
 // Settings that give Save As the key Ctrl+Shift+S (Windows virtual key 'S' with Ctrl, 0x4000, and
 // Shift, 0x2000) and show no welcome window.
