@@ -3,7 +3,6 @@
 // widget asks every page for its sizes, walks every page to pass updates and focus on, and so
 // costs more with each document open; this area deals with the document shown alone, so that
 // showing one of thousands costs what showing one of two does.
-#include <QPointer>
 #include <QWidget>
 
 namespace glint {

@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QDialog>
 #include <QStringList>
@@ -28,6 +30,18 @@
 #include <vector>
 
 namespace glint::test {
+
+// An open dialog's runner that picks path, as the user picks a file in the list.
+inline std::function<int(QDialog&)> PickInOpenDialog(const QString& path)
+{
+    return [path](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        fd.setDirectory(QFileInfo(path).absolutePath());
+        fd.selectFile(QFileInfo(path).fileName());
+        d.accept();
+        return fd.result();
+    };
+}
 
 // Runs the event loop as the program runs it, waiting between events, until done holds (a
 // ceiling only catches a hang). Each wait lets the main window's idle pass run.

@@ -146,13 +146,7 @@ protected:
                 user.stop();
             }
         });
-        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-            auto& fd = static_cast<QFileDialog&>(d);
-            fd.setDirectory(QFileInfo(path).absolutePath());
-            fd.selectFile(QFileInfo(path).fileName());
-            d.accept();
-            return fd.result();
-        };
+        test::MainModule()->OpenIconDialog->Runner = test::PickInOpenDialog(path);
         // The files that could not be added are listed.
         QStringList told;
         lib.DialogRunner = [&](QDialog& d) {

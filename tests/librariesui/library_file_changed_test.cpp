@@ -141,13 +141,7 @@ protected:
     void AddFile(TLibraryWindow& lib, const QString& path)
     {
         lib.ShowAndActivate();
-        test::MainModule()->OpenIconDialog->Runner = [&](QDialog& d) {
-            auto& fd = static_cast<QFileDialog&>(d);
-            fd.setDirectory(QFileInfo(path).absolutePath());
-            fd.selectFile(QFileInfo(path).fileName());
-            d.accept();
-            return fd.result();
-        };
+        test::MainModule()->OpenIconDialog->Runner = test::PickInOpenDialog(path);
         Trigger("aFileImportFiles");
         test::MainModule()->OpenIconDialog->Runner = {};
     }
