@@ -446,6 +446,15 @@ QByteArray FileBytes(const QString& path)
     return f.readAll();
 }
 
+// The mean of the times of a side's runs after its first, which was the comparison's.
+double MeanOfTimedRuns(const std::vector<double>& t)
+{
+    double sum = 0;
+    for (size_t i = 1; i < t.size(); ++i)
+        sum += t[i];
+    return t.size() > 1 ? sum / double(t.size() - 1) : 0;
+}
+
 // n icons scanned by both sides as whole processes, alternated; the scan's own time (read from
 // the child) per icon and each side's peak resident set.
 void BM_FindInFolderVsDirectoryReader(benchmark::State& state)
@@ -606,14 +615,7 @@ void BM_FindInFolderLargeModuleVsOriginal(benchmark::State& state)
     bench::TChildUsage mine, theirs;
     if (!bench::CompareThenTime(state, big, small, same, mine, theirs))
         return;
-    // The first run of each side was the comparison.
-    const auto mean = [](const std::vector<double>& t) {
-        double sum = 0;
-        for (size_t i = 1; i < t.size(); ++i)
-            sum += t[i];
-        return t.size() > 1 ? sum / double(t.size() - 1) : 0;
-    };
-    const double ours = mean(largeTimes), theirsSeconds = mean(originalTimes);
+    const double ours = MeanOfTimedRuns(largeTimes), theirsSeconds = MeanOfTimedRuns(originalTimes);
     state.counters["module_MB"] = double(size >> 20);
     state.counters["large_s"] = ours;
     state.counters["original_s"] = theirsSeconds;
@@ -756,13 +758,7 @@ void BM_RawScanVsReader(benchmark::State& state)
     bench::TChildUsage mine, theirs;
     if (!bench::CompareThenTime(state, scan, reader, same, mine, theirs))
         return;
-    const auto mean = [](const std::vector<double>& t) {
-        double sum = 0;
-        for (size_t i = 1; i < t.size(); ++i)
-            sum += t[i];
-        return t.size() > 1 ? sum / double(t.size() - 1) : 0;
-    };
-    const double ours = mean(scanTimes), theirsSeconds = mean(readerTimes);
+    const double ours = MeanOfTimedRuns(scanTimes), theirsSeconds = MeanOfTimedRuns(readerTimes);
     state.counters["module_MB"] = double(module.bytes) / double(1 << 20);
     state.counters["scan_s"] = ours;
     state.counters["reader_s"] = theirsSeconds;

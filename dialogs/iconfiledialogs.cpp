@@ -70,6 +70,9 @@ int TIcoDrawGrid::RowCount() const
 void TIcoDrawGrid::SetItems(TPreviewItems* items)
 {
     items_ = items;
+    // Pictures read aside are drawn when they come.
+    if (items_)
+        items_->Arrived = [this] { viewport()->update(); };
     pictures_.assign(size_t(ItemCount()), QImage());
     fetched_.assign(size_t(ItemCount()), false);
     // Row 0 becomes current; the column stays, even past a shorter file's last item.
@@ -99,7 +102,13 @@ QImage TIcoDrawGrid::CellPicture(int index)
     if (!items_ || index < 0 || index >= ItemCount())
         return {};
     const size_t i = size_t(index);
-    QImage picture = fetched_[i] ? pictures_[i] : items_->Fetch(index);
+    if (fetched_[i])
+        return pictures_[i];
+    const std::optional<QImage> fetched = items_->FetchNow(index);
+    // Still being read: the cell is drawn again when it comes.
+    if (!fetched)
+        return {};
+    QImage picture = *fetched;
     // Large files keep no pictures: each is fetched again when drawn again.
     if (ItemCount() > KeepLimit) {
         pictures_[i] = QImage();

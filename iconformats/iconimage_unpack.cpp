@@ -655,7 +655,10 @@ void TIconImage::MakeScanned() {
     TPNGImage png;
     TSpanStream stream(data_);
     png.LoadFromStream(stream);
+    // A black-and-white 1-bit mask holds the same bits as the 32-bit one the scan used to make,
+    // and the bitmap image takes it row by row instead of reading it pixel by pixel.
     TBitmap colour, mask;
+    MakeMono(mask);
     png.AssignToBitmapMask(&colour, &mask, 80);
     TIcon made;
     made.Images().AddBitmap(colour, &mask, 80);

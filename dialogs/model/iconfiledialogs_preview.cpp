@@ -19,6 +19,7 @@
 #include "platform/endian.h"
 #include "platform/exception.h"
 #include "platform/filestamp.h"
+#include "platform/heap.h"
 #include "platform/bitmapgraphic.h"
 #include "platform/bitmap_qt.h"
 #include "platform/paintcanvas.h"
@@ -26,9 +27,16 @@
 #include "appbase/model/texts.h"
 
 #include <QFileInfo>
+#include <QObject>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
 namespace glint {
 
@@ -64,10 +72,188 @@ QImage IconImageToImage(const TIconImage& image)
     return out;
 }
 
+// The cell of a module's item: its image best for 32 x 32 at 32 bits, fitted into the cell.
+QImage ModuleCell(const TIcon* icon)
+{
+    const TIconImage* best = icon ? icon->GetBestImage(kCell, kCell, 32) : nullptr;
+    return best ? IconImageToImage(*best).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation) : QImage();
+}
+
+// The pictures the raw scan finds in a module whose groups cannot be read, made on a thread of
+// their own as cells ask for them: the file is read only as far as the pictures asked for lie
+// (the scan's first pass, in file order; regrouping them by directories would need the whole
+// file), each picture is drawn into its cell and let go, and only where each one starts is
+// kept, to read it again when its cell is drawn again. Going away stops the reading at the
+// scan's next question (a step of the file or a picture made) and gives back what it held.
+class TRawScanCells {
+public:
+    // arrived: called on the reading thread when a picture asked for can be had.
+    TRawScanCells(std::shared_ptr<TModulePieces> pieces, std::function<void()> arrived)
+        : pieces_(std::move(pieces)), arrived_(std::move(arrived))
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TRawScanCells()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+        ready_.clear();
+        GiveBackFreeHeap();
+    }
+    TRawScanCells(const TRawScanCells&) = delete;
+    TRawScanCells& operator=(const TRawScanCells&) = delete;
+
+    std::optional<QImage> FetchNow(int index)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return TakeOrAsk(index);
+    }
+    QImage Fetch(int index)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::optional<QImage> picture;
+        made_.wait(lock, [&] { return (picture = TakeOrAsk(index)).has_value() || stop_; });
+        return picture.value_or(QImage());
+    }
+
+private:
+    // Under the lock: the picture when it is made, or when there is none (past the pictures the
+    // whole file holds); else it is asked for.
+    std::optional<QImage> TakeOrAsk(int index)
+    {
+        if (const auto found = ready_.find(index); found != ready_.end())
+            return found->second;
+        if (ended_ && size_t(index) >= starts_.size())
+            return QImage();
+        if (asked_.insert(index).second)
+            wake_.notify_all();
+        return std::nullopt;
+    }
+
+    void Run()
+    {
+        try {
+            Read();
+        } catch (...) {
+            // What cannot be read shows empty cells.
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ended_ = true;
+                starts_.clear();
+                for (const int k : asked_)
+                    ready_[k] = QImage();
+                asked_.clear();
+            }
+            made_.notify_all();
+            if (arrived_)
+                arrived_();
+        }
+    }
+
+    void Read()
+    {
+        // The scan asks this thread's poll before each step it reads and after each picture.
+        const TScanStopPoll poll([this] { return stop_.load(); });
+        TRawScanPictures pass(*pieces_);
+        for (;;) {
+            int index = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || !asked_.empty(); });
+                if (stop_)
+                    return;
+                index = *asked_.begin();
+            }
+            if (size_t(index) < starts_.size()) {
+                // Found before: read again where it starts.
+                Publish(index, Cell(pass.At(starts_[size_t(index)])));
+                continue;
+            }
+            // Further on: the pictures on the way are told apart by where they start; those
+            // asked for are drawn as they come.
+            while (starts_.size() <= size_t(index)) {
+                int64_t at = 0;
+                std::unique_ptr<TIcon> icon = pass.Next(&at);
+                if (!icon) {
+                    if (pass.Stopped())
+                        return;
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    ended_ = true;
+                    for (const int k : asked_)
+                        if (size_t(k) >= starts_.size())
+                            ready_[k] = QImage();
+                    asked_.clear();
+                    break;
+                }
+                const int k = int(starts_.size());
+                bool wanted;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    starts_.push_back(at);
+                    wanted = asked_.count(k) > 0;
+                }
+                if (wanted)
+                    Publish(k, Cell(std::move(icon)));
+            }
+            made_.notify_all();
+            if (arrived_)
+                arrived_();
+        }
+    }
+
+    static QImage Cell(std::unique_ptr<TIcon> icon)
+    {
+        try {
+            return ModuleCell(icon.get());
+        } catch (...) {
+            return {};
+        }
+    }
+
+    void Publish(int index, QImage picture)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ready_[index] = std::move(picture);
+            asked_.erase(index);
+            // A grid that keeps no pictures asks again at each paint: the cells made last are
+            // kept for it, those farthest from the one made let go first.
+            while (ready_.size() > kKeptCells) {
+                const auto first = ready_.begin(), last = std::prev(ready_.end());
+                ready_.erase(index - first->first > last->first - index ? first : last);
+            }
+        }
+        made_.notify_all();
+        if (arrived_)
+            arrived_();
+    }
+
+    static constexpr size_t kKeptCells = 1024;
+
+    std::shared_ptr<TModulePieces> pieces_;
+    std::function<void()> arrived_;
+    std::mutex mutex_;
+    std::condition_variable wake_, made_;
+    std::atomic<bool> stop_{false};
+    // Guarded by the mutex: the cells asked for and not made yet, the pictures made last, where
+    // each picture found so far starts (written by the thread only), and whether the pass
+    // reached the file's end.
+    std::set<int> asked_;
+    std::map<int, QImage> ready_;
+    std::vector<int64_t> starts_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
 // A module's items, read once for the file shown, whatever cells are drawn: a PE module's groups
 // one at a time over the one mapping the preview opened, else the whole library read once from it
-// (a 16-bit module, the raw scan of a module whose groups cannot be read). A file changed since
-// (its stamp, or found cut short) is read again as it is now before the next cell is drawn.
+// (a 16-bit module); the raw scan of a module whose groups cannot be read, only as far as the
+// cells drawn need (TRawScanCells). A file changed since (its stamp, or found cut short) is read
+// again as it is now before the next cell is drawn.
 class TModuleItems : public TPreviewItems {
 public:
     TModuleItems(QString path, std::shared_ptr<TModulePieces> pieces, QByteArray stamp, int count)
@@ -75,8 +261,24 @@ public:
     {
         Take(std::move(pieces));
     }
+    ~TModuleItems() override { Take(nullptr); }
     int Count() const override { return count_; }
     QImage Fetch(int index) override
+    {
+        if (!Prepare(index))
+            return {};
+        return raw_ ? raw_->Fetch(index) : Picture(index);
+    }
+    std::optional<QImage> FetchNow(int index) override
+    {
+        if (!Prepare(index))
+            return QImage();
+        return raw_ ? raw_->FetchNow(index) : Picture(index);
+    }
+
+private:
+    // Whether the file can be read for item index, read again first when it changed.
+    bool Prepare(int index)
     {
         try {
             if (const QByteArray now = FileStamp(path_); now != stamp_ || (pieces_ && pieces_->Shortened())) {
@@ -87,7 +289,35 @@ public:
                 Take(std::make_shared<TModulePieces>(path_, TModulePieces::TAsItIsNow{}));
             }
             if (!pieces_ || index < 0 || index >= count_)
-                return {};
+                return false;
+            if (!groups_ && !library_) {
+                const TIconImage::TDeferUnpacking lazy;
+                library_ = std::make_unique<TIconLibrary>();
+                {
+                    // The raw scan is left to the cells: it would read the whole file.
+                    const TScanStopPoll none([] { return true; });
+                    library_->LoadFromPieces(path_, pieces_);
+                }
+                if (library_->GetCount() == 0 && library_->RawScanFirst >= 0)
+                    raw_ = std::make_unique<TRawScanCells>(pieces_, [this] {
+                        // Told on this thread; nothing is told once the items are gone.
+                        QMetaObject::invokeMethod(
+                            &notifier_, [this] {
+                                if (Arrived)
+                                    Arrived();
+                            },
+                            Qt::QueuedConnection);
+                    });
+            }
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    QImage Picture(int index)
+    {
+        try {
             std::unique_ptr<TIcon> read;
             const TIcon* icon = nullptr;
             if (groups_) {
@@ -95,26 +325,19 @@ public:
                     read = groups_->Item(index);
                 icon = read.get();
             } else {
-                if (!library_) {
-                    const TIconImage::TDeferUnpacking lazy;
-                    library_ = std::make_unique<TIconLibrary>();
-                    library_->LoadFromPieces(path_, pieces_);
-                }
                 icon = index < library_->GetCount() ? library_->GetIcon(index) : nullptr;
             }
-            const TIconImage* best = icon ? icon->GetBestImage(kCell, kCell, 32) : nullptr;
-            return best ? IconImageToImage(*best).scaled(kCell, kCell, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        : QImage();
+            return ModuleCell(icon);
         } catch (...) {
             return {};
         }
     }
 
-private:
     // The module's groups when they can be read one at a time; else the library is read whole
     // from the pieces at the first cell.
     void Take(std::shared_ptr<TModulePieces> pieces)
     {
+        raw_.reset();
         groups_.reset();
         library_.reset();
         pieces_ = std::move(pieces);
@@ -135,6 +358,9 @@ private:
     std::shared_ptr<TModulePieces> pieces_;
     std::unique_ptr<TModuleGroups> groups_;
     std::unique_ptr<TIconLibrary> library_;
+    // Lives on the thread that made the items: what the reading thread tells goes through it.
+    QObject notifier_;
+    std::unique_ptr<TRawScanCells> raw_;
 };
 
 // Items held whole in memory (modules read by the library reader, resource files, cursor

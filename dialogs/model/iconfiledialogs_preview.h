@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glint {
@@ -24,6 +26,12 @@ public:
     virtual int Count() const = 0;
     // The item's 32 x 32 picture; a null image for an item without one. Never raises.
     virtual QImage Fetch(int index) = 0;
+    // The same when it can be had at once; nothing while it is being read aside, and then
+    // Arrived is called once it can. Never raises.
+    virtual std::optional<QImage> FetchNow(int index) { return Fetch(index); }
+    // Called on the thread the items were made on, from its event loop, when pictures that
+    // FetchNow did not have can be had.
+    std::function<void()> Arrived;
 };
 
 // An icon collection read item by item: the header is checked, the item count bounded by what

@@ -399,8 +399,16 @@ TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
                     rows.setValue(top);
                     grid.viewport()->repaint();
                 }
-            for (int i = 0; i < grid.ItemCount(); ++i)
-                drawn += !grid.CellPicture(i).isNull();
+            // The cells of a module only the raw scan reads come from the preview's reading
+            // thread: every cell drawn once they have come.
+            const auto drawnCells = [&] {
+                int n = 0;
+                for (int i = 0; i < grid.ItemCount(); ++i)
+                    n += !grid.CellPicture(i).isNull();
+                return n;
+            };
+            EXPECT_TRUE(QTest::qWaitFor([&] { return drawnCells() == c.groups; }, 60000));
+            drawn = drawnCells();
             opensRedrawn = counter.Opens();
             if (c.rewrite) {
                 // Rewritten in place by another program, as cp over it does: same inode, same size.

@@ -11,12 +11,19 @@
 #include "appbase/model/commondialogs_save.h"
 #include "dialogs/shareddialogs.h"
 #include "dialogs/iconfiledialogs.h"
+#include "iconformats/iconimage.h"
+#include "iconformats/iconlibrary.h"
+#include "iconformats/modulepieces.h"
+#include "support/AllocWatch.h"
+#include "support/CutPictureModule.h"
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/ProgramSettings.h"
+#include "support/ScanOnlyModule.h"
 
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -318,6 +325,146 @@ TEST_F(FileDialogs, LibraryAndAnimationSaveListsKeepTheirTypes)
         if (type)
             EXPECT_EQ(type->Ext, GetFilterExtAt(LibrarySaveFilter(), index));
     }
+}
+
+// The pixel a cell shows in its bottom part, where picture k has colour k.
+QRgb BottomOf(const QImage& cell)
+{
+    return cell.isNull() ? 0 : cell.pixel(cell.width() / 2, cell.height() * 7 / 8) | 0xFF000000u;
+}
+
+// A module whose groups cannot be read shows, in the preview's grid, the pictures the raw scan
+// finds, read only as far as the cells shown need, holding the cells, not the pictures, and
+// giving back what it held when it goes.
+TEST_F(FileDialogs, PreviewOfARawScannedModuleReadsAndHoldsWhatItsCellsShow)
+{
+    QTemporaryDir dir;
+    std::vector<qint64> starts;
+    constexpr int kPictures = 48, kKinds = 8;
+    const QString path = test::CutPictureModule(dir.path(), kPictures, kKinds, starts);
+    {
+        // The library opening it scans it.
+        TIconLibrary library;
+        library.LoadFromFile(path);
+        ASSERT_EQ(library.RawScanFirst, 0);
+        ASSERT_EQ(library.GetCount(), kPictures - 1);
+    }
+    const qint64 size = QFileInfo(path).size();
+    const size_t heap = test::HeapInUse();
+    const int64_t read = TModulePieces::AllBytesRead();
+    {
+        TFilePreview preview;
+        MakeFilePreview(path, TPreviewContext(), preview);
+        EXPECT_EQ(preview.Label, QStringLiteral("Icons: %1").arg(kPictures));
+        ASSERT_TRUE(preview.ShowsGrid());
+        TIcoDrawGrid grid;
+        grid.resize(4 * 32 + 40, 3 * 32 + 2 * grid.frameWidth());
+        grid.SetItems(preview.Items.get());
+        // The cells come as they are read: each arrival paints again.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                (void)grid.viewport()->grab();
+                return grid.KeptPictures() == 12;
+            },
+            test::kToolHangMs));
+        for (int k = 0; k < 12; ++k) {
+            const QRgb colour = BottomOf(grid.CellPicture(k));
+            const QRgb want = qRgb(40 * (k % kKinds), 255 - 40 * (k % kKinds), 128);
+            EXPECT_LE(std::abs(qRed(colour) - qRed(want)) + std::abs(qGreen(colour) - qGreen(want)) +
+                          std::abs(qBlue(colour) - qBlue(want)),
+                      6)
+                << k;
+        }
+        // Read up to the thirteenth picture and the step it lies in, the pictures twice at most.
+        const int64_t scanned = TModulePieces::AllBytesRead() - read;
+        EXPECT_LE(scanned, starts[12] + 2 * (starts[12] - starts[11]) + RawScanStep);
+        EXPECT_LT(scanned, size / 2);
+        // The cells, not the pictures (a megabyte each unpacked).
+        EXPECT_LT(int64_t(test::HeapInUse()) - int64_t(heap), 4 << 20);
+        grid.SetItems(nullptr);
+    }
+    EXPECT_LT(int64_t(test::HeapInUse()) - int64_t(heap), 512 << 10);
+}
+
+// A module whose only picture lies past a hole of 3.5 GB (files up to 4 GB are read): its
+// preview reads aside until a cell's picture is found, and stops when another file is selected
+// and when the dialog closes (Esc), reading nothing more.
+TEST_F(FileDialogs, PreviewReadingAsideStopsWhenTheSelectionChangesOrTheDialogCloses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/far.icl");
+    {
+        TIconLibrary library;
+        for (int i = 0; i < 8; ++i) {
+            TMemoryStream bytes(test::ReadWholeFile(P("one.ico")));
+            auto icon = std::make_unique<TIcon>();
+            ASSERT_TRUE(icon->LoadFromStream(bytes));
+            icon->Images()[0]->Packed = true;
+            library.Icons.AddIcon(QStringLiteral("n%1").arg(i), std::move(icon));
+        }
+        ASSERT_TRUE(library.SaveToFile16(path));
+    }
+    ASSERT_TRUE(test::HideIconTypeOf16BitModule(path));
+    const QByteArray module = test::ReadWholeFile(path);
+    const qsizetype picture = module.indexOf("\x89PNG");
+    ASSERT_GT(picture, 0);
+    constexpr qint64 kHole = qint64(7) << 29;
+    ASSERT_TRUE(QFile::resize(path, picture));
+    ASSERT_TRUE(QFile::resize(path, kHole));
+    {
+        QFile far(path);
+        ASSERT_TRUE(far.open(QIODevice::Append));
+        far.write(module.mid(picture, 4096));
+    }
+
+    // Beside it in its folder, an icon file, listed before it.
+    ASSERT_TRUE(QFile::copy(P("five.ico"), dir.path() + QStringLiteral("/a.ico")));
+    TOpenIcoDialog dialog;
+    dialog.InitialDir = dir.path();
+    dialog.FileName = path;
+    bool changedAway = false, closed = false;
+    int64_t atChange = 0, afterChange = 0, atClose = 0;
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        QApplication::setActiveWindow(&fd);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&fd, test::kToolHangMs));
+        auto* list = fd.findChild<QListView*>(QStringLiteral("listView"));
+        if (!list)
+            return int(QDialog::Rejected);
+        // The grid of the module the dialog proposes reads aside for its cells.
+        const auto readsAside = [&] {
+            const int64_t from = TModulePieces::AllBytesRead();
+            return QTest::qWaitFor([&] { return TModulePieces::AllBytesRead() > from + 4 * RawScanStep; },
+                                   test::kToolHangMs);
+        };
+        EXPECT_TRUE(readsAside());
+        EXPECT_EQ(fd.PictureLabel->text(), QStringLiteral("Icons: 8"));
+        // The user moves the selection up to the icon file.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Up);
+        changedAway = QTest::qWaitFor([&] { return fd.PictureLabel->text() != QStringLiteral("Icons: 8"); },
+                                      test::kToolHangMs);
+        atChange = TModulePieces::AllBytesRead();
+        QCoreApplication::processEvents();
+        afterChange = TModulePieces::AllBytesRead();
+        // And down again, then closes the dialog while the module is read.
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(readsAside());
+        QTest::keyClick(fd.windowHandle(), Qt::Key_Escape);
+        closed = QTest::qWaitFor([&] { return !fd.isVisible(); }, test::kToolHangMs);
+        return fd.result();
+    };
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(changedAway);
+    EXPECT_TRUE(closed);
+    atClose = TModulePieces::AllBytesRead();
+    QCoreApplication::processEvents();
+    // Nothing read once the preview went, far less than the hole.
+    EXPECT_EQ(afterChange, atChange);
+    EXPECT_EQ(TModulePieces::AllBytesRead(), atClose);
+    EXPECT_LT(atClose, kHole / 2);
+    EXPECT_FALSE(dialog.Preview().Items);
 }
 
 // File > Open shot while it previews the file opened before, an icon file, then a module.

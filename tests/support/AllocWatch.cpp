@@ -1,5 +1,6 @@
 #include "support/AllocWatch.h"
 #include <atomic>
+#include <malloc.h>
 #include <cstdlib>
 #include <new>
 
@@ -59,5 +60,14 @@ AllocWatch::~AllocWatch() { watching.fetch_sub(1); }
 size_t AllocWatch::Largest() const { return largest.load(); }
 
 size_t AllocWatch::Count() const { return counted.load(); }
+
+size_t HeapInUse() {
+#ifdef GLINT_ALLOC_HOOKS
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 } // namespace glint::test

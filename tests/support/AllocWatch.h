@@ -20,4 +20,7 @@ public:
     size_t Count() const;
 };
 
+// Bytes of the heap in use now, every thread's: what the process holds, not what it has freed.
+size_t HeapInUse();
+
 } // namespace glint::test
