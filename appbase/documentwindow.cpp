@@ -1,5 +1,6 @@
 #include "appbase/documentwindow.h"
 
+#include "appbase/documentstack.h"
 #include "appbase/mainhost.h"
 #include "appbase/mainshared.h"
 #include "appbase/model/documentwindow_rules.h"
@@ -9,12 +10,14 @@
 #include "platform/streams.h"
 #include "widgets/windowutils.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStackedWidget>
+#include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace glint {
 
@@ -257,9 +260,10 @@ void TDocumentWindow::ShowAndActivate()
 
 void TDocumentWindow::ShowActive()
 {
-    show();
-    if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget()))
-        stack->setCurrentWidget(this);
+    if (auto* stack = qobject_cast<TDocumentStack*>(parentWidget()))
+        stack->SetCurrent(this);
+    else
+        show();
     Activate();
 }
 
@@ -297,6 +301,73 @@ void TDocumentWindow::MakeUniqueCaption()
             if (d && d != this)
                 captions << d->Caption();
     SetCaption(UniqueCaption(name, captions));
+}
+
+bool TDocumentWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::HideToParent)
+        DropSharedActions();
+    else if (e->type() == QEvent::ShowToParent)
+        RestoreSharedActions();
+    return QWidget::event(e);
+}
+
+namespace {
+
+// Whether the object belongs to the window: the window or one of its descendants owns it.
+bool OwnedBy(const QObject* object, const QObject* window)
+{
+    for (; object; object = object->parent())
+        if (object == window)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TDocumentWindow::DropSharedActions()
+{
+    QList<QWidget*> controls = findChildren<QWidget*>();
+    controls.prepend(this);
+    for (QWidget* control : controls) {
+        const QList<QAction*> actions = control->actions();
+        auto shared = [this](const QAction* action) { return !OwnedBy(action, this); };
+        if (std::none_of(actions.begin(), actions.end(), shared))
+            continue;
+        TDroppedActions dropped;
+        dropped.Control = control;
+        for (QAction* action : actions)
+            dropped.Actions << action;
+        if (auto* button = qobject_cast<QToolButton*>(control))
+            dropped.Default = button->defaultAction();
+        for (QAction* action : actions)
+            if (shared(action))
+                control->removeAction(action);
+        dropped_.push_back(std::move(dropped));
+    }
+}
+
+void TDocumentWindow::RestoreSharedActions()
+{
+    for (const TDroppedActions& dropped : std::exchange(dropped_, {})) {
+        QWidget* control = dropped.Control;
+        if (!control)
+            continue;
+        // From the last: each action goes back before the one that followed it.
+        const QList<QAction*> held = control->actions();
+        QAction* before = nullptr;
+        for (auto a = dropped.Actions.crbegin(); a != dropped.Actions.crend(); ++a) {
+            QAction* action = *a;
+            if (!action)
+                continue;
+            if (!held.contains(action))
+                control->insertAction(before, action);
+            before = action;
+        }
+        // The button takes the action's text, glyph and state as they are now.
+        if (auto* button = qobject_cast<QToolButton*>(control); button && dropped.Default)
+            button->setDefaultAction(dropped.Default);
+    }
 }
 
 void TDocumentWindow::Cut()

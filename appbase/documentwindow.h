@@ -8,6 +8,7 @@
 #include "appbase/model/documentfile.h"
 #include "appbase/model/documentkind.h"
 
+#include <QList>
 #include <QMimeData>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -303,7 +305,24 @@ public:
     void Cut();
     void RequestStop() { StopRequested = true; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // The actions of others (the main window's commands) that a control or menu of the window
+    // carries, in the control's order, and a tool button's own.
+    struct TDroppedActions {
+        QPointer<QWidget> Control;
+        QList<QPointer<QAction>> Actions;
+        QPointer<QAction> Default;
+    };
+    // Hidden, the window's controls let go of the commands of others, so that a change of a
+    // command's state reaches the document shown and not every document open; shown, they take
+    // them again and show their state.
+    void DropSharedActions();
+    void RestoreSharedActions();
+    std::vector<TDroppedActions> dropped_;
+
     // Keeps its own file state when file is null.
     explicit TDocumentWindow(TDocumentFile* file);
     QString caption_;

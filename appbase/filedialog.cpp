@@ -155,10 +155,10 @@ void TFileDialogBase::accept()
     QFileDialog::accept();
 }
 
-QStringList TFileDialogBase::TypedNames() const
+QStringList TypedFileNames(const QFileDialog& dialog)
 {
     QStringList names;
-    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString text = name ? name->text() : QString();
     if (text.trimmed().isEmpty())
         return names;
@@ -172,7 +172,7 @@ QStringList TFileDialogBase::TypedNames() const
     } else {
         tokens << text;
     }
-    const QDir folder = directory();
+    const QDir folder = dialog.directory();
     for (const QString& token : tokens) {
         QString path = token;
         if (path == u'~' || path.startsWith(QStringLiteral("~/")))
@@ -182,11 +182,31 @@ QStringList TFileDialogBase::TypedNames() const
     return names;
 }
 
+bool TellTakesOneFile(QFileDialog& dialog)
+{
+    if (dialog.acceptMode() != QFileDialog::AcceptOpen)
+        return false;
+    const QStringList names = TypedFileNames(dialog);
+    if (names.size() < 2)
+        return false;
+    // Qt would take the first name and drop the others, or go into a folder among them and
+    // drop the files, without a word.
+    QStringList lines{QStringLiteral("This dialog takes one file, not %1.").arg(names.size())};
+    for (const QString& n : names)
+        if (QFileInfo(n).isDir())
+            lines << FolderNotFileMessage(n);
+    QMessageBox::warning(&dialog, dialog.windowTitle(), lines.join(u'\n'));
+    return true;
+}
+
 bool TFileDialogBase::TypedNamesExist() const
 {
     const QStringList names = TypedNames();
-    if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
+    if (names.isEmpty())
         return false;
+    // Open tells a dialog of one file that it takes one.
+    if (names.size() > 1 && !MultiSelect)
+        return true;
     return std::all_of(names.begin(), names.end(), [](const QString& n) { return QFileInfo::exists(n); });
 }
 
@@ -195,11 +215,14 @@ bool TFileDialogBase::OpenTypedNames()
     // The names in the box are what Open opens, every one of them: Qt opens the files its list
     // selected for them, which leaves out a name the type filter hides and, beside a folder,
     // goes into the folder and drops the rest. A single folder is gone into; a folder among
-    // several names goes to the caller, which tells it as it tells a file it cannot open.
+    // several names goes to the caller, which tells it as it tells a file it cannot open. A
+    // dialog of one file given several names says that it takes one, and stays.
     if (acceptMode() != QFileDialog::AcceptOpen)
         return false;
+    if (!MultiSelect && TellTakesOneFile(*this))
+        return true;
     QStringList names = TypedNames();
-    if (names.isEmpty() || (names.size() > 1 && !MultiSelect))
+    if (names.isEmpty())
         return false;
     // A folder picked in the list, which the box does not name, is gone into as Qt does; picked
     // beside files of the folder shown (Select All in the list), it is told among them as a typed

@@ -11,6 +11,14 @@
 
 namespace glint {
 
+// The names the name box of a file dialog holds, as the dialog reads them: each one in double
+// quotes when there are quotes, else the whole text; a relative name in the dialog's folder.
+QStringList TypedFileNames(const QFileDialog& dialog);
+// An open dialog that takes one file, its name box naming several: the user is told, over the
+// dialog, that it takes one, with each folder among the names told as the dialogs of many files
+// tell it; true then (the dialog stays up), false for one name or none.
+bool TellTakesOneFile(QFileDialog& dialog);
+
 // The base of the program's file dialogs: the class library's properties (file name, filter,
 // initial folder) around the platform's dialog, a runner for tests, and a close check.
 class TFileDialogBase : public QFileDialog {
@@ -40,9 +48,8 @@ public:
     int SaveEntry(const QString& typed) const;
 
     void done(int result) override;
-    // The names the name box holds, as the dialog reads them: each one in double quotes when
-    // there are quotes, else the whole text; a relative name in the dialog's folder.
-    QStringList TypedNames() const;
+    // The names the name box holds (TypedFileNames).
+    QStringList TypedNames() const { return TypedFileNames(*this); }
 
 protected:
     void accept() override;

@@ -4,6 +4,7 @@
 #include "appbase/appexception.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -133,18 +134,25 @@ void TImageButton::SetAllowAllUp(bool allow)
 
 void TImageButton::SetAction(QAction* action)
 {
+    if (action_ && action_ != action)
+        removeAction(action_);
     action_ = action;
     if (!action)
         return;
-    setToolTip(action->toolTip());
     setStatusTip(action->statusTip());
-    setEnabled(action->isEnabled());
-    connect(action, &QAction::changed, this, [this] {
-        if (action_) {
-            setEnabled(action_->isEnabled());
-            setToolTip(action_->toolTip());
-        }
-    });
+    // Carried as one of the button's actions, its changes come as action events; a hidden
+    // document lets go of its buttons' actions, and its buttons then hear nothing of them.
+    addAction(action);
+}
+
+void TImageButton::actionEvent(QActionEvent* e)
+{
+    QAbstractButton::actionEvent(e);
+    // Added again, the action may have changed meanwhile.
+    if (action_ && e->action() == action_ && (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionChanged)) {
+        setEnabled(action_->isEnabled());
+        setToolTip(action_->toolTip());
+    }
 }
 
 void TImageButton::InformGroup(int group, TImageButtonModel& sender)

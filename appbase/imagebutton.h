@@ -79,6 +79,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void actionEvent(QActionEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool hitButton(const QPoint&) const override { return true; }
 

@@ -14,6 +14,7 @@
 // synced once each, each replacing its file of the iteration before, in the same iterations. The file read back must give the library's items and
 // the copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
 // most 1.5, quiet and with every core busy).
+#include "bench/cp_sync.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/ten_icon.h"
@@ -176,18 +177,6 @@ void BM_SaveIcl32VsIcc(benchmark::State& state)
 }
 BENCHMARK(BM_SaveIcl32VsIcc)->Arg(100)->Arg(1000)->Arg(1600)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// cp of source to target (the bytes written, not cloned) and an fsync of the copy.
-bool CopyAndSync(const QString& source, const QString& target)
-{
-    if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("--reflink=never"), source, target}) != 0)
-        return false;
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 // Saves once, checks that the .icc reads back as expected and that cp + fsync copies it whole, then
 // times save beside cp of the .icc plus an fsync of the copy, in the same iterations (each side
 // replaces its file of the run before, as a save and cp do), and sets the counters.
@@ -205,7 +194,7 @@ void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save,
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());
     }
-    if (!CopyAndSync(icc, copy))
+    if (!bench::CopyAndSync(icc, copy))
         return state.SkipWithError("cp or fsync failed");
     QFile a(icc), b(copy);
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
@@ -219,7 +208,7 @@ void TimeIccBesideCp(benchmark::State& state, const std::function<bool()>& save,
         if (!save())
             return state.SkipWithError("the .icc was not written");
         const auto t1 = Clock::now();
-        if (!CopyAndSync(icc, copy))
+        if (!bench::CopyAndSync(icc, copy))
             return state.SkipWithError("cp or fsync failed");
         const auto t2 = Clock::now();
         tIcc += std::chrono::duration<double>(t1 - t0).count();
@@ -257,23 +246,37 @@ BENCHMARK(BM_SaveIccVsCp)->Arg(1569)->UseRealTime()->Unit(benchmark::kMillisecon
 // of the copy, in the same iterations. The file read back must give the module's items and the
 // copy must equal it before timing. Counters: both sides' milliseconds and icc / cp (goal: at
 // most 1.5).
+// The state's count of such items (a fiftieth in a smoke run) written as a 32-bit module, and the
+// library read from it as File > Open reads it (its images sharing the module's mapping, PNG
+// images waiting to be unpacked); null, the state told why, when either fails.
+std::unique_ptr<TIconLibrary> ModuleOfItems(benchmark::State& state, const QString& module, TIconLibrary& library)
+{
+    QString error;
+    std::unique_ptr<TIconLibrary> made = Library(bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0)), error);
+    if (!made) {
+        state.SkipWithError(qPrintable(error));
+        return nullptr;
+    }
+    try {
+        if (made->Write32BitFile(module) && library.LoadFromFile(module))
+            return made;
+        state.SkipWithError("the module was not written or does not read");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+    return nullptr;
+}
+
 void BM_SaveIccOfModuleVsCp(benchmark::State& state)
 {
-    const int items = bench::Smoke() ? int(state.range(0)) / 50 : int(state.range(0));
-    QString error;
-    const std::unique_ptr<TIconLibrary> made = Library(items, error);
-    if (!made)
-        return state.SkipWithError(qPrintable(error));
     QTemporaryDir dir;
     const QString module = dir.filePath(QStringLiteral("lib.dll")), icc = dir.filePath(QStringLiteral("lib.icc")),
                   copy = dir.filePath(QStringLiteral("copy.icc"));
     TIconLibrary library;
-    try {
-        if (!made->Write32BitFile(module) || !library.LoadFromFile(module))
-            return state.SkipWithError("the module was not written or does not read");
-    } catch (const std::exception& e) {
-        return state.SkipWithError(e.what());
-    }
+    const std::unique_ptr<TIconLibrary> made = ModuleOfItems(state, module, library);
+    if (!made)
+        return;
+    const int items = made->GetCount();
     const TLibrarySources none;
     const TLibrarySave save{.Ext = QStringLiteral("icc"), .Items = &library.Icons, .Icons = &library, .Sources = &none};
     const TFileFormat* toIcc = FileFormatSavingLibrary(QStringLiteral("icc"), false);
@@ -284,6 +287,15 @@ void BM_SaveIccOfModuleVsCp(benchmark::State& state)
     TimeIccBesideCp(state, saveAs, made->Icons, icc, copy, items);
 }
 BENCHMARK(BM_SaveIccOfModuleVsCp)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The library written back into the module it came from, as the library window's Save does;
+// its message raised.
+void WriteBack(const QString& module, const TIconLibrary& library)
+{
+    const QString message = UpdateIconLibraryFile(module, library);
+    if (!message.isEmpty())
+        throw std::runtime_error(message.toStdString());
+}
 
 // One image written back into its module file (the library window's Save over a module it
 // opened): a library of 200 such items written as a 32-bit module and padded with a hole to 1.2 GB
@@ -343,11 +355,7 @@ void BM_WriteBackVsCp(benchmark::State& state)
     if (peer < 0)
         return state.SkipWithError("the copy does not open");
     QByteArray checksum(4, '\0');
-    const auto writeBack = [&] {
-        const QString message = UpdateIconLibraryFile(module, *library);
-        if (!message.isEmpty())
-            throw std::runtime_error(message.toStdString());
-    };
+    const auto writeBack = [&] { WriteBack(module, *library); };
     const auto cp = [&] {
         const QByteArray now = image->Data();
         if (::pwrite(peer, now.constData(), size_t(now.size()), off_t(at)) != now.size() ||
@@ -407,6 +415,81 @@ void BM_WriteBackVsCp(benchmark::State& state)
     state.counters["writeback_peak_MB"] = peak;
 }
 BENCHMARK(BM_WriteBackVsCp)->Arg(1200)->Arg(2600)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(5));
+
+// An image whose size changed written back into the module of N groups it came from (the
+// library window's Save over a module it opened, the library read from the file as File > Open
+// holds it): the resources are rebuilt. Each iteration gives one image of the middle group the
+// other of two sizes and writes the library back (UpdateIconLibraryFile), beside cp of the module
+// as it was written plus an fsync of the copy (the write-back syncs its new file too), in the same
+// iterations. Before timing the module read back must hold the library's items and the copy must
+// equal the module. Counters: both sides' milliseconds, rebuild / cp (goal: at most 3 at 5,000
+// groups, the same at 1,000: the time grows with the module, not its square) and the rebuild's
+// peak rise of resident memory (rebuild_peak_MB, goal: far below the module's MB).
+void BM_RebuildVsCp(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QStringLiteral("lib.dll")), copy = dir.filePath(QStringLiteral("copy.dll"));
+    TIconLibrary library;
+    if (!ModuleOfItems(state, module, library))
+        return;
+    const int groups = library.GetCount();
+    TIconImageList& images = library.GetIcon(groups / 2)->Images();
+    int round = 0;
+    // The first image becomes a square of the other side each time: its byte count changes.
+    const auto resize = [&] {
+        const int side = ++round % 2 ? 40 : 56;
+        TBitmap picture(side, side, pf24bit);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < 3 * side; ++x)
+                picture.ScanLine(y)[x] = uint8_t(x * 7 + y * 13 + round);
+        TIcon other;
+        other.Images().AddBitmap(picture, nullptr);
+        images.Delete(0);
+        images.Insert(0, other.Images().DeleteAt(0, false));
+    };
+    const auto writeBack = [&] { WriteBack(module, library); };
+    double peak = 0, megabytes = 0;
+    try {
+        resize();
+        peak = PeakRiseMb(writeBack);
+        TIconLibrary back;
+        if (!back.LoadFromFile(module))
+            throw std::runtime_error("the module written back does not read");
+        if (const QString differs = SameItems(library.Icons, back.Icons); !differs.isEmpty())
+            throw std::runtime_error(("the module read back differs: " + differs).toStdString());
+        if (!bench::CopyAndSync(module, copy))
+            throw std::runtime_error("cp or fsync failed");
+        QFile a(module), b(copy);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+            throw std::runtime_error("the copy differs from the module");
+        megabytes = double(a.size()) / (1024 * 1024);
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    double tBack = 0, tCp = 0;
+    for (auto _ : state) {
+        try {
+            resize();
+            const auto t0 = Clock::now();
+            writeBack();
+            const auto t1 = Clock::now();
+            if (!bench::CopyAndSync(module, copy))
+                throw std::runtime_error("cp or fsync failed");
+            const auto t2 = Clock::now();
+            tBack += std::chrono::duration<double>(t1 - t0).count();
+            tCp += std::chrono::duration<double>(t2 - t1).count();
+        } catch (const std::exception& e) {
+            return state.SkipWithError(e.what());
+        }
+    }
+    state.counters["groups"] = groups;
+    state.counters["MB"] = megabytes;
+    state.counters["rebuild_ms"] = benchmark::Counter(tBack * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["cp_ms"] = benchmark::Counter(tCp * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["rebuild/cp"] = tCp > 0 ? tBack / tCp : 0;
+    state.counters["rebuild_peak_MB"] = peak;
+}
+BENCHMARK(BM_RebuildVsCp)->Arg(1000)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(bench::Iters(3));
 
 } // namespace
 

@@ -10,9 +10,12 @@
 // depth, tRNS, odd sides). Both scans run as whole processes, alternated, their image lists
 // (item, sides, what each image stores: the bitmap's depth or the PNG's colour type and depth)
 // compared first; counters give the scan's time per icon and each side's peak resident set. And
-// Find in Folder over a module padded to 1.2 GB against the same scan over its original.
+// Find in Folder over a module padded to 1.2 GB against the same scan over its original. And the
+// raw scan of a module of 1,200 large PNG pictures cut short, against the normal reader of the
+// whole module (BM_RawScanVsReader).
 #include "bench/child.h"
 #include "bench/icon_dll.h"
+#include "bench/large_pictures.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
 #include "bench/support/run.h"
@@ -44,6 +47,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -621,6 +625,155 @@ void BM_FindInFolderLargeModuleVsOriginal(benchmark::State& state)
 // Whether duplicates are excluded (the program's default: every image is drawn for its key).
 BENCHMARK(BM_FindInFolderLargeModuleVsOriginal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
 
+// ---- The raw scan of a cut module, against the normal reader of the whole module ----
+
+// A 32-bit module of n groups of one 768 pixel PNG picture each (bench/large_pictures.h, some
+// 250 KB each: 1,200 groups make 290 MB; 12 in smoke mode), written by our library writer, which
+// puts the group directories after the pictures; and a copy of it cut by 77 KB: its groups are
+// lost, so the reader finds none and the raw scan reads the file for the pictures.
+struct TCutModule {
+    QString whole, cut;
+    qint64 bytes = 0;
+};
+
+const TCutModule& CutModule(int groups, const QString& folder = {})
+{
+    static std::map<int, TCutModule> made;
+    TCutModule& m = made[groups];
+    if (!m.whole.isEmpty())
+        return m;
+    static QTemporaryDir temporary;
+    const QString at = folder.isEmpty() ? temporary.path() : folder;
+    const std::vector<QByteArray> pictures = bench::LargePngIcons(8);
+    // The pictures stay packed: the library holds what the module will.
+    const TIconImage::TDeferUnpacking lazy;
+    TIconLibrary library;
+    for (int i = 0; i < groups; ++i) {
+        TMemoryStream bytes(pictures[size_t(i) % pictures.size()]);
+        auto icon = std::make_unique<TIcon>();
+        if (!icon->LoadFromStream(bytes))
+            return m;
+        library.Icons.AddIcon(QStringLiteral("I%1").arg(i), std::move(icon));
+    }
+    const QString whole = at + QStringLiteral("/whole%1.dll").arg(groups), cut = at + QStringLiteral("/cut%1.dll").arg(groups);
+    if (!library.Write32BitFile(whole) || !QFile::copy(whole, cut) || !QFile::resize(cut, QFileInfo(whole).size() - 77 * 1024))
+        return m;
+    m.whole = whole;
+    m.cut = cut;
+    m.bytes = QFileInfo(whole).size();
+    return m;
+}
+
+// A child that opens the module as File > Open reads it (TIconLibrary::LoadFromFile) and writes
+// the seconds it took, its peak resident set and, a line an item, each image's sides and depth, with a CRC-32 of the
+// picture it draws (colour rows and mask) when pixels is set: that draws every image, so the
+// timed runs leave it out.
+int OpenModuleChild(const QString& path, const QString& folder, bool pixels)
+{
+    const auto start = Clock::now();
+    TIconLibrary library;
+    library.LoadFromFile(path);
+    const double seconds = Seconds(start, Clock::now());
+    QByteArray lines;
+    for (int i = 0; i < library.GetCount(); ++i) {
+        for (const auto& image : library.GetIcon(i)->Images()) {
+            lines += QByteArray::number(image->GetWidth()) + 'x' + QByteArray::number(image->GetHeight()) + 'x' +
+                     QByteArray::number(image->GetBitsPerPixel());
+            if (pixels) {
+                TBitmap colour, mask;
+                image->Render(nullptr, &colour, 0, &mask);
+                uLong crc = crc32(0, nullptr, 0);
+                for (const TBitmap* b : {&colour, &mask})
+                    crc = crc32(crc, b->Bits(), uInt(b->BitsSize()));
+                lines += ' ' + QByteArray::number(qulonglong(crc), 16);
+            }
+            lines += ' ';
+        }
+        lines += '\n';
+    }
+    // The peak of this program alone: the one the parent learns of a child counts the parent's
+    // own resident set, which the child has until it starts the program.
+    QByteArray peak;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0);
+    QFile out(folder + QStringLiteral("/items")), time(folder + QStringLiteral("/seconds")),
+        scanned(folder + QStringLiteral("/scanned")), high(folder + QStringLiteral("/peak_kb"));
+    if (!out.open(QIODevice::WriteOnly) || !time.open(QIODevice::WriteOnly) || !scanned.open(QIODevice::WriteOnly) ||
+        !high.open(QIODevice::WriteOnly))
+        return 1;
+    out.write(lines);
+    time.write(QByteArray::number(seconds, 'f', 6));
+    scanned.write(library.RawScanFirst >= 0 ? "1" : "0");
+    high.write(peak);
+    return 0;
+}
+
+// The cut module's open (the raw scan) against the whole module's (the normal reader), each a
+// whole process, alternated; first both draw every picture and must give the same pictures, the
+// cut one's last, cut short, left out. Counters: each side's seconds (its read alone) and peak
+// resident set, their ratios (goal: the scan near the reader in time, its peak near the file's
+// size), and the scan's peak against the module's size.
+void BM_RawScanVsReader(benchmark::State& state)
+{
+    const int groups = glint::bench::Scale(int(state.range(0)), 12);
+    const TCutModule& module = CutModule(groups);
+    if (module.whole.isEmpty())
+        return state.SkipWithError("the module could not be written");
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> scanTimes, readerTimes;
+    long scanPeak = 0, readerPeak = 0;
+    const auto side = [&](const QString& path, std::vector<double>& times, long& peakKb) {
+        return [&, path, first = std::make_shared<bool>(true)](const QString& folder, bench::TChildUsage& usage) {
+            QStringList args{self, "--open-module", path, folder};
+            if (*first)
+                args << "pixels";
+            *first = false;
+            const bool pixels = args.size() == 5;
+            if (!bench::RunChild(args, usage))
+                return false;
+            times.push_back(FileBytes(folder + "/seconds").toDouble());
+            if (!pixels)
+                peakKb = std::max(peakKb, FileBytes(folder + "/peak_kb").toLong());
+            return true;
+        };
+    };
+    const bench::TNamedSide scan{side(module.cut, scanTimes, scanPeak), "the open of the cut module failed"};
+    const bench::TNamedSide reader{side(module.whole, readerTimes, readerPeak), "the open of the whole module failed"};
+    const auto same = [&](const QString& a, const QString& b) -> QString {
+        if (FileBytes(a + "/scanned") != "1" || FileBytes(b + "/scanned") != "0")
+            return QStringLiteral("the cut module was not scanned, or the whole one was");
+        QList<QByteArray> x = FileBytes(a + "/items").split('\n'), y = FileBytes(b + "/items").split('\n');
+        if (y.size() != groups + 1 || x.size() != groups)
+            return QStringLiteral("%1 items scanned and %2 read of %3 groups").arg(x.size() - 1).arg(y.size() - 1).arg(groups);
+        for (int i = 0; i + 1 < groups; ++i)
+            if (x[i] != y[i] || !x[i].contains("768x768x32 "))
+                return QStringLiteral("item %1 differs: %2 against %3").arg(i).arg(QString::fromLatin1(x[i]), QString::fromLatin1(y[i]));
+        return {};
+    };
+    bench::TChildUsage mine, theirs;
+    if (!bench::CompareThenTime(state, scan, reader, same, mine, theirs))
+        return;
+    const auto mean = [](const std::vector<double>& t) {
+        double sum = 0;
+        for (size_t i = 1; i < t.size(); ++i)
+            sum += t[i];
+        return t.size() > 1 ? sum / double(t.size() - 1) : 0;
+    };
+    const double ours = mean(scanTimes), theirsSeconds = mean(readerTimes);
+    state.counters["module_MB"] = double(module.bytes) / double(1 << 20);
+    state.counters["scan_s"] = ours;
+    state.counters["reader_s"] = theirsSeconds;
+    state.counters["scan_peak_MB"] = double(scanPeak) / 1024;
+    state.counters["reader_peak_MB"] = double(readerPeak) / 1024;
+    state.counters["time scan/reader"] = theirsSeconds > 0 ? ours / theirsSeconds : 0;
+    state.counters["peak scan/reader"] = readerPeak > 0 ? double(scanPeak) / double(readerPeak) : 0;
+    state.counters["peak scan/module"] = module.bytes > 0 ? double(scanPeak) * 1024 / double(module.bytes) : 0;
+}
+BENCHMARK(BM_RawScanVsReader)->Arg(1200)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(3));
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -636,6 +789,15 @@ int main(int argc, char** argv)
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--scan-ours") == 0)
         return OurScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0,
                             argc == 6 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("*.ico"));
+    // --make-cut-module FOLDER N: writes the module of N groups and its cut copy as
+    // FOLDER/wholeN.dll and FOLDER/cutN.dll, to open by hand.
+    if (argc == 4 && std::strcmp(argv[1], "--make-cut-module") == 0) {
+        const TCutModule& m = CutModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
+        std::printf("%s\n%s\n", qPrintable(m.whole), qPrintable(m.cut));
+        return m.whole.isEmpty() ? 1 : 0;
+    }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--open-module") == 0)
+        return OpenModuleChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argc == 5);
     if (argc == 5 && std::strcmp(argv[1], "--scan-peer") == 0)
         return PeerScanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::strcmp(argv[4], "dups") == 0);
     return glint::bench::RunBenchmarks(argc, argv);

@@ -23,8 +23,12 @@
 // such a client, and a side whose window it took for such a client is launched once more on a
 // new openbox (counter wm_restarts).
 // BM_LibraryOpenRealGroupsOffscreen is the 5,000-group row on Qt's offscreen platform.
+// BM_ManyModulesFromCommandLine opens 20 and 2,000 copies of a one-group module from the command
+// line: what each file costs at 2,000 against at 20.
 // BM_LibraryStopAnswer times the window's answer to Esc during a 5,000-group module's read,
 // BM_LibraryStopAnswerRawScan during the raw scan of a 265 MB module of 1,200 large PNG pictures.
+// BM_LibrarySaveIccInProgram times Save As .icc of a 5,000-group module's library in the program,
+// from the Save dialog's Return to the file in place, beside cp and fsync of the same bytes.
 // BM_StartupOursVsKolourPaint starts the program and KolourPaint (kolourpaint on PATH) on the
 // same 48-pixel 32-bit icon (a round shape with soft edges and, inside it, a square of one exact
 // colour that neither program's chrome uses), on the same X server with its window manager,
@@ -40,7 +44,9 @@
 // each 100% view of the icon). The row is registered only where kolourpaint is installed (it is
 // not among the project's packages); elsewhere the benchmark says so in one line and runs
 // without it.
+#include "bench/cp_sync.h"
 #include "bench/icon_dll.h"
+#include "bench/large_pictures.h"
 #include "bench/module_icons.h"
 #include "bench/real_icons.h"
 #include "bench/smoke.h"
@@ -50,8 +56,10 @@
 #include "bench/x_server.h"
 #include "tests/support/ScanOnlyModule.h"
 #include "iconformats/icon.h"
+#include "iconformats/iconcollection.h"
 #include "iconformats/iconimage.h"
 #include "iconformats/iconlibrary.h"
+#include "iconformats/modulepieces.h"
 #include "platform/streams.h"
 
 #include <QCoreApplication>
@@ -77,6 +85,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,11 +284,14 @@ bool Start(TChild& child, const std::vector<std::string>& args, const std::strin
     return true;
 }
 
-// The same for program with the file.
-bool Start(TChild& child, const char* program, const QString& file, const std::string& mode, bool offscreen,
+// The same for program with the files.
+bool Start(TChild& child, const char* program, const QStringList& files, const std::string& mode, bool offscreen,
            int core = -1)
 {
-    return Start(child, {program, QFile::encodeName(file).toStdString()}, mode, offscreen, core);
+    std::vector<std::string> args{program};
+    for (const QString& file : files)
+        args.push_back(QFile::encodeName(file).toStdString());
+    return Start(child, args, mode, offscreen, core);
 }
 
 // The child's next line, without its end; empty when it says nothing more within five minutes
@@ -408,21 +420,22 @@ double Finish(TChild& child, bool kill, double* cpuMs = nullptr)
     return double(usage.ru_maxrss);
 }
 
-// Starts program with the file, reads its first line; the time from the spawn to that line.
+// Starts program with the files, reads its first line; the time from the spawn to that line.
 // With firstPaint the program reports a library window's first frame instead of its filled grid;
 // with offscreen it runs on Qt's offscreen platform.
 // A launch whose window openbox took for another's is started again once, on a new openbox.
-TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false, bool again = true)
+TRun Launch(const char* program, const QStringList& files, bool firstPaint = false, bool offscreen = false,
+            bool again = true)
 {
     TRun run;
     TChild child;
-    if (!Start(child, program, file, firstPaint ? "first" : "1", offscreen)) return run;
+    if (!Start(child, program, files, firstPaint ? "first" : "1", offscreen)) return run;
     bool lost = false;
     const std::string text = NextLine(child, offscreen ? nullptr : &lost, &run.anonKb);
     if (lost) {
         Finish(child, true);
         RestartManager("openbox took a new window of " + std::string(program) + " for an earlier one of its id");
-        if (again) return Launch(program, file, firstPaint, offscreen, false);
+        if (again) return Launch(program, files, firstPaint, offscreen, false);
         run.line = "openbox took its window for an earlier one of its id twice";
         return run;
     }
@@ -433,6 +446,11 @@ TRun Launch(const char* program, const QString& file, bool firstPaint = false, b
     run.ok = text.rfind("shown ", 0) == 0;
     run.line = run.ok ? text.substr(6) : silent.empty() ? text : silent;
     return run;
+}
+
+TRun Launch(const char* program, const QString& file, bool firstPaint = false, bool offscreen = false)
+{
+    return Launch(program, QStringList{file}, firstPaint, offscreen);
 }
 
 double Median(std::vector<double> v)
@@ -581,32 +599,11 @@ QString RawScanModule(int icons, QString folder = {})
     QString& result = made[icons];
     if (QFileInfo(path).isFile())
         return result = path;
-    constexpr int kSide = 768, kPictures = 8;
     // Each picture is packed once: the icons take its PNG bytes as they are.
-    std::vector<QByteArray> pictures;
-    uint32_t seed = 0x9E3779B9u;
-    for (int k = 0; k < kPictures; ++k) {
-        TBitmap picture(kSide, kSide, pf32bit);
-        for (int y = 0; y < kSide; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
-            for (int x = 0; x < kSide; ++x) {
-                seed ^= seed << 13;
-                seed ^= seed >> 17;
-                seed ^= seed << 5;
-                row[x] = 0xFF000000u | uint32_t((x + 97 * k) * 255 / (kSide + 97 * kPictures)) << 16 |
-                         uint32_t(y * 255 / kSide) << 8 | uint32_t(32 * k) | (seed >> 31);
-            }
-        }
-        TIcon icon;
-        icon.Images().AddBitmap(picture, nullptr);
-        icon.Images()[0]->Packed = true;
-        TMemoryStream bytes;
-        icon.SaveToStream(bytes);
-        pictures.push_back(bytes.Bytes());
-    }
+    const std::vector<QByteArray> pictures = bench::LargePngIcons(8);
     TIconLibrary library;
     for (int i = 0; i < icons; ++i) {
-        TMemoryStream bytes(pictures[size_t(i % kPictures)]);
+        TMemoryStream bytes(pictures[i % pictures.size()]);
         auto icon = std::make_unique<TIcon>();
         if (!icon->LoadFromStream(bytes))
             return result;
@@ -745,6 +742,76 @@ BENCHMARK(BM_LibraryOpenThemeGroups)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(glint::bench::Iters(5));
 
+// Many modules from the command line: the program started on N copies of a module of one real
+// icon group (files of their own, as a user's copies are) until every file has its document and
+// the last one's grid is painted, for N = 20 and 2,000 (4 and 40 in a smoke run), beside the
+// program started on one copy; the three take turns going first. A file's cost is what it adds to
+// the start on one copy: (median on N files - median on one) / (N - 1), in time and in CPU time
+// (user and system of every thread). Counters: each file's cost at 2,000 against at 20 (goal:
+// 1.0, a file costs the same however many are open; the time's ratio is the noisier, its part
+// at 20 files being small beside the start), the medians, and the peak resident memory on 2,000.
+void BM_ManyModulesFromCommandLine(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const QString module = RealModule(1, 32);
+    if (module.isEmpty()) return state.SkipWithError("the module could not be built (mingw-w64 i686, python3-pil)");
+    const int few = glint::bench::Scale(20, 4), many = glint::bench::Scale(2000, 40);
+    const QString folder = Setup().dir.filePath(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= many; ++i) {
+        const QString copy = folder + QStringLiteral("/copy%1.dll").arg(i);
+        if (!QFileInfo(copy).isFile() && !QFile::copy(module, copy))
+            return state.SkipWithError(("the module could not be copied to " + copy.toStdString()).c_str());
+        files << copy;
+    }
+    const QStringList counts[] = {files.mid(0, 1), files.mid(0, few), files};
+    const auto expected = [](qsizetype n) {
+        return "library items=1" + (n > 1 ? " documents=" + std::to_string(n) : std::string());
+    };
+    for (const QStringList& named : counts)
+        if (const TRun r = Launch(Program(), named); r.line != expected(named.size()))
+            return state.SkipWithError(("the program on " + std::to_string(named.size()) + " files showed " + r.line +
+                                        ", not " + expected(named.size()))
+                                           .c_str());
+    const int restarts = managerRestarts;
+    std::vector<double> ms[3], cpu[3], peak;
+    int lead = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int side = (lead + k) % 3;
+            const TRun r = Launch(Program(), counts[side]);
+            if (!r.ok) return state.SkipWithError(("the program did not report: " + r.line).c_str());
+            ms[side].push_back(r.ms);
+            cpu[side].push_back(r.cpuMs);
+            if (side == 2) peak.push_back(r.peakKb);
+        }
+        lead = (lead + 1) % 3;
+    }
+    // What each file beyond the first adds.
+    const auto perFile = [&](const std::vector<double>* v, int side) {
+        return (Median(v[side]) - Median(v[0])) / double(counts[side].size() - 1);
+    };
+    state.counters["files_few"] = double(few);
+    state.counters["files_many"] = double(many);
+    state.counters["one_file_ms"] = Median(ms[0]);
+    state.counters["few_files_ms"] = Median(ms[1]);
+    state.counters["many_files_ms"] = Median(ms[2]);
+    state.counters["one_file_cpu_ms"] = Median(cpu[0]);
+    state.counters["few_files_cpu_ms"] = Median(cpu[1]);
+    state.counters["many_files_cpu_ms"] = Median(cpu[2]);
+    const double fewMs = perFile(ms, 1), manyMs = perFile(ms, 2), fewCpu = perFile(cpu, 1), manyCpu = perFile(cpu, 2);
+    state.counters["ms_per_file_few"] = fewMs;
+    state.counters["ms_per_file_many"] = manyMs;
+    state.counters["per_file_many/few"] = fewMs > 0 ? manyMs / fewMs : 0;
+    state.counters["cpu_ms_per_file_few"] = fewCpu;
+    state.counters["cpu_ms_per_file_many"] = manyCpu;
+    state.counters["cpu_per_file_many/few"] = fewCpu > 0 ? manyCpu / fewCpu : 0;
+    state.counters["many_files_peak_kb"] = Median(peak);
+    state.counters["wm_restarts"] = managerRestarts - restarts;
+}
+BENCHMARK(BM_ManyModulesFromCommandLine)->Unit(benchmark::kMillisecond)->Iterations(glint::bench::Iters(5));
+
 // File > Open of a large module: a module of N real groups (32 bits) padded with a hole to 1.2 GB
 // (120 MB in a smoke run; a module that large costs no disk) against its original, and a copy
 // padded to 2.6 GB (260 MB) opened under an address-space limit of 2,000,000 kB (ulimit -v; not
@@ -802,27 +869,32 @@ std::string ActiveWindowOf(pid_t pid, const std::string& besides = {},
     return {};
 }
 
-// The children's environment with a home of its own whose settings start the program with no
-// window in it (no welcome window, no new icon): for File > Open from an empty program.
+// The children's environment with a home of its own (folder under the run's) whose settings file
+// holds config.
+std::vector<std::string> HomeEnvironment(const QString& folder, const QByteArray& config)
+{
+    const QString home = Setup().dir.filePath(folder);
+    const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
+    QDir().mkpath(settings);
+    for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
+    if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
+        ini.write(config);
+    const std::string h = QFile::encodeName(home).toStdString();
+    std::vector<std::string> out;
+    for (const std::string& e : Setup().env) {
+        const std::string key = e.substr(0, e.find('='));
+        out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
+                      : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
+                      : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
+    }
+    return out;
+}
+
+// Settings that start the program with no window in it (no welcome window, no new icon): for
+// File > Open from an empty program.
 std::vector<std::string>& EmptyStartEnvironment()
 {
-    static std::vector<std::string> env = [] {
-        const QString home = Setup().dir.filePath(QStringLiteral("home-empty"));
-        const QString settings = home + QStringLiteral("/config/Brightvale/Glintmark");
-        QDir().mkpath(settings);
-        for (const char* sub : {"data", "cache"}) QDir().mkpath(home + u'/' + QLatin1String(sub));
-        if (QFile ini(settings + QStringLiteral("/config.ini")); ini.open(QIODevice::WriteOnly))
-            ini.write("[Cfg]\nWelcome=0\nCreateAtStartup=0\n");
-        const std::string h = QFile::encodeName(home).toStdString();
-        std::vector<std::string> out;
-        for (const std::string& e : Setup().env) {
-            const std::string key = e.substr(0, e.find('='));
-            out.push_back(key == "HOME" ? "HOME=" + h : key == "XDG_CONFIG_HOME" ? "XDG_CONFIG_HOME=" + h + "/config"
-                          : key == "XDG_DATA_HOME" ? "XDG_DATA_HOME=" + h + "/data"
-                          : key == "XDG_CACHE_HOME" ? "XDG_CACHE_HOME=" + h + "/cache" : e);
-        }
-        return out;
-    }();
+    static std::vector<std::string> env = HomeEnvironment(QStringLiteral("home-empty"), "[Cfg]\nWelcome=0\nCreateAtStartup=0\n");
     return env;
 }
 
@@ -956,15 +1028,16 @@ BENCHMARK(BM_FileOpenPaddedModule)
 
 // Stop while a module of 5,000 real groups is read: the program reports its first frame holding
 // items while it reads, the benchmark presses Esc through the X server (xdotool, as a keyboard
-// does) and the program reports when its window has painted without the Stop button and is back
-// in its event loop. Counters: the milliseconds from the key sent (xdotool ended) to that report,
+// does; started and connected before the program, so that the key goes the moment the frame is
+// reported) and the program reports when its window has painted without the Stop button and is back
+// in its event loop. Counters: the milliseconds from the key handed to xdotool to that report,
 // their median, 95th percentile and slowest (answer_ms, answer_p95_ms, answer_max_ms; goal: p95 at
 // most 200, none over 400), the same inside the program from the key's arrival (in_program_ms,
 // in_program_p95_ms, in_program_max_ms), and the items kept against the items shown when Esc went
 // (every item read is kept). busy_core:1 runs the program on one core beside a busy loop on that
-// core. GLINT_BENCH_STOPS=N sets the Stops per row (5 by default, 1 in a smoke run). The read now
-// and then ends before the key comes: such runs are counted (read_before_esc), not timed, and
-// stops counts the Stops timed.
+// core. GLINT_BENCH_STOPS=N sets the Stops per row (5 by default, 1 in a smoke run). The read,
+// some tens of milliseconds, often ends before the key comes: such runs are counted
+// (read_before_esc), not timed, and stops counts the Stops timed.
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -1011,32 +1084,71 @@ void StopAnswer(benchmark::State& state, const QString& module, int groups, bool
     int endedFirst = 0;
     std::string failure;
     for (auto _ : state) {
+        // xdotool started first, connected to the X server, waiting for its script on its
+        // standard input: the key goes as soon as the first frame is reported, not after a
+        // program's start.
+        pid_t sender = -1;
+        int script = -1;
+        {
+            int in[2];
+            if (pipe(in) == 0) {
+                posix_spawn_file_actions_t actions;
+                posix_spawn_file_actions_init(&actions);
+                posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+                posix_spawn_file_actions_addclose(&actions, in[1]);
+                const char* keys[] = {"xdotool", "-", nullptr};
+                if (posix_spawnp(&sender, keys[0], &actions, nullptr, const_cast<char**>(keys), envp.data()) != 0)
+                    sender = -1;
+                posix_spawn_file_actions_destroy(&actions);
+                close(in[0]);
+                script = in[1];
+            }
+        }
+        // send hands xdotool the key (or nothing), endSender waits for its end (handing it the
+        // key or nothing first where send was not called).
+        bool sent = true;
+        const auto send = [&](bool key) {
+            sent = !key || (script >= 0 && write(script, "key Escape\n", 11) == 11);
+            if (script >= 0)
+                close(std::exchange(script, -1));
+        };
+        const auto endSender = [&](bool key) {
+            if (script >= 0)
+                send(key);
+            int status = 0;
+            const bool ran = sender > 0 && waitpid(sender, &status, 0) == sender && WIFEXITED(status) &&
+                             WEXITSTATUS(status) == 0;
+            if (!sent || !ran)
+                sender = -1;
+        };
         TChild child;
-        if (!Start(child, Program(), module, "stop", false, core)) {
+        if (!Start(child, Program(), QStringList{module}, "stop", false, core)) {
+            endSender(false);
             failure = "the program did not start";
             break;
         }
         const std::string reading = NextLine(child);
-        // A smoke run's small module may be read whole before the first frame on a busy machine.
-        if (glint::bench::Smoke() && reading.rfind("shown library read items=", 0) == 0) {
+        // The module may be read whole before the first frame: nothing to stop then.
+        if (reading.rfind("shown library read items=", 0) == 0) {
+            endSender(false);
             Finish(child, false);
+            ++endedFirst;
             continue;
         }
         if (reading.rfind("shown library reading items=", 0) != 0) {
+            endSender(false);
             const std::string where = reading.empty() ? " (" + WindowsOf(child.pid) + ")" : std::string();
             Finish(child, true);
             failure = "the program did not report its grid while reading: " + reading + where;
             break;
         }
-        const char* key[] = {"xdotool", "key", "Escape", nullptr};
-        pid_t sender = -1;
-        int status = 0;
-        if (posix_spawnp(&sender, key[0], nullptr, nullptr, const_cast<char**>(key), envp.data()) == 0)
-            waitpid(sender, &status, 0);
-        // The key is with the X server once xdotool has ended (it syncs before it exits).
+        // Timed from the key handed to xdotool: its way to the X server is part of the answer.
+        // (xdotool ends some time after the key went, often after the answer.)
         const auto esc = std::chrono::steady_clock::now();
+        send(true);
         const std::string stopped = NextLine(child);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - esc).count();
+        endSender(true);
         // Silent: ended (how), or still running after the ceiling (where its windows stand).
         std::string silence;
         bool ended = false;
@@ -1059,8 +1171,8 @@ void StopAnswer(benchmark::State& state, const QString& module, int groups, bool
             break;
         }
         const int before = std::atoi(reading.c_str() + std::strlen("shown library reading items="));
-        // The read may end before the key comes (a smoke run's small module; the 5,000 groups now
-        // and then): nothing to stop then.
+        // The read may end before the key comes (a smoke run's small module; the 5,000 groups,
+        // read in some tens of milliseconds, often): nothing to stop then.
         if (items >= groups) {
             ++endedFirst;
             continue;
@@ -1130,6 +1242,181 @@ BENCHMARK(BM_LibraryStopAnswerRawScan)
     ->ArgName("busy_core")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(Stops());
+
+// Save As .icc on the program's own road: the program started on a module of N real groups
+// (32-bit) as a user starts it, its grid shown (GLINT_REPORT_SHOWN=stay: it reports and goes on
+// running), a second given as a user takes; then through the X server (xdotool) the key the
+// user's settings give Save As (Ctrl+Shift+S in this run's home), the target's path typed into the
+// Save dialog and Return. Timed from Return sent to the file's name showing in its folder (the
+// program syncs the file, then renames it into place: its last sync is behind it), beside cp of
+// the file it wrote plus an fsync of the copy, in the same iterations. Before timing the file read
+// back must hold every group's images byte for byte. Counters: both sides' medians and icc/cp
+// (goal: at most 1.5), the MB written, and how far the save raised the program's peak resident
+// memory (peak_rise_kb, VmHWM after the save less before it).
+
+// Settings that give Save As the key Ctrl+Shift+S (Windows virtual key 'S' with Ctrl, 0x4000, and
+// Shift, 0x2000) and show no welcome window.
+std::vector<std::string>& SaveAsKeyEnvironment()
+{
+    static std::vector<std::string> env =
+        HomeEnvironment(QStringLiteral("home-saveas"), "[Cfg]\nWelcome=0\n[Hotkeys]\nModifiedHotkeys=1\naFileSaveAs=24659\n");
+    return env;
+}
+
+// Waits until name shows in folder (watch: an inotify descriptor watching it for names moved in
+// or made), at most a minute; whether it came.
+bool WaitForName(int watch, const QString& folder, const QString& name)
+{
+    const QString path = folder + u'/' + name;
+    const QByteArray wanted = QFile::encodeName(name);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         std::chrono::steady_clock::now() < until;) {
+        if (QFileInfo::exists(path))
+            return true;
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (e->len > 0 && wanted == e->name)
+                return true;
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    }
+    return QFileInfo::exists(path);
+}
+
+// Empty when the collection holds the module's groups in order, each image's bytes the module's.
+std::string SameAsModule(const QString& module, const QString& icc)
+{
+    try {
+        const std::unique_ptr<TModuleGroups> groups = ReadModuleGroups(module);
+        TIconLibrary collection;
+        TLibrarySources sources;
+        OpenIconCollection(icc, collection.Icons, sources);
+        if (collection.GetCount() != groups->Count())
+            return std::to_string(collection.GetCount()) + " items against the module's " + std::to_string(groups->Count());
+        for (int i = 0; i < groups->Count(); ++i) {
+            const std::unique_ptr<TIcon> item = groups->Item(i);
+            const TIcon& saved = *collection.GetIcon(i);
+            if (saved.Images().Count() != item->Images().Count())
+                return "item " + std::to_string(i) + " holds " + std::to_string(saved.Images().Count()) + " images against " +
+                       std::to_string(item->Images().Count());
+            for (int k = 0; k < item->Images().Count(); ++k)
+                if (saved.Images()[k]->HeldData() != item->Images()[k]->HeldData())
+                    return "item " + std::to_string(i) + ", image " + std::to_string(k) + " differs";
+        }
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// One Save As of the program on module into target through the X server; the milliseconds from
+// Return to target's name showing, and the peak resident kB before and after. Empty error when
+// it went so.
+struct TSaveRun {
+    double ms = 0, peakBeforeKb = 0, peakAfterKb = 0;
+    std::string error;
+};
+
+TSaveRun SaveAsInProgram(const QString& module, const QString& target, int watch)
+{
+    TSaveRun run;
+    TChild child;
+    if (!Start(child, {Program(), QFile::encodeName(module).toStdString()}, "stay", false, -1, &SaveAsKeyEnvironment())) {
+        run.error = "the program did not start";
+        return run;
+    }
+    const std::string shown = NextLine(child);
+    const std::string main = shown.rfind("shown library items=", 0) == 0 ? ActiveWindowOf(child.pid) : std::string();
+    std::string dialog;
+    if (main.empty()) {
+        run.error = "the program did not show the library (" + (shown.empty() ? WindowsOf(child.pid) : shown) + ")";
+    } else {
+        // As a user takes before saving: the program's work after its first frame is over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        run.peakBeforeKb = StatusKb(child.pid, "VmHWM:");
+        for (int tries = 0; tries < 12 && dialog.empty(); ++tries)
+            if (!XdoTool({"key", "ctrl+shift+s"})) break;
+            else dialog = ActiveWindowOf(child.pid, main, std::chrono::seconds(5));
+        if (dialog.empty()) run.error = "Ctrl+Shift+S showed no Save dialog";
+    }
+    if (run.error.empty() && (!XdoTool({"key", "ctrl+a"}) || !XdoTool({"type", QFile::encodeName(target).toStdString()})))
+        run.error = "xdotool could not type the path (package xdotool)";
+    if (run.error.empty()) {
+        const QFileInfo file(target);
+        const bool returned = XdoTool({"key", "Return"}).has_value();
+        // The key is with the X server once xdotool has ended (it syncs before it exits).
+        const auto sent = std::chrono::steady_clock::now();
+        if (!returned)
+            run.error = "xdotool could not press Return";
+        else if (!WaitForName(watch, file.absolutePath(), file.fileName()))
+            run.error = "the program wrote no file within a minute (" + WindowsOf(child.pid) + ")";
+        run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+        run.peakAfterKb = StatusKb(child.pid, "VmHWM:");
+    }
+    Finish(child, true);
+    return run;
+}
+
+void BM_LibrarySaveIccInProgram(benchmark::State& state)
+{
+    if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
+    const int groups = glint::bench::Scale(int(state.range(0)), std::max(3, int(state.range(0)) / 100));
+    const QString module = RealModule(groups, 32);
+    if (module.isEmpty()) return state.SkipWithError("the module could not be built (mingw-w64 i686, python3-pil)");
+    QTemporaryDir out;
+    const QString icc = out.filePath(QStringLiteral("saved.icc")), copy = out.filePath(QStringLiteral("copy.icc"));
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(out.path()).constData(), IN_MOVED_TO | IN_CREATE) < 0)
+        return state.SkipWithError("the folder cannot be watched (inotify)");
+    const auto clear = [&] {
+        QFile::remove(icc);
+        QFile::remove(copy);
+    };
+    const auto fail = [&](const std::string& why) {
+        close(watch);
+        state.SkipWithError(why.c_str());
+    };
+    {
+        const TSaveRun first = SaveAsInProgram(module, icc, watch);
+        if (!first.error.empty()) return fail(first.error);
+        if (const std::string differs = SameAsModule(module, icc); !differs.empty())
+            return fail("the .icc read back differs from the module: " + differs);
+        if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
+    }
+    const double megabytes = double(QFileInfo(icc).size()) / (1 << 20);
+    const int restarts = managerRestarts;
+    std::vector<double> saves, cps, rises;
+    for (auto _ : state) {
+        clear();
+        const TSaveRun run = SaveAsInProgram(module, icc, watch);
+        if (!run.error.empty()) return fail(run.error);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
+        cps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        saves.push_back(run.ms);
+        rises.push_back(run.peakAfterKb - run.peakBeforeKb);
+    }
+    clear();
+    close(watch);
+    state.counters["groups"] = groups;
+    state.counters["MB"] = megabytes;
+    const double a = Median(saves), b = Median(cps);
+    state.counters["icc_ms"] = a;
+    state.counters["cp_ms"] = b;
+    state.counters["icc/cp"] = b > 0 ? a / b : 0;
+    state.counters["peak_rise_kb"] = Median(rises);
+    state.counters["wm_restarts"] = managerRestarts - restarts;
+}
+BENCHMARK(BM_LibrarySaveIccInProgram)
+    ->Arg(5000)
+    ->ArgName("groups")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(glint::bench::Iters(5));
 
 // KolourPaint beside the program, both judged by what the X server shows.
 

@@ -7,6 +7,8 @@
 // handled every event queued for it before the call (it answers a _NET_REQUEST_FRAME_EXTENTS on
 // a window of ours in turn with the rest); after that, a listed client whose window is gone or
 // outside any frame is one it lost track of.
+#include "tests/support/ManagerProbe.h"
+
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/types.h>
@@ -36,18 +39,15 @@ public:
         for (int i = 0; i < number && it.rem; ++i)
             xcb_screen_next(&it);
         root_ = it.data->root;
-        clientList_ = Atom("_NET_CLIENT_LIST");
-        wmPid_ = Atom("_NET_WM_PID");
-        request_ = Atom("_NET_REQUEST_FRAME_EXTENTS");
-        extents_ = Atom("_NET_FRAME_EXTENTS");
-        // Never mapped: only the manager's answers come to it.
-        probe_ = xcb_generate_id(c_);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, probe_, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(c_);
+        clientList_ = test::InternAtom(c_, "_NET_CLIENT_LIST");
+        wmPid_ = test::InternAtom(c_, "_NET_WM_PID");
+        probe_ = std::make_unique<test::TManagerProbe>(c_, root_);
     }
-    ~TManagerWatch() { xcb_disconnect(c_); }
+    ~TManagerWatch()
+    {
+        probe_.reset();
+        xcb_disconnect(c_);
+    }
     TManagerWatch(const TManagerWatch&) = delete;
     TManagerWatch& operator=(const TManagerWatch&) = delete;
 
@@ -57,21 +57,11 @@ public:
     {
         if (!error.empty())
             return false;
-        xcb_delete_property(c_, probe_, extents_);
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = probe_;
-        m.type = request_;
-        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
+        probe_->Ask();
         const auto until = std::chrono::steady_clock::now() + ceiling;
         for (;;) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
-                const bool answered = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
-                                      reinterpret_cast<xcb_property_notify_event_t*>(e)->atom == extents_ &&
-                                      reinterpret_cast<xcb_property_notify_event_t*>(e)->state == XCB_PROPERTY_NEW_VALUE;
+                const bool answered = probe_->IsAnswer(e);
                 std::free(e);
                 if (answered)
                     return true;
@@ -135,14 +125,6 @@ public:
     std::string error;
 
 private:
-    xcb_atom_t Atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    }
-
     // The property's 32-bit values; empty when it is not set or the window is gone.
     std::vector<uint32_t> Values(xcb_window_t w, xcb_atom_t property)
     {
@@ -158,8 +140,10 @@ private:
     }
 
     xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = 0, probe_ = 0;
-    xcb_atom_t clientList_ = 0, wmPid_ = 0, request_ = 0, extents_ = 0;
+    xcb_window_t root_ = 0;
+    xcb_atom_t clientList_ = 0, wmPid_ = 0;
+    // Never mapped: only the manager's answers come to it.
+    std::unique_ptr<test::TManagerProbe> probe_;
 };
 
 } // namespace glint::bench

@@ -14,6 +14,7 @@
 #include "platform/paintcanvas.h"
 #include "platform/graphic.h"
 #include "appbase/appexception.h"
+#include "appbase/filedialog.h"
 #include "appbase/services.h"
 #include "appbase/model/settings.h"
 
@@ -198,6 +199,13 @@ TColor TOpenPalDialog::PanelColor() const
     return FromQColor(c);
 }
 
+void TOpenPalDialog::accept()
+{
+    if (TellTakesOneFile(*this))
+        return;
+    QFileDialog::accept();
+}
+
 bool TOpenPalDialog::Execute(const TDialogRunner& runner)
 {
     if (!InitialDir.isEmpty())
@@ -223,7 +231,7 @@ void TOpenPalDialog::ClearPreview()
 
 bool TOpenPalDialog::PreviewPicture(const QString& fileName)
 {
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(fileName).suffix());
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(QFileInfo(fileName).suffix());
     if (!graphic)
         return false;
     graphic->LoadFromFile(fileName);

@@ -55,6 +55,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The open dialog takes one file: given several names it says so and stays.
+    void accept() override;
 
 private:
     void ClearPreview();

@@ -255,9 +255,7 @@ void TOpenIcoDialog::RunPendingPreview()
         try {
             PreviewFile(path);
         } catch (const Exception& e) {
-            if (e.Message().contains(QFileInfo(path).fileName()))
-                throw;
-            throw Exception(MessageAboutFile(e.Message(), path));
+            RethrowNamingFile(e, path);
         }
     } catch (...) {
         HandleCurrentException();

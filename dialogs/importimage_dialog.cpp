@@ -71,7 +71,7 @@ void LoadClipboardVector(TBitmap& picture)
 void LoadPlatformPicture(const QString& path, TBitmap& picture)
 {
     TBitmap image;
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(path).suffix());
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(QFileInfo(path).suffix());
     if (graphic) {
         graphic->LoadFromFile(path);
         if (!GraphicToBitmap(*graphic, image))

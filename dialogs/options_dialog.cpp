@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "foundation/systeminfo.h"
 #include "appbase/appexception.h"
+#include "appbase/filedialog.h"
 #include "appbase/model/hotkeys.h"
 #include "appbase/model/commandstate.h"
 #include "dialogs/confirm_dialog.h"
@@ -139,11 +140,13 @@ TOptionsDialog::TOptionsDialog(TGeneralSettings& settings, QWidget* parent)
             ui->edScanMask->setText(masks);
     }));
     connect(ui->btOpenToolBar, &QPushButton::clicked, this, Guard([this] {
-        QFileDialog dialog(this, QString(), QFileInfo(ExpandAppPath(FileCustomToolbar)).path());
-        dialog.setNameFilters(OpenNameFilters(olImageStrip));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (ExecDialog(dialog, QuestionRunner) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            FileCustomToolbar = MakeAppRelativePath(dialog.selectedFiles().first());
+        // The program's open dialog of one file, which tells what it is given beyond one file.
+        TFileDialogBase dialog(this, false);
+        dialog.InitialDir = QFileInfo(ExpandAppPath(FileCustomToolbar)).path();
+        dialog.Filter = OpenFilterText(olImageStrip);
+        dialog.Runner = QuestionRunner;
+        if (dialog.Execute() && !dialog.FileName.isEmpty())
+            FileCustomToolbar = MakeAppRelativePath(dialog.FileName);
     }));
     for (const char* key : UncapturedKeys)
         ui->cbhk->addItem(QKeySequence(QLatin1String(key)).toString(QKeySequence::PortableText));

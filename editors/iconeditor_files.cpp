@@ -100,11 +100,17 @@ void TIconEditorWindow::Open(const QString& fileName, int kind, int& result, int
 
 void TEditorFiles::OpenFromLibrary(TEditorLibraryLink* link, int index)
 {
+    link->ItemTakenByEditor();
     document_.LibraryLink = link;
     document_.LibraryItem = link->LibraryItems().GetIcon(index);
     document_.ShowNoImage();
     document_.SetCurrentIndex(-1);
     document_.Project().Assign(*document_.LibraryItem);
+    // The editor keeps copies of its own: a later change of the library's file leaves them as
+    // they were read. The library looks at its file after this copy.
+    TIconImageList& images = document_.Project().Icon().Images();
+    for (int k = 0; k < images.Count(); ++k)
+        images[k]->OwnFileBytes();
     UpdateLibraryCaption(index);
     window_.ReturnWindow = link->LibraryWindow();
     document_.ImagesReplaced();

@@ -310,7 +310,7 @@ TFileMappingStream::TFileMappingStream(const QString& path)
         return;
     opened_ = true;
     if (size > 0)
-        data_ = MapFileBytes(fd, size);
+        data_ = MapFileBytes(fd, size, size);
     mapped_ = !data_.isNull();
     if (data_.isNull() && size > 0) {
         // No mapping to be had: the file read as it is now.
@@ -326,15 +326,22 @@ bool TFileMappingStream::Lost() const
     return mapped_ && !MappedBytesIntact(data_.constData(), data_.size());
 }
 
+QString TFileMappingStream::LostMessage() const
+{
+    return MappedBytesMetCut(data_.constData())
+               ? QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path_)
+               : QStringLiteral("Cannot read file \"%1\": it was changed by another program while it was read").arg(path_);
+}
+
 int64_t TFileMappingStream::Read(void* buffer, int64_t count)
 {
     if (count <= 0 || pos_ >= data_.size())
         return 0;
     const int64_t n = std::min<int64_t>(count, data_.size() - pos_);
     std::memcpy(buffer, data_.constData() + pos_, size_t(n));
-    // Zeros laid over a cut are not the file's bytes.
+    // Zeros laid over a cut, or another file's bytes, are not the file's.
     if (mapped_ && MappedBytesLost(data_.constData() + pos_, n))
-        throw EReadError(QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path_));
+        throw EReadError(LostMessage());
     pos_ += n;
     return n;
 }

@@ -39,9 +39,12 @@ public:
     bool Opened() const { return opened_; }
     // Whether the bytes are mapped from the file rather than read.
     bool Mapped() const { return mapped_; }
-    // Whether some of the bytes were lost to a cut of the file since the open (they read as
-    // zeros): what was read of them is not the file's.
+    // Whether the file changed since the open (any difference in its stamp, a cut included):
+    // what was read of it is not the file's.
     bool Lost() const;
+    // What a reader that met Lost says: the file cut short while it was read (a read met the
+    // cut) or changed by another program.
+    QString LostMessage() const;
 
     // While one lives on the thread, streams of its path (the same text) take the bytes it read
     // instead of reading the file again: for a dispatch that looks into a file before the file's

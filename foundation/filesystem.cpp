@@ -464,8 +464,24 @@ void ListSubfolders(QStringList& list, const QString& folder)
             list.append(base + sub + u'/');
 }
 
+namespace {
+
+// The path's last name when cleaning the path keeps it (not empty, "." or ".."); empty otherwise.
+QStringView KeptLastName(const QString& path)
+{
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name == u"." || name == u".." ? QStringView() : name;
+}
+
+} // namespace
+
 bool SameFilePath(const QString& a, const QString& b)
 {
+    // Last names that differ beyond letter case name two files: looked at first, they spare making
+    // both paths absolute when one path is compared with many (every open document).
+    const QStringView lastA = KeptLastName(a), lastB = KeptLastName(b);
+    if (!lastA.isEmpty() && !lastB.isEmpty() && lastA.compare(lastB, Qt::CaseInsensitive) != 0)
+        return false;
     const QString x = QDir::cleanPath(QFileInfo(a).absoluteFilePath());
     const QString y = QDir::cleanPath(QFileInfo(b).absoluteFilePath());
     if (x == y)

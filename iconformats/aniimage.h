@@ -3,6 +3,7 @@
 // transparency mask, a frame's picture replaced while its timing stays, the GIF of an animated
 // cursor or of an animation project, and the picture class registered for "ANI".
 #include "iconformats/gifimage.h"
+#include <climits>
 
 namespace glint {
 
@@ -36,11 +37,15 @@ public:
     int FrameCount = 0;  // frames of the last cursor read
     int BitDepth = 0;    // of the first image of frame 0; 0 without frames
     const TColor Background;
+    // Frames made at most by a read: a caller that shows the first frame alone (a still picture)
+    // makes no other. The screen keeps the size every step's image gives it.
+    int MostFrames = INT_MAX;
 };
 
 // One frame per step of the cursor's sequence (a step whose frame has no image adds none), the
-// rates in jiffies as hundredths, the title and artist as comments of the first frame.
-void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background);
+// rates in jiffies as hundredths, the title and artist as comments of the first frame. Only the
+// first most frames are made; the logical screen holds the image of every step all the same.
+void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background, int most = INT_MAX);
 // The same over the project's images and rates (rates kept as they are unless the unit is 60).
 void BuildAniPreviewGif(const TAniProject& project, TGIFImage& gif, TColor background);
 

@@ -57,9 +57,8 @@ void AddTexts(TGIFImage& gif, const QString& title, const QString& artist) {
     }
 }
 
-// The logical screen holds the largest frame.
-void FitScreen(TGIFImage& gif) {
-    int w = 0, h = 0;
+// The logical screen holds the largest frame, and at least w x h.
+void FitScreen(TGIFImage& gif, int w = 0, int h = 0) {
     for (int i = 0; i < gif.ImageCount(); ++i) {
         w = std::max(w, gif.Images(i).Width());
         h = std::max(h, gif.Images(i).Height());
@@ -70,16 +69,24 @@ void FitScreen(TGIFImage& gif) {
 
 } // namespace
 
-void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background) {
+void AnimatedCursorToGif(const TAnimatedCursor& cursor, TGIFImage& gif, TColor background, int most) {
     gif.Clear();
+    // The steps left unmade still size the screen, as their frames would.
+    int w = 0, h = 0;
     for (int step = 0; step < cursor.Sequence.Count(); ++step) {
         const TIcon* frame = cursor.GetStepFrame(step);
         if (!frame || frame->Images().Count() == 0) continue;
+        const TIconImage& image = *frame->Images()[0];
+        if (gif.ImageCount() >= most) {
+            w = std::max(w, image.GetWidth());
+            h = std::max(h, image.GetHeight());
+            continue;
+        }
         const int rate = step < cursor.Rates.Count() ? cursor.Rates.GetItem(step) : int32_t(cursor.Header.iDispRate);
-        const int index = AddImageFrame(*frame->Images()[0], gif, background);
+        const int index = AddImageFrame(image, gif, background);
         SetFrameTiming(gif, index, JiffiesToHundredths(rate));
     }
-    FitScreen(gif);
+    FitScreen(gif, w, h);
     AddTexts(gif, cursor.Title, cursor.Artist);
 }
 
@@ -103,7 +110,7 @@ void TAniCursorImage::LoadFromStream(TStream& stream) {
     FrameCount = cursor.GetFrameCount();
     const TIconImage* first = cursor.GetFrameImage(0);
     BitDepth = first ? first->GetBitsPerPixel() : 0;
-    AnimatedCursorToGif(cursor, *this, Background);
+    AnimatedCursorToGif(cursor, *this, Background, MostFrames);
 }
 
 void TAniCursorImage::SaveToStream(TStream& stream) { TGIFImage::SaveToStream(stream); }

@@ -193,6 +193,13 @@ QString ModuleCutShort(int64_t held) {
     return QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(held);
 }
 
+QString WithGroupsWithoutImages(const QString& damage, int groups) {
+    if (groups <= 0) return damage;
+    const QString told = groups == 1 ? QStringLiteral("1 icon group names images the module does not hold")
+                                     : QStringLiteral("%1 icon groups name images the module does not hold").arg(groups);
+    return damage.isEmpty() ? told : damage + QStringLiteral("; ") + told;
+}
+
 QString ModuleResourceDamage(const uint8_t* data, size_t size) {
     const Mod m{data, size};
     if (data == nullptr || !m.has(0, 64) || data[0] != 'M' || data[1] != 'Z') return {};

@@ -73,5 +73,8 @@ QString ModuleResourceDamage(const QString& path);
 QString ModuleResourceDamage(const uint8_t* data, size_t size);
 // The damage of a module file that ends, at held bytes, before its resources do.
 QString ModuleCutShort(int64_t held);
+// A module's damage with, when groups is above 0, that so many of its icon groups name images it
+// does not hold.
+QString WithGroupsWithoutImages(const QString& damage, int groups);
 
 } // namespace glint

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace glint {
 
@@ -72,6 +73,60 @@ TClip ComposedArea(const TGIFImage& gif) {
                         .arg(MaxComposedPixels));
 }
 
+// The loops over every pixel of the screen, a row at a time over plain pointers: the fuzzing
+// build leaves them out of its coverage (fuzz/coverage-ignorelist.txt), since what they branch on
+// a pixel at a time says nothing of the file's structure.
+
+// Part c of the canvas (w pixels a row) becomes value, and transparent or not.
+template <typename Pixel>
+void FillCanvasArea(Pixel* canvas, uint8_t* mask, int w, const TClip& c, Pixel value, bool transparent) {
+    if (c.x0 >= c.x1) return;
+    for (int y = c.y0; y < c.y1; ++y) {
+        Pixel* row = canvas + size_t(y) * size_t(w);
+        for (Pixel *p = row + c.x0, *end = row + c.x1; p < end; ++p) *p = value;
+        std::memset(mask + size_t(y) * size_t(w) + size_t(c.x0), transparent ? 255 : 0, size_t(c.x1 - c.x0));
+    }
+}
+
+// The frame's pixels in part c of the canvas through the lookup table; (dx, dy) is the frame's
+// point of canvas point (0, 0). Pixels of the transparent index (when transparent) leave the
+// canvas as it is.
+template <typename Pixel>
+void DrawFrameOnCanvas(const TGIFSubImage& frame, const Pixel* lookup, bool transparent, int transparentIndex,
+                       Pixel* canvas, uint8_t* mask, int w, const TClip& c, int dx, int dy) {
+    for (int y = c.y0; y < c.y1; ++y) {
+        const uint8_t* src = frame.Row(y + dy) + (c.x0 + dx);
+        Pixel* to = canvas + size_t(y) * size_t(w) + size_t(c.x0);
+        uint8_t* clear = mask + size_t(y) * size_t(w) + size_t(c.x0);
+        const int n = c.x1 - c.x0;
+        if (!transparent) {
+            for (int x = 0; x < n; ++x) to[x] = lookup[src[x]];
+            std::memset(clear, 0, size_t(n));
+            continue;
+        }
+        for (int x = 0; x < n; ++x)
+            if (src[x] != transparentIndex) to[x] = lookup[src[x]], clear[x] = 0;
+    }
+}
+
+// Index canvas rows into an 8-bit bitmap as they are.
+void CanvasToBitmap(const uint8_t* canvas, const uint8_t*, TBitmap& bitmap, int w, int h) {
+    for (int y = 0; y < h; ++y) std::memcpy(bitmap.ScanLine(y), canvas + size_t(y) * size_t(w), size_t(w));
+}
+
+// Colour canvas rows into a 24-bit bitmap, transparent pixels black.
+void CanvasToBitmap(const uint32_t* canvas, const uint8_t* mask, TBitmap& bitmap, int w, int h) {
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* from = canvas + size_t(y) * size_t(w);
+        const uint8_t* clear = mask + size_t(y) * size_t(w);
+        uint8_t* rgb = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x, rgb += 3) {
+            const uint32_t p = clear[x] ? 0 : from[x];
+            rgb[0] = uint8_t(p), rgb[1] = uint8_t(p >> 8), rgb[2] = uint8_t(p >> 16);
+        }
+    }
+}
+
 // Canvas pixels: global-map indices when every frame uses the global map, else colours (blue in
 // byte 0) with each frame drawn through its own map. Transparency is a plane
 // of its own, so a pixel drawn opaque stays opaque whatever index a later frame calls transparent.
@@ -83,11 +138,10 @@ struct TIndexPixels {
     void Lookup(const TGIFSubImage&, std::array<Pixel, 256>& table) const {
         for (int k = 0; k < 256; ++k) table[size_t(k)] = uint8_t(k);
     }
-    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>&, int w, int h) const {
+    std::unique_ptr<TBitmap> Frame(const Pixel* canvas, const uint8_t* mask, int w, int h) const {
         auto bitmap = std::make_unique<TBitmap>(w, h, pf8bit);
         bitmap->SetPaletteColors(gif.GlobalColorMap);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(bitmap->ScanLine(y), canvas.data() + size_t(y) * size_t(w), size_t(w));
+        CanvasToBitmap(canvas, mask, *bitmap, w, h);
         return bitmap;
     }
 };
@@ -109,20 +163,27 @@ struct TColourPixels {
         const TGIFColorMap& map = frame.ColorMap.empty() ? gif.GlobalColorMap : frame.ColorMap;
         for (int k = 0; k < 256; ++k) table[size_t(k)] = Entry(map, k);
     }
-    std::unique_ptr<TBitmap> Frame(const std::vector<Pixel>& canvas, const std::vector<uint8_t>& mask, int w, int h) const {
+    std::unique_ptr<TBitmap> Frame(const Pixel* canvas, const uint8_t* mask, int w, int h) const {
         auto bitmap = std::make_unique<TBitmap>(w, h, pf24bit);
-        for (int y = 0; y < h; ++y) {
-            const size_t row = size_t(y) * size_t(w);
-            uint8_t* rgb = bitmap->ScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = mask[row + size_t(x)] ? 0 : canvas[row + size_t(x)];
-                rgb[3 * x] = uint8_t(p);
-                rgb[3 * x + 1] = uint8_t(p >> 8);
-                rgb[3 * x + 2] = uint8_t(p >> 16);
-            }
-        }
+        CanvasToBitmap(canvas, mask, *bitmap, w, h);
         return bitmap;
     }
+};
+
+// The screen as composed so far, w x h: its pixels and its plane of transparency (255 where
+// transparent). Made without filling: the composer fills it first.
+template <typename Pixel>
+struct TScreen {
+    explicit TScreen(size_t count)
+        : pixels(std::make_unique_for_overwrite<Pixel[]>(count)), mask(std::make_unique_for_overwrite<uint8_t[]>(count)),
+          count(count) {}
+    void CopyFrom(const TScreen& other) {
+        std::memcpy(pixels.get(), other.pixels.get(), count * sizeof(Pixel));
+        std::memcpy(mask.get(), other.mask.get(), count);
+    }
+    std::unique_ptr<Pixel[]> pixels;
+    std::unique_ptr<uint8_t[]> mask;
+    size_t count;
 };
 
 template <typename Pixels>
@@ -134,16 +195,14 @@ void Compose(const Pixels& pixels, TFrameList& list, int most) {
     const int x0 = area.x0, y0 = area.y0, w = area.x1 - area.x0, h = area.y1 - area.y0;
     const size_t count = size_t(w) * size_t(h);
     const Pixel background = pixels.Background();
-    std::vector<Pixel> canvas(count, background), previous;
-    std::vector<uint8_t> mask(count, 0), previousMask;
+    TScreen<Pixel> canvas(count);
+    std::unique_ptr<TScreen<Pixel>> previous;
+    FillCanvasArea(canvas.pixels.get(), canvas.mask.get(), w, TClip(0, 0, w, h), background, false);
     // Fills the part of the canvas a frame covers (canvas points) with the background or with
     // transparency.
     auto fill = [&](const TClip& c, bool transparent, int transparentIndex) {
         const Pixel value = transparent ? pixels.TransparentFill(transparentIndex) : background;
-        for (int y = c.y0; y < c.y1; ++y) {
-            const size_t row = size_t(y) * size_t(w);
-            for (int x = c.x0; x < c.x1; ++x) canvas[row + size_t(x)] = value, mask[row + size_t(x)] = transparent ? 255 : 0;
-        }
+        FillCanvasArea(canvas.pixels.get(), canvas.mask.get(), w, c, value, transparent);
     };
     TFrameState state;
     std::array<Pixel, 256> lookup;
@@ -159,30 +218,29 @@ void Compose(const Pixels& pixels, TFrameList& list, int most) {
         // What "restore previous" returns to: the screen before this frame, the first frame's
         // transparent fill included.
         const int disposal = gce ? gce->Disposal : 0;
-        if (disposal == 3) previous = canvas, previousMask = mask;
+        if (disposal == 3) {
+            if (!previous) previous = std::make_unique<TScreen<Pixel>>(count);
+            previous->CopyFrom(canvas);
+        }
         pixels.Lookup(frame, lookup);
         // The frame's visible part in screen points, then in canvas points.
         const TClip s(frame, gif.Width(), gif.Height());
         const TClip c(std::max(0, s.x0 - x0), std::max(0, s.y0 - y0), std::min(w, s.x1 - x0), std::min(h, s.y1 - y0));
-        for (int y = c.y0; y < c.y1; ++y) {
-            const uint8_t* src = frame.Row(y + y0 - frame.Top);
-            const size_t row = size_t(y) * size_t(w);
-            for (int x = c.x0; x < c.x1; ++x)
-                if (const uint8_t index = src[x + x0 - frame.Left]; !state.transparent || index != state.transparentIndex)
-                    canvas[row + size_t(x)] = lookup[index], mask[row + size_t(x)] = 0;
-        }
+        if (c.x0 < c.x1)
+            DrawFrameOnCanvas(frame, lookup.data(), state.transparent, state.transparentIndex, canvas.pixels.get(),
+                              canvas.mask.get(), w, c, x0 - frame.Left, y0 - frame.Top);
 
         auto item = std::make_unique<TFrameItem>();
-        item->Bitmap = pixels.Frame(canvas, mask, w, h);
+        item->Bitmap = pixels.Frame(canvas.pixels.get(), canvas.mask.get(), w, h);
         item->Mask = std::make_unique<TBitmap>(w, h, pf8bit);
-        for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), mask.data() + size_t(y) * size_t(w), size_t(w));
+        for (int y = 0; y < h; ++y) std::memcpy(item->Mask->ScanLine(y), canvas.mask.get() + size_t(y) * size_t(w), size_t(w));
         item->Delay = gce ? gce->Delay : 30;
         list.push_back(std::move(item));
         ++made;
 
         // Restoring to the background clears only the frame's own rectangle.
         if (disposal == 2) fill(c, state.transparent, state.transparentIndex);
-        else if (disposal == 3) canvas = previous, mask = previousMask;
+        else if (disposal == 3) canvas.CopyFrom(*previous);
     }
 }
 
@@ -205,6 +263,30 @@ bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reaso
         list->clear();
         return false;
     }
+}
+
+// Both a pixel at a time over every pixel of the frame: left out of the fuzzing build's coverage.
+void FrameToBitmap32(const TFrameItem& frame, TBitmap& picture) {
+    picture.Assign(*frame.Bitmap);
+    picture.SetPixelFormat(pf32bit);
+    const int w = picture.Width();
+    for (int y = 0; y < picture.Height(); ++y) {
+        const uint8_t* m = frame.Mask->ScanLine(y);
+        uint32_t* p = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
+        for (int x = 0; x < w; ++x) p[x] = m[x] ? 0u : (p[x] | 0xFF000000u);
+    }
+}
+
+bool FrameHasTransparency(const TFrameItem& frame) {
+    const TBitmap& mask = *frame.Mask;
+    const int w = mask.Width();
+    for (int y = 0; y < mask.Height(); ++y) {
+        const uint8_t* m = mask.ScanLine(y);
+        uint8_t any = 0;
+        for (int x = 0; x < w; ++x) any |= m[x];
+        if (any) return true;
+    }
+    return false;
 }
 
 bool IsAnimatedGif(const QString& fileName) {

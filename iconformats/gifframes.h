@@ -34,6 +34,11 @@ using TFrameList = std::vector<std::unique_ptr<TFrameItem>>;
 // cap still counts every frame, so the same pictures are refused).
 bool ComposeGifFrames(const TGIFImage* picture, TFrameList* list, QString* reason = nullptr, int most = INT_MAX);
 
+// The frame with straight alpha: its transparent pixels 0, the others opaque.
+void FrameToBitmap32(const TFrameItem& frame, TBitmap& picture);
+// Whether any pixel of the frame is transparent.
+bool FrameHasTransparency(const TFrameItem& frame);
+
 // True when the GIF file holds another block after its first frame (extensions and image). Errors
 // of opening the file and of data that is no GIF reach the caller.
 bool IsAnimatedGif(const QString& fileName);

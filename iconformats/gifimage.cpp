@@ -65,11 +65,11 @@ void TGIFSubImage::Assign(const TBitmap& bitmap) {
     for (int y = 0; y < height_; ++y) {
         const uint8_t* src = bitmap.ScanLine(y);
         uint8_t* dst = Row(y);
-        for (int x = 0; x < width_; ++x) {
-            if (format == pf8bit) dst[x] = src[x];
-            else if (format == pf4bit) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
-            else dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        }
+        if (format == pf8bit) std::memcpy(dst, src, size_t(width_));
+        else if (format == pf4bit)
+            for (int x = 0; x < width_; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+        else
+            for (int x = 0; x < width_; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
     }
     ColorMap.clear();
     for (TColor c : bitmap.PaletteColors()) ColorMap.push_back(c & 0xFFFFFF);

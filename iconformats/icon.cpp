@@ -1,6 +1,7 @@
 // The icon and its image list: insertion, transfer, building images from bitmaps, sorting, the
 // choice of the best image and loading from resource modules.
 #include "iconformats/icon.h"
+#include "platform/mappedbytes.h"
 #include "graphics/bitmapops.h"
 #include "graphics/bitmapops_masks.h"
 #include "iconformats/bitmapfiles.h"
@@ -496,10 +497,28 @@ TIcon::~TIcon() = default;
 
 bool TIcon::IsCursor() const { return dynamic_cast<const TAdvancedCursor*>(this) != nullptr; }
 
+void TIcon::CheckWaitingImages() const {
+    waiting_ = false;
+    // One look at the file for the whole item (its images lie in one module's bytes); each
+    // image's own only when some of them were lost.
+    const char* from = nullptr;
+    const char* to = nullptr;
+    for (const auto& image : *images_) {
+        const QByteArray& data = image->HeldData();
+        if (!image->Unchecked() || data.isEmpty()) continue;
+        from = from ? std::min(from, data.constData()) : data.constData();
+        to = to ? std::max(to, data.constData() + data.size()) : data.constData() + data.size();
+    }
+    const bool lost = from && MappedBytesLost(from, to - from);
+    for (int k = images_->Count() - 1; k >= 0; --k)
+        if (!images_->Get(k)->CheckWaiting(lost)) images_->Delete(k);
+}
+
 void TIcon::Assign(const TPersistent* source) {
     if (auto* icon = dynamic_cast<const TIcon*>(source)) {
         if (icon == this) return;
         images_->Clear();
+        waiting_ = false;
         images_->SetCapacity(icon->Images().Count());
         for (const auto& image : icon->Images()) images_->Add(image->CreateCopy());
         return;
@@ -508,21 +527,21 @@ void TIcon::Assign(const TPersistent* source) {
 }
 
 TIconImage* TIcon::GetBestImage(int width, int height, int depth) const {
-    if (images_->Count() == 0) return nullptr;
-    if (images_->Count() == 1) return images_->Get(0);
-    return images_->Get(images_->IndexOfBest(width, height, depth));
+    if (Images().Count() == 0) return nullptr;
+    if (Images().Count() == 1) return Images().Get(0);
+    return Images().Get(Images().IndexOfBest(width, height, depth));
 }
 
 TIconImage* TIcon::FindExactImage(int width, int height, int depth) const {
-    const int k = images_->IndexOfImage(width, height, depth);
-    return k < 0 ? nullptr : images_->Get(k);
+    const int k = Images().IndexOfImage(width, height, depth);
+    return k < 0 ? nullptr : Images().Get(k);
 }
 
 TIconImage* TIcon::FindImage(int width, int height, int depth) const {
     if (TIconImage* exact = FindExactImage(width, height, depth)) return exact;
     if (depth < 8 || depth > 24) return nullptr;
     TIconImage* found = nullptr;
-    for (const auto& i : *images_) {
+    for (const auto& i : Images()) {
         const int bpp = i->GetBitsPerPixel();
         if (i->GetWidth() == width && i->GetHeight() == height && bpp >= 8 && bpp <= 24) found = i.get();
     }
@@ -530,15 +549,15 @@ TIconImage* TIcon::FindImage(int width, int height, int depth) const {
 }
 
 bool TIcon::IsSameAs(const TIcon& other) const {
-    if (images_->Count() != other.images_->Count()) return false;
-    for (int k = 0; k < images_->Count(); ++k)
-        if (!images_->Get(k)->IsSameImage(*other.images_->Get(k))) return false;
+    if (Images().Count() != other.Images().Count()) return false;
+    for (int k = 0; k < Images().Count(); ++k)
+        if (!Images().Get(k)->IsSameImage(*other.Images().Get(k))) return false;
     return true;
 }
 
 void TIcon::GetMaxSize(int& width, int& height, int& depth) const {
     width = height = depth = 0;
-    for (const auto& i : *images_) {
+    for (const auto& i : Images()) {
         width = std::max(width, i->GetWidth());
         height = std::max(height, i->GetHeight());
         depth = std::max(depth, i->GetBitsPerPixel());
@@ -582,19 +601,23 @@ bool TIcon::LoadGroupItem(const TResourceModule& module, const TResourceDetails&
         } catch (const Exception&) {
             // A damaged image is left out.
         }
-        if (image && image->HasData()) images_->Add(std::move(image));
+        if (image && image->HasData()) {
+            waiting_ = waiting_ || image->Unchecked();
+            images_->Add(std::move(image));
+        }
         stream.SetPosition(next);
     }
     return true;
 }
 
 void TIcon::WriteComponentData(TWriter& writer) const {
-    writer.WriteInteger(images_->Count());
-    for (const auto& i : *images_) i->WriteComponentData(writer.Stream());
+    writer.WriteInteger(Images().Count());
+    for (const auto& i : Images()) i->WriteComponentData(writer.Stream());
 }
 
 void TIcon::ReadComponentData(TReader& reader) {
     images_->Clear();
+    waiting_ = false;
     const int32_t count = reader.ReadInteger();
     // Every record takes at least one byte.
     if (count < 0 || count > reader.Remaining() || count > TIconImageList::MaxCount)

@@ -109,8 +109,21 @@ public:
     virtual std::unique_ptr<TIcon> CreateNew() const { return std::make_unique<TIcon>(); }
     bool IsCursor() const;
 
-    TIconImageList& Images() { return *images_; }
-    const TIconImageList& Images() const { return *images_; }
+    // Images read unchecked (TIconImage::TCheckOnUse) are checked at the first ask, the damaged
+    // ones left out.
+    TIconImageList& Images() {
+        if (waiting_) CheckWaitingImages();
+        return *images_;
+    }
+    const TIconImageList& Images() const {
+        if (waiting_) CheckWaitingImages();
+        return *images_;
+    }
+    // The images as read, those waiting unchecked among them, none checked: for a pass that only
+    // looks where their bytes lie (or at what the group lists) and must not read them.
+    const TIconImageList& ImagesAsRead() const { return *images_; }
+    // Whether images wait unchecked.
+    bool ImagesWaiting() const { return waiting_; }
     // Marks a selected library item.
     bool Selected = false;
 
@@ -202,7 +215,10 @@ private:
     bool ReadIconStream(TStream& stream, int64_t base, bool cursor, bool skipDamaged);
     bool LoadGroup(const TResourceModule& module, const QString& name, bool cursors);
     bool LoadGroupItem(const TResourceModule& module, const TResourceDetails& group, bool cursors);
+    void CheckWaitingImages() const;
     std::unique_ptr<TIconImageList> images_;
+    // Images wait unchecked. The check changes what is held, not what is seen.
+    mutable bool waiting_ = false;
 };
 
 // ---- The icon on the clipboard ----

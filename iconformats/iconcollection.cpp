@@ -11,6 +11,7 @@
 #include "iconformats/iconimage.h"
 #include "iconformats/memoryzip.h"
 #include "platform/exception.h"
+#include "platform/mappedbytes.h"
 #include "platform/streams.h"
 #include "platform/bitmap.h"
 #include <QFile>
@@ -185,13 +186,19 @@ bool WriteIconCollectionStream(TStream& s, const TIconList& items, const TLibrar
     s.WriteI32LE(Version);
     s.WriteBuffer(IconTag, 4);
     s.WriteI32LE(items.Count());
+    // The pages of a mapped file written from leave the process as the writer goes: the items of
+    // a large module would otherwise leave the whole file resident.
+    TLookedAtBytes written;
     for (int i = 0; i < items.Count(); ++i) {
         if (progress && !progress(i, items.Count())) return false;
         WriteCompactString(s, items.Name(i));
         const TIcon* icon = items.GetIcon(i);
         const int count = icon ? std::min(icon->Images().Count(), 0xFFFF) : 0;
         s.WriteI32LE(count);
-        for (int j = 0; j < count; ++j) icon->Images()[j]->WriteToStream(s);
+        for (int j = 0; j < count; ++j) {
+            icon->Images()[j]->WriteToStream(s);
+            written.Add(icon->Images()[j]->HeldData());
+        }
         s.WriteI32LE(SourceEntry(sources.SourceOfItem, i));
         s.WriteI32LE(SourceEntry(sources.IndexInSource, i));
     }

@@ -7,6 +7,7 @@
 #include "iconformats/resourcemodule.h"
 #include "platform/colormatch.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 #include "platform/sharedbytes.h"
 #include "platform/bitmap.h"
 #include <atomic>
@@ -59,6 +60,7 @@ bool TryReadBytes(TStream& stream, int64_t n, QByteArray& out) {
 thread_local int deferScopes = 0;
 thread_local int keepScopes = 0;
 thread_local int uncheckedScopes = 0;
+thread_local int onUseScopes = 0;
 
 // Sides and depth as a bitmap header of an icon gives them: the stored height covers image and
 // mask, and a zero side takes the other one.
@@ -90,6 +92,19 @@ bool SaneHeader(const QByteArray& data) {
            pngcodec::ValidDepth(h[9], h[8]) && h[10] == 0 && h[11] == 0 && h[12] <= 1;
 }
 
+// The entry scanned PNG bytes are held under while they wait (the image made of them has its
+// own): what an icon file's directory gives PNG data.
+TIconDirEntry ScannedEntry(const QByteArray& data) {
+    TIconDirEntry e;
+    const uint32_t w = GetPngWidth(BytesOf(data), data.size()), h = GetPngHeight(BytesOf(data), data.size());
+    e.bWidth = w > 255 ? 0 : uint8_t(w);
+    e.bHeight = h > 255 ? 0 : uint8_t(h);
+    e.wPlanes = 1;
+    e.wBitCount = 32;
+    e.dwBytesInRes = uint32_t(data.size());
+    return e;
+}
+
 } // namespace
 
 TIconImage::TDeferUnpacking::TDeferUnpacking() { ++deferScopes; }
@@ -98,6 +113,8 @@ TIconImage::TDeferChecking::TDeferChecking() { ++uncheckedScopes; }
 TIconImage::TDeferChecking::~TDeferChecking() { --uncheckedScopes; }
 TIconImage::TKeepUnpacked::TKeepUnpacked() { ++keepScopes; }
 TIconImage::TKeepUnpacked::~TKeepUnpacked() { --keepScopes; }
+TIconImage::TCheckOnUse::TCheckOnUse() { ++onUseScopes; }
+TIconImage::TCheckOnUse::~TCheckOnUse() { --onUseScopes; }
 
 TIconDirEntry TIconDirEntry::Decode(const uint8_t* p) {
     TIconDirEntry e;
@@ -202,8 +219,10 @@ std::unique_ptr<TIconImage> TIconImage::CreateCopy() const {
 
 void TIconImage::ResetData() {
     DropPixelEdits();
+    unchecked_ = false;
     data_.clear();
     stored_.clear();
+    scanned_.clear();
     entry_.dwBytesInRes = 0;
     depth_ = 0;
     deferred_ = false;
@@ -212,8 +231,10 @@ void TIconImage::ResetData() {
 
 void TIconImage::SetData(QByteArray data) {
     DropPixelEdits();
+    unchecked_ = false;
     data_ = std::move(data);
     stored_.clear();
+    scanned_.clear();
     entry_.dwBytesInRes = uint32_t(data_.size());
     depth_ = 0;
     deferred_ = false;
@@ -225,6 +246,7 @@ void TIconImage::SetEntry(const TIconDirEntry& entry) {
     entry_ = entry;
     entry_.dwBytesInRes = uint32_t(data_.size());
     stored_.clear();
+    scanned_.clear();
     depth_ = 0;
 }
 
@@ -290,6 +312,15 @@ void TIconImage::LoadFromEntryPng(const TIconDirEntry& entry, QByteArray data, c
     Packed = true;
 }
 
+void TIconImage::LoadScannedPng(QByteArray data) {
+    ResetData();
+    entry_ = ScannedEntry(data);
+    data_ = std::move(data);
+    scanned_ = data_;
+    deferred_ = true;
+    Packed = false;
+}
+
 void TIconImage::CheckPngSides(const QByteArray& data) {
     if (data.size() <= 8 || std::memcmp(data.constData(), PngSignature, 8) != 0) return;
     if (GetPngWidth(BytesOf(data), data.size()) > uint32_t(MaxSide) ||
@@ -313,7 +344,25 @@ void TIconImage::LoadFromModule(TStream& group, const TResourceModule& module) {
     const TResourceDetails* res = ReadGroupEntry(group, module, QStringLiteral("3"));
     if (!res) return;
     SetData(res->Data().Bytes());
+    if (onUseScopes > 0 && deferScopes > 0 && uncheckedScopes > 0) {
+        unchecked_ = true;
+        return;
+    }
     CheckImage();
+}
+
+bool TIconImage::CheckWaiting(bool mayBeLost) {
+    if (!unchecked_) return HasData();
+    unchecked_ = false;
+    if (mayBeLost && MappedBytesLost(data_.constData(), data_.size())) return true;
+    const TDeferUnpacking lazy;
+    const TDeferChecking unchecked;
+    try {
+        CheckImage();
+    } catch (const Exception&) {
+        return false;
+    }
+    return HasData();
 }
 
 int64_t TIconImage::DataBytesIn(const QByteArray& block) const {
@@ -376,6 +425,14 @@ void TIconImage::LoadOldIcon(TStream& stream) {
 }
 
 void TIconImage::SaveDataToStream(TStream& stream) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        made.SaveDataToStream(stream);
+        return;
+    }
     Settle();
     if (!HasData()) return;
     stream.WriteI16LE(HotSpotX);
@@ -420,6 +477,16 @@ void TIconImage::CheckImage() {
 }
 
 void TIconImage::HoldAsRead() {
+    if (!scanned_.isEmpty()) {
+        if (deferred_ || pixelsNewer_ || !HasData()) return;
+        const int depth = GetBitsPerPixel();
+        data_ = scanned_;
+        entry_ = ScannedEntry(scanned_);
+        depth_ = 0;
+        deferred_ = true;
+        deferredDepth_ = depth;
+        return;
+    }
     if (deferred_ || pixelsNewer_ || !Packed || stored_.isEmpty() || !HasData() || RawIsPNG() ||
         stored_.size() <= 8 || std::memcmp(stored_.constData(), PngSignature, 8) != 0)
         return;
@@ -442,8 +509,24 @@ bool TIconImage::HeaderFits() const {
 void TIconImage::SettleDeferred() const {
     // Images are never defined const; unpacking changes what is stored, not what is seen.
     auto& self = const_cast<TIconImage&>(*this);
+    const QByteArray asRead = data_;
+    const TIconDirEntry entryAsRead = entry_;
+    const int depthAsRead = deferredDepth_, depth = depth_;
     self.deferred_ = false;
     self.deferredDepth_ = 0;
+    if (!scanned_.isEmpty()) {
+        try {
+            self.MakeScanned();
+        } catch (const Exception&) {
+            // The bytes stay as read, as for the kinds below: a picture that cannot be drawn.
+            self.scanned_.clear();
+            self.Packed = true;
+        } catch (...) {
+            self.deferred_ = true;
+            throw;
+        }
+        return;
+    }
     const bool packed = Packed;
     try {
         self.UnpackPNG(self);
@@ -452,6 +535,32 @@ void TIconImage::SettleDeferred() const {
         // it is kept and written back unchanged instead of being lost.
     }
     self.Packed = packed;
+    // Copy, then look: an unpacking made after the file changed under its bytes is another
+    // file's picture. The image stays as read, its bytes still in the changed file, so that
+    // every check finds them lost.
+    if (!MappedBytesIntact(asRead.constData(), asRead.size())) {
+        self.data_ = asRead;
+        self.entry_ = entryAsRead;
+        self.stored_ = QByteArray();
+        self.storedEntry_ = TIconDirEntry{};
+        self.deferred_ = true;
+        self.deferredDepth_ = depthAsRead;
+        self.depth_ = depth;
+    }
+}
+
+bool TIconImage::FileBytesIntact(TLookedAtBytes* looked) const {
+    for (const QByteArray* bytes : {&data_, &stored_}) {
+        if (bytes->isEmpty()) continue;
+        if (looked) looked->Add(*bytes);
+        if (!MappedBytesIntact(bytes->constData(), bytes->size())) return false;
+    }
+    return true;
+}
+
+void TIconImage::OwnFileBytes() {
+    for (QByteArray* bytes : {&data_, &stored_})
+        if (!bytes->isEmpty() && InMappedBytes(bytes->constData())) *bytes = QByteArray(bytes->constData(), bytes->size());
 }
 
 bool TIconImage::IsPNG() const { return !deferred_ && RawIsPNG(); }
@@ -495,6 +604,7 @@ int TIconImage::GetBitsPerPixel() const {
 }
 
 int TIconImage::UnpackedPngDepth() const {
+    if (ScannedWaiting()) return ScannedDepth();
     // PNG data held as they were stored (a project's or a snapshot's image) have the depth their
     // unpacking gives, as the same data read from an icon file: a grey image with alpha under a
     // 32-bit entry is a 32-bit image, not the 8 bits of its samples.
@@ -571,6 +681,7 @@ void TIconImage::MoveImageTo(TIconImage& target) {
     target.data_ = std::move(data_);
     target.stored_ = std::move(stored_);
     target.storedEntry_ = storedEntry_;
+    target.scanned_ = std::move(scanned_);
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.depth_ = 0;
@@ -587,6 +698,7 @@ void TIconImage::AssignTo(TIconImage& target) const {
     target.data_ = data_;
     target.stored_ = stored_;
     target.storedEntry_ = storedEntry_;
+    target.scanned_ = scanned_;
     target.HotSpotX = HotSpotX;
     target.HotSpotY = HotSpotY;
     target.Packed = Packed;
@@ -601,12 +713,17 @@ bool TIconImage::IsSameImage(const TIconImage& other) const {
     if ((deferred_ || other.deferred_) && !pixelsNewer_ && !other.pixelsNewer_) {
         // The same PNG bytes as read give the same picture (an image unpacked in place keeps its
         // bytes as read until it changes); other bytes are compared through unpacked copies, so
-        // that images held as read stay packed.
-        const QByteArray& mine = deferred_ ? data_ : stored_;
-        const QByteArray& theirs = other.deferred_ ? other.data_ : other.stored_;
-        if (!mine.isEmpty() && (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) &&
-            mine == theirs)
-            return true;
+        // that images held as read stay packed. Scanned bytes make another picture of the same
+        // bytes than an icon's.
+        if (!scanned_.isEmpty() || !other.scanned_.isEmpty()) {
+            if (scanned_ == other.scanned_) return true;
+        } else {
+            const QByteArray& mine = deferred_ ? data_ : stored_;
+            const QByteArray& theirs = other.deferred_ ? other.data_ : other.stored_;
+            if (!mine.isEmpty() &&
+                (deferred_ ? entry_ : storedEntry_) == (other.deferred_ ? other.entry_ : other.storedEntry_) && mine == theirs)
+                return true;
+        }
         TIconImage a, b;
         AssignTo(a);
         other.AssignTo(b);
@@ -653,6 +770,14 @@ bool TIconImage::IsSameImage(const TIconImage& other) const {
 }
 
 void TIconImage::WriteRecord(TStream& stream, bool withHotSpot) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        made.WriteRecord(stream, withHotSpot);
+        return;
+    }
     Settle();
     if (!HasData()) {
         stream.WriteU8(0);

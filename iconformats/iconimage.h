@@ -22,6 +22,7 @@ class THiResIcon;
 class TFileIconImage;
 class TIcon;
 class TBitmapFix32;
+class TLookedAtBytes;
 class TGraphic;
 class TResourceCursorImage;
 
@@ -97,6 +98,13 @@ public:
     // Raises "Invalid image" for PNG data whose header claims a side above MaxSide, so such data
     // is refused before it is decoded.
     static void CheckPngSides(const QByteArray& data);
+    // PNG bytes a raw scan found, held as they are (they must read as a PNG picture). The image
+    // is the bitmap image TIconImageList::AddBitmap makes, threshold 80, of the picture's colour
+    // and mask (TPNGImage::AssignToBitmapMask, threshold 80): it answers every query as that
+    // image, is made only when its data or pixels are used, and a write stores that image
+    // without keeping it. Bytes that cannot be decoded then stay as read (drawing them raises
+    // "Invalid image").
+    void LoadScannedPng(QByteArray data);
     // The 14-byte group entry (12 entry bytes, 16-bit resource number) at the group stream's
     // position; the icon resource (type "3", the number as decimal text) is the data.
     void LoadFromModule(TStream& group, const TResourceModule& module);
@@ -155,9 +163,30 @@ public:
         TKeepUnpacked(const TKeepUnpacked&) = delete;
         TKeepUnpacked& operator=(const TKeepUnpacked&) = delete;
     };
+    // While one lives (on this thread) inside a TDeferUnpacking and a TDeferChecking, an image
+    // read from a module's icon group (LoadFromModule) keeps its data and the group's entry as
+    // the group lists them, unchecked: nothing of its data is looked at until its icon's images
+    // are asked for (TIcon::Images), which checks them as CheckImage does under those two scopes
+    // and leaves out the damaged ones. A library opening a module so touches only the bytes of the
+    // items it draws.
+    class TCheckOnUse {
+    public:
+        TCheckOnUse();
+        ~TCheckOnUse();
+        TCheckOnUse(const TCheckOnUse&) = delete;
+        TCheckOnUse& operator=(const TCheckOnUse&) = delete;
+    };
+    // Whether the image waits unchecked (TCheckOnUse).
+    bool Unchecked() const { return unchecked_; }
+    // Runs the check an image waiting unchecked was left with (nothing for any other image): false
+    // when the image is damaged or has no data, which its icon leaves out. With mayBeLost, bytes
+    // of a mapped file changed or cut short since they were read are not looked at: the image
+    // stays as the group listed it, for the callers' looks at lost bytes to meet.
+    bool CheckWaiting(bool mayBeLost = true);
     // PNG data that was unpacked in place and is untouched since is held as read again, waiting
     // to be unpacked, with the depth its unpacking gave; the image answers every query as before.
-    // Nothing happens to other images.
+    // The same for an image a raw scan's PNG bytes made (LoadScannedPng). Nothing happens to
+    // other images.
     void HoldAsRead();
     // The depth UnpackPNG turns the data straight into for the entry bit count: 32 (alpha) or 24
     // (RGB without a colour key), judged from the chunk heads alone; 0 for the other kinds.
@@ -196,6 +225,14 @@ public:
     // The data as held, PNG data waiting to be unpacked left so: for asking where the bytes lie
     // (a file's mapping) without the cost of unpacking them.
     const QByteArray& HeldData() const { return data_; }
+    // The one question every road asks before it takes the image's bytes and after it copied
+    // them: whether the bytes it holds (the data, and the PNG bytes as read that writers store)
+    // are still their file's (MappedBytesIntact), nothing unpacked. looked, when given, is
+    // handed the bytes looked at.
+    bool FileBytesIntact(TLookedAtBytes* looked = nullptr) const;
+    // Bytes it holds that lie in a file's mapping get bytes of their own: for a copy that must
+    // outlive a change of that file (an editor's). The caller looks afterwards (FileBytesIntact).
+    void OwnFileBytes();
     // The data and its byte count; the depth cache is reset. No check runs.
     void SetData(QByteArray data);
     // The size of the data when it lies inside block (read from it and still sharing it), else 0.
@@ -317,6 +354,12 @@ private:
     // The data are about to be replaced: the held pixels are no longer newer.
     void DropPixelEdits() { pixelsNewer_ = false; }
     void SettleDeferred() const;
+    // Makes the image of scanned PNG bytes in place (LoadScannedPng).
+    void MakeScanned();
+    // The depth the image of scanned PNG bytes has.
+    int ScannedDepth() const;
+    // Scanned PNG bytes waiting to be made.
+    bool ScannedWaiting() const { return deferred_ && !scanned_.isEmpty(); }
     bool RawIsPNG() const;
     // Whether there are data, of an image of this size.
     bool DataHoldSize(int width, int height) const;
@@ -348,6 +391,8 @@ private:
     mutable bool pixelsNewer_ = false;
     // Unpacking deferred: data_ and entry_ are as read.
     bool deferred_ = false;
+    // Not yet checked (TCheckOnUse): data_ and entry_ are as the group lists them.
+    bool unchecked_ = false;
     // The depth of a deferred image whose kind UnpacksDirectlyTo does not answer (0: not known
     // yet; worked out when asked).
     mutable int deferredDepth_ = 0;
@@ -358,6 +403,9 @@ private:
     // Every change of the data drops them.
     QByteArray stored_;
     TIconDirEntry storedEntry_;
+    // PNG bytes a raw scan found, while the data are they or the image made of them (untouched
+    // since): every change of the data drops them.
+    QByteArray scanned_;
     const uint64_t serial_;
 };
 

@@ -122,6 +122,28 @@ bool AnyMaskSet(const TBitmap& mask) {
 // transparent and inverting pixels and gets 255 under opaque ones.
 void AndXorOnto(const TBitmap& colour, const TBitmap& mask, TBitmap& target, int x0, int y0) {
     const bool wide = target.PixelFormat() == pf32bit;
+    // The frames of a flattened animation land on 24-bit targets: a row at a time there.
+    if (target.PixelFormat() == pf24bit) {
+        const int first = std::max(0, -x0), last = std::min(colour.Width(), target.Width() - x0);
+        std::vector<uint32_t> row(size_t(std::max(colour.Width(), 0)));
+        for (int y = 0; y < colour.Height() && first < last; ++y) {
+            const int ty = y0 + y;
+            if (ty < 0 || ty >= target.Height()) continue;
+            ReadRowBGRA(colour, y, row.data());
+            const uint8_t* m = y < mask.Height() ? mask.ScanLine(y) : nullptr;
+            const int masked = m ? std::min(last, mask.Width()) : first;
+            uint8_t* out = target.ScanLine(ty) + 3 * (x0 + first);
+            for (int x = first; x < last; ++x, out += 3) {
+                const uint32_t c = row[size_t(x)];
+                if (x < masked && (m[x >> 3] >> (7 - (x & 7)) & 1)) {
+                    out[0] ^= uint8_t(c), out[1] ^= uint8_t(c >> 8), out[2] ^= uint8_t(c >> 16);
+                } else {
+                    out[0] = uint8_t(c), out[1] = uint8_t(c >> 8), out[2] = uint8_t(c >> 16);
+                }
+            }
+        }
+        return;
+    }
     TColorWriter writer(target);
     for (int y = 0; y < colour.Height(); ++y) {
         const int ty = y0 + y;
@@ -378,6 +400,13 @@ void TIconImage::PackPNG(TIconImage& target) const {
 }
 
 QByteArray TIconImage::FileData(TIconDirEntry& entry) const {
+    if (ScannedWaiting()) {
+        // Made for the write; this image stays waiting.
+        TFileIconImage made;
+        AssignTo(made);
+        made.Settle();
+        return made.FileData(entry);
+    }
     if (pixelsNewer_) EncodePixels();
     if (Packed) {
         if (const QByteArray* kept = StoredPng(TStoredUse::InIcon)) {

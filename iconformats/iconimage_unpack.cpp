@@ -503,7 +503,8 @@ int TIconImage::UnpacksDirectlyTo(const QByteArray& bytes, int B) {
 }
 
 const QByteArray* TIconImage::StoredPng(TStoredUse use, int depth) const {
-    if (pixelsNewer_) return nullptr;
+    // Scanned bytes are not the image stored: that is the bitmap image made of them.
+    if (pixelsNewer_ || ScannedWaiting()) return nullptr;
     // Waiting to be unpacked, the data are the bytes as read; once unpacked, the bytes read stay
     // beside their unpacking until a change drops them.
     const QByteArray& bytes = deferred_ ? data_ : stored_;
@@ -570,6 +571,7 @@ bool TIconImage::StoredPicture32(TBitmap& picture) const {
 
 void TIconImage::TakeUnpacked(QByteArray data, TIconImage& target) const {
     target.DropPixelEdits();
+    target.scanned_.clear();
     if (&target != this) {
         target.HotSpotX = HotSpotX;
         target.HotSpotY = HotSpotY;
@@ -643,8 +645,48 @@ void TIconImage::UnpackPNG(const TPNGImage& png, TIconImage& target) const {
     }
     target.entry_ = made.entry_;
     target.data_ = made.data_;
+    target.scanned_.clear();
     target.depth_ = 0;
     target.Packed = false;
+}
+
+void TIconImage::MakeScanned() {
+    // What the raw scan made of the picture when it found it.
+    TPNGImage png;
+    TSpanStream stream(data_);
+    png.LoadFromStream(stream);
+    TBitmap colour, mask;
+    png.AssignToBitmapMask(&colour, &mask, 80);
+    TIcon made;
+    made.Images().AddBitmap(colour, &mask, 80);
+    TIconImage& image = *made.Images()[0];
+    entry_ = image.entry_;
+    data_ = std::move(image.data_);
+    stored_.clear();
+    depth_ = 0;
+    Packed = false;
+}
+
+int TIconImage::ScannedDepth() const {
+    // RGB with alpha is made 32 bits and RGB without a colour key 24 bits; the other kinds are
+    // made once to see (a palette or grey with alpha takes 8 or 32 bits by the alpha its pixels
+    // use), this image staying as it is.
+    if (data_.size() >= 33 && std::memcmp(data_.constData() + 12, "IHDR", 4) == 0) {
+        const uint8_t colorType = uint8_t(data_[25]);
+        if (colorType == COLOR_RGBALPHA) return 32;
+        if (colorType == COLOR_RGB) {
+            bool key = false;
+            const uint8_t* p = BytesOf(data_);
+            const uint64_t size = uint64_t(data_.size());
+            for (uint64_t at = 8; at + 8 <= size && !key; at += 12 + uint64_t(GetU32BE(p + at)))
+                key = std::memcmp(p + at + 4, "tRNS", 4) == 0;
+            if (!key) return 24;
+        }
+    }
+    TFileIconImage made;
+    AssignTo(made);
+    made.Settle();
+    return made.GetBitsPerPixel();
 }
 
 } // namespace glint

@@ -38,10 +38,9 @@ void TIconList::Clear() { entries_.clear(); }
 int FirstItemWithBytesLost(const TIconList& items) {
     for (int i = 0; i < items.Count(); ++i)
         if (const TIcon* icon = items.GetIcon(i))
-            for (int k = 0; k < icon->Images().Count(); ++k) {
-                const QByteArray& data = icon->Images()[k]->HeldData();
-                if (!MappedBytesIntact(data.constData(), data.size())) return i;
-            }
+            // Where the bytes lie: images waiting unchecked are not read for it.
+            for (int k = 0; k < icon->ImagesAsRead().Count(); ++k)
+                if (!icon->ImagesAsRead()[k]->FileBytesIntact()) return i;
     return -1;
 }
 

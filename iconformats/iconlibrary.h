@@ -66,9 +66,9 @@ private:
 // other kind changes nothing.
 void SortIconList(TIconList& list, int kind);
 
-// The first item with an image whose bytes lie in a file's mapping that was cut short under them
-// (they read as zeros now); -1 when none. Nothing is unpacked: PNG data waiting to be unpacked is
-// looked at as held.
+// The first item with an image whose bytes lie in a file's mapping whose file changed since
+// (TIconImage::FileBytesIntact); -1 when none. Nothing is unpacked or checked: PNG data waiting
+// to be unpacked, and images waiting unchecked, are looked at as held.
 int FirstItemWithBytesLost(const TIconList& items);
 
 class TIconLibrary {
@@ -132,6 +132,9 @@ public:
     int IconCount = 0;
     // The first icon the raw scan added (-1: none of them came from the scan).
     int RawScanFirst = -1;
+    // The icon groups of a 32-bit module that the last read left out: none of the images they
+    // name was there to read (an item without an image is no icon).
+    int GroupsWithoutImages = 0;
     TIconList Icons;
 
 private:
@@ -180,8 +183,9 @@ bool ProbeModuleFile(const QString& path, bool& is32);
 // The same over a mapped file.
 bool ProbeModulePieces(const TModulePieces& pieces, bool& is32);
 // Reads the file of pieces through read, after the items already in items; while the file is
-// found cut short meanwhile, the items it added go again and it is read again as it is now, from
-// a new mapping (a second cut raises EReadError naming the file and its damage).
+// found changed meanwhile (its stamp, or a cut a read met), the items it added go again and it is
+// read again as it is now, from a new mapping, a few times; then EReadError names the file and
+// what was met.
 bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, TIconList& items,
                    const std::function<bool(const std::shared_ptr<TModulePieces>&)>& read);
 
@@ -254,6 +258,28 @@ void ScanRawFile(TIconLibrary& library, const QByteArray& bytes);
 // The same through a file read in pieces: it streams through the file in bounded steps
 // (TModulePieces::ReadAt), holding no more of it than a step and the images it reads.
 void ScanRawFile(TIconLibrary& library, TModulePieces& pieces);
+
+// The raw scan's first pass over a file read in pieces, run a picture at a time: the pictures in
+// the order the scan adds them, each a one-image icon as the scan makes it, before any regrouping
+// by group directories (which needs the whole file). It reads the file only as far as the
+// pictures asked for lie, in the scan's steps, asking the thread's stop poll as the scan does.
+class TRawScanPictures {
+public:
+    explicit TRawScanPictures(TModulePieces& pieces);
+    ~TRawScanPictures();
+    TRawScanPictures(const TRawScanPictures&) = delete;
+    TRawScanPictures& operator=(const TRawScanPictures&) = delete;
+    // The next picture and where it starts; null at the end of the file, or once the stop poll
+    // said stop.
+    std::unique_ptr<TIcon> Next(int64_t* at = nullptr);
+    // The picture Next found starting at at, read again; null when none starts there now.
+    std::unique_ptr<TIcon> At(int64_t at);
+    bool Stopped() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
 
 // While one lives on this thread, the raw scan asks it whether to stop before each step of bytes
 // it reads (RawScanStep) and after an image it makes once some milliseconds have passed since it

@@ -96,12 +96,27 @@ bool T32BitReader::ReadIcons() {
     return Names.Count() > 0;
 }
 
+namespace {
+
+// The images the group found in the module, none checked: waiting images stay unread.
+bool HasImages(const TIcon* icon) { return icon && icon->ImagesAsRead().Count() > 0; }
+
+} // namespace
+
 bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
     if (useLoader) {
         T32BitReader reader(FileName, bytes);
         if (!reader.ReadIcons()) return false;
-        while (reader.Names.Count() > 0) reader.Names.MoveIconTo(0, Icons);
-        return true;
+        const int before = Icons.Count();
+        while (reader.Names.Count() > 0) {
+            if (HasImages(reader.Names.GetIcon(0))) {
+                reader.Names.MoveIconTo(0, Icons);
+            } else {
+                reader.Names.Delete(0);
+                ++GroupsWithoutImages;
+            }
+        }
+        return Icons.Count() > before;
     }
     TPEResourceModule module;
     try {
@@ -118,7 +133,8 @@ bool TIconLibrary::Read32(const QByteArray& bytes, bool useLoader) {
             icon->LoadFromGroupItem(module, item);
         } catch (const Exception&) {
         }
-        Icons.AddIcon(item.ResourceName(), std::move(icon));
+        if (HasImages(icon.get())) Icons.AddIcon(item.ResourceName(), std::move(icon));
+        else ++GroupsWithoutImages;
     }
     return true;
 }
@@ -399,22 +415,55 @@ void TScanStopPoll::Regrouped() {
 
 namespace {
 
-void ScanRaw(TIconLibrary& library, TScanBytes& b) {
-    TIconList& list = library.Icons;
-    library.RawScanFirst = list.Count();
-    const int64_t size = b.Size();
-    const int first = list.Count();
-    TStopCheck stop;
+// The first pass of the raw scan: information headers and PNG pictures, a picture at a time.
+class TFirstPass {
+public:
+    explicit TFirstPass(TScanBytes& b) : b_(b), size_(b.Size()) {}
 
-    // First pass: information headers and PNG pictures.
-    TNextByte next40(40), next89(0x89);
-    for (int64_t p = 0; p < size - 500;) {
-        if (stop.At(p)) return;
-        // Past the bytes that start neither a header (40) nor a PNG signature.
-        if (const int64_t next = std::min(next40.From(b, p, size - 500), next89.From(b, p, size - 500)); next > p) {
-            p = next;
-            continue;
+    // The next picture from where the pass stands, as a one-image icon, and where it starts;
+    // null once the bytes end or a stop was asked for.
+    std::unique_ptr<TIcon> Next(int64_t* at) {
+        while (!stopped_ && p_ < size_ - 500) {
+            if (stop_.At(p_)) {
+                stopped_ = true;
+                break;
+            }
+            // Past the bytes that start neither a header (40) nor a PNG signature.
+            if (const int64_t next = std::min(next40_.From(b_, p_, size_ - 500), next89_.From(b_, p_, size_ - 500)); next > p_) {
+                p_ = next;
+                continue;
+            }
+            const int64_t start = p_;
+            std::unique_ptr<TIcon> icon;
+            if (!Try(p_, icon)) {
+                ++p_;
+                continue;
+            }
+            // Asked after each image made (or that failed).
+            stopped_ = stop_.Made();
+            if (icon) {
+                if (at) *at = start;
+                return icon;
+            }
         }
+        return nullptr;
+    }
+
+    // The picture that starts at at, read again; null when none does.
+    std::unique_ptr<TIcon> At(int64_t at) {
+        std::unique_ptr<TIcon> icon;
+        if (at >= 0 && at < size_ - 500) Try(at, icon);
+        return icon;
+    }
+
+    bool Stopped() const { return stopped_; }
+
+private:
+    // Whether a header or a PNG signature that the scan takes starts at p; then icon is the
+    // picture (null when it could not be read) and p lies past it.
+    bool Try(int64_t& p, std::unique_ptr<TIcon>& icon) {
+        TScanBytes& b = b_;
+        const int64_t size = size_;
         const uint8_t* d = b.At(p, 40);
         if (GetU32LE(d) == 40) {
             const int32_t w = GetI32LE(d + 4), h = GetI32LE(d + 8);
@@ -433,36 +482,58 @@ void ScanRaw(TIconLibrary& library, TScanBytes& b) {
                 e.dwBytesInRes = uint32_t(count);
                 try {
                     TScanStream at(b, p);
-                    auto icon = std::make_unique<TIcon>();
-                    icon->Images().Add(IconImageFromEntryData<TFileIconImage>(at, e));
-                    list.AddIcon(QString(), std::move(icon));
+                    auto made = std::make_unique<TIcon>();
+                    made->Images().Add(IconImageFromEntryData<TFileIconImage>(at, e));
+                    icon = std::move(made);
                 } catch (const Exception&) {
                 }
                 p += count;
-                if (stop.Made()) return;
-                continue;
+                return true;
             }
         }
         if (std::memcmp(d, PngSignature, 8) == 0) {
             TScanStream at(b, p);
             try {
+                // Its chunks read and checked, the picture is kept as the bytes found and made into
+                // an image when it is used.
                 TPNGImage png;
+                png.CheckOnly = true;
                 png.LoadFromStream(at);
-                TBitmap colour, mask;
-                png.AssignToBitmapMask(&colour, &mask, 80);
-                auto icon = std::make_unique<TIcon>();
-                icon->Images().AddBitmap(colour, &mask, 80);
-                list.AddIcon(QString(), std::move(icon));
-                p += std::max<int64_t>(at.Position(), 1);
+                const int64_t length = std::max<int64_t>(at.Position(), 1);
+                QByteArray found(length, Qt::Uninitialized);
+                b.Read(p, found.data(), length);
+                auto image = std::make_unique<TFileIconImage>();
+                image->LoadScannedPng(std::move(found));
+                auto made = std::make_unique<TIcon>();
+                made->Images().Add(std::move(image));
+                icon = std::move(made);
+                p += length;
             } catch (const Exception&) {
                 // A PNG that cannot be read is skipped; the scan goes on at the next byte.
                 ++p;
             }
-            if (stop.Made()) return;
-            continue;
+            return true;
         }
-        ++p;
+        return false;
     }
+
+    TScanBytes& b_;
+    const int64_t size_;
+    int64_t p_ = 0;
+    TStopCheck stop_;
+    TNextByte next40_{40}, next89_{0x89};
+    bool stopped_ = false;
+};
+
+void ScanRaw(TIconLibrary& library, TScanBytes& b) {
+    TIconList& list = library.Icons;
+    library.RawScanFirst = list.Count();
+    const int64_t size = b.Size();
+    const int first = list.Count();
+
+    TFirstPass pass(b);
+    while (std::unique_ptr<TIcon> icon = pass.Next(nullptr)) list.AddIcon(QString(), std::move(icon));
+    if (pass.Stopped()) return;
 
     // Second pass: icon-group directories.
     std::vector<GroupEntry> entries;
@@ -562,6 +633,18 @@ void ScanRawFile(TIconLibrary& library, TModulePieces& pieces) {
     ScanRaw(library, scanned);
 }
 
+struct TRawScanPictures::TState {
+    explicit TState(TModulePieces& pieces) : bytes(pieces), pass(bytes) {}
+    TScanBytes bytes;
+    TFirstPass pass;
+};
+
+TRawScanPictures::TRawScanPictures(TModulePieces& pieces) : state_(std::make_unique<TState>(pieces)) {}
+TRawScanPictures::~TRawScanPictures() = default;
+std::unique_ptr<TIcon> TRawScanPictures::Next(int64_t* at) { return state_->pass.Next(at); }
+std::unique_ptr<TIcon> TRawScanPictures::At(int64_t at) { return state_->pass.At(at); }
+bool TRawScanPictures::Stopped() const { return state_->pass.Stopped(); }
+
 // ---- opening ------------------------------------------------------------------------------
 
 namespace {
@@ -586,7 +669,9 @@ std::optional<bool> ReadModuleInPieces(TIconLibrary& library, const std::shared_
         // Passed pages leave the process a batch at a time.
         constexpr int kBatch = 32;
         for (int i = 0; i < groups.Count(); ++i) {
-            items.AddIcon(groups.Name(i), groups.Item(i));
+            std::unique_ptr<TIcon> icon = groups.Item(i);
+            if (HasImages(icon.get())) items.AddIcon(groups.Name(i), std::move(icon));
+            else ++library.GroupsWithoutImages;
             if ((i + 1) % kBatch == 0 || i + 1 == groups.Count()) groups.DropGroupPages(i - i % kBatch, i + 1);
         }
         library.FileName = path;
@@ -614,12 +699,15 @@ bool NoIconGroups(const TModulePieces& pieces) {
 bool ReadAsItIsNow(std::shared_ptr<TModulePieces> pieces, const QString& path, TIconList& items,
                    const std::function<bool(const std::shared_ptr<TModulePieces>&)>& read) {
     const int before = items.Count();
+    // A file another program keeps writing is read a few times, then told.
+    constexpr int kAttempts = 3;
     for (int attempt = 0;; ++attempt) {
         const bool result = read(pieces);
         if (!pieces->Shortened()) return result;
-        // Nothing read from the lost bytes (zeros now) stays.
+        // Nothing read from lost bytes (zeros, or another file's) stays.
         while (items.Count() > before) items.Delete(items.Count() - 1);
-        if (attempt > 0) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
+        if (attempt + 1 >= kAttempts)
+            throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
         pieces = std::make_shared<TModulePieces>(path, TModulePieces::TAsItIsNow{});
     }
 }
@@ -631,6 +719,7 @@ bool TIconLibrary::AppendFromFile(const QString& path) {
 
 bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        GroupsWithoutImages = 0;
         if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, false)) return *read;
         if (NoIconGroups(*in)) {
             // As LoadFromBytes over the whole file: no group, no scan.
@@ -647,6 +736,7 @@ bool TIconLibrary::LoadFromPieces(const QString& path, const std::shared_ptr<TMo
 
 bool TIconLibrary::AppendFromPieces(const QString& path, const std::shared_ptr<TModulePieces>& pieces) {
     return ReadAsItIsNow(pieces, path, Icons, [&](const std::shared_ptr<TModulePieces>& in) {
+        GroupsWithoutImages = 0;
         if (const std::optional<bool> read = ReadModuleInPieces(*this, in, path, true)) return *read;
         if (NoIconGroups(*in) && in->IconGroups() == 0) {
             // As AppendFromBytes over the whole file: no group, no scan.
@@ -698,6 +788,7 @@ bool TIconLibrary::LoadBytes(const QString& path, const QByteArray& bytes, TModu
     Icons.Clear();
     const TShareLibraryBytes share(bytes, Icons);
     RawScanFirst = -1;
+    GroupsWithoutImages = 0;
     bool result = false;
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     if (!IsModule) return false;
@@ -731,6 +822,7 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
     IsModule = ProbeModuleBytes(bytes, Is32Bit);
     bool useLoader = false;
     IconCount = CountGroups(bytes, useLoader);
+    GroupsWithoutImages = 0;
     const int before = Icons.Count();
     const TShareLibraryBytes share(bytes, Icons);
     if (!IsModule || IconCount == 0) return false;
@@ -739,6 +831,7 @@ bool TIconLibrary::AppendBytes(const QString& path, const QByteArray& bytes, TMo
             TIconLibrary temporary;
             temporary.FileName = path;
             temporary.Read32(bytes, useLoader);
+            GroupsWithoutImages = temporary.GroupsWithoutImages;
             while (temporary.Icons.Count() > 0) temporary.Icons.MoveIconTo(0, Icons);
         } else {
             Read32(bytes, useLoader);

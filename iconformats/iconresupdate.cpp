@@ -7,17 +7,23 @@
 #include "iconformats/resourcegraphics.h"
 #include "platform/endian.h"
 #include "platform/filepatch.h"
+#include "platform/mappedbytes.h"
+#include "platform/processmappings.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glint {
@@ -43,6 +49,77 @@ const QString SWideBytes = QStringLiteral("A 64-bit module can take only images 
 const QString SWideRebuild = QStringLiteral("The resources of a 64-bit module cannot be rebuilt");
 const QString SChanged = QStringLiteral("The file was changed outside the program while it was being saved");
 
+// The bytes a module stores for the image: a PNG-packed image's PNG, not its unpacked pixels.
+QByteArray Stored(const TIconImage& image) {
+    TIconDirEntry entry;
+    return image.FileData(entry);
+}
+
+// Per icon, per image: what the library's images are stored as (packing an edited image once),
+// asked once a write-back: asking looks into a PNG's chunks, and the pages it looked at are given
+// back. A missing icon has no images.
+using TStoredImages = std::vector<std::vector<QByteArray>>;
+
+TStoredImages StoredImages(const TIconLibrary& library) {
+    TStoredImages stored(size_t(library.GetCount()));
+    TLookedAtBytes looked;
+    for (int i = 0; i < library.GetCount(); ++i)
+        if (const TIcon* icon = library.GetIcon(i))
+            for (int j = 0; j < icon->Images().Count(); ++j) {
+                stored[size_t(i)].push_back(Stored(*icon->Images()[j]));
+                looked.Add(stored[size_t(i)].back());
+            }
+    return stored;
+}
+
+// Whether a library's image bytes are the module's: known without reading either where the
+// library's lie at the same place of this very file, in a mapping made while the file was as it
+// is now and not written to since (an image read when the window opened the file and not edited),
+// else compared; bytes compared leave the process's pages again, so that a look at every image
+// does not leave the whole file resident.
+class TSameBytes {
+public:
+    TSameBytes(int fd, const QByteArray& module) : base_(module.constData()), held_(module.size()) {
+        struct stat st {};
+        known_ = ::fstat(fd, &st) == 0;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+    // ours: bytes of the library; theirs: bytes of the module.
+    bool operator()(const QByteArray& ours, const QByteArray& theirs) {
+        if (ours.size() != theirs.size()) return false;
+        if (ours.constData() == theirs.constData() || SamePlace(ours, theirs)) return true;
+        const bool same = ours == theirs;
+        looked_.Add(ours);
+        looked_.Add(theirs);
+        return same;
+    }
+
+private:
+    bool SamePlace(const QByteArray& ours, const QByteArray& theirs) {
+        const char* at = theirs.constData();
+        if (!known_ || ours.isEmpty() || at < base_ || at + theirs.size() > base_ + held_ || !InMappedBytes(ours.constData()))
+            return false;
+        if (!places_) places_.emplace();
+        const std::optional<TMappedFilePlaces::TPlace> place = places_->Place(ours.constData(), ours.size());
+        if (!place || place->device != device_ || place->inode != inode_ || place->offset != at - base_) return false;
+        // The file of the library's mapping unchanged since it was mapped (asked once a mapping), and
+        // no page under the bytes a copy of our own that a patch left holding the bytes before it.
+        const auto [known, fresh] = unchanged_.try_emplace(place->mapping, false);
+        if (fresh) known->second = !MappedFileChanged(ours.constData());
+        return known->second && places_->NoPagesCopied(ours.constData(), ours.size());
+    }
+
+    const char* base_;
+    int64_t held_;
+    bool known_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::optional<TMappedFilePlaces> places_;
+    std::map<int, bool> unchanged_;
+    TLookedAtBytes looked_;
+};
+
 // The module file as a write-back finds it: one open of it (for writing too when written in
 // place), its bytes mapped over that open and its icons as it holds them now. Nothing of it is
 // read whole: the icons' bytes are read where they stand, the rest stays on disk.
@@ -59,6 +136,8 @@ struct TModuleFile {
         // Cut short or rewritten while it was read: what was read is not the file's.
         if (pieces->Shortened()) throw EReadError(QStringLiteral("Cannot read file \"%1\": %2").arg(path, pieces->Damage()));
         if (!file.Unchanged()) throw EReadError(SChanged);
+        same.emplace(file.Handle(), pieces->Bytes());
+        stored = StoredImages(icons);
     }
     ~TModuleFile() { ::close(copied); }
     TModuleFile(const TModuleFile&) = delete;
@@ -72,6 +151,10 @@ struct TModuleFile {
     int copied = -1;
     std::shared_ptr<TModulePieces> pieces;
     TIconLibrary icons;
+    // What its images are stored as.
+    TStoredImages stored;
+    // Asks whether a library image's bytes are the module's.
+    std::optional<TSameBytes> same;
 };
 
 // The PE headers of the bytes, when they are a PE image.
@@ -89,38 +172,35 @@ bool IsSigned(const QByteArray& bytes) {
     return PeHeaders(bytes, h) && (h.Directory(4).first != 0 || h.Directory(4).second != 0);
 }
 
-// The bytes a module stores for the image: a PNG-packed image's PNG, not its unpacked pixels.
-QByteArray Stored(const TIconImage& image) {
-    TIconDirEntry entry;
-    return image.FileData(entry);
-}
-
-// Per icon, per image: what the library's images are stored as (packing an edited image once).
-using TStoredImages = std::vector<std::vector<QByteArray>>;
-
-TStoredImages StoredImages(const TIconLibrary& library) {
-    TStoredImages stored(size_t(library.GetCount()));
-    for (int i = 0; i < library.GetCount(); ++i)
-        for (int j = 0; j < library.GetIcon(i)->Images().Count(); ++j)
-            stored[size_t(i)].push_back(Stored(*library.GetIcon(i)->Images()[j]));
-    return stored;
-}
-
-// Whether the module read back holds the library: each icon under its name with its images
-// as stored (matched by name, as a rebuild may reorder the groups). -1 when it does, else the
-// first icon that does not, with in image the first image that differs (-1 when none is found).
-int FirstIconNotKept(const TIconLibrary& back, const TIconLibrary& library, const TStoredImages& stored, int& image) {
+// Whether the module read back holds the library: each icon under its name with its images'
+// bytes as expected (matched by name, as a rebuild may reorder the groups). -1 when it does, else
+// the first icon that does not, with in image the first image that differs (-1 when none is
+// found). The bytes expected of an image the write left as it was are the module's own, so that
+// the library's images, which may share a mapping nothing gives back, are not read.
+int FirstIconNotKept(const TIconLibrary& back, const TIconLibrary& library, const TStoredImages& expected, int& image) {
     std::vector<bool> taken(size_t(back.GetCount()), false);
+    // Every image is read: its pages leave the process again.
+    TLookedAtBytes looked;
+    // The icons read back by name, in their order.
+    QHash<QString, std::vector<int>> named;
+    for (int k = 0; k < back.GetCount(); ++k) named[back.Icons.Name(k)].push_back(k);
     for (int i = 0; i < library.GetCount(); ++i) {
         image = -1;
         bool found = false;
-        for (int k = 0; k < back.GetCount() && !found; ++k) {
-            if (taken[size_t(k)] || back.Icons.Name(k) != library.Icons.Name(i) || !back.GetIcon(k)) continue;
+        static const std::vector<int> none;
+        const auto place = named.constFind(library.Icons.Name(i));
+        for (const int k : place == named.cend() ? none : *place) {
+            if (found) break;
+            if (taken[size_t(k)] || !back.GetIcon(k)) continue;
             const TIconImageList& images = back.GetIcon(k)->Images();
-            if (images.Count() != int(stored[size_t(i)].size())) continue;
+            if (images.Count() != int(expected[size_t(i)].size())) continue;
             int differs = -1;
-            for (int j = 0; j < images.Count() && differs < 0; ++j)
-                if (Stored(*images[j]) != stored[size_t(i)][size_t(j)]) differs = j;
+            for (int j = 0; j < images.Count() && differs < 0; ++j) {
+                const QByteArray read = Stored(*images[j]);
+                if (read != expected[size_t(i)][size_t(j)]) differs = j;
+                looked.Add(read);
+                looked.Add(expected[size_t(i)][size_t(j)]);
+            }
             if (differs < 0) {
                 taken[size_t(k)] = true;
                 found = true;
@@ -135,15 +215,17 @@ int FirstIconNotKept(const TIconLibrary& back, const TIconLibrary& library, cons
 
 // Why a 64-bit module, whose resources are not rebuilt, cannot take the library: the first
 // image whose stored data changed byte count, in the user's terms.
-QString WideRefusal(const TIconLibrary& source, const TIconLibrary& library) {
+QString WideRefusal(const TModuleFile& m, const TIconLibrary& library, const TStoredImages& stored) {
+    const TIconLibrary& source = m.icons;
     if (source.GetCount() != library.GetCount()) return SWideRebuild;
     for (int i = 0; i < library.GetCount(); ++i) {
+        if (!source.GetIcon(i)) return SWideRebuild;
         const TIconImageList& ours = library.GetIcon(i)->Images();
         const TIconImageList& theirs = source.GetIcon(i)->Images();
         if (ours.Count() != theirs.Count()) return SWideRebuild;
         for (int j = 0; j < ours.Count(); ++j) {
-            const QByteArray now = Stored(*ours[j]);
-            const QByteArray before = Stored(*theirs[j]);
+            const QByteArray& now = stored[size_t(i)][size_t(j)];
+            const QByteArray& before = m.stored[size_t(i)][size_t(j)];
             if (now.size() == before.size()) continue;
             if (ours[j]->GetWidth() != theirs[j]->GetWidth() || ours[j]->GetHeight() != theirs[j]->GetHeight())
                 return SWide;
@@ -160,13 +242,10 @@ QString WideRefusal(const TIconLibrary& source, const TIconLibrary& library) {
 // For each image of the module's icon, the library image that stands for it: the first one left
 // that stores the same bytes (untouched), else of its size and depth, else of its size (a depth
 // changed), else the first one left (a new size). Empty when the counts differ.
-std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList& ours) {
+std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList& ours,
+                             const std::vector<QByteArray>& theirBytes, const std::vector<QByteArray>& ourBytes,
+                             TSameBytes& same) {
     if (module.Count() != ours.Count()) return {};
-    std::vector<QByteArray> theirBytes, ourBytes;
-    for (int k = 0; k < module.Count(); ++k) {
-        theirBytes.push_back(Stored(*module[k]));
-        ourBytes.push_back(Stored(*ours[k]));
-    }
     std::vector<int> order(size_t(module.Count()), -1);
     std::vector<bool> taken(size_t(ours.Count()), false);
     enum { sameBytes, sizeAndDepth, size, any };
@@ -175,10 +254,15 @@ std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList&
             const TIconImage& theirs = *module[k];
             for (int j = 0; j < ours.Count() && order[size_t(k)] < 0; ++j) {
                 if (taken[size_t(j)]) continue;
-                const bool sides = ours[j]->GetWidth() == theirs.GetWidth() && ours[j]->GetHeight() == theirs.GetHeight();
-                if ((match == sameBytes && ourBytes[size_t(j)] == theirBytes[size_t(k)]) ||
-                    (match == sizeAndDepth && sides && ours[j]->GetBitsPerPixel() == theirs.GetBitsPerPixel()) ||
-                    (match == size && sides) || match == any) {
+                // Sides and depths only where the bytes did not tell: asking them may unpack a PNG.
+                bool takes = match == any;
+                if (match == sameBytes) {
+                    takes = same(ourBytes[size_t(j)], theirBytes[size_t(k)]);
+                } else if (match != any) {
+                    takes = ours[j]->GetWidth() == theirs.GetWidth() && ours[j]->GetHeight() == theirs.GetHeight() &&
+                            (match == size || ours[j]->GetBitsPerPixel() == theirs.GetBitsPerPixel());
+                }
+                if (takes) {
                     order[size_t(k)] = j;
                     taken[size_t(j)] = true;
                 }
@@ -189,14 +273,17 @@ std::vector<int> ModuleOrder(const TIconImageList& module, const TIconImageList&
 
 // The library with the images of each icon in the module's order, where they were only put in
 // another (an editor sorts an icon's images when it saves it): the module keeps its own order, and
-// every image is compared with the one it replaces. Null when every icon stands in that order.
-std::unique_ptr<TIconLibrary> InModuleOrder(const TIconLibrary& source, const TIconLibrary& library) {
+// every image is compared with the one it replaces. Null when every icon stands in that order;
+// else stored, the library's images as stored, is put in that order too.
+std::unique_ptr<TIconLibrary> InModuleOrder(TModuleFile& m, const TIconLibrary& library, TStoredImages& stored) {
+    const TIconLibrary& source = m.icons;
     if (source.GetCount() != library.GetCount()) return nullptr;
     std::vector<std::vector<int>> orders;
     bool reordered = false;
     for (int i = 0; i < library.GetCount(); ++i) {
         if (!library.GetIcon(i) || !source.GetIcon(i)) return nullptr;
-        orders.push_back(ModuleOrder(source.GetIcon(i)->Images(), library.GetIcon(i)->Images()));
+        orders.push_back(ModuleOrder(source.GetIcon(i)->Images(), library.GetIcon(i)->Images(), m.stored[size_t(i)],
+                                     stored[size_t(i)], *m.same));
         for (size_t k = 0; k < orders.back().size(); ++k) reordered |= orders.back()[k] != int(k);
     }
     if (!reordered) return nullptr;
@@ -204,15 +291,20 @@ std::unique_ptr<TIconLibrary> InModuleOrder(const TIconLibrary& source, const TI
     for (int i = 0; i < library.GetCount(); ++i) {
         auto icon = std::make_unique<TIcon>();
         const TIconImageList& ours = library.GetIcon(i)->Images();
-        if (orders[size_t(i)].empty())
+        if (orders[size_t(i)].empty()) {
             icon->Assign(library.GetIcon(i));
-        else
-            for (const int j : orders[size_t(i)]) icon->Images().Add(ours[j]->CreateCopy());
+        } else {
+            std::vector<QByteArray> bytes;
+            for (const int j : orders[size_t(i)]) {
+                icon->Images().Add(ours[j]->CreateCopy());
+                bytes.push_back(stored[size_t(i)][size_t(j)]);
+            }
+            stored[size_t(i)] = std::move(bytes);
+        }
         out->Icons.InsertIcon(i, library.Icons.Name(i), std::move(icon));
     }
     return out;
 }
-
 
 // The 16-bit words of bytes that stand at offset in the image, summed, the checksum field's
 // left out: a byte at an odd place is the high half of its word.
@@ -285,24 +377,19 @@ uint32_t PatchedChecksum(TModuleFile& m, const std::map<int64_t, QByteArray>& pa
     return uint32_t(changed + uint64_t(size));
 }
 
-QString Patch(TModuleFile& m, const TIconLibrary& library) {
+QString Patch(TModuleFile& m, const TIconLibrary& library, const TStoredImages& stored) {
     const QByteArray& bytes = m.Bytes();
     // Any change would break the signature.
     if (IsSigned(bytes)) return SSigned;
     const TIconLibrary& source = m.icons;
     if (source.GetCount() != library.GetCount()) return SIconAmounts;
     // Bytes are compared as the file stores them: a PNG-packed image as its PNG.
-    const TStoredImages stored = StoredImages(library);
-    TStoredImages old(size_t(library.GetCount()));
+    const TStoredImages& old = m.stored;
     for (int i = 0; i < library.GetCount(); ++i) {
         if (!source.GetIcon(i)) return SImageAmounts.arg(i);
-        const TIconImageList& theirs = source.GetIcon(i)->Images();
-        if (int(stored[size_t(i)].size()) != theirs.Count()) return SImageAmounts.arg(i);
-        for (int j = 0; j < theirs.Count(); ++j) {
-            old[size_t(i)].push_back(Stored(*theirs[j]));
-            if (stored[size_t(i)][size_t(j)].size() != old[size_t(i)][size_t(j)].size())
-                return SDataSizes.arg(i).arg(j);
-        }
+        if (stored[size_t(i)].size() != old[size_t(i)].size()) return SImageAmounts.arg(i);
+        for (size_t j = 0; j < old[size_t(i)].size(); ++j)
+            if (stored[size_t(i)][j].size() != old[size_t(i)][j].size()) return SDataSizes.arg(i).arg(j);
     }
     // Patching writes image bytes only: a new name needs the resources rebuilt.
     for (int i = 0; i < library.GetCount(); ++i)
@@ -344,11 +431,14 @@ QString Patch(TModuleFile& m, const TIconLibrary& library) {
         trial.replace(qsizetype(at), image.size(), image);
         return trial;
     };
+    // What the file holds once patched: the module's own bytes but where an image is written.
+    TStoredImages expected = old;
     for (int i = 0; i < library.GetCount(); ++i)
         for (size_t j = 0; j < stored[size_t(i)].size(); ++j) {
             const QByteArray& image = stored[size_t(i)][j];
             const QByteArray& before = old[size_t(i)][j];
-            if (image == before) continue;
+            if ((*m.same)(image, before)) continue;
+            expected[size_t(i)][j] = image;
             int64_t at = placeOf(before);
             if (at < 0) {
                 searched = true;
@@ -410,7 +500,7 @@ QString Patch(TModuleFile& m, const TIconLibrary& library) {
             TIconLibrary back;
             back.LoadFromPieces(m.path, std::make_shared<TModulePieces>(m.path, TModulePieces::TAsItIsNow{}));
             int image = -1;
-            const int icon = FirstIconNotKept(back, library, stored, image);
+            const int icon = FirstIconNotKept(back, library, expected, image);
             if (icon >= 0) {
                 m.file.Undo();
                 return SShared.arg(icon).arg(std::max(image, 0));
@@ -427,10 +517,10 @@ QString Patch(TModuleFile& m, const TIconLibrary& library) {
     return {};
 }
 
-QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& library) {
+QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& library, const TStoredImages& stored) {
     const QByteArray& file = m.Bytes();
     TPEHeaders headers;
-    if (PeHeaders(file, headers) && headers.is64) return WideRefusal(m.icons, library);
+    if (PeHeaders(file, headers) && headers.is64) return WideRefusal(m, library, stored);
     if (IsSigned(file)) return SSigned;
     TPEResourceModule module;
     {
@@ -448,36 +538,53 @@ QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& 
             groups.push_back(g);
         }
     if (int(groups.size()) != library.GetCount()) return SIconAmounts;
-    // Every group's members are found before any image resource is added.
+    // Every group's members are found before any image resource is added, through the module's
+    // index: one look-up each, not a walk of the module.
     std::vector<std::vector<TIconCursorResourceDetails*>> members;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        if (groups[i]->GetImageCount() != library.GetIcon(int(i))->Images().Count()) return SFrames.arg(i);
-        std::vector<TIconCursorResourceDetails*> images;
-        for (int j = 0; j < groups[i]->GetImageCount(); ++j) {
-            TIconCursorResourceDetails* image = groups[i]->GetImage(j);
-            if (!image) throw Exception(QStringLiteral("Icon %1, subicon %2: the image resource is missing").arg(i).arg(j));
-            images.push_back(image);
+    {
+        const TResourceModule::TLookupIndex lookup(module);
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i]->GetImageCount() != library.GetIcon(int(i))->Images().Count()) return SFrames.arg(i);
+            std::vector<TIconCursorResourceDetails*> images;
+            for (int j = 0; j < groups[i]->GetImageCount(); ++j) {
+                TIconCursorResourceDetails* image = groups[i]->GetImage(j);
+                if (!image)
+                    throw Exception(QStringLiteral("Icon %1, subicon %2: the image resource is missing").arg(i).arg(j));
+                images.push_back(image);
+            }
+            members.push_back(images);
         }
-        members.push_back(images);
     }
     // Two groups of one name and language would leave one of them in the module.
-    for (size_t i = 0; i < groups.size(); ++i)
-        for (size_t k = 0; k < i; ++k)
-            if (groups[k]->ResourceLanguage == groups[i]->ResourceLanguage &&
-                library.Icons.Name(int(k)).compare(library.Icons.Name(int(i)), Qt::CaseInsensitive) == 0)
-                return SNameTaken.arg(i).arg(library.Icons.Name(int(i)));
+    {
+        QSet<std::pair<int32_t, QString>> names;
+        names.reserve(qsizetype(groups.size()));
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const std::pair<int32_t, QString> key{groups[i]->ResourceLanguage, library.Icons.Name(int(i)).toCaseFolded()};
+            if (names.contains(key)) return SNameTaken.arg(i).arg(library.Icons.Name(int(i)));
+            names.insert(key);
+        }
+    }
     // Only what changed is written: an image whose bytes are the module's keeps its resource and
     // directory entry, an edited one takes its resource's place and number, and a group with
     // neither a change nor a new name keeps its directory as it is.
-    const TStoredImages stored = StoredImages(library);
     std::map<const TResourceDetails*, QByteArray> before;
     for (const auto& images : members)
         for (const TIconCursorResourceDetails* member : images) before.emplace(member, member->Data().Bytes());
-    // An image resource an unchanged entry names stays as it is for that entry.
+    // Whether each image is as the module holds it, asked once; an image resource an unchanged
+    // entry names stays as it is for that entry.
+    std::vector<std::vector<bool>> untouched(groups.size());
     std::set<const TResourceDetails*> kept;
+    // What the new file holds: the module's own bytes but where an image is written.
+    TStoredImages expected = stored;
     for (size_t i = 0; i < groups.size(); ++i)
-        for (size_t j = 0; j < members[i].size(); ++j)
-            if (stored[i][j] == before[members[i][j]]) kept.insert(members[i][j]);
+        for (size_t j = 0; j < members[i].size(); ++j) {
+            const QByteArray& theirs = before[members[i][j]];
+            untouched[i].push_back((*m.same)(stored[i][j], theirs));
+            if (!untouched[i][j]) continue;
+            kept.insert(members[i][j]);
+            expected[i][j] = theirs;
+        }
     // New numbers, for edited images whose resource is shared with other bytes, start above every
     // icon resource of the module, so none repeats.
     int next = 0;
@@ -496,7 +603,7 @@ QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& 
         bool changed = false;
         for (size_t j = 0; j < members[i].size(); ++j) {
             TIconCursorResourceDetails* member = members[i][j];
-            if (stored[i][j] == before[member]) continue;
+            if (untouched[i][j]) continue;
             changed = true;
             TIconDirEntry e;
             const QByteArray data = icon.Images()[int(j)]->FileData(e);
@@ -532,7 +639,15 @@ QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& 
     // Written as it is made, then read back before it replaces the old file.
     TSaveFileStream out(destination);
     try {
-        module.WriteTo(out);
+        // Each item's bytes leave the process's pages once written: the module passes through.
+        TLookedAtBytes written;
+        QByteArray last;
+        module.WriteTo(out, [&](const TResourceDetails& item, QByteArray& bytes) {
+            written.Add(last);
+            last = bytes = item.Data().Bytes();
+            return true;
+        });
+        written.Add(last);
     } catch (const EPEException& e) {
         return e.Message();
     }
@@ -540,7 +655,7 @@ QString Rebuild(TModuleFile& m, const QString& destination, const TIconLibrary& 
     back.LoadFromPieces(destination, std::make_shared<TModulePieces>(
                                          destination, TFileMappingStream::TReadOnce::TOpen(out.OpenWritten(), out.Size(), {})));
     int image = -1;
-    const int lost = FirstIconNotKept(back, library, stored, image);
+    const int lost = FirstIconNotKept(back, library, expected, image);
     if (lost >= 0) return SNotKept.arg(lost);
     // Another program's change since the file was read would be lost.
     if (!m.file.Unchanged()) return SChanged;
@@ -565,12 +680,12 @@ int64_t FindFirstOccurrence(const QByteArray& pattern, const QByteArray& buffer,
 
 QString PatchIconData(const QString& path, const TIconLibrary& library) {
     TModuleFile module(path, true);
-    return Patch(module, library);
+    return Patch(module, library, StoredImages(library));
 }
 
 QString RebuildIconResources(const QString& sourcePath, const QString& destination, const TIconLibrary& library) {
     TModuleFile module(sourcePath, QFileInfo(destination).absoluteFilePath() == QFileInfo(sourcePath).absoluteFilePath());
-    return Rebuild(module, destination, library);
+    return Rebuild(module, destination, library, StoredImages(library));
 }
 
 QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) {
@@ -581,11 +696,12 @@ QString UpdateIconLibraryFile(const QString& path, const TIconLibrary& library) 
     try {
         // One open and one read of the file serve the patch and the rebuild.
         TModuleFile module(path, true);
-        const std::unique_ptr<TIconLibrary> ordered = InModuleOrder(module.icons, library);
+        TStoredImages stored = StoredImages(library);
+        const std::unique_ptr<TIconLibrary> ordered = InModuleOrder(module, library, stored);
         const TIconLibrary& writing = ordered ? *ordered : library;
-        QString message = Patch(module, writing);
+        QString message = Patch(module, writing, stored);
         if (!message.isEmpty() && message != SSigned && message != SChanged && sub == 2) {
-            const QString rebuilt = Rebuild(module, path, writing);
+            const QString rebuilt = Rebuild(module, path, writing, stored);
             // Say why the in-place method failed as well as why the rebuild did, once each.
             if (rebuilt.isEmpty()) message.clear();
             else if (rebuilt != message) message += "\n" + rebuilt;

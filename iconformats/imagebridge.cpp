@@ -1,4 +1,5 @@
 #include "iconformats/imagebridge.h"
+#include "iconformats/aniimage.h"
 #include "iconformats/pictureclasses.h"
 #include "foundation/filemappingstream.h"
 #include "iconformats/bitmapfiles.h"
@@ -89,20 +90,8 @@ void GifFirstFrame(const TGIFImage& gif, TBitmap& bitmap) {
     }
     if (frames.empty()) return;
     const TFrameItem& frame = *frames.front();
-    const TBitmap& mask = *frame.Mask;
-    bool transparent = false;
-    for (int y = 0; y < mask.Height() && !transparent; ++y) {
-        const uint8_t* m = mask.ScanLine(y);
-        transparent = std::any_of(m, m + mask.Width(), [](uint8_t v) { return v != 0; });
-    }
-    bitmap.Assign(*frame.Bitmap);
-    if (!transparent) return;
-    bitmap.SetPixelFormat(pf32bit);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* m = mask.ScanLine(y);
-        auto* p = reinterpret_cast<uint32_t*>(bitmap.ScanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x) p[x] = m[x] ? 0u : (p[x] | 0xFF000000u);
-    }
+    if (FrameHasTransparency(frame)) FrameToBitmap32(frame, bitmap);
+    else bitmap.Assign(*frame.Bitmap);
 }
 
 } // namespace
@@ -142,9 +131,25 @@ bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap, int width, int he
     return false;
 }
 
+namespace {
+
+// A still picture shows an animation's first frame: the others are not made.
+std::unique_ptr<TGraphic> Still(std::unique_ptr<TGraphic> graphic) {
+    if (auto* ani = dynamic_cast<TAniCursorImage*>(graphic.get())) ani->MostFrames = 1;
+    return graphic;
+}
+
+} // namespace
+
+std::unique_ptr<TGraphic> CreateStillGraphic(const QString& extension) {
+    return Still(TPicture::CreateGraphic(extension));
+}
+
+std::unique_ptr<TGraphic> StillGraphicForContent(TStream& stream) { return Still(PictureClassForContent(stream)); }
+
 void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
     TBitmap& bitmap = picture.Bitmap();
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(QFileInfo(fileName).suffix());
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(QFileInfo(fileName).suffix());
     TBitmap image;
     if (graphic) {
         graphic->LoadFromFile(fileName);
@@ -160,7 +165,7 @@ void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture) {
 
 void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap) {
     TBitmap image;
-    if (std::unique_ptr<TGraphic> graphic = PictureClassForContent(stream)) {
+    if (std::unique_ptr<TGraphic> graphic = StillGraphicForContent(stream)) {
         graphic->LoadFromStream(stream);
         GraphicToBitmap(*graphic, image);
     } else {

@@ -18,6 +18,13 @@ GLINT_DECLARE_EXCEPTION(EImageLoadError, Exception);
 // with transparency come as 32 bits with straight alpha. False for pictures of other classes.
 bool GraphicToBitmap(const TGraphic& graphic, TBitmap& bitmap, int width = 0, int height = 0);
 
+// The registered picture class of the extension (TPicture::CreateGraphic), null when none, for a
+// caller that shows one still picture of the file (GraphicToBitmap): an animated cursor read by it
+// makes its first frame alone.
+std::unique_ptr<TGraphic> CreateStillGraphic(const QString& extension);
+// The same for the class PictureClassForContent finds for the stream.
+std::unique_ptr<TGraphic> StillGraphicForContent(TStream& stream);
+
 // Results that are neither 24- nor 32-bit are made 24-bit.
 void LoadImageFileToBitmap(const QString& fileName, TBitmapFix32& picture);
 void LoadImageStreamToBitmap(TStream& stream, TBitmap& bitmap);

@@ -132,31 +132,51 @@ TModulePieces::~TModulePieces()
         ::close(fd_);
 }
 
+namespace {
+
+TModulePieces::TStamp StampOf(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+} // namespace
+
 void TModulePieces::Map(int fd, int64_t size)
 {
     fd_ = fd;
-    // An open taken from a TReadOnce knows the size the file had then: a file cut short since is
-    // read as it is now.
+    // One look gives the size mapped and the stamp every later look is held against. An open
+    // taken from a TReadOnce knows the size the file had then: a file changed since is read as
+    // it is now.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && int64_t(st.st_size) < size)
-        size = int64_t(st.st_size);
+    if (::fstat(fd, &st) != 0) {
+        ::close(std::exchange(fd_, -1));
+        RaiseMapError(path_, size, errno);
+    }
+    if (int64_t(st.st_size) > TFileMappingStream::MaxFileSize) {
+        ::close(std::exchange(fd_, -1));
+        TFileMappingStream::RaiseOpenError(path_);
+    }
+    stamp_ = StampOf(st);
+    size = int64_t(st.st_size);
     fileSize_ = size;
     if (size == 0)
         return;
-    bytes_ = MapFileBytes(fd, size);
+    bytes_ = MapFileBytes(fd, size, stamp_.size);
     if (!bytes_.isNull())
         return;
     const int error = errno;
     if (error == ENOMEM && size > kHeadBytes) {
         // No room for all of it: the part its readers reach.
-        QByteArray head = MapFileBytes(fd, kHeadBytes);
+        QByteArray head = MapFileBytes(fd, kHeadBytes, stamp_.size);
         const int64_t reach = head.isNull() ? size : ModuleReach(head, size);
         if (reach <= kHeadBytes && !head.isNull()) {
             bytes_ = std::move(head);
             return;
         }
         head = QByteArray();
-        bytes_ = MapFileBytes(fd, reach);
+        bytes_ = MapFileBytes(fd, reach, stamp_.size);
         if (!bytes_.isNull())
             return;
     }
@@ -180,9 +200,11 @@ bool TModulePieces::ReadReach(int64_t size)
     QByteArray bytes = ReadFileBytes(fd_, reach);
     if (bytes.isNull() && reach > 0)
         return false;
-    // Cut short meanwhile: read again as it is now.
-    if (bytes.size() < reach)
+    // Cut short meanwhile: read again as it is now (Shortened looks at the stamp after the copy).
+    if (bytes.size() < reach) {
         shortened_.store(true, std::memory_order_release);
+        metCut_.store(true, std::memory_order_release);
+    }
     bytes_ = std::move(bytes);
     return true;
 }
@@ -221,8 +243,15 @@ bool TModulePieces::Shortened() const
 {
     if (shortened_.load(std::memory_order_acquire) || MappedBytesLost(bytes_.constData(), bytes_.size()))
         return true;
+    // Bytes read into memory (no mapping) and those ReadAt gave are the file's only while its
+    // stamp is the one of the open: copy, then look.
     struct stat st;
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && int64_t(st.st_size) < fileSize_;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && StampOf(st) != stamp_;
+}
+
+bool TModulePieces::MetCut() const
+{
+    return metCut_.load(std::memory_order_acquire) || MappedBytesMetCut(bytes_.constData());
 }
 
 namespace {
@@ -249,6 +278,7 @@ int64_t TModulePieces::ReadAt(int64_t offset, char* buffer, int64_t count)
     if (got < n) {
         std::memset(buffer + got, 0, size_t(n - got));
         shortened_.store(true, std::memory_order_release);
+        metCut_.store(true, std::memory_order_release);
     }
     return n;
 }
@@ -256,6 +286,9 @@ int64_t TModulePieces::ReadAt(int64_t offset, char* buffer, int64_t count)
 QString TModulePieces::Damage() const
 {
     if (Shortened()) {
+        // Cut short only where a read met the cut; any other change is told as such.
+        if (!MetCut())
+            return QStringLiteral("it was changed by another program while it was read");
         struct stat st;
         const int64_t now = fd_ >= 0 && ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : 0;
         return ModuleCutShort(now);
@@ -371,11 +404,9 @@ void TModuleGroups::DropGroupPages(int first, int end) const
         if (!part.isEmpty() && BytesInside(part.constData(), part.size(), block))
             spans.emplace_back(part.constData(), part.size());
     };
-    for (int i = std::max(0, first); i < std::min(end, Count()); ++i) {
-        const QByteArray& directory = groups_[size_t(i)]->Data().Bytes();
-        add(directory);
-        ForEachImage(directory, [&](const TResourceDetails& image) { add(image.Data().Bytes()); });
-    }
+    // The items' images were not looked at (Item leaves them unchecked): only the directories were.
+    for (int i = std::max(0, first); i < std::min(end, Count()); ++i)
+        add(groups_[size_t(i)]->Data().Bytes());
     GiveBackMappedPages(std::move(spans));
 }
 
@@ -386,6 +417,8 @@ std::unique_ptr<TIcon> TModuleGroups::Item(int index) const
         detail::KeepNoPixelBlocks();
     const TIconImage::TDeferUnpacking lazy;
     const TIconImage::TDeferChecking unchecked;
+    // Nothing of the images is looked at here: the grid checks those it draws.
+    const TIconImage::TCheckOnUse onUse;
     const TResourceDetails& group = *groups_.at(size_t(index));
     auto icon = std::make_unique<TIcon>();
     try {

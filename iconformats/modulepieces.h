@@ -73,10 +73,18 @@ public:
     // and measurements).
     int64_t BytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
     static int64_t AllBytesRead();
-    // Whether the file was found shorter than at the open (cut short meanwhile): a reader met its
-    // lost bytes, which read as zeros, or the file is shorter now. What was read must be read
-    // again from the file as it is now.
+    // Whether the file is no longer the one opened: its stamp (device, inode, size, modify and
+    // change time) differs in any way from the one taken with the size at the open, or a read
+    // met its lost bytes (zeros). What was read must be read again from the file as it is now.
     bool Shortened() const;
+    // Whether a read met the file's end before the bytes it was opened with (a cut), rather
+    // than finding it otherwise changed.
+    bool MetCut() const;
+    struct TStamp {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modified = 0, changed = 0;
+        bool operator==(const TStamp&) const = default;
+    };
     // Why the bytes cannot be trusted: the module's cut when Shortened, else the damage of its
     // headers and resources (ModuleResourceDamage); empty for a whole module.
     QString Damage() const;
@@ -90,7 +98,8 @@ private:
     QString path_;
     int fd_ = -1;
     int64_t fileSize_ = 0;
-    std::atomic<bool> shortened_{false};
+    std::atomic<bool> shortened_{false}, metCut_{false};
+    TStamp stamp_;
     std::atomic<int64_t> bytesRead_{0};
     QByteArray bytes_;
     bool inPieces_ = false;
@@ -110,19 +119,21 @@ public:
 
     int Count() const { return int(groups_.size()); }
     QString Name(int index) const;
-    // Group index's icon with the images it could read (none when the group is damaged), their
-    // bytes shared from the mapping. Safe on any thread at the same time as other groups.
+    // Group index's icon with the images its directory lists (none when the group is damaged),
+    // their bytes shared from the mapping and not looked at: they are checked, and the damaged
+    // ones left out, when the icon's images are first asked for (TIconImage::TCheckOnUse). Safe
+    // on any thread at the same time as other groups.
     std::unique_ptr<TIcon> Item(int index) const;
     TModulePieces& Pieces() const { return *pieces_; }
     // Drops the mapping's pages that the first kept groups' directories and images do not lie
     // on from the process (the headers, the resource directory, groups a Stop left out): the
     // system reads them again from the file if anything looks at them.
     void KeepOnlyGroups(int kept);
-    // Drops the pages that groups first to end - 1 lie on from the process once their items are
-    // read: the items keep their views, and the system reads a page again from the file (its
-    // cache) when something looks at it, such as the grid drawing a cell. So a read of the whole
-    // module keeps resident only what is being read and what is shown, not every page it passed.
-    // Safe on any thread at the same time as Item.
+    // Drops the pages the directories of groups first to end - 1 lie on from the process once
+    // their items are read (Item looks at nothing else): the system reads a page again from the
+    // file (its cache) when something looks at it. So a read of the whole module keeps resident
+    // only what is being read and what is shown, not every page it passed. Safe on any thread
+    // at the same time as Item.
     void DropGroupPages(int first, int end) const;
 
 private:

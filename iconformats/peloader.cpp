@@ -46,7 +46,7 @@ bool TLoadedResourceModule::LoadFromPath(const QString& path) {
     const bool read = LoadFromBytes(file.Bytes());
     if (file.Lost()) {
         items_.clear();
-        LastError = QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path);
+        LastError = file.LostMessage();
         return false;
     }
     return read;

@@ -133,7 +133,7 @@ void TPEModule::LoadFromFile(const QString& path) {
     try {
         // Shared, not copied: the sections keep the mapping.
         LoadFromBytes(file.Bytes());
-        if (file.Lost()) LastError = QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path);
+        if (file.Lost()) LastError = file.LostMessage();
     } catch (const std::exception& e) {
         LastError = QString::fromUtf8(e.what());
     }

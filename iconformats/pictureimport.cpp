@@ -181,7 +181,7 @@ void AppendRegisteredPicture(TIcon& icon, const QString& fileName, const QString
             return;
         }
     }
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(ext);
     if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
     graphic->LoadFromFile(fileName);
     width = graphic->Width();

@@ -4,6 +4,7 @@
 #include "iconformats/wbmpimage.h"
 #include "iconformats/bitmapfiles.h"
 #include "iconformats/gifframes.h"
+#include "iconformats/imagebridge.h"
 #include "iconformats/pictureimport.h"
 #include "iconformats/pictureimport_private.h"
 #include "iconformats/aniproject.h"
@@ -78,17 +79,6 @@ void FrameMask(const TFrameItem& frame, TBitmap& mask) {
         uint8_t* out = mask.ScanLine(y);
         for (int x = 0; x < w; ++x)
             if (m[x]) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-    }
-}
-
-// The frame with straight alpha: transparent pixels 0, the rest opaque.
-void FrameToBitmap32(const TFrameItem& frame, TBitmap& picture) {
-    picture.Assign(*frame.Bitmap);
-    picture.SetPixelFormat(pf32bit);
-    for (int y = 0; y < picture.Height(); ++y) {
-        const uint8_t* m = frame.Mask->ScanLine(y);
-        uint32_t* p = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
-        for (int x = 0; x < picture.Width(); ++x) p[x] = m[x] ? 0u : (p[x] | 0xFF000000u);
     }
 }
 
@@ -269,18 +259,19 @@ void AppendMetafileSized(TIcon& icon, const QString& fileName, int width, int he
 namespace {
 
 // Any picture's pixels as straight-alpha 32 bits (opaque formats fully opaque).
-void ToBitmap32(TBitmap& picture) {
+void OpaqueToBitmap32(TBitmap& picture) {
     if (picture.PixelFormat() == pf32bit) return;
     picture.SetPixelFormat(pf32bit);
+    const int w = picture.Width();
     for (int y = 0; y < picture.Height(); ++y) {
         uint8_t* p = picture.ScanLine(y);
-        for (int x = 0; x < picture.Width(); ++x) p[4 * x + 3] = 255;
+        for (int x = 0; x < w; ++x) p[4 * x + 3] = 255;
     }
 }
 
 // The picture of a registered format, loaded from the file.
 std::unique_ptr<TGraphic> LoadRegisteredPicture(const QString& fileName, const QString& ext) {
-    std::unique_ptr<TGraphic> graphic = TPicture::CreateGraphic(ext);
+    std::unique_ptr<TGraphic> graphic = CreateStillGraphic(ext);
     if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown file format"));
     graphic->LoadFromFile(fileName);
     return graphic;
@@ -539,7 +530,7 @@ void LoadImageFileToIconSized(TIcon& icon, const QString& fileName, int width, i
         TBitmap picture, image, mask;
         PictureImage(graphic, fileName, picture, width, height);
         if (picture.Empty()) return;
-        ToBitmap32(picture);
+        OpaqueToBitmap32(picture);
         StretchAndCapture(picture, width, height, keepAspect, image, mask);
         icon.Images().AddBitmap(image, &mask);
     }
@@ -571,7 +562,7 @@ void LoadImageFileToIconResized(TIcon& icon, const QString& fileName, int width,
             FrameToBitmap32(FirstFrame(frames), *loaded);
         } else {
             PictureImage(*graphic, fileName, *loaded, width, height);
-            ToBitmap32(*loaded);
+            OpaqueToBitmap32(*loaded);
         }
         if (loaded->Empty()) return;
         // Pictures of several sizes give another image for another size.

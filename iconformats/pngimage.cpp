@@ -363,13 +363,6 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
     const uint64_t compressed = uint64_t(size) + uint64_t(std::max<int64_t>(stream.Remaining(), 0));
     if (pngcodec::FilteredSize(info) > compressed * pngcodec::MaxDeflateRatio + pngcodec::MaxDeflateRatio)
         throw EPNGZLIBError(Z_STREAM_END);
-    const bool sampled = Owner().SampleReceiver && !info.interlace;
-    const bool streamed = (Owner().RowReceiver || sampled) && !info.interlace;
-    h->Pixels().Create(int(h->Width), streamed ? 1 : int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
-                       pngcodec::NeedsAlphaPlane(info));
-    if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
-        pngcodec::BuildGreyRamp(h->Pixels(), Owner().GammaTable);
-
     // Each chunk is checked against its CRC before its data reaches the inflater, so damage is
     // reported as such rather than as whatever the inflater makes of it.
     std::vector<uint8_t> buffer;
@@ -379,6 +372,18 @@ void TChunkIDAT::LoadFromStream(TStream& stream, const QByteArray& name, uint32_
         ReadOrFail(stream, buffer.data(), int64_t(length));
         CheckCrc(stream, wholedeflate::Crc32(wholedeflate::Crc32(0, "IDAT", 4), buffer.data(), length));
     };
+    if (Owner().CheckOnly) {
+        // The IDAT chunks after this one are read through by the loader as further image data.
+        readChunk(size);
+        return;
+    }
+    const bool sampled = Owner().SampleReceiver && !info.interlace;
+    const bool streamed = (Owner().RowReceiver || sampled) && !info.interlace;
+    h->Pixels().Create(int(h->Width), streamed ? 1 : int(h->Height), pngcodec::HeldBits(h->ColorType, h->BitDepth),
+                       pngcodec::NeedsAlphaPlane(info));
+    if (h->ColorType == COLOR_GRAYSCALE || h->ColorType == COLOR_GRAYSCALEALPHA)
+        pngcodec::BuildGreyRamp(h->Pixels(), Owner().GammaTable);
+
     readChunk(size);
     // All the image data at once when the chunks are sound, for the decoder to inflate whole: the
     // first chunk's when no IDAT chunk follows, else the data of the run of IDAT chunks (compressed

@@ -357,6 +357,10 @@ public:
     // As RowReceiver, but handed each row's unfiltered samples as the file stores them (gamma not
     // applied) and no held row is made. Takes the place of RowReceiver when both are set.
     std::function<void(const uint8_t* samples, int y)> SampleReceiver;
+    // When set before loading, the image data's chunks are read and checked against their sums
+    // but not inflated, and no pixels are made: for a reader that keeps the bytes as they are
+    // and decodes them when they are used. Every other chunk is read and checked as usual.
+    bool CheckOnly = false;
 
     std::array<uint8_t, 256> GammaTable;
     std::array<uint8_t, 256> InverseGamma;

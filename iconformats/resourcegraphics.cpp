@@ -309,7 +309,12 @@ TIconCursorResourceDetails* TIconCursorGroupResourceDetails::GetImage(int index)
     if (!module || index < 0 || index >= GetImageCount()) return nullptr;
     const int id = GetImageId(index);
     const QString type = MemberType();
-    for (int i = 0; i < module->GetResourceCount(); ++i) {
+    // The first item of the number (from the module's lookup index while one lives) is the image
+    // but where it is no image: an item whose data did not read as one.
+    TResourceDetails* first = module->FindNumberedResource(type, id);
+    if (!first) return nullptr;
+    if (auto* image = dynamic_cast<TIconCursorResourceDetails*>(first)) return image;
+    for (int i = module->IndexOfResource(first) + 1; i < module->GetResourceCount(); ++i) {
         auto* image = dynamic_cast<TIconCursorResourceDetails*>(module->GetResourceDetails(i));
         if (image && image->ResourceType() == type && NameNumber(*image) == id) return image;
     }

@@ -180,6 +180,17 @@ namespace {
 
 std::pair<QString, QString> LookupKey(const QString& type, const QString& name) { return {type, name}; }
 
+thread_local uint64_t t_itemsLookedAt = 0;
+
+// The number a name is, -1 for a name of other characters or beyond the integers.
+int NameNumber(const TResourceDetails& item) {
+    try {
+        return ResourceNameToInt(item.ResourceName());
+    } catch (const EConvertError&) {
+        return -1;
+    }
+}
+
 } // namespace
 
 TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : module_(module) {
@@ -190,21 +201,48 @@ TResourceModule::TLookupIndex::TLookupIndex(const TResourceModule& module) : mod
             // The first of a type and name is found, as the walk without the index finds it.
             TResourceDetails*& slot = module_.index_[LookupKey(item->ResourceType(), item->ResourceName())];
             if (!slot) slot = item;
+            if (const int number = NameNumber(*item); number >= 0) {
+                TResourceDetails*& first = module_.numbered_[{item->ResourceType(), number}];
+                if (!first) first = item;
+            }
         }
 }
 
 TResourceModule::TLookupIndex::~TLookupIndex() {
-    if (--module_.indexUsers_ == 0) module_.index_.clear();
+    if (--module_.indexUsers_ == 0) {
+        module_.index_.clear();
+        module_.numbered_.clear();
+    }
 }
 
 TResourceDetails* TResourceModule::FindResource(const QString& type, const QString& name) const {
-    if (indexUsers_ > 0) return index_.value(LookupKey(type, name), nullptr);
+    if (indexUsers_ > 0) {
+        ++t_itemsLookedAt;
+        return index_.value(LookupKey(type, name), nullptr);
+    }
     for (int i = 0; i < GetResourceCount(); ++i) {
+        ++t_itemsLookedAt;
         TResourceDetails* item = GetResourceDetails(i);
         if (item && item->ResourceType() == type && item->ResourceName() == name) return item;
     }
     return nullptr;
 }
+
+TResourceDetails* TResourceModule::FindNumberedResource(const QString& type, int number) const {
+    if (number < 0) return nullptr;
+    if (indexUsers_ > 0) {
+        ++t_itemsLookedAt;
+        return numbered_.value({type, number}, nullptr);
+    }
+    for (int i = 0; i < GetResourceCount(); ++i) {
+        ++t_itemsLookedAt;
+        TResourceDetails* item = GetResourceDetails(i);
+        if (item && item->ResourceType() == type && NameNumber(*item) == number) return item;
+    }
+    return nullptr;
+}
+
+uint64_t TResourceModule::ItemsLookedAt() { return t_itemsLookedAt; }
 
 QString TResourceModule::GetUniqueResourceName(const QString& type) const {
     int64_t highest = 0;

@@ -130,8 +130,12 @@ public:
 
     // The first item whose type and name equal the texts exactly, or nullptr.
     TResourceDetails* FindResource(const QString& type, const QString& name) const;
-    // While one lives, FindResource answers from an index of the items as they stood when it was
-    // made: for readers that look up many items of a module nobody changes meanwhile.
+    // The first item of the type whose name is the number in digits (leading zeros allowed, as
+    // ResourceNameToInt reads it), or nullptr: how a group directory names its member images.
+    TResourceDetails* FindNumberedResource(const QString& type, int number) const;
+    // While one lives, FindResource and FindNumberedResource answer from an index of the items as
+    // they stood when it was made: for readers and writers that look up many items of a module
+    // nobody changes meanwhile.
     class TLookupIndex {
     public:
         explicit TLookupIndex(const TResourceModule& module);
@@ -142,6 +146,10 @@ public:
     private:
         const TResourceModule& module_;
     };
+    // How many items the look-ups above have looked at on this thread so far: each item a walk
+    // passes, one for each answer of the index. For tests that a reader or writer finds each item
+    // once instead of walking the module for it.
+    static uint64_t ItemsLookedAt();
     // One more than the largest integer name of the type, as text; "1" when there is none.
     QString GetUniqueResourceName(const QString& type) const;
     void ClearDirty();
@@ -149,8 +157,9 @@ public:
     bool Dirty = false;
 
 private:
-    // Type and name to the first such item; empty without a lookup index.
+    // Type and name, and type and number, to the first such item; empty without a lookup index.
     mutable QHash<std::pair<QString, QString>, TResourceDetails*> index_;
+    mutable QHash<std::pair<QString, int>, TResourceDetails*> numbered_;
     mutable int indexUsers_ = 0;
 };
 

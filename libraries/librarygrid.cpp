@@ -482,13 +482,10 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
 
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
 {
-    for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->HeldData();
-        if (looked)
-            looked->Add(data);
-        if (!MappedBytesIntact(data.constData(), data.size()))
+    // Where the bytes lie: images waiting unchecked are not read for it.
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
+        if (!item.ImagesAsRead()[k]->FileBytesIntact(looked))
             return true;
-    }
     return false;
 }
 
@@ -510,7 +507,15 @@ const QImage& TLibraryGrid::CellImage(int index)
         cache_.splice(cache_.end(), cache_, it->second);
         return it->second->second;
     }
+    // Images waiting as read are made to be drawn, then wait as read again: the cells keep the
+    // pictures, the images what the file holds.
+    std::vector<TIconImage*> waiting;
+    for (const auto& part : item->Images())
+        if (part->UnpackDeferred())
+            waiting.push_back(part.get());
     QImage image = DrawImageBox(*item);
+    for (TIconImage* part : waiting)
+        part->HoldAsRead();
     // Drawing touched the bytes: a cut found there leaves the cell empty rather than drawn from
     // zeros, and nothing of it is cached.
     if (ImagesLost(*item))

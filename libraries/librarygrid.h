@@ -35,8 +35,9 @@ struct TGeneralSettings;
 // draws it into a box of that size; false (nothing drawn) for every other image.
 bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QImage& out);
 
-// Whether any image of the item shares bytes of a mapped file that is cut short under them now.
-// A pass over many items hands looked the bytes it looked at.
+// Whether any image of the item shares bytes of a mapped file that is cut short under them now
+// (images waiting unchecked as they are held: none is checked for it). A pass over many items
+// hands looked the bytes it looked at.
 bool ImagesLost(const TIcon& item, TLookedAtBytes* looked = nullptr);
 
 class TLibraryGrid : public QAbstractScrollArea {

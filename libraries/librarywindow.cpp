@@ -523,7 +523,8 @@ QList<TDocumentWindow*> TLibraryWindow::LinkedEditors() const
 {
     QList<TDocumentWindow*> editors;
     const TDocumentEnvironment* environment = Environment();
-    if (!environment)
+    // Closing thousands of libraries, each would look at every document open.
+    if (!environment || !ItemsEverEdited())
         return editors;
     const QList<TDocumentWindow*> documents = environment->Documents();
     for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
@@ -631,7 +632,8 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     // rather than shown an empty or partial library as if it were whole.
     if (kind == fkModule) {
         if (!readInPieces)
-            damage = ModuleResourceDamage(fileName);
+            damage = WithGroupsWithoutImages(ModuleResourceDamage(fileName),
+                                             IconLibrary() ? IconLibrary()->GroupsWithoutImages : 0);
         if (!damage.isEmpty()) {
             const QString message = QStringLiteral("%1: the module's resources cannot all be read: %2").arg(fileName, damage);
             if (Items().Count() == 0)
@@ -652,18 +654,6 @@ void TLibraryWindow::Open(const QString& fileName, int kind, int& result, int su
     grid_->Relayout();
 }
 
-namespace {
-
-bool ImagesReplaced(const TIcon& item)
-{
-    for (int k = 0; k < item.Images().Count(); ++k)
-        if (MappedFileReplaced(item.Images()[k]->Data().constData()))
-            return true;
-    return false;
-}
-
-} // namespace
-
 QString TLibraryWindow::LostCause(int index) const
 {
     int inSource = 0;
@@ -671,9 +661,13 @@ QString TLibraryWindow::LostCause(int index) const
     GetItemSourceInfo(index, inSource, source, name);
     if (source.isEmpty())
         source = FileName;
-    const TIcon* item = Items().GetIcon(index);
-    return item && ImagesReplaced(*item) ? QStringLiteral("\"%1\" was changed by another program").arg(source)
-                                         : QStringLiteral("\"%1\" was cut short").arg(source);
+    // A cut and a shorter rewrite look alike from here: only a read that met the cut tells it.
+    return QStringLiteral("\"%1\" was changed by another program").arg(source);
+}
+
+TCommitOnlyIf TLibraryWindow::ItemsStayRead() const
+{
+    return TCommitOnlyIf([this] { return FirstItemWithBytesLost(Items()) < 0; });
 }
 
 bool TLibraryWindow::SourcesAsRead()
@@ -694,7 +688,7 @@ bool TLibraryWindow::SourcesAsRead()
 
 void TLibraryWindow::CheckSourcesLater()
 {
-    if (cutFound_ || operations_->Busy() || CheckMappedFiles() == changesSeen_)
+    if (cutFound_ || idleLookHeld_ || operations_->Busy() || CheckMappedFiles() == changesSeen_)
         return;
     cutFound_ = true;
     QTimer::singleShot(0, this, Guard([this] {
@@ -706,17 +700,16 @@ void TLibraryWindow::CheckSourcesLater()
 void TLibraryWindow::TakeCutFile()
 {
     cutFound_ = false;
-    // A read under way sees the cut itself and reads the file again.
-    if (operations_->Busy())
+    // A read under way sees the cut itself and reads the file again; a summary shown is read
+    // first.
+    if (operations_->Busy() || idleLookHeld_)
         return;
     int lost = 0;
-    bool replaced = false;
     QStringList files;
     TLookedAtBytes looked;
     for (int i = 0; i < Items().Count(); ++i)
         if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item, &looked))) {
             ++lost;
-            replaced = replaced || ImagesReplaced(*item);
             int index = 0;
             QString source, name;
             GetItemSourceInfo(i, index, source, name);
@@ -725,7 +718,6 @@ void TLibraryWindow::TakeCutFile()
         }
     if (lost == 0)
         return;
-    const QString how = replaced ? QStringLiteral("changed") : QStringLiteral("cut short");
     // Nothing of the user's to keep: the file is read as it is now, as a fresh open reads it.
     if (!GetModified() && !FileName.isEmpty() && LinkedEditors().isEmpty()) {
         const QString file = FileName;
@@ -733,7 +725,7 @@ void TLibraryWindow::TakeCutFile()
             Items().Delete(Items().Count() - 1);
         grid_->DropImageCache();
         grid_->Relayout();
-        ShowMessage(QStringLiteral("\"%1\" was %2 by another program: it is read again as it is now").arg(file, how));
+        ShowMessage(QStringLiteral("\"%1\" was changed by another program: it is read again as it is now").arg(file));
         int result = 0;
         // The file as read again is the one a later save compares with.
         const QByteArray stamp = FileStamp(file);
@@ -743,9 +735,9 @@ void TLibraryWindow::TakeCutFile()
         return;
     }
     DeleteSelected();
-    ShowMessage(QStringLiteral("%1 item(s) are lost: another program %2 the file they were read from (%3)")
+    ShowMessage(QStringLiteral("%1 item(s) are lost: another program changed the file they were read from (%2)")
                     .arg(lost)
-                    .arg(how, files.join(QStringLiteral(", "))));
+                    .arg(files.join(QStringLiteral(", "))));
 }
 
 bool TLibraryWindow::Save()

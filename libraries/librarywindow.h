@@ -2,6 +2,7 @@
 // The library windows: an icon library (TIconLibraryWindow) and a cursor library (TCursorLibraryWindow) as one design,
 // the cursor library's differences in one small table. The window owns the library and its
 // source records and shows the items in a TLibraryGrid.
+#include "platform/streams.h"
 #include "editors/model/iconeditor_document.h"
 #include "libraries/model/library_model.h"
 #include "appbase/documentwindow.h"
@@ -221,10 +222,17 @@ public:
     // (reads its file again as it is now, or drops the lost items, and tells the user) and answers
     // false: whatever was to take bytes from the items does not.
     bool SourcesAsRead();
+    // While it lives, a file written from the items takes its target's place only when every
+    // item's bytes are still their file's after they were written (copy, then look); else the
+    // old file stays and ESaveAbandoned names the file.
+    TCommitOnlyIf ItemsStayRead() const;
     // The same look from the idle pass and activation: met after the current event.
     void CheckSourcesLater();
-    // How the file of the lost item is told: "\"<file>\" was cut short" or "... was changed by
-    // another program".
+    // While held, the idle look leaves a change it finds for later: a command's own summary is
+    // read first, then the change is told (SourcesAsRead).
+    void HoldIdleLook(bool hold) { idleLookHeld_ = hold; }
+    // How the file of the lost item is told: "\"<file>\" was changed by another program" (a cut
+    // and a shorter rewrite look alike once the item was read).
     QString LostCause(int index) const;
 
     void Activated() override;
@@ -276,6 +284,7 @@ private:
     // dropped, and told.
     void TakeCutFile();
     bool cutFound_ = false;
+    bool idleLookHeld_ = false;
     // The count of changes to mapped files (CheckMappedFiles) after which no item was found lost.
     uint64_t changesSeen_ = 0;
 };

@@ -196,18 +196,30 @@ TLibraryFiles::~TLibraryFiles()
         decoding_.join();
 }
 
-void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept)
+void TLibraryFiles::FreeAside(std::unique_ptr<TModuleGroups> groups, int kept, std::shared_ptr<void> readers)
 {
     if (freeing_.joinable())
         freeing_.join();
+    // The readers end before the groups they read go.
+    struct TAside {
+        std::unique_ptr<TModuleGroups> groups;
+        std::shared_ptr<void> readers;
+        int kept = 0;
+        ~TAside() { readers.reset(); }
+    };
+    auto aside = std::make_unique<TAside>();
+    aside->groups = std::move(groups);
+    aside->readers = std::move(readers);
+    aside->kept = kept;
     try {
-        freeing_ = std::thread([groups = std::move(groups), kept]() mutable {
-            groups->KeepOnlyGroups(kept);
-            groups.reset();
+        freeing_ = std::thread([aside = std::move(aside)]() mutable {
+            aside->readers.reset();
+            aside->groups->KeepOnlyGroups(aside->kept);
+            aside.reset();
         });
     } catch (const std::system_error&) {
-        // No thread to be had: groups was freed here as the lambda holding it went, every page
-        // of its block kept.
+        // No thread to be had: the readers were ended and groups freed here as the lambda
+        // holding them went, every page of its block kept.
     }
 }
 
@@ -321,31 +333,33 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
     TIconList& items = items_;
     const int before = items.Count();
     bool scanned = false;
+    int groupsRead = 0, withoutImages = 0;
+    // Up to kOpenStepsAhead steps ahead per reader: on a busy machine a reader preempted in the
+    // step this thread waits for held the others back at a shallower depth. A Stop starts no
+    // further step, and the objects read ahead are small (the bytes stay in the block).
+    using TStep = std::vector<std::unique_ptr<TIcon>>;
+    // Set once the adding is over: a step still being read ends after its current group. The
+    // readers end aside (FreeAside), so that the window's answer to a Stop does not wait for
+    // readers the system has preempted on a busy machine. Only steps nobody takes any more are
+    // cut short.
+    const auto over = std::make_shared<std::atomic<bool>>(false);
+    auto ahead = std::make_shared<TOrderedWork<TStep>>(
+        (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
+        [source = read.get(), over](int step) {
+            const TModuleGroups& groups = *source;
+            thread_local bool opened = false;
+            if (!std::exchange(opened, true))
+                OpenThreadHeap(kOpenReaderHeap);
+            TStep read;
+            for (int i = step * kOpenGroupsPerStep;
+                 i < std::min(groups.Count(), (step + 1) * kOpenGroupsPerStep) && !over->load(std::memory_order_relaxed); ++i)
+                read.push_back(groups.Item(i));
+            // Passed pages leave the process: the grid draws only the cells it shows.
+            groups.DropGroupPages(step * kOpenGroupsPerStep, step * kOpenGroupsPerStep + int(read.size()));
+            return read;
+        },
+        kAddReadAheadThreads, kOpenStepsAhead);
     {
-        // Up to kOpenStepsAhead steps ahead per reader: on a busy machine a reader preempted
-        // in the step this thread waits for held the others back at a shallower depth. A Stop
-        // starts no further step, and the objects read ahead are small (the bytes stay in the
-        // block).
-        using TStep = std::vector<std::unique_ptr<TIcon>>;
-        // Set once the adding is over: a step still being read ends after its current group, so
-        // that a Stop does not wait for the readers' whole steps (on a busy core, a third of a
-        // second). Only steps nobody takes any more are cut short.
-        std::atomic<bool> over{false};
-        TOrderedWork<TStep> ahead(
-            (count + kOpenGroupsPerStep - 1) / kOpenGroupsPerStep,
-            [&](int step) {
-                thread_local bool opened = false;
-                if (!std::exchange(opened, true))
-                    OpenThreadHeap(kOpenReaderHeap);
-                TStep read;
-                for (int i = step * kOpenGroupsPerStep;
-                     i < std::min(count, (step + 1) * kOpenGroupsPerStep) && !over.load(std::memory_order_relaxed); ++i)
-                    read.push_back(groups.Item(i));
-                // Passed pages leave the process: the grid draws only the cells it shows.
-                groups.DropGroupPages(step * kOpenGroupsPerStep, step * kOpenGroupsPerStep + int(read.size()));
-                return read;
-            },
-            kAddReadAheadThreads, kOpenStepsAhead);
         int shown = before;
         QElapsedTimer sinceShown, sinceAnswered;
         sinceAnswered.start();
@@ -353,17 +367,23 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         for (int i = 0; i < count && !window_.StopRequested; ++i) {
             if (i % kOpenGroupsPerStep == 0) {
                 // While the readers are behind, the window answers: its first frame (window,
-                // Stop, empty grid) does not wait for their first groups, nor Stop for a step.
-                while (!ahead.WaitFor(i / kOpenGroupsPerStep, std::chrono::milliseconds(kOpenAnswerEveryMs)) &&
-                       !window_.StopRequested) {
+                // Stop, empty grid) does not wait for their first groups, nor Stop for a step
+                // or a wait.
+                while (!window_.StopRequested &&
+                       !ahead->WaitFor(i / kOpenGroupsPerStep, std::chrono::milliseconds(kOpenAnswerEveryMs))) {
                     QCoreApplication::processEvents();
                     sinceAnswered.start();
                 }
                 if (window_.StopRequested)
                     break;
-                step = ahead.Take(i / kOpenGroupsPerStep);
+                step = ahead->Take(i / kOpenGroupsPerStep);
             }
-            items.AddIcon(groups.Name(i), std::move(step[size_t(i % kOpenGroupsPerStep)]));
+            std::unique_ptr<TIcon>& icon = step[size_t(i % kOpenGroupsPerStep)];
+            if (icon && icon->ImagesAsRead().Count() > 0)
+                items.AddIcon(groups.Name(i), std::move(icon));
+            else
+                ++withoutImages;
+            groupsRead = i + 1;
             // The grid and the count a few times a second; between them the window answers every
             // few milliseconds (its first frame, Stop): with no event waiting that costs nothing.
             if (sinceShown.isValid() && sinceShown.elapsed() < kOpenShowEveryMs && i + 1 < count) {
@@ -383,14 +403,15 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
             sinceShown.start();
             sinceAnswered.start();
         }
-        over = true;
-        // Groups that gave nothing: the images found anywhere in the file, as a whole read does,
-        // streamed through the file.
-        if (items.Count() == before && !window_.StopRequested && !pieces.Shortened()) {
-            scanned = true;
-            const TIconImage::TDeferUnpacking lazy;
-            ScanRawFile(*library, pieces);
-        }
+    }
+    over->store(true, std::memory_order_relaxed);
+    // Groups that gave nothing: the images found anywhere in the file, as a whole read does,
+    // streamed through the file.
+    if (items.Count() == before && !window_.StopRequested && !pieces.Shortened()) {
+        scanned = true;
+        ahead.reset();
+        const TIconImage::TDeferUnpacking lazy;
+        ScanRawFile(*library, pieces);
     }
     // Cut short while it was read: nothing read from its lost bytes (zeros now) stays, and the
     // caller reads the file as it is now, as a fresh open does.
@@ -398,17 +419,17 @@ bool TLibraryFiles::OpenModule(const QString& file, QString& damage)
         while (items.Count() > before)
             items.Delete(items.Count() - 1);
         grid_.Relayout();
-        FreeAside(std::move(read), 0);
+        FreeAside(std::move(read), 0, std::move(ahead));
         return false;
     }
     // The items keep sharing the mapping, whatever part of it they hold: its pages are the page
     // cache's; those of the headers and of groups not kept (a Stop) leave the process aside.
     // Items of the raw scan hold copies of their bytes.
-    damage = pieces.Damage();
-    const int kept = scanned ? count : items.Count() - before;
+    damage = WithGroupsWithoutImages(pieces.Damage(), withoutImages);
+    const int kept = scanned ? count : groupsRead;
     if (items.Count() > before)
         window_.Sources.RecordNewItemSources(file, items.Count());
-    FreeAside(std::move(read), kept);
+    FreeAside(std::move(read), kept, std::move(ahead));
     return true;
 }
 

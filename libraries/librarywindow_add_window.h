@@ -37,17 +37,18 @@ public:
     void AddFiles();
     // Opens a PE module (32- or 64-bit) into the window group by group: the groups are read
     // ahead on the machine's cores, each with its images' bytes only, while the grid fills, the
-    // status bar counts and Stop and Esc end the read, keeping what was read. False when the file
-    // is read some other way; damage then stays empty, else it is what the module's headers say
-    // is cut off.
+    // status bar counts and Stop and Esc end the read, keeping what was read. A group that gives
+    // no image is no icon and is left out. False when the file is read some other way; damage
+    // then stays empty, else it is what the module's headers say is cut off and how many groups
+    // name images it does not hold.
     bool OpenModule(const QString& file, QString& damage);
 
 private:
     // Frees a module's decoded directory (tens of thousands of small objects for a large one) on
-    // a thread of its own, so that the grid shows without waiting for it, after ending its reading
-    // ahead and giving back what was read of the groups from kept on
-    // (TModuleGroups::KeepOnlyGroups); the one before is waited for first.
-    void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept);
+    // a thread of its own, so that the grid shows without waiting for it, after ending its
+    // readers (readers: what holds them, let go first) and giving back what was read of the
+    // groups from kept on (TModuleGroups::KeepOnlyGroups); the one before is waited for first.
+    void FreeAside(std::unique_ptr<TModuleGroups> groups, int kept, std::shared_ptr<void> readers = {});
 
     std::thread freeing_;
     // A module's decode that a Stop left running.

@@ -107,6 +107,15 @@ void TLibraryWindow::EditItem()
     TIconEditorWindow* editor = info_.EditorKind == TDocumentKind::Cursor ? static_cast<TIconEditorWindow*>(new TCursorWindow(settings_))
                                                                      : static_cast<TIconEditorWindow*>(new TIconWindow(settings_));
     editor->Files().OpenFromLibrary(this, index);
+    // Copy, then look: a copy made after the file changed is another file's picture.
+    for (int k = 0; k < item->ImagesAsRead().Count(); ++k)
+        if (!item->ImagesAsRead()[k]->FileBytesIntact()) {
+            editor->Document().LibraryLink = nullptr;
+            editor->SetModified(false);
+            editor->CloseDocument();
+            SourcesAsRead();
+            return;
+        }
     editor->ShowAndActivate();
 }
 
@@ -306,6 +315,7 @@ void TLibraryExports::SaveItemAs()
     TIconImage* image = item->GetBestImage(grid.Geometry.ImageWidth, grid.Geometry.ImageHeight,
                                          grid.View.ViewBitDepth);
     QString fileName = dialog.FileName;
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     if (window_.Kind() == TDocumentKind::CursorLibrary)
         SaveCursorAsFormat(item, image, dialog.SelectedExt(), items.Name(index), fileName, settings_.Colors,
                            settings_.Images.xpmchartype);

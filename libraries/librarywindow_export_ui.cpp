@@ -62,7 +62,15 @@ void Summarize(TLibraryWindow& window, const TExportRun& run)
     window.ShowStatus(0, QString());
     if (!run.Errors.isEmpty())
         ShowErrorList(run.Errors, window.DialogRunner);
-    ShowMessage(ExportSummary(run));
+    // The summary first, what it counts as lost told after it.
+    {
+        window.HoldIdleLook(true);
+        struct TRelease {
+            TLibraryWindow& window;
+            ~TRelease() { window.HoldIdleLook(false); }
+        } release{window};
+        ShowMessage(ExportSummary(run));
+    }
     // Items lost meanwhile: the window meets their file's change.
     if (run.LostFiles > 0)
         window.SourcesAsRead();
@@ -146,6 +154,9 @@ void TLibraryExports::ExportPortfolioImage(TBitmap& bitmap)
     if (!window_.SourcesAsRead())
         throw Exception(QStringLiteral("Nothing was written: the library's items changed with their file"));
     BuildPortfolioImage(items_, grid_.GetCurrentIndex(), bitmap);
+    // Copy, then look.
+    if (!window_.SourcesAsRead())
+        throw Exception(QStringLiteral("Nothing was written: the library's items changed with their file"));
     grid_.InvalidateGrid();
 }
 

@@ -182,6 +182,7 @@ bool TLibrarySaving::WriteImageStrip(const QString& fileName)
         ReadStripPalette(window_.ImageListInfo.PalFile, palette);
     const auto strip = DrawImageStrip(items_, window_.ImageListInfo, &palette, settings_.View.ResampleFilter,
                                       settings_.Colors);
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     SaveStripPicture(*strip, fileName, true);
     return true;
 }
@@ -195,6 +196,7 @@ bool TLibrarySaving::WriteMaskImage(const QString& fileName)
         return false;
     NormalizeImageListInfo(window_.ImageListInfo);
     const auto sheet = DrawMaskSheet(items_, window_.ImageListInfo, maskColor, settings_.View.ResampleFilter);
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     SaveStripPicture(*sheet, fileName, false);
     return true;
 }
@@ -214,6 +216,7 @@ bool TLibrarySaving::SaveAsZip(const QString& fileName)
             return false;
         if (!window_.SourcesAsRead())
             return false;
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         const QString readme = includeReadme ? lines.join(QStringLiteral("\r\n")) : QString();
         // No format chosen: the items go as icons.
         if (format.isEmpty())
@@ -279,10 +282,11 @@ void TLibrarySaving::SavedAs(const QString& target)
 
 void TLibrarySaving::CheckItemsIntact() const
 {
-    // Images share the bytes of the file they were read from: where another program cut that
-    // file short since, they read as zeros, which a save would write as pictures.
+    // Images share the bytes of the file they were read from: where another program changed or
+    // cut that file since, they are another file's bytes or zeros, which a save would write as
+    // pictures.
     if (const int i = FirstItemWithBytesLost(items_); i >= 0)
-        throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was cut short by "
+        throw Exception(QStringLiteral("Cannot save: the file item \"%1\" was read from was changed by "
                                        "another program, and its images are lost with it")
                             .arg(items_.Name(i)));
 }
@@ -305,8 +309,8 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
     // operation, so that the window answers meanwhile, its items stay as they are and Stop ends
     // it with the old file kept.
     const bool longSave = target.Format->LibrarySaves & lsProgress;
-    bool written = false;
-    {
+    bool written = false, abandoned = false;
+    try {
         std::optional<TLibraryWindow::TLongOperation> operation;
         std::optional<TSyncWhileAnswering> sync;
         if (longSave) {
@@ -314,6 +318,7 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
             sync.emplace(SyncAnswering);
         }
         TSavingScope saving(window_);
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         const TLibrarySave save{.Ext = LowerExt(path),
                                 .Items = &items_,
                                 .Icons = window_.IconLibrary(),
@@ -325,10 +330,12 @@ bool TLibrarySaving::WriteLibrary(const TLibrarySaveTarget& target, const QStrin
                                 .WriteZip = [this](const QString& file) { return SaveAsZip(file); },
                                 .Progress = SaveProgress()};
         written = target.Format->WriteLibrary(save, path);
+    } catch (const ESaveAbandoned&) {
+        abandoned = true;
     }
-    // Cut short or written while the save read the items: what was written holds lost bytes.
-    if (written && !window_.SourcesAsRead()) {
-        QFile::remove(path);
+    // Changed while the save read the items: the old file stays, the window meets the change.
+    if (abandoned) {
+        window_.SourcesAsRead();
         return false;
     }
     if (!written && longSave && window_.StopRequested)
@@ -533,16 +540,19 @@ void TLibraryExports::ExportAs16BitLibrary()
     if (!dialog.Execute() || !window_.SourcesAsRead())
         return;
     const QString target = SaveTargetName(dialog.FileName, dialog.SelectedExt());
-    bool written = false;
-    {
+    bool written = false, abandoned = false;
+    try {
         // As a save of the library: the window answers meanwhile and Stop keeps the old file.
         TLibraryWindow::TLongOperation operation(window_, false);
         const TSyncWhileAnswering sync(SyncAnswering);
         TSavingScope saving(window_);
+        const TCommitOnlyIf intact = window_.ItemsStayRead();
         written = iconLib->SaveToFile16(target, settings_.Images.AllowNonUniqueIconNames, saving_.SaveProgress());
+    } catch (const ESaveAbandoned&) {
+        abandoned = true;
     }
-    if (written && !window_.SourcesAsRead()) {
-        QFile::remove(target);
+    if (abandoned) {
+        window_.SourcesAsRead();
         return;
     }
     if (!written) {
@@ -559,6 +569,7 @@ void TLibraryExports::ExportSingleImage()
         return;
     const int side = grid_.GetCellImageSize();
     // The window is the main window's: a library outside one has none.
+    const TCommitOnlyIf intact = window_.ItemsStayRead();
     if (TAppWindows* windows = window_.KeptWindows())
         ExecuteExportSingleImage(*windows, items_, side, side, grid_.View.ViewBitDepth,
                                  window_.DialogRunner, window_.DataModule());

@@ -24,6 +24,14 @@ inline QString MessageAboutFile(QString message, const QString& path) {
     return message + QStringLiteral(": ") + path;
 }
 
+// From a handler of e, a reader's exception about the file at path: the reader's message tells
+// the cause, and the user learns the file too. e goes on as it is when it names the file already,
+// else an Exception with the message about the file.
+[[noreturn]] inline void RethrowNamingFile(const Exception& e, const QString& path) {
+    if (e.Message().contains(path.mid(path.lastIndexOf(u'/') + 1))) throw;
+    throw Exception(MessageAboutFile(e.Message(), path));
+}
+
 #define GLINT_DECLARE_EXCEPTION(Name, Base)                      \
     class Name : public Base {                                   \
     public:                                                      \

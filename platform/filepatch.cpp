@@ -1,18 +1,17 @@
 #include "platform/filepatch.h"
 
 #include "platform/mappedbytes.h"
+#include "platform/processmappings.h"
 #include "platform/exception.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace glint {
@@ -139,36 +138,23 @@ void KeepMappedPages(dev_t device, ino_t inode, int64_t offset, int64_t count)
 {
     if (count <= 0)
         return;
-    FILE* maps = std::fopen("/proc/self/maps", "re");
-    if (!maps)
-        return;
     struct TRange {
         uintptr_t begin, end;
         int protection;
     };
     std::vector<TRange> ranges;
-    char line[4096];
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long long begin = 0, end = 0, fileOffset = 0, ino = 0;
-        unsigned major = 0, minor = 0;
-        char perms[8] = {};
-        if (std::sscanf(line, "%llx-%llx %7s %llx %x:%x %llu", &begin, &end, perms, &fileOffset, &major, &minor,
-                        &ino) != 7)
-            continue;
+    for (const TFileMapping& m : ProcessFileMappings()) {
         // Shared mappings are meant to see the file as it is.
-        if (perms[3] != 'p' || ino != inode || makedev(major, minor) != device)
+        if (!m.isPrivate || m.inode != inode || m.device != device)
             continue;
-        const int64_t from = std::max<int64_t>(offset, int64_t(fileOffset));
-        const int64_t to = std::min<int64_t>(offset + count, int64_t(fileOffset + (end - begin)));
+        const int64_t from = std::max<int64_t>(offset, m.offset);
+        const int64_t to = std::min<int64_t>(offset + count, m.offset + int64_t(m.end - m.begin));
         if (from >= to)
             continue;
-        const uintptr_t a = uintptr_t(begin + uint64_t(from) - fileOffset) & ~uintptr_t(PageBytes() - 1);
-        const uintptr_t b = uintptr_t(begin + uint64_t(to) - fileOffset);
-        const int protection = (perms[0] == 'r' ? PROT_READ : 0) | (perms[1] == 'w' ? PROT_WRITE : 0) |
-                               (perms[2] == 'x' ? PROT_EXEC : 0);
-        ranges.push_back({a, b, protection});
+        const uintptr_t a = uintptr_t(m.begin + uint64_t(from - m.offset)) & ~uintptr_t(PageBytes() - 1);
+        const uintptr_t b = uintptr_t(m.begin + uint64_t(to - m.offset));
+        ranges.push_back({a, b, m.protection});
     }
-    std::fclose(maps);
     for (const TRange& r : ranges) {
         const size_t length = size_t(r.end - r.begin);
         if (!(r.protection & PROT_READ))

@@ -10,7 +10,11 @@
 #include <mutex>
 #include <new>
 #include <vector>
+#include <cstdio>
+#include <unordered_map>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,13 +36,16 @@ struct TSlot {
     std::atomic<uintptr_t> lostFrom{0};
     // The file, to learn where it ends now and whether it was written since it was mapped.
     std::atomic<int> fd{-1};
-    // The file's stamp at the mapping (device and inode set before begin is published; size and
-    // modify time taken again after a write of our own, TakeOwnWrite).
+    // The file's stamp at the mapping (device and inode set before begin is published; the times
+    // taken again after a write or a rename of our own, TakeOwnWrite and TOwnReplace).
     dev_t device = 0;
     ino_t inode = 0;
-    std::atomic<int64_t> stampSize{0}, stampTime{0};
-    // Latched once the file is found written since (rewritten in place, grown, touched).
+    std::atomic<int64_t> stampSize{0}, stampTime{0}, stampChange{0};
+    // Latched once the file's stamp is found different in any way (rewritten, cut, grown,
+    // touched, renamed over): none of the mapping's bytes are the file's from then on.
     std::atomic<bool> changed{false};
+    // Set by the handler once a read met pages the file no longer has: the file was cut short.
+    std::atomic<bool> metCut{false};
     // Set (under slotsLock) once a write of ours made pages of the mapping its own copies
     // (KeepMappedPages): those are the only place their old bytes are left, so no page of the
     // mapping is given back from then on.
@@ -46,6 +53,8 @@ struct TSlot {
     void* region = nullptr;
     size_t regionBytes = 0;
     QArrayData* header = nullptr;
+    // The file's watch (Watches), -1 where it has none and is looked at on every pass.
+    int watch = -1;
 };
 
 // The slots, in chunks added under slotsLock as mappings need them and never freed: the handler
@@ -61,10 +70,11 @@ std::mutex slotsLock;
 // Under slotsLock: the slots that hold a mapping, and the free ones.
 std::vector<TSlot*> usedSlots, freeSlots;
 std::atomic<int> held{0};
-// Counts the changes found in mapped files (a lower lost mark, a file written): a reader that saw
+// Counts the changes found in mapped files (a file written, cut, touched): a reader that saw
 // the same count since its last look has nothing to look for.
 std::atomic<uint64_t> changes{0};
 std::atomic<int64_t> testLimit{0};
+std::atomic<uint64_t> passLooks{0};
 struct sigaction previousBus;
 
 // The slot whose mapping holds at (null for none). Async-signal-safe.
@@ -125,27 +135,37 @@ int64_t ModifyTime(const struct stat& st)
     return int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
 }
 
-// Whether the file's stamp now differs from the one at the mapping. The change time is left out:
-// a rename, a new link or a mode changes it and no byte the mapping shows.
+int64_t ChangeTime(const struct stat& st)
+{
+    return int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
+}
+
+// Whether the file's stamp now differs in any field from the one at the mapping. The change time
+// is in it: a program can set the modify time back (touch -r, cp -p), never the change time. A
+// rename or a new link changes it too and costs a read again.
 bool StampDiffers(const struct stat& now, const TSlot& slot)
 {
     return now.st_dev != slot.device || now.st_ino != slot.inode ||
            int64_t(now.st_size) != slot.stampSize.load(std::memory_order_acquire) ||
-           ModifyTime(now) != slot.stampTime.load(std::memory_order_acquire);
+           ModifyTime(now) != slot.stampTime.load(std::memory_order_acquire) ||
+           ChangeTime(now) != slot.stampChange.load(std::memory_order_acquire);
 }
 
-// Whether the slot's file was written since its mapping while keeping at least the size it had:
-// another file copied over it in place (the inode kept), bytes written into it, or a touch. A
-// file only shorter is a cut, told to the byte by lostFrom instead; one rewritten shorter cannot
-// be told from a cut by its stamp.
+void Latch(TSlot& slot)
+{
+    if (!slot.changed.exchange(true, std::memory_order_acq_rel))
+        changes.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Whether the slot's file is no longer the one mapped: any difference in its stamp, a shorter
+// size included (a cut and a shorter rewrite look alike, and only a cut keeps the bytes), latched.
 bool ChangedAsNow(TSlot& slot, const struct stat& now)
 {
     if (slot.changed.load(std::memory_order_acquire))
         return true;
-    if (int64_t(now.st_size) < slot.stampSize.load(std::memory_order_acquire) || !StampDiffers(now, slot))
+    if (!StampDiffers(now, slot))
         return false;
-    if (!slot.changed.exchange(true, std::memory_order_acq_rel))
-        changes.fetch_add(1, std::memory_order_acq_rel);
+    Latch(slot);
     return true;
 }
 
@@ -158,9 +178,8 @@ bool FileChanged(TSlot& slot)
     return fd >= 0 && fstat(fd, &now) == 0 && ChangedAsNow(slot, now);
 }
 
-// One look at the slot's file: whether it was written since its mapping (FileChanged); else its
-// lost mark is lowered to where the file ends now. asked is false where the file cannot be asked
-// (the mark then stays as the handler left it).
+// One look at the slot's file: whether it changed since its mapping (FileChanged). asked is false
+// where the file cannot be asked (the lost mark then stays as the handler left it).
 bool LookAtFile(TSlot& slot, bool& asked)
 {
     struct stat now {};
@@ -168,11 +187,110 @@ bool LookAtFile(TSlot& slot, bool& asked)
     asked = fd >= 0 && fstat(fd, &now) == 0;
     if (!asked)
         return slot.changed.load(std::memory_order_acquire);
-    if (ChangedAsNow(slot, now))
-        return true;
-    LowerLostTo(slot, slot.end.load(std::memory_order_acquire), now);
-    return false;
+    return ChangedAsNow(slot, now);
 }
+
+// The system tells which mapped files something happened to (inotify), so that a pass looks only
+// at those: an idle pass costs what changed, not a look at every file mapped. Files on network
+// file systems, whose other hosts' writes the system never tells, and files it cannot watch
+// (its limit reached) are looked at on every pass. Under slotsLock.
+class TWatches {
+public:
+    void Add(TSlot& slot)
+    {
+        if (fd_ == -2)
+            fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const int kept = slot.fd.load(std::memory_order_relaxed);
+        struct statfs fs {};
+        if (fd_ >= 0 && fstatfs(kept, &fs) == 0 && !Remote(fs)) {
+            char path[48];
+            std::snprintf(path, sizeof path, "/proc/self/fd/%d", kept);
+            slot.watch = inotify_add_watch(fd_, path, IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF);
+        }
+        if (slot.watch >= 0)
+            watched_[slot.watch].push_back(&slot);
+        else
+            polled_.push_back(&slot);
+    }
+    void Remove(TSlot& slot)
+    {
+        if (slot.watch < 0) {
+            polled_.erase(std::remove(polled_.begin(), polled_.end(), &slot), polled_.end());
+            return;
+        }
+        const auto it = watched_.find(slot.watch);
+        if (it != watched_.end()) {
+            auto& slots = it->second;
+            slots.erase(std::remove(slots.begin(), slots.end(), &slot), slots.end());
+            // Mappings of one file share its watch.
+            if (slots.empty()) {
+                inotify_rm_watch(fd_, slot.watch);
+                watched_.erase(it);
+            }
+        }
+        slot.watch = -1;
+    }
+    // Looks at the files something happened to since the last pass and at those not watched.
+    template <typename Look>
+    void Pass(const std::vector<TSlot*>& used, Look look)
+    {
+        if (fd_ < 0) {
+            for (TSlot* slot : used)
+                look(*slot);
+            return;
+        }
+        bool all = false;
+        alignas(struct inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(struct inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    all = true;
+                    continue;
+                }
+                const auto it = watched_.find(event->wd);
+                if (it == watched_.end())
+                    continue;
+                for (TSlot* slot : it->second)
+                    look(*slot);
+                // The watch is gone (the file deleted and closed elsewhere, its file system
+                // unmounted): its files are looked at on every pass from now on.
+                if (event->mask & IN_IGNORED) {
+                    for (TSlot* slot : it->second) {
+                        slot->watch = -1;
+                        polled_.push_back(slot);
+                    }
+                    watched_.erase(it);
+                }
+            }
+        }
+        if (all) {
+            for (TSlot* slot : used)
+                look(*slot);
+            return;
+        }
+        for (TSlot* slot : polled_)
+            look(*slot);
+    }
+
+private:
+    static bool Remote(const struct statfs& fs)
+    {
+        // NFS, SMB, CIFS, SMB2, FUSE, Ceph, 9P, AFS, Coda.
+        static constexpr unsigned long kRemote[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42, 0x65735546,
+                                                    0x00C36400, 0x01021997, 0x5346414F, 0x73757245};
+        return std::find(std::begin(kRemote), std::end(kRemote), (unsigned long)(fs.f_type)) != std::end(kRemote);
+    }
+
+    int fd_ = -2;
+    std::unordered_map<int, std::vector<TSlot*>> watched_;
+    std::vector<TSlot*> polled_;
+};
+TWatches watches;
 
 // The slot holding at, for callers outside the handler: a library's checks walk the images of one
 // module after another, so the slot found last is asked first.
@@ -230,7 +348,9 @@ void OnBusError(int signal, siginfo_t* info, void* context)
         void* zeros = mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
         if (zeros != MAP_FAILED) {
+            slot->metCut.store(true, std::memory_order_release);
             MarkLost(*slot, from);
+            Latch(*slot);
             return;
         }
     }
@@ -283,6 +403,7 @@ void ReleaseUnused()
         }
         slot.begin.store(0, std::memory_order_release);
         slot.end.store(0, std::memory_order_release);
+        watches.Remove(slot);
         close(slot.fd.exchange(-1));
         munmap(slot.region, slot.regionBytes);
         slot.region = nullptr;
@@ -325,7 +446,7 @@ TSlot* FreeSlot()
 
 } // namespace
 
-QByteArray MapFileBytes(int fd, int64_t size)
+QByteArray MapFileBytes(int fd, int64_t size, int64_t fileSize)
 {
     if (fd < 0 || size <= 0 || uint64_t(size) > uint64_t(PTRDIFF_MAX) / 2) {
         errno = EINVAL;
@@ -385,7 +506,14 @@ QByteArray MapFileBytes(int fd, int64_t size)
     slot->inode = stamp.st_ino;
     slot->stampSize.store(int64_t(stamp.st_size), std::memory_order_relaxed);
     slot->stampTime.store(ModifyTime(stamp), std::memory_order_relaxed);
-    slot->changed.store(false, std::memory_order_relaxed);
+    slot->stampChange.store(ChangeTime(stamp), std::memory_order_relaxed);
+    // A size the caller took from another look than this stamp: the file changed between them
+    // (a copy over it still under way), so its bytes are not the ones the caller measured.
+    const bool changedAlready = fileSize >= 0 && int64_t(stamp.st_size) != fileSize;
+    slot->changed.store(changedAlready, std::memory_order_relaxed);
+    slot->metCut.store(false, std::memory_order_relaxed);
+    if (changedAlready)
+        changes.fetch_add(1, std::memory_order_acq_rel);
     slot->ownCopies.store(false, std::memory_order_relaxed);
     slot->fd.store(kept, std::memory_order_relaxed);
     // Bytes from the file's end to the page's end were never the file's: a later look that finds
@@ -395,6 +523,7 @@ QByteArray MapFileBytes(int fd, int64_t size)
     slot->end.store(uintptr_t(bytes) + fileBytes, std::memory_order_release);
     slot->begin.store(uintptr_t(bytes), std::memory_order_release);
     usedSlots.push_back(slot);
+    watches.Add(*slot);
     held.fetch_add(1, std::memory_order_relaxed);
     return QByteArray(QByteArray::DataPointer(static_cast<TData*>(header), bytes, qsizetype(size)));
 }
@@ -461,19 +590,13 @@ bool MappedBytesIntact(const void* data, int64_t size)
 bool MappedFileChanged(const void* data)
 {
     TSlot* slot = SlotHolding(uintptr_t(data));
-    if (!slot)
-        return false;
-    if (slot->changed.load(std::memory_order_acquire))
-        return true;
-    struct stat now {};
-    const int fd = slot->fd.load(std::memory_order_acquire);
-    return fd >= 0 && fstat(fd, &now) == 0 && StampDiffers(now, *slot);
+    return slot && FileChanged(*slot);
 }
 
-bool MappedFileReplaced(const void* data)
+bool MappedBytesMetCut(const void* data)
 {
     TSlot* slot = SlotHolding(uintptr_t(data));
-    return slot && FileChanged(*slot);
+    return slot && slot->metCut.load(std::memory_order_acquire);
 }
 
 uint64_t CheckMappedFiles()
@@ -481,10 +604,12 @@ uint64_t CheckMappedFiles()
     if (held.load(std::memory_order_relaxed) == 0)
         return changes.load(std::memory_order_acquire);
     const std::lock_guard<std::mutex> lock(slotsLock);
-    bool asked = false;
-    for (TSlot* slot : usedSlots)
-        if (!slot->changed.load(std::memory_order_acquire))
-            LookAtFile(*slot, asked);
+    watches.Pass(usedSlots, [](TSlot& slot) {
+        bool asked = false;
+        passLooks.fetch_add(1, std::memory_order_relaxed);
+        if (!slot.changed.load(std::memory_order_acquire))
+            LookAtFile(slot, asked);
+    });
     return changes.load(std::memory_order_acquire);
 }
 
@@ -498,7 +623,39 @@ void TakeOwnWrite(int fd)
         if (slot->device == now.st_dev && slot->inode == now.st_ino && !slot->changed.load(std::memory_order_acquire) &&
             int64_t(now.st_size) == slot->stampSize.load(std::memory_order_acquire)) {
             slot->stampTime.store(ModifyTime(now), std::memory_order_release);
+            slot->stampChange.store(ChangeTime(now), std::memory_order_release);
         }
+}
+
+TOwnReplace::TOwnReplace(const char* path)
+{
+    struct stat st {};
+    if (held.load(std::memory_order_relaxed) == 0 || ::lstat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    known_ = true;
+    device_ = uint64_t(st.st_dev);
+    inode_ = uint64_t(st.st_ino);
+    size_ = int64_t(st.st_size);
+    time_ = ModifyTime(st);
+}
+
+void TOwnReplace::Done()
+{
+    if (!std::exchange(known_, false))
+        return;
+    const std::lock_guard<std::mutex> lock(slotsLock);
+    for (TSlot* slot : usedSlots) {
+        if (uint64_t(slot->device) != device_ || uint64_t(slot->inode) != inode_ ||
+            slot->changed.load(std::memory_order_acquire))
+            continue;
+        struct stat now {};
+        const int fd = slot->fd.load(std::memory_order_acquire);
+        // Only the name went: the bytes, their size and modify time are the ones we saw.
+        if (fd >= 0 && fstat(fd, &now) == 0 && int64_t(now.st_size) == size_ && ModifyTime(now) == time_ &&
+            size_ == slot->stampSize.load(std::memory_order_acquire) &&
+            time_ == slot->stampTime.load(std::memory_order_acquire))
+            slot->stampChange.store(ChangeTime(now), std::memory_order_release);
+    }
 }
 
 void MappedPagesCopied(const void* data)
@@ -591,6 +748,11 @@ void ReleaseUnusedMappings()
         return;
     const std::lock_guard<std::mutex> lock(slotsLock);
     ReleaseUnused();
+}
+
+uint64_t FilesLookedAtByPasses()
+{
+    return passLooks.load(std::memory_order_relaxed);
 }
 
 int HeldMappings()

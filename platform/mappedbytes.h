@@ -5,15 +5,15 @@
 //
 // A file that another program shortens under its mapping would end its reader with SIGBUS. A
 // handler of ours catches that inside our mappings, lays zero pages over the lost range and marks
-// the mapping cut short: the reader goes on and then asks MappedBytesLost (or checks the file's
-// size) and reports or reads again as the file is now. Faults anywhere else go to the handler
-// that was there before.
+// the mapping cut short: the reader goes on and then asks MappedBytesLost and reports or reads
+// again as the file is now. Faults anywhere else go to the handler that was there before.
 //
 // A mapping shows the file's pages as they are now: another file copied over it in place (the
 // inode kept) would show through as if it were the one mapped. Each mapping keeps its file's
-// stamp (device, inode, size and modify time) and an open of it: bytes of a mapping
-// whose file was written since at its size or larger are neither intact nor kept. A file
-// replaced by a rename leaves the mapping on the file that was mapped, whose bytes stay intact.
+// stamp (device, inode, size, modify and change time) and an open of it. One rule: once the
+// file's stamp differs in any field, a shorter size included, none of the mapping's bytes are
+// the file's (a cut and a shorter rewrite look alike). A copy made from them counts only when
+// the stamp was still the same after it was made: copy, then look.
 //
 // A mapping stays while any QByteArray shares its bytes, however long the items made from it
 // live; ReleaseUnusedMappings unmaps those nothing shares any more.
@@ -27,43 +27,58 @@ namespace glint {
 
 // The first size bytes (1 or more) of the open regular file fd, mapped read-only; a null
 // QByteArray when the system refuses the mapping (address space used up, too many mappings),
-// errno telling why. fd may be closed afterwards.
-QByteArray MapFileBytes(int fd, int64_t size);
+// errno telling why. fd may be closed afterwards. fileSize is the file's size as the caller saw
+// it (-1: not asked): when the mapping's own look at the file finds another, the file changed in
+// between and the mapping counts as changed from the start.
+QByteArray MapFileBytes(int fd, int64_t size, int64_t fileSize = -1);
 
 // The first size bytes of fd read into memory, for a reader whose mapping the system refused:
 // null without the memory for them (errno ENOMEM; above the limit LimitMappedBytesForTests sets
 // too, as the address space it stands for would refuse them), fewer when the file ends first.
 QByteArray ReadFileBytes(int fd, int64_t size);
 
-// Whether any of the size bytes at data lie in a mapping (of MapFileBytes) whose file was found
-// cut short under them, so that they read as zeros now, or whose file was written since at its
-// size or larger (its stamp asked). False for bytes outside our mappings.
+// Whether any of the size bytes at data lie in a mapping (of MapFileBytes) whose file changed
+// since (its stamp asked, one fstat) or was found cut short under them, so that they read as
+// zeros now. False for bytes outside our mappings.
 bool MappedBytesLost(const void* data, int64_t size);
 
-// Looks at each page of the size bytes at data, at the file's size and its stamp, and tells
-// whether they are still the file's that was mapped: false when they lie in a mapping whose file
-// is now cut short before their end or was written since at its size or larger. True for bytes
-// outside our mappings.
+// The one question every road asks before it takes bytes of a mapping and after it copied them:
+// whether the size bytes at data are still the file's that was mapped (its stamp unchanged, one
+// fstat). True for bytes outside our mappings.
 bool MappedBytesIntact(const void* data, int64_t size);
 
 // Whether data lies in a mapping whose file's stamp differs in any way from the one at the
-// mapping: written, touched, cut short or grown (one fstat). For a window to learn that the file
-// it was read from is no longer what it read, whether or not its items' bytes are still intact.
+// mapping (one fstat).
 bool MappedFileChanged(const void* data);
 
-// Whether data lies in a mapping whose file was written since it was mapped (not only cut short):
-// its bytes may be another file's.
-bool MappedFileReplaced(const void* data);
+// Whether a read of data's mapping met pages its file no longer has (it was cut short).
+bool MappedBytesMetCut(const void* data);
 
-// Looks once at the file of every mapping held (one fstat each) and returns how many changes
-// (cuts and writes) were found in mapped files so far: a caller that saw the same count before
-// has no lost bytes to look for since.
+// Looks at the files of the mappings held that something happened to since the last call (the
+// system tells which; one fstat each), and at those it cannot watch (network file systems), and
+// returns how many changes were found in mapped files so far: a caller that saw the same count
+// before has no lost bytes to look for since. An idle pass costs what changed.
 uint64_t CheckMappedFiles();
 
 // After this process patched the open file fd in place (its size kept, the pages its mappings
-// hold under the patch copied first): its mappings take the file's new modify time as theirs, so
-// that our own write is not met as another program's.
+// hold under the patch copied first): its mappings take the file's new modify and change times
+// as theirs, so that our own write is not met as another program's.
 void TakeOwnWrite(int fd);
+
+// This process renames a file over path (a save): the file there loses its name, which gives it
+// a new change time and no new byte. Made before the rename; Done after it lets the mappings of
+// that file take the new change time as theirs, so that our own save is not met as another
+// program's change. Without Done (the rename failed) nothing changes.
+class TOwnReplace {
+public:
+    explicit TOwnReplace(const char* path);
+    void Done();
+
+private:
+    bool known_ = false;
+    uint64_t device_ = 0, inode_ = 0;
+    int64_t size_ = 0, time_ = 0;
+};
 
 // The pages of a mapping of MapFileBytes that the bytes from data to to lie on (rounded out to
 // whole pages, within the mapping data lies in) leave the process: the bytes stay where they are,
@@ -102,6 +117,8 @@ void ReleaseUnusedMappings();
 
 // How many mappings are held (shared or not yet released): for tests.
 int HeldMappings();
+// How many files CheckMappedFiles looked at so far: for tests.
+uint64_t FilesLookedAtByPasses();
 // Makes MapFileBytes refuse mappings above most bytes as the system refuses them when the address
 // space is used up (ENOMEM), and ReadFileBytes reads above them; 0 lifts the limit. For tests: the sanitizers need all the address
 // space, so that a real limit (ulimit -v) cannot be set under them.

@@ -1,6 +1,7 @@
 #include "platform/streams.h"
 #include "platform/sharedbytes.h"
 #include "platform/endian.h"
+#include "platform/mappedbytes.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -234,7 +235,22 @@ bool WriteNewFile(const QString& fileName, const TByteParts& bytes) {
         file.remove();
         WriteError(fileName, reason);
     }
+    try {
+        TCommitOnlyIf::Check(fileName);
+    } catch (const ESaveAbandoned&) {
+        file.remove();
+        throw;
+    }
     NoteBatchFolder(fileName);
+    return true;
+}
+
+// Renames from over to: the file that had the name is ours to replace, not another program's change.
+bool RenameOver(const QString& from, const QString& to) {
+    const QByteArray target = QFile::encodeName(to);
+    TOwnReplace own(target.constData());
+    if (std::rename(QFile::encodeName(from).constData(), target.constData()) != 0) return false;
+    own.Done();
     return true;
 }
 
@@ -257,8 +273,8 @@ bool ReplaceWithoutSync(const QString& fileName, const TByteParts& bytes) {
         errno = error;
         WriteError(fileName, temp);
     }
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return false;
+    TCommitOnlyIf::Check(fileName);
+    if (!RenameOver(temp.fileName(), fileName)) return false;
     temp.setAutoRemove(false);
     NoteBatchFolder(fileName);
     return true;
@@ -283,7 +299,17 @@ TDirectNewFiles::~TDirectNewFiles() {
 
 bool CommitSaveFile(QSaveFile& file) {
     // QSaveFile commits a short file when only the final flush fails (a full disk): flush first.
-    return file.flush() && file.commit();
+    if (!file.flush()) return false;
+    try {
+        TCommitOnlyIf::Check(file.fileName());
+    } catch (const ESaveAbandoned&) {
+        file.cancelWriting();
+        throw;
+    }
+    TOwnReplace own(QFile::encodeName(file.fileName()).constData());
+    if (!file.commit()) return false;
+    own.Done();
+    return true;
 }
 
 QByteArray JoinParts(const TByteParts& parts) {
@@ -446,7 +472,20 @@ QByteArray TSaveFileStream::Written() {
 
 namespace {
 thread_local const TSyncWhileAnswering::TRun* t_syncRun = nullptr;
+thread_local const TCommitOnlyIf* t_commitOnlyIf = nullptr;
 } // namespace
+
+TCommitOnlyIf::TCommitOnlyIf(std::function<bool()> still) : still_(std::move(still)), previous_(t_commitOnlyIf) {
+    t_commitOnlyIf = this;
+}
+
+TCommitOnlyIf::~TCommitOnlyIf() { t_commitOnlyIf = previous_; }
+
+void TCommitOnlyIf::Check(const QString& fileName) {
+    if (t_commitOnlyIf && t_commitOnlyIf->still_ && !t_commitOnlyIf->still_())
+        throw ESaveAbandoned(QStringLiteral("\"%1\" was not written: a file its bytes were read from changed meanwhile")
+                                 .arg(fileName));
+}
 
 TSyncWhileAnswering::TSyncWhileAnswering(TRun run) : run_(std::move(run)), previous_(t_syncRun) { t_syncRun = &run_; }
 
@@ -459,6 +498,8 @@ void TSaveFileStream::Commit() {
     Flush();
     Extend();
     Unmap();
+    // Dropped, the stream takes back what it wrote (the destructor).
+    TCommitOnlyIf::Check(fileName_);
     errno = 0;
     switch (way_) {
     case TWay::Save:
@@ -486,8 +527,7 @@ void TSaveFileStream::Commit() {
         auto& temp = static_cast<QTemporaryFile&>(*file_);
         if (!temp.flush()) Fail();
         temp.close();
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-            Fail();
+        if (!RenameOver(temp.fileName(), fileName_)) Fail();
         temp.setAutoRemove(false);
         NoteBatchFolder(fileName_);
         break;

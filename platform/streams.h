@@ -243,6 +243,25 @@ private:
     const TRun* previous_;
 };
 
+// While one lives on a thread, every save there asks still() once its bytes are written and
+// before they take the target's place: false removes what was written, leaves the old file as
+// it was and raises ESaveAbandoned. For a writer whose bytes come from files another program
+// may change meanwhile (copy, then look).
+GLINT_DECLARE_EXCEPTION(ESaveAbandoned, EWriteError);
+class TCommitOnlyIf {
+public:
+    explicit TCommitOnlyIf(std::function<bool()> still);
+    ~TCommitOnlyIf();
+    TCommitOnlyIf(const TCommitOnlyIf&) = delete;
+    TCommitOnlyIf& operator=(const TCommitOnlyIf&) = delete;
+    // Raises ESaveAbandoned naming fileName when the innermost live one on this thread says no.
+    static void Check(const QString& fileName);
+
+private:
+    std::function<bool()> still_;
+    const TCommitOnlyIf* previous_;
+};
+
 // A batch of saves: while one lives on a thread, SaveBytesToFile writes a new file straight under
 // its name (a partly written file is removed) and replaces an existing one atomically through a
 // temporary file, neither synced; the outermost batch syncs each file system written to once at

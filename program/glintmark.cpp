@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +63,11 @@ QImage Rgba(const glint::TIconImage& image)
     return out;
 }
 
-// Start-up measurement hook (GLINT_REPORT_SHOWN set): once the first document's canvas, or its
-// library grid holding items, has painted and the frame is out, prints "shown images=N
-// sizes=WxH,... pixels=DIGEST" of an editor's images (PixelDigest of each in turn; "shown
-// library items=N" for a library) and quits, so
+// Start-up measurement hook (GLINT_REPORT_SHOWN set): once a document is open for every file named
+// on the command line and the one shown (the last) has painted its canvas, or its library grid
+// holding items, and the frame is out, prints "shown images=N sizes=WxH,... pixels=DIGEST" of an
+// editor's images (PixelDigest of each in turn; "shown library items=N" for a library; followed
+// by " documents=N" when several are open) and quits, so
 // that a benchmark can time launch to the first frame that shows the file from outside. With
 // GLINT_REPORT_SHOWN=first a library reports its grid's first frame ("shown library first")
 // instead, whatever it holds by then. With GLINT_REPORT_SHOWN=stop a library reports its first
@@ -73,12 +75,13 @@ QImage Rgba(const glint::TIconImage& image)
 // items=N" and quits when the read ended before such a frame), waits for Esc, and
 // reports how the window answered it: "stopped library items=N answer_ms=T", T the milliseconds
 // from Esc reaching the program to its window painted without the Stop button and back in its
-// event loop.
+// event loop. With GLINT_REPORT_SHOWN=stay it reports as with 1 and goes on running, for a
+// benchmark to work the window through the X server as a user does.
 class TShownReporter : public QObject {
 public:
-    enum class TMode { Full, First, Stop };
+    enum class TMode { Full, First, Stop, Stay };
     TShownReporter(glint::TMainWindow* main, TMode mode)
-        : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop)
+        : QObject(main), main_(main), first_(mode == TMode::First), stop_(mode == TMode::Stop), stay_(mode == TMode::Stay)
     {
     }
 
@@ -87,7 +90,7 @@ public:
         if (stop_)
             return WatchStop(watched, event);
         // The paint is part of the window's update; the report runs after the update returns.
-        if (!queued_ && event->type() == QEvent::Paint && main_->GetDocumentCount() > 0 && ShowsFile(watched)) {
+        if (!queued_ && event->type() == QEvent::Paint && Document() && ShowsFile(watched)) {
             queued_ = true;
             QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
         }
@@ -147,10 +150,17 @@ private:
             Qt::QueuedConnection);
     }
 
-    // Whether watched is the viewport that shows the first document's file.
+    // The document shown once one is open for every file named; none before.
+    glint::TDocumentWindow* Document() const
+    {
+        const qsizetype named = std::max<qsizetype>(1, main_->CommandLine.size());
+        return main_->GetDocumentCount() >= named ? main_->ActiveChild.data() : nullptr;
+    }
+
+    // Whether watched is the viewport that shows the document's file.
     bool ShowsFile(QObject* watched) const
     {
-        glint::TDocumentWindow* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = Document();
         if (auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document))
             return watched == editor->Canvas().viewport();
         if (auto* library = dynamic_cast<glint::TLibraryWindow*>(document))
@@ -160,7 +170,7 @@ private:
 
     void Report()
     {
-        glint::TDocumentWindow* document = main_->GetDocument(0);
+        glint::TDocumentWindow* document = Document();
         auto* editor = dynamic_cast<glint::TIconEditorWindow*>(document);
         // A library fills while its file is read, painting as it goes: its open is over once it
         // holds its file name, and it paints again then.
@@ -169,7 +179,7 @@ private:
             std::fflush(stdout);
             std::_Exit(0);
         }
-        if (!editor && document->FileName.isEmpty()) {
+        if (!document || (!editor && document->FileName.isEmpty())) {
             queued_ = false;
             return;
         }
@@ -183,12 +193,19 @@ private:
                 sizes += QStringLiteral("%1%2x%3").arg(i ? "," : "").arg(images[i]->GetWidth()).arg(images[i]->GetHeight());
                 digest = glint::PixelDigest(Rgba(*images[i]), digest);
             }
-            std::printf("shown images=%d sizes=%s pixels=%016llx\n", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
+            std::printf("shown images=%d sizes=%s pixels=%016llx", count, qPrintable(sizes), static_cast<unsigned long long>(digest));
         } else {
             const glint::TLibraryView* library = document->LibraryView();
-            std::printf("shown library items=%d\n", library ? library->ItemCount() : 0);
+            std::printf("shown library items=%d", library ? library->ItemCount() : 0);
         }
+        if (const int documents = main_->GetDocumentCount(); documents > 1)
+            std::printf(" documents=%d", documents);
+        std::printf("\n");
         std::fflush(stdout);
+        if (stay_) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            return;
+        }
         // No settings written, no close question: the process only measured its start.
         std::_Exit(0);
     }
@@ -196,6 +213,7 @@ private:
     glint::TMainWindow* main_;
     bool first_;
     bool stop_;
+    bool stay_;
     bool queued_ = false;
     bool reading_ = false;
     QElapsedTimer escape_;
@@ -303,6 +321,7 @@ int main(int argc, char** argv)
         const QByteArray mode = qgetenv("GLINT_REPORT_SHOWN");
         reporter = new TShownReporter(main, mode == "first"  ? TShownReporter::TMode::First
                                             : mode == "stop" ? TShownReporter::TMode::Stop
+                                            : mode == "stay" ? TShownReporter::TMode::Stay
                                                              : TShownReporter::TMode::Full);
         app.installEventFilter(reporter);
     }

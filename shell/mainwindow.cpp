@@ -35,13 +35,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace glint {
 
@@ -417,10 +417,11 @@ void TMainWindow::RunOptions()
 void TMainWindow::AddDocumentTab(TDocumentWindow* document)
 {
     document->SetEnvironment(environment_.get());
-    ui->pnClient->addWidget(document);
+    ui->pnClient->Add(document);
     const QSignalBlocker block(ui->pc);
-    const int index = ui->pc->addTab(TabCaptionText(document->Caption()));
-    ui->pc->setTabData(index, QVariant::fromValue(QPointer<TDocumentWindow>(document)));
+    const QString caption = std::exchange(nextTabCaption_, QString());
+    const int index = ui->pc->addTab(TabCaptionText(caption.isEmpty() ? document->Caption() : ShortenCaption(caption)));
+    tabDocuments_.insert(tabDocuments_.begin() + index, document);
     ui->pc->setCurrentIndex(index);
     ui->pc->setVisible(true);
 }
@@ -431,10 +432,12 @@ void TMainWindow::RemoveDocumentTab(TDocumentWindow* document)
     {
         const QSignalBlocker block(ui->pc);
         for (int i = ui->pc->count() - 1; i >= 0; --i)
-            if (GetDocument(i) == document || GetDocument(i) == nullptr)
+            if (GetDocument(i) == document || GetDocument(i) == nullptr) {
                 ui->pc->removeTab(i);
+                tabDocuments_.erase(tabDocuments_.begin() + i);
+            }
     }
-    ui->pnClient->removeWidget(document);
+    ui->pnClient->Remove(document);
     SetActiveChild(nullptr);
     {
         const QSignalBlocker block(ui->pc);
@@ -468,16 +471,17 @@ int TMainWindow::GetDocumentCount() const
 
 TDocumentWindow* TMainWindow::GetDocument(int index) const
 {
-    if (index < 0 || index >= ui->pc->count())
+    if (index < 0 || index >= int(tabDocuments_.size()))
         return nullptr;
-    return ui->pc->tabData(index).value<QPointer<TDocumentWindow>>();
+    return tabDocuments_[size_t(index)];
 }
 
 void TMainWindow::UpdateTabCaption(TDocumentWindow* document)
 {
+    // A tab renamed is measured again, and the tab strip laid out again.
     const int tab = FindTabOfChild(document);
-    if (tab >= 0)
-        ui->pc->setTabText(tab, TabCaptionText(document->Caption()));
+    if (const QString text = TabCaptionText(document->Caption()); tab >= 0 && ui->pc->tabText(tab) != text)
+        ui->pc->setTabText(tab, text);
     if (document && document == ActiveChild)
         setWindowTitle(MainCaptionText(document->Caption(), true));
 }

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QDialog;
@@ -122,6 +123,9 @@ public:
 
     // Document hosting.
     void AddDocumentTab(TDocumentWindow* document);
+    // The caption the next document's tab starts with, when the document is made to open a file:
+    // a tab named when it is added lays the tab strip out once, not again at its renaming.
+    void NameNextTab(const QString& caption) { nextTabCaption_ = caption; }
     void RemoveDocumentTab(TDocumentWindow* document);
     int FindTabOfChild(const TDocumentWindow* document) const;
     int GetDocumentCount() const;
@@ -244,6 +248,10 @@ private:
     std::unique_ptr<QDialog> fd_;
     std::array<QLabel*, 7> panels_{};
     std::array<QAction*, 9> windowItems_{};
+    // The document of each tab, in the tabs' order: looked at for every document open each time a
+    // file opens, kept where reading it costs no more than an index.
+    std::vector<QPointer<TDocumentWindow>> tabDocuments_;
+    QString nextTabCaption_;
     std::unique_ptr<TMainGlyphs> glyphs_;
     std::unique_ptr<TMainOpening> opening_;
     // Handed to every document taken as a tab.

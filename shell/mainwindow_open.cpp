@@ -2,6 +2,7 @@
 // files, drops on the window and on the document tabs; and the stop key.
 #include "shell/mainwindow_open.h"
 #include "appbase/appwindows.h"
+#include "appbase/documentstack.h"
 
 #include "foundation/filemappingstream.h"
 #include "iconformats/modulepieces.h"
@@ -25,6 +26,7 @@
 
 #include "ui_fmMain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,7 +34,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QUrl>
 
 #include <optional>
@@ -56,15 +57,6 @@ void PresetSaveDialog(TDialogSlot* dialog, const QString& path)
         dialog->SetFileName(path);
 }
 
-// The reader's message tells the cause; the user learns the file too, unless it is named. Called
-// from a handler of the exception.
-[[noreturn]] void RethrowNamingFile(const Exception& e, const QString& path)
-{
-    if (e.Message().contains(QFileInfo(path).fileName()))
-        throw;
-    throw Exception(MessageAboutFile(e.Message(), path));
-}
-
 // Runs the open of a new window; on any exception the window goes and the exception passes on.
 void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int& result)
 {
@@ -75,8 +67,8 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
     if (TMainHost* main = MainHost(); !window->ReturnWindow && main)
         window->ReturnWindow = main->ActiveDocument();
     window->SetCaption(QFileInfo(path).fileName());
-    if (auto* stack = qobject_cast<QStackedWidget*>(window->parentWidget()))
-        stack->setCurrentWidget(window);
+    if (auto* stack = qobject_cast<TDocumentStack*>(window->parentWidget()))
+        stack->SetCurrent(window);
     try {
         // Taken before the reading: a change made while the file is read counts as one after it.
         const QByteArray stamp = FileStamp(path);
@@ -94,6 +86,15 @@ void OpenIn(TDocumentWindow* window, const QString& path, int kind, int sub, int
     }
 }
 
+// What opening a file gave up for later deletion (the window layout's finished animations, each
+// time a document is shown) goes before the next file. A batch of files opens within one event,
+// and what is deleted later waits for that event's end: every event handled meanwhile would pass
+// all of it again, so that each file opened would cost more than the one before.
+void DeleteWhatTheOpenGaveUp()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Opens the files in order; the messages of those that failed.
 QStringList OpenEach(TMainOpening& opening, const QStringList& paths)
 {
@@ -104,6 +105,7 @@ QStringList OpenEach(TMainOpening& opening, const QStringList& paths)
         } catch (const Exception& e) {
             messages << e.Message();
         }
+        DeleteWhatTheOpenGaveUp();
     }
     return messages;
 }
@@ -156,6 +158,14 @@ TDocumentWindow* TMainOpening::ShowOpened(TDocumentWindow* window, int result, c
         window->ShowAndActivate();
     }
     main_.RequestStatusRefresh();
+    return window;
+}
+
+TDocumentWindow* TMainOpening::MakeFor(TDocumentKind kind, const QString& path)
+{
+    main_.NameNextTab(QFileInfo(path).fileName());
+    TDocumentWindow* window = main_.Services().Makers.Make(kind);
+    main_.NameNextTab(QString());
     return window;
 }
 
@@ -245,7 +255,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
             groups = CountModuleIconGroups(path, is64);
         }
         if (groups <= 0) {
-            if ((window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary))) {
+            if ((window = MakeFor(TDocumentKind::CursorLibrary, path))) {
                 try {
                     OpenIn(window, path, kind, sub, result);
                 } catch (const Exception&) {
@@ -261,7 +271,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
             }
         }
         if (!window) {
-            window = main_.Services().Makers.Make(TDocumentKind::IconLibrary);
+            window = MakeFor(TDocumentKind::IconLibrary, path);
             if (!window)
                 Raise(kMsgUnknownFileFormat, path);
             OpenIn(window, path, kind, sub, result);
@@ -286,7 +296,7 @@ TDocumentWindow* TMainOpening::OpenNewDocument(const QString& path)
     case TFileRole::None:
         Raise(kMsgUnknownFileFormat, path);
     }
-    TDocumentWindow* window = main_.Services().Makers.Make(windowKind);
+    TDocumentWindow* window = MakeFor(windowKind, path);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -306,7 +316,7 @@ TDocumentWindow* TMainOpening::OpenCursorLibrary(const QString& path)
     TFileKind kind = fkUnknown;
     int sub = 0;
     DetectFileKind(path, kind, sub);
-    TDocumentWindow* window = main_.Services().Makers.Make(TDocumentKind::CursorLibrary);
+    TDocumentWindow* window = MakeFor(TDocumentKind::CursorLibrary, path);
     if (!window)
         Raise(kMsgUnknownFileFormat, path);
     int result = 0;
@@ -372,6 +382,7 @@ int TMainOpening::OpenCommandLine()
             ++opened;
         if (j == 0 && ok)
             break;
+        DeleteWhatTheOpenGaveUp();
     }
     // A module read ahead since the start that no window took goes.
     EndModuleReadAhead();
@@ -570,7 +581,7 @@ void TMainWindow::mnHiddenTerminateClick()
         ActiveChild->RequestStop();
     // A document still reading its file shows before it becomes the active one: Stop and Esc
     // end its read too.
-    if (auto* shown = qobject_cast<TDocumentWindow*>(ui->pnClient->currentWidget()); shown && shown != ActiveChild)
+    if (auto* shown = qobject_cast<TDocumentWindow*>(ui->pnClient->Current()); shown && shown != ActiveChild)
         shown->RequestStop();
     // An open drop-down picker closes as cancelled.
     for (QDialog* picker : {static_cast<QDialog*>(keptWindows_->GridMenu), static_cast<QDialog*>(keptWindows_->LineWidthMenu)})

@@ -53,6 +53,8 @@ private:
     // The tab's document when it takes the drag, else none.
     TDocumentDropTarget* TabDropTarget(int tab, const TDocumentDrag* drag) const;
     TDocumentWindow* ShowOpened(TDocumentWindow* window, int result, const QString& path, bool keepOnEmpty);
+    // A new window of the kind to open the file in, its tab naming the file; none without a maker.
+    TDocumentWindow* MakeFor(TDocumentKind kind, const QString& path);
 
     TMainWindow& main_;
     QTabBar& tabs_;

@@ -1,4 +1,4 @@
-// glint-probe [-o FOLDER] FILE...
+// glint-probe [-o FOLDER] FILE... (--help: the usage)
 // Prints the kind of each file as the program detects it and, for the kinds the core reads,
 // one line per decoded image (index, size, depth, packed, hot spot; for Mac icons the element
 // and the Mac marks); files of no detected kind go through the picture class registered for
@@ -194,12 +194,17 @@ bool ProbeImages(const QString& path, TFileKind kind, int sub, const QString& ou
         // Each item as the library windows open the file.
         TIconLibrary library;
         library.LoadFromFile(path);
-        std::printf("  library: %d icons%s\n", library.GetCount(), library.Is32Bit ? " (32-bit module)" : "");
+        bool is64 = false;
+        CountModuleIconGroups(path, is64);
+        const char* bits = !library.IsModule ? "" : !library.Is32Bit ? " (16-bit module)" : is64 ? " (64-bit module)" : " (32-bit module)";
+        std::printf("  library: %d icons%s\n", library.GetCount(), bits);
         for (int i = 0; i < library.GetCount(); ++i) {
             const bool scanned = library.RawScanFirst >= 0 && i >= library.RawScanFirst;
             std::printf("  item %d: %s%s\n", i, qPrintable(library.Icons.Name(i)), scanned ? " (raw scan)" : "");
             if (library.GetIcon(i)) ListImages(*library.GetIcon(i), path, outDir, QString("item%1-").arg(i));
         }
+        if (library.GroupsWithoutImages > 0)
+            std::printf("  left out: %s\n", qPrintable(WithGroupsWithoutImages(QString(), library.GroupsWithoutImages)));
         TCursorLibrary cursors;
         if (cursors.LoadFromFile(path) && cursors.GetCount() > 0) {
             std::printf("  cursor library: %d cursors\n", cursors.GetCount());
@@ -467,6 +472,17 @@ bool ProbePicture(const QString& path, const QString& outDir) {
 
 // The images the picture import adds, for the files it takes; false after an error, reading or
 // writing.
+// The picture's size as the import finds it without adding it: from its header where the format
+// reads that alone, else from a decoding that refuses it as large. False when it gives none.
+bool PeekPictureSize(const QString& path, const QString& ext, int& width, int& height) {
+    if (const TFileFormat* format = FileFormatOfExtension(ext); format && format->PeekSides)
+        return format->PeekSides(path, width, height);
+    TIcon icon;
+    std::unique_ptr<TGraphic> refused;
+    LoadImageFileToIcon(icon, path, false, width, height, &refused);
+    return icon.Images().Count() == 0 && width > 0 && height > 0;
+}
+
 bool ProbeImport(const QString& path, const QString& outDir) {
     const QString ext = QFileInfo(path).suffix().toLower();
     const QStringList own = {"svg", "ai", "pdf", "b64", "rsrc", "icns", "xbm", "xpm", "wbmp"};
@@ -474,6 +490,15 @@ bool ProbeImport(const QString& path, const QString& outDir) {
     try {
         TIcon icon;
         int w = -1, h = -1;
+        // A picture with a side longer than an icon image may have is no icon image as it is:
+        // opening it asks the size to make of it, and an import with large pictures allowed
+        // could not take it.
+        if (PeekPictureSize(path, ext, w, h) && (w > TIconImage::MaxSide || h > TIconImage::MaxSide)) {
+            std::printf("  import: 0 images, picture %dx%d: an icon image has at most %d pixels a side\n", w, h,
+                        TIconImage::MaxSide);
+            return true;
+        }
+        w = h = -1;
         LoadImageFileToIcon(icon, path, true, w, h);
         std::printf("  import: %d images", icon.Images().Count());
         if (w >= 0) std::printf(", picture %dx%d", w, h);
@@ -589,9 +614,15 @@ int ProbeFolder(const QString& folder, const QString& outDir) {
     return 0;
 }
 
+const char* const UsageText =
+    "usage: glint-probe [-o FOLDER] FILE...\n"
+    "       glint-probe [-o FOLDER] --location \"FILE,INDEX\"\n"
+    "       glint-probe [-o FOLDER] --folder FOLDER\n"
+    "Prints what the program's readers make of each file; -o also writes what they decoded as PNG\n"
+    "into FOLDER. A file whose name begins with \"-\" is given with its folder (./-name).\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: glint-probe [-o FOLDER] FILE...\n       glint-probe [-o FOLDER] --location \"FILE,INDEX\"\n"
-                         "       glint-probe [-o FOLDER] --folder FOLDER\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -628,22 +659,33 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     glint::RegisterPictureClasses();
     QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
     QString outDir;
     if (args.size() >= 2 && args[0] == "-o") {
         outDir = args[1];
         args = args.mid(2);
-        if (!QDir().mkpath(outDir)) {
-            std::fprintf(stderr, "glint-probe: cannot make %s\n", qPrintable(outDir));
-            return 1;
-        }
     }
     if (args.isEmpty())
         return Usage();
+    const bool location = args.size() == 2 && (args[0] == "--location" || args[0] == "--folder");
+    // An option it does not know is no file name.
+    for (const QString& arg : location ? QStringList() : args)
+        if (arg.startsWith('-')) {
+            std::fprintf(stderr, "glint-probe: unknown option %s\n", qPrintable(arg));
+            return Usage();
+        }
+    if (!outDir.isEmpty() && !QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "glint-probe: cannot make %s\n", qPrintable(outDir));
+        return 1;
+    }
     // Every file written is one batch: synced once at the end.
     std::optional<glint::TDirectNewFiles> batch;
     if (!outDir.isEmpty()) batch.emplace();
-    if (args.size() == 2 && args[0] == "--location") return ProbeLocation(args[1], outDir);
-    if (args.size() == 2 && args[0] == "--folder") return ProbeFolder(args[1], outDir);
+    if (location && args[0] == "--location") return ProbeLocation(args[1], outDir);
+    if (location) return ProbeFolder(args[1], outDir);
     int status = 0;
     for (const QString& path : args) status |= ProbeFile(path, outDir, 0);
     ClearArchiveTempFolders(0);

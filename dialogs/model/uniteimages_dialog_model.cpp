@@ -195,7 +195,12 @@ void LoadUniteSources(const QStringList& files, TIconLibrary& sources)
 {
     for (const QString& path : files) {
         TIcon temp;
-        LoadUniteSourceFile(path, temp);
+        // The first picture that cannot be read ends the loading; the user learns which it is.
+        try {
+            LoadUniteSourceFile(path, temp);
+        } catch (const Exception& e) {
+            RethrowNamingFile(e, path);
+        }
         const QString fileName = QFileInfo(path).fileName();
         while (temp.Images().Count() > 0) {
             auto entry = std::make_unique<TIcon>();

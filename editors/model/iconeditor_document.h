@@ -51,6 +51,14 @@ public:
     virtual void ItemWrittenBack() = 0;
     // The library's window, whose tab comes back when the editor closes.
     virtual TDocumentWindow* LibraryWindow() = 0;
+
+    // Whether an editor ever took an item of the library: until one does, no open document is
+    // looked at for the editors of its items.
+    bool ItemsEverEdited() const { return itemsEverEdited_; }
+    void ItemTakenByEditor() { itemsEverEdited_ = true; }
+
+private:
+    bool itemsEverEdited_ = false;
 };
 
 class TIconDocument : public QObject,

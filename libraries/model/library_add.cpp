@@ -330,6 +330,7 @@ void TLibraryAdder::OtherKinds(const QString& file, int subKind, TPreparedAdd* p
             iconLib_->IsModule = read->IsModule;
             iconLib_->Is32Bit = read->Is32Bit;
             iconLib_->IconCount = read->IconCount;
+            iconLib_->GroupsWithoutImages = read->GroupsWithoutImages;
             appended = prepared->LibraryRead;
         } else {
             appended = iconLib_->AppendFromFile(file);

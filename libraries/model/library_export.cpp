@@ -413,11 +413,9 @@ QString ExportSummary(const TExportRun& run)
 
 bool ItemBytesIntact(const TIcon& item)
 {
-    for (int k = 0; k < item.Images().Count(); ++k) {
-        const QByteArray& data = item.Images()[k]->Data();
-        if (!MappedBytesIntact(data.constData(), data.size()))
+    for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
+        if (!item.ImagesAsRead()[k]->FileBytesIntact())
             return false;
-    }
     return true;
 }
 

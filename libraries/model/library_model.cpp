@@ -89,25 +89,61 @@ TLibraryStatus LibraryStatusTexts(const TIconList& items, int selectedCount, int
     return {count > 0 ? QStringLiteral("No selection") : QStringLiteral("No icons"), amount};
 }
 
+namespace {
+
+bool TabBarSize(int width, int height)
+{
+    return width == height && (width == 20 || width == 30 || width == 40 || width == 60);
+}
+
+// Whether the sizes alone leave the library mostly tab-bar images: images waiting unchecked (a
+// module's groups as its open read them) by the sizes their groups list, so that none of their
+// bytes is read, the others by their own.
+bool MostlyTabBarSizes(const TIconList& items, TLookedAtBytes& looked)
+{
+    int64_t all = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        all += items.GetIcon(i)->ImagesAsRead().Count();
+    int64_t others = 0;
+    for (int i = 0; i < items.Count(); ++i)
+        for (const auto& image : items.GetIcon(i)->ImagesAsRead()) {
+            bool tab = false;
+            if (image->Unchecked()) {
+                const TIconDirEntry& listed = image->Entry();
+                tab = TabBarSize(listed.bWidth ? listed.bWidth : 256, listed.bHeight ? listed.bHeight : 256);
+            } else {
+                looked.Add(image->HeldData());
+                tab = TabBarSize(image->GetWidth(), image->GetHeight());
+            }
+            // Strictly more than 0.8 of all, in integers: 5 x tab > 4 x all.
+            if (!tab && 5 * (all - ++others) <= 4 * all)
+                return false;
+        }
+    return all > 0;
+}
+
+} // namespace
+
 bool MostlyTabBarImages(const TIconList& items)
 {
     // Sizes first: the depth of a PNG image waiting to be unpacked may take a decode, which the
     // libraries of other sizes never need. The count first too: a fifth of other sizes settles
     // it without asking every image of a large library its size.
+    // The pages of a mapped file looked at leave the process as the pass goes.
+    TLookedAtBytes looked;
+    if (!MostlyTabBarSizes(items, looked))
+        return false;
+    // Only a library of tab-bar sizes has its images checked and their depths asked.
     int64_t all = 0;
     for (int i = 0; i < items.Count(); ++i)
         all += items.GetIcon(i)->Images().Count();
     std::vector<const TIconImage*> sized;
     int64_t others = 0;
-    // The pages of a mapped file looked at leave the process as the pass goes.
-    TLookedAtBytes looked;
     for (int i = 0; i < items.Count(); ++i)
         for (const auto& image : items.GetIcon(i)->Images()) {
             looked.Add(image->HeldData());
-            const int w = image->GetWidth();
-            if (w == image->GetHeight() && (w == 20 || w == 30 || w == 40 || w == 60))
+            if (TabBarSize(image->GetWidth(), image->GetHeight()))
                 sized.push_back(image.get());
-            // Strictly more than 0.8 of all, in integers: 5 x tab > 4 x all.
             else if (5 * (all - ++others) <= 4 * all)
                 return false;
         }

@@ -51,7 +51,8 @@ TLibraryStatus LibraryStatusTexts(const TIconList& items, int selectedCount, int
 // An item's format line: the short description of its one image, else "%d formats".
 QString ItemFormatText(const TIcon& item);
 // True when strictly more than 80 % of all images are 32-bit squares of a tab-bar size (20, 30,
-// 40 or 60); an empty list never qualifies.
+// 40 or 60); an empty list never qualifies. Images waiting unchecked are first judged by the
+// sizes their groups list: only a library those call mostly tab-bar sizes is looked at whole.
 bool MostlyTabBarImages(const TIconList& items);
 
 // Moves the selected items to the drop target (the item under the drop point, or the last item

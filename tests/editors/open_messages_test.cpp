@@ -13,6 +13,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_open.h"
 #include "appbase/appexception.h"
+#include "appbase/documentstack.h"
 #include "appbase/commondialogs.h"
 #include "support/MainModule.h"
 #include "dialogs/iconfiledialogs.h"
@@ -36,7 +37,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,7 +276,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     TDocumentWindow* before = main.Opening().OpenDocument(other);
     ASSERT_TRUE(before);
     auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pc"));
-    auto* client = main.findChild<QStackedWidget*>(QStringLiteral("pnClient"));
+    auto* client = main.findChild<TDocumentStack*>(QStringLiteral("pnClient"));
     ASSERT_TRUE(tabs && client);
 
     bool asked = false;
@@ -288,7 +288,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
         ASSERT_TRUE(box);
         asked = box->text().contains(QStringLiteral("wrong transparency"));
         caption = tabs->tabText(tabs->currentIndex());
-        shown = client->currentWidget();
+        shown = client->Current();
         box->button(QMessageBox::No)->click();
     });
     TDocumentWindow* opened = main.Opening().OpenDocument(wrong);
@@ -296,7 +296,7 @@ TEST(OpenMessages, WhileAReaderAsksTheNewTabShowsTheFileBeingOpened)
     EXPECT_TRUE(asked);
     EXPECT_EQ(caption, QStringLiteral("wrong.ico"));
     EXPECT_NE(shown, before) << "the tab showed the document opened before";
-    EXPECT_EQ(client->currentWidget(), opened);
+    EXPECT_EQ(client->Current(), opened);
     EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("wrong.ico"));
 }
 

@@ -272,10 +272,9 @@ TEST(FileMappingStream, MapsTheFileAndTellsACutShort)
         EXPECT_EQ(e.Message(), QStringLiteral("Cannot read file \"%1\": it was cut short while it was read").arg(path));
     }
     EXPECT_TRUE(s.Lost());
-    // Bytes before the cut are still read.
+    // A cut and a shorter rewrite look alike: bytes before the cut are not taken either.
     s.SetPosition(0);
-    EXPECT_EQ(s.Read(buffer, 100), 100);
-    EXPECT_EQ(QByteArray(buffer, 100), head.left(100));
+    EXPECT_THROW(s.Read(buffer, 100), EReadError);
 
     LimitMappedBytesForTests(1000);
     const TFileMappingStream read(MakeFile(dir, "small.bin", head));

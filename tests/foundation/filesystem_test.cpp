@@ -339,6 +339,10 @@ TEST(Files, SameFilePathComparesAsTheFileSystemKeepsNames)
         {dir.filePath("Case.ico"), dir.filePath("CASE.ico"), false}, // one of them missing
         {dir.filePath("Gone.ico"), dir.filePath("gone.ico"), false},
         {dir.filePath("Case.ico"), dir.filePath("Case.icon"), false},
+        // Last names that cleaning drops or changes.
+        {dir.filePath("sub/.."), dir.path(), true},
+        {dir.filePath("sub/."), dir.filePath("sub"), true},
+        {dir.path() + QLatin1Char('/'), dir.path(), true},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(SameFilePath(row.a, row.b), row.same) << row.a.toStdString() << " | " << row.b.toStdString();

@@ -4,9 +4,11 @@
 #include "iconformats/aniimage.h"
 #include "iconformats/aniproject.h"
 #include "iconformats/giftestutil.h"
+#include "iconformats/imagebridge.h"
 #include "graphics/bitmapops.h"
 #include "platform/colormatch.h"
 #include "platform/graphic.h"
+#include "platform/paintcanvas.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,6 +149,56 @@ TEST_F(AniAsGif, PreviewDelaysFollowTheRateUnit) {
         for (int i = 0; i < 4; ++i) EXPECT_EQ(FindGraphicControlExtension(gif.Images(i))->Delay, c.delay) << c.rate;
         EXPECT_EQ(gif.Images(0).Extension(0).Kind(), TGIFExtensionKind::Loop);
     }
+}
+
+// A still picture of an animated cursor (every import by the picture registry) makes the first
+// frame alone, on the screen every step's image sizes: the same picture as the first of all the
+// frames, without making the others.
+TEST_F(AniAsGif, StillPictureMakesTheFirstFrameAlone) {
+    TAnimatedCursor cursor;
+    const struct {
+        int w, h;
+        TColor colour;
+    } frames[] = {{16, 16, clRed}, {40, 24, clBlue}};
+    for (const auto& f : frames) {
+        TBitmap picture(f.w, f.h, pf24bit);
+        picture.Canvas().Brush.Color = f.colour;
+        picture.Canvas().FillRect({0, 0, f.w, f.h});
+        auto icon = std::make_unique<TAdvancedCursor>();
+        icon->Images().AddBitmap(picture, nullptr);
+        cursor.AddFrame(std::move(icon), QString());
+    }
+    cursor.Sequence.Clear();
+    cursor.Rates.Clear();
+    for (int step : {0, 1, 1, 0}) {
+        cursor.Sequence.Add(step);
+        cursor.Rates.Add(10);
+    }
+    const QString ani = Path("still.ani");
+    cursor.SaveToFile(ani);
+
+    std::unique_ptr<TGraphic> all = TPicture::CreateGraphic("ani"), still = CreateStillGraphic("ani");
+    ASSERT_TRUE(all && still);
+    all->LoadFromFile(ani);
+    still->LoadFromFile(ani);
+    const auto& a = dynamic_cast<const TAniCursorImage&>(*all);
+    const auto& s = dynamic_cast<const TAniCursorImage&>(*still);
+    EXPECT_EQ(a.ImageCount(), 4);
+    EXPECT_EQ(s.ImageCount(), 1);
+    EXPECT_EQ(s.FrameCount, 2);
+    EXPECT_EQ(s.Width(), 40);
+    EXPECT_EQ(s.Height(), 24);
+    EXPECT_EQ(a.Width(), s.Width());
+    EXPECT_EQ(a.Height(), s.Height());
+    TBitmap first, alone;
+    ASSERT_TRUE(GraphicToBitmap(*all, first));
+    ASSERT_TRUE(GraphicToBitmap(*still, alone));
+    ASSERT_EQ(alone.Width(), 40);
+    ASSERT_EQ(alone.Height(), 24);
+    ASSERT_EQ(alone.PixelFormat(), first.PixelFormat());
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(ReadColor(alone, x, y), ReadColor(first, x, y)) << x << "," << y;
+    EXPECT_EQ(ReadColor(alone, 3, 3), clRed);
 }
 
 } // namespace

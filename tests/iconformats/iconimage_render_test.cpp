@@ -182,30 +182,34 @@ TEST(IconImageRender, AndXorDrawingKeepsTransparentAndInvertsInverting) {
         TMemoryStream stream(dib);
         auto image = IconImageFromStream(stream);
 
-        // Drawn at (2, 1) on a patterned 24-bit background.
-        TBitmap target(made.width + 4, made.height + 3, pf24bit);
-        auto bg = [](int x, int y) { return TColor(Noise(x, y, 99) & 0xFFFFFF); };
-        for (int y = 0; y < target.Height(); ++y)
-            for (int x = 0; x < target.Width(); ++x) WriteColor(target, x, y, bg(x, y));
-        DrawIconImageOnBitmap(image.get(), &target, 2, 1);
-        for (int y = 0; y < target.Height(); ++y)
-            for (int x = 0; x < target.Width(); ++x) {
-                const int ix = x - 2, iy = y - 1;
-                TColor want = bg(x, y);
-                if (ix >= 0 && iy >= 0 && ix < made.width && iy < made.height) {
-                    const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (iy * made.width + ix);
-                    const TColor c = TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16;
-                    if (made.bits == 32) {
-                        if (p[3] == 255) want = c;
-                        else if (p[3] != 0) continue; // blended: checked elsewhere
-                    } else {
-                        want = p[3] == 255 ? c : (want ^ c);
+        // Drawn on a patterned 24-bit background: inside it, and over each of its edges.
+        const std::pair<int, int> places[] = {{2, 1}, {-3, -2}, {made.width / 2 + 3, made.height / 2 + 2}};
+        for (const auto& [px, py] : places) {
+            SCOPED_TRACE(testing::Message() << "at " << px << "," << py);
+            TBitmap target(made.width + 4, made.height + 3, pf24bit);
+            auto bg = [](int x, int y) { return TColor(Noise(x, y, 99) & 0xFFFFFF); };
+            for (int y = 0; y < target.Height(); ++y)
+                for (int x = 0; x < target.Width(); ++x) WriteColor(target, x, y, bg(x, y));
+            DrawIconImageOnBitmap(image.get(), &target, px, py);
+            for (int y = 0; y < target.Height(); ++y)
+                for (int x = 0; x < target.Width(); ++x) {
+                    const int ix = x - px, iy = y - py;
+                    TColor want = bg(x, y);
+                    if (ix >= 0 && iy >= 0 && ix < made.width && iy < made.height) {
+                        const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.constData()) + 4 * (iy * made.width + ix);
+                        const TColor c = TColor(p[0]) | TColor(p[1]) << 8 | TColor(p[2]) << 16;
+                        if (made.bits == 32) {
+                            if (p[3] == 255) want = c;
+                            else if (p[3] != 0) continue; // blended: checked elsewhere
+                        } else {
+                            want = p[3] == 255 ? c : (want ^ c);
+                        }
                     }
+                    const TColor got = ReadColor(target, x, y);
+                    const TColor keep = made.bits == 16 ? 0xF8F8F8 : 0xFFFFFF;
+                    ASSERT_EQ(got & keep, want & keep) << x << "," << y;
                 }
-                const TColor got = ReadColor(target, x, y);
-                const TColor keep = made.bits == 16 ? 0xF8F8F8 : 0xFFFFFF;
-                ASSERT_EQ(got & keep, want & keep) << x << "," << y;
-            }
+        }
     }
 }
 

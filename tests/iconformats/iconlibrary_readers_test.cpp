@@ -450,7 +450,7 @@ TEST(IconLibraryReaders, ProbeListsLibraryItems) {
     QByteArray listing;
     ASSERT_TRUE(RunOracle(probe, {"-o", dir.path() + "/out", icl, packed}, "(built here)", &listing));
     const QString text = QString::fromLatin1(listing);
-    EXPECT_NE(text.indexOf("library: 1 icons\n  item 0: only\n  item0-image 0: 16x16, 4 bpp"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("library: 1 icons (16-bit module)\n  item 0: only\n  item0-image 0: 16x16, 4 bpp"), -1) << text.toStdString();
     EXPECT_NE(text.indexOf("item0-image 1: 32x32, 8 bpp"), -1) << text.toStdString();
     EXPECT_NE(text.indexOf("library: 1 icons (32-bit module)\n  item 0: Icon 1 (raw scan)"), -1) << text.toStdString();
     EXPECT_EQ(QDir(dir.path() + "/out").entryList({"*.png"}).size(), 3);

@@ -450,3 +450,95 @@ TEST(IconResUpdate, WriteBackCostsWhatChangesInAPaddedModule) {
         EXPECT_TRUE(back.GetIcon(icon)->IsSameAs(*library.GetIcon(icon)));
     }
 }
+
+namespace {
+
+// A line of /proc/self/status in kB, -1 when not there.
+int64_t StatusKb(const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// count 32-bit libraries' groups of a large and a small image, each group's own.
+QString WriteGroups(const QTemporaryDir& dir, int count, int large) {
+    TIconLibrary written;
+    for (int g = 0; g < count; ++g)
+        written.Icons.AddIcon(QStringLiteral("G%1").arg(g), IconOf({{large, 32, g}, {16, 4, g}}));
+    const QString path = dir.filePath(QStringLiteral("groups%1.dll").arg(count));
+    return written.Write32BitFile(path) ? path : QString();
+}
+
+// The image of a new size in place of image j of the icon.
+void Resize(TIcon& icon, int j, int side) {
+    icon.Images().Delete(j);
+    icon.Images().Insert(j, IconOf({{side, 8, 7}})->Images().DeleteAt(0, false));
+}
+
+} // namespace
+
+// A rebuild finds each group's images through an index of the module, not by a walk of the module
+// for every image: the resources looked at grow with the module, not with its square.
+TEST(IconResUpdate, ARebuildLooksUpEachImageOnce) {
+    QTemporaryDir dir;
+    const auto looked = [&](int groups) -> uint64_t {
+        const QString path = WriteGroups(dir, groups, 32);
+        TIconLibrary library;
+        if (path.isEmpty() || !library.LoadFromFile(path)) return 0;
+        Resize(*library.GetIcon(groups / 2), 1, 48);
+        const uint64_t before = TResourceModule::ItemsLookedAt();
+        EXPECT_EQ(UpdateIconLibraryFile(path, library), QString());
+        const uint64_t count = TResourceModule::ItemsLookedAt() - before;
+        TIconLibrary back;
+        EXPECT_TRUE(back.LoadFromFile(path));
+        EXPECT_EQ(back.GetCount(), groups);
+        EXPECT_TRUE(back.GetIcon(groups / 2) && back.GetIcon(groups / 2)->IsSameAs(*library.GetIcon(groups / 2)));
+        return count;
+    };
+    const uint64_t small = looked(100), large = looked(400);
+    ASSERT_GT(small, 0u);
+    // Four times the groups: four times the look-ups, where a walk for each image makes sixteen.
+    EXPECT_LT(double(large) / double(small), 6.0) << small << " and " << large;
+}
+
+// A write-back holds what it writes, not the module: after a pixel edit (patched in place) or a
+// new size (the resources rebuilt) the pages of mapped files the process holds grow by far less
+// than the module, and of the library's images (which share the mapping the module was opened
+// with) hardly a page is read but around the edited image's place.
+TEST(IconResUpdate, AWriteBackHoldsWhatItWritesNotTheModule) {
+    for (const bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "a new size" : "pixels edited");
+        QTemporaryDir dir;
+        const QString path = WriteGroups(dir, 64, 256);
+        ASSERT_FALSE(path.isEmpty());
+        const int64_t size = QFileInfo(path).size();
+        ASSERT_GT(size, int64_t(16) << 20);
+        TIconLibrary library;
+        ASSERT_TRUE(library.LoadFromFile(path));
+        // The pages of the library's images that the process holds.
+        const auto held = [&] {
+            int64_t pages = 0;
+            for (int i = 0; i < library.GetCount(); ++i)
+                for (int j = 0; j < library.GetIcon(i)->Images().Count(); ++j) {
+                    const QByteArray data = library.GetIcon(i)->Images()[j]->Data();
+                    pages += ResidentPages(data.constData(), data.size());
+                }
+            return pages;
+        };
+        TIcon& icon = *library.GetIcon(20);
+        if (resize) Resize(icon, 1, 48);
+        else EditPixels(*icon.Images()[0]);
+        const int64_t pagesBefore = held(), fileKb = StatusKb("RssFile");
+        ASSERT_GE(pagesBefore, 0);
+        ASSERT_GT(fileKb, 0);
+        EXPECT_EQ(UpdateIconLibraryFile(path, library), QString());
+        // A page read maps its neighbours too (up to 16 of them); the module has 4,000.
+        EXPECT_LT(held() - pagesBefore, 64);
+        EXPECT_LT((StatusKb("RssFile") - fileKb) * 1024, size / 4);
+        TIconLibrary back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        EXPECT_TRUE(back.GetIcon(20)->IsSameAs(icon));
+    }
+}

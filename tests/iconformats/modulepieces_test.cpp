@@ -28,6 +28,8 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -124,91 +126,205 @@ TEST(ModulePieces, OnlyThePartsLookedAtAreRead)
     }
 }
 
-// A module of many groups, each group's images in pages of their own: a stopped open that read
-// every group but kept the first ones keeps their pages only; the others leave the process, and
-// read again they are the file's bytes, never zeros.
-// Both ways pages leave: KeepOnlyGroups after a Stop kept the first groups, and DropGroupPages
-// as the open's readers call it for groups they have read.
-TEST(ModulePieces, KeepingTheFirstGroupsGivesBackWhatTheOthersRead)
+// A module of eight groups, each group's one image (160 by 160, 24-bit: 80 KB) in pages of its
+// own, built by mingw's windres and ld; the file offset of each image and of the first group's
+// directory.
+struct TPagedModule {
+    QString path;
+    std::vector<qsizetype> images;
+    qsizetype imageBytes = 0;
+    qsizetype directory = -1;
+};
+
+void BuildPagedModule(const QTemporaryDir& dir, int bits, TPagedModule& module)
 {
-    for (const auto& [bits, readersDrop] : {std::pair{32, false}, std::pair{64, false}, std::pair{32, true}, std::pair{64, true}}) {
-        SCOPED_TRACE(testing::Message() << bits << (readersDrop ? " bits, dropped by the readers" : " bits, kept"));
-        QTemporaryDir dir;
-        const QString d = dir.path() + u'/';
-        QByteArray rc;
-        for (int g = 0; g < 8; ++g) {
-            // 64 by 64 at 32 bits as a bitmap: 17 KB, whole pages of the group's own.
-            const QString png = d + QStringLiteral("p%1.png").arg(g);
-            ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
-                                        {QStringLiteral("-seed"), QString::number(g + 1), QStringLiteral("-size"), QStringLiteral("64x64"),
-                                         QStringLiteral("plasma:fractal"), QStringLiteral("PNG32:") + png},
-                                        "imagemagick-6.q16"));
-            ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
-                                        {QStringLiteral("-c"), QStringLiteral("-o"), d + QStringLiteral("i%1.ico").arg(g), png},
-                                        "icoutils"));
-            rc += QStringLiteral("%1 ICON \"i%1.ico\"\n").arg(g).toLatin1();
-        }
-        test::WriteWholeFile(d + QStringLiteral("m.rc"), rc);
-        const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
-        const char* package = bits == 64 ? "binutils-mingw-w64-x86-64" : "binutils-mingw-w64-i686";
-        ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("windres"),
-                                    {QStringLiteral("-I"), dir.path(), QStringLiteral("-i"), d + QStringLiteral("m.rc"),
-                                     QStringLiteral("-o"), d + QStringLiteral("m.o")},
-                                    package));
-        ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("ld"),
-                                    {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
-                                     d + QStringLiteral("m.dll"), d + QStringLiteral("m.o")},
-                                    package));
-        const QString path = d + QStringLiteral("m.dll");
-        TIconLibrary whole;
-        ASSERT_TRUE(whole.LoadFromBytes(path, test::ReadWholeFile(path)));
-        ASSERT_EQ(whole.GetCount(), 8);
-        auto pieces = std::make_shared<TModulePieces>(path);
-        ASSERT_TRUE(pieces->InPieces());
-        auto groups = std::make_unique<TModuleGroups>(pieces);
-        ASSERT_EQ(groups->Count(), 8);
-        std::vector<std::unique_ptr<TIcon>> items;
-        for (int i = 0; i < groups->Count(); ++i)
-            items.push_back(groups->Item(i));
-        const QByteArray block = pieces->Bytes();
-        const QByteArray file = test::ReadWholeFile(path);
-        // Where each group's image lies in the file: the icon file's one image, as windres copies
-        // it; the first whole page of memory inside it.
+    const QString d = dir.path() + u'/';
+    QByteArray rc;
+    std::vector<QByteArray> icons;
+    for (int g = 0; g < 8; ++g) {
+        const QString png = d + QStringLiteral("p%1.png").arg(g);
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"),
+                                    {QStringLiteral("-seed"), QString::number(g + 1), QStringLiteral("-size"), QStringLiteral("160x160"),
+                                     QStringLiteral("plasma:fractal"), QStringLiteral("PNG32:") + png},
+                                    "imagemagick-6.q16"));
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("icotool"),
+                                    {QStringLiteral("-c"), QStringLiteral("-o"), d + QStringLiteral("i%1.ico").arg(g), png},
+                                    "icoutils"));
+        icons.push_back(test::ReadWholeFile(d + QStringLiteral("i%1.ico").arg(g)));
+        rc += QStringLiteral("%1 ICON \"i%1.ico\"\n").arg(g).toLatin1();
+    }
+    test::WriteWholeFile(d + QStringLiteral("m.rc"), rc);
+    const QString tools = bits == 64 ? QStringLiteral("x86_64-w64-mingw32-") : QStringLiteral("i686-w64-mingw32-");
+    const char* package = bits == 64 ? "binutils-mingw-w64-x86-64" : "binutils-mingw-w64-i686";
+    ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("windres"),
+                                {QStringLiteral("-I"), dir.path(), QStringLiteral("-i"), d + QStringLiteral("m.rc"),
+                                 QStringLiteral("-o"), d + QStringLiteral("m.o")},
+                                package));
+    ASSERT_TRUE(test::RunOracle(tools + QStringLiteral("ld"),
+                                {QStringLiteral("--dll"), QStringLiteral("-e"), QStringLiteral("0"), QStringLiteral("-o"),
+                                 d + QStringLiteral("m.dll"), d + QStringLiteral("m.o")},
+                                package));
+    module.path = d + QStringLiteral("m.dll");
+    const QByteArray file = test::ReadWholeFile(module.path);
+    for (const QByteArray& ico : icons) {
+        // The icon file's one image, as windres copies it.
+        const QByteArray data = ico.mid(22);
+        module.images.push_back(file.indexOf(data));
+        ASSERT_GE(module.images.back(), 0);
+        module.imageBytes = data.size();
+        ASSERT_GE(module.imageBytes, 64 << 10);
+    }
+    // The group's header and its image's entry.
+    module.directory = file.indexOf(icons[0].left(6) + icons[0].mid(6, 12));
+    ASSERT_GE(module.directory, 0);
+}
+
+// The pages of a block that are read: pages made unreadable, each noted and made readable again
+// when first read. One at a time.
+class TPageReads {
+public:
+    // The whole pages of block from..to.
+    TPageReads(const QByteArray& block, qsizetype from, qsizetype to)
+    {
+        const auto page = quintptr(sysconf(_SC_PAGESIZE));
+        const auto base = quintptr(block.constData());
+        first_ = (base + quintptr(from) + page - 1) & ~(page - 1);
+        end_ = (base + quintptr(to)) & ~(page - 1);
+        page_ = page;
+        pages_ = size_t((end_ - first_) / page);
+        read_ = std::make_unique<std::atomic<int>[]>(pages_);
+        watched = this;
+        struct sigaction on {};
+        on.sa_sigaction = &TPageReads::OnFault;
+        on.sa_flags = SA_SIGINFO;
+        sigemptyset(&on.sa_mask);
+        sigaction(SIGSEGV, &on, &previous_);
+        mprotect(reinterpret_cast<void*>(first_), end_ - first_, PROT_NONE);
+    }
+    ~TPageReads()
+    {
+        mprotect(reinterpret_cast<void*>(first_), end_ - first_, PROT_READ | PROT_WRITE);
+        sigaction(SIGSEGV, &previous_, nullptr);
+        watched = nullptr;
+    }
+    TPageReads(const TPageReads&) = delete;
+    TPageReads& operator=(const TPageReads&) = delete;
+
+    // The block's offsets of the pages read since the last ask.
+    std::vector<qsizetype> Take(const QByteArray& block)
+    {
         std::vector<qsizetype> pages;
-        for (int i = 0; i < 8; ++i) {
-            const QByteArray data = test::ReadWholeFile(d + QStringLiteral("i%1.ico").arg(i)).mid(22);
-            const qsizetype at = file.indexOf(data);
-            ASSERT_GE(at, 0);
-            ASSERT_EQ(block.mid(at, data.size()), data);
-            const auto base = quintptr(block.constData());
-            const qsizetype page = qsizetype(((base + quintptr(at) + 4095) & ~quintptr(4095)) - base);
-            ASSERT_LE(page + 4096, at + data.size());
-            pages.push_back(page);
+        for (size_t i = 0; i < pages_; ++i)
+            if (read_[i].exchange(0))
+                pages.push_back(qsizetype(first_ + i * page_ - quintptr(block.constData())));
+        return pages;
+    }
+
+private:
+    static void OnFault(int signal, siginfo_t* info, void* context)
+    {
+        const auto at = quintptr(info->si_addr);
+        TPageReads* w = watched;
+        if (!w || at < w->first_ || at >= w->end_) {
+            // Not ours: as before.
+            sigaction(signal, &w->previous_, nullptr);
+            (void)context;
+            return;
         }
-        for (const qsizetype page : pages)
-            ASSERT_EQ(test::ResidentPages(block.constData() + page, 4096), 1);
-        if (readersDrop) {
-            groups->DropGroupPages(3, 8);
+        const size_t i = (at - w->first_) / w->page_;
+        w->read_[i] = 1;
+        mprotect(reinterpret_cast<void*>(w->first_ + i * w->page_), w->page_, PROT_READ | PROT_WRITE);
+    }
+
+    static inline TPageReads* watched = nullptr;
+    quintptr first_ = 0, end_ = 0, page_ = 4096;
+    size_t pages_ = 0;
+    std::unique_ptr<std::atomic<int>[]> read_;
+    struct sigaction previous_ {};
+};
+
+// Reading a module's groups looks at their directories only: no byte of any image is read until
+// its item's images are asked for, as the grid asks those of the cells it draws, and then only
+// that item's (over the bytes in memory, whose pages are made unreadable and noted as read).
+// Mapped, every group read and every item's image asked for: the readers give the pages of the
+// directories they read back (DropGroupPages); a stopped open that kept the first groups
+// (KeepOnlyGroups) keeps their pages only; pages given back read again as the file's bytes.
+TEST(ModulePieces, GroupsReadOnlyTheirDirectoriesAndGiveBackWhatWasRead)
+{
+    for (const int bits : {32, 64}) {
+        SCOPED_TRACE(bits);
+        QTemporaryDir dir;
+        TPagedModule module;
+        ASSERT_NO_FATAL_FAILURE(BuildPagedModule(dir, bits, module));
+        TIconLibrary whole;
+        const QByteArray file = test::ReadWholeFile(module.path);
+        ASSERT_TRUE(whole.LoadFromBytes(module.path, file));
+        ASSERT_EQ(whole.GetCount(), 8);
+        {
+            const QByteArray bytes = test::ReadWholeFile(module.path);
+            const qsizetype from = module.images.front(), to = module.images.back() + module.imageBytes;
+            std::vector<std::unique_ptr<TIcon>> items;
+            std::vector<qsizetype> read, asked;
+            {
+                TPageReads reads(bytes, from, to);
+                auto pieces = std::make_shared<TModulePieces>(bytes);
+                ASSERT_TRUE(pieces->InPieces());
+                const TModuleGroups groups(pieces);
+                ASSERT_EQ(groups.Count(), 8);
+                for (int i = 0; i < groups.Count(); ++i)
+                    items.push_back(groups.Item(i));
+                read = reads.Take(bytes);
+                ASSERT_EQ(items[5]->Images().Count(), 1);
+                asked = reads.Take(bytes);
+            }
+            EXPECT_EQ(read, std::vector<qsizetype>()) << "pages of the images read with the groups";
+            // The page the image's header lies on; no page without a byte of it.
+            EXPECT_FALSE(asked.empty());
+            for (const qsizetype page : asked)
+                EXPECT_TRUE(page + 4096 > module.images[5] && page < module.images[5] + module.imageBytes) << page;
             for (int i = 0; i < 8; ++i)
-                EXPECT_EQ(test::ResidentPages(block.constData() + pages[size_t(i)], 4096), i < 3 ? 1 : 0) << i;
-            // The items keep reading the file's bytes.
-            for (int i = 3; i < 8; ++i)
-                for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
-                    EXPECT_TRUE(items[size_t(i)]->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+                EXPECT_TRUE(items[size_t(i)]->Images()[0]->IsSameImage(*whole.GetIcon(i)->Images()[0])) << i;
         }
-        groups->KeepOnlyGroups(3);
-        groups.reset();
-        pieces.reset();
-        items.resize(3);
-        // Looked at first: a read brings the pages around it back (the system maps the neighbours
-        // of a faulting page that its cache holds).
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(test::ResidentPages(block.constData() + pages[size_t(i)], 4096), i < 3 ? 1 : 0) << i;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(block.mid(pages[size_t(i)], 4096), file.mid(pages[size_t(i)], 4096)) << i;
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < whole.GetIcon(i)->Images().Count(); ++k)
-                EXPECT_TRUE(items[size_t(i)]->Images()[k]->IsSameImage(*whole.GetIcon(i)->Images()[k]));
+        for (const bool readersDrop : {false, true}) {
+            SCOPED_TRACE(readersDrop ? "mapped, dropped by the readers" : "mapped, kept");
+            auto pieces = std::make_shared<TModulePieces>(module.path);
+            ASSERT_TRUE(pieces->InPieces());
+            auto groups = std::make_unique<TModuleGroups>(pieces);
+            ASSERT_EQ(groups->Count(), 8);
+            std::vector<std::unique_ptr<TIcon>> items;
+            for (int i = 0; i < groups->Count(); ++i)
+                items.push_back(groups->Item(i));
+            const QByteArray block = pieces->Bytes();
+            const auto base = quintptr(block.constData());
+            const auto resident = [&](qsizetype page) { return test::ResidentPages(block.constData() + page, 4096); };
+            if (readersDrop) {
+                const qsizetype directory = qsizetype(((base + quintptr(module.directory)) & ~quintptr(4095)) - base);
+                ASSERT_EQ(resident(directory), 1);
+                groups->DropGroupPages(0, 8);
+                EXPECT_EQ(resident(directory), 0);
+            }
+            // Every cell drawn: each image read, the first whole page inside it resident.
+            std::vector<qsizetype> pages;
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_EQ(items[size_t(i)]->Images().Count(), 1);
+                EXPECT_TRUE(items[size_t(i)]->Images()[0]->IsSameImage(*whole.GetIcon(i)->Images()[0]));
+                const qsizetype at = module.images[size_t(i)];
+                pages.push_back(qsizetype(((base + quintptr(at) + 4095) & ~quintptr(4095)) - base));
+                ASSERT_EQ(resident(pages.back()), 1) << i;
+            }
+            groups->KeepOnlyGroups(3);
+            groups.reset();
+            pieces.reset();
+            items.resize(3);
+            // Looked at first: a read brings the pages around it back (the system maps the
+            // neighbours of a faulting page that its cache holds).
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(resident(pages[size_t(i)]), i < 3 ? 1 : 0) << i;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(block.mid(pages[size_t(i)], 4096), file.mid(pages[size_t(i)], 4096)) << i;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(items[size_t(i)]->Images()[0]->IsSameImage(*whole.GetIcon(i)->Images()[0]));
+        }
     }
 }
 
@@ -231,6 +347,37 @@ TEST(ModulePieces, AFileShortenedWhileReadGivesWhatIsLeft)
     // Told as a file cut short before the open is told.
     EXPECT_TRUE(pieces->Shortened());
     EXPECT_EQ(pieces->Damage(), QStringLiteral("the file ends before its resources do (512 bytes held)"));
+}
+
+// What a read that met a change tells: a cut only where a read met the file's new end, any other
+// change (bytes patched in place, the size kept) as a change.
+TEST(ModulePieces, TheCauseToldIsWhatTheReadMet)
+{
+    QTemporaryDir dir;
+    qint64 gapStart = 0, gapEnd = 0;
+    const QString path = LargeModule(dir, gapStart, gapEnd);
+    const QByteArray original = test::ReadWholeFile(path);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut to its headers" : "patched in place");
+        test::WriteWholeFile(path, original);
+        auto pieces = std::make_shared<TModulePieces>(path);
+        const TModuleGroups groups(pieces);
+        ASSERT_GT(groups.Count(), 0);
+        if (cut) {
+            ASSERT_TRUE(QFile::resize(path, 512));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+            ASSERT_TRUE(file.seek((gapStart + gapEnd) / 2));
+            ASSERT_EQ(file.write("x"), 1);
+        }
+        for (int i = 0; i < groups.Count(); ++i)
+            EXPECT_TRUE(groups.Item(i));
+        EXPECT_TRUE(pieces->Shortened());
+        EXPECT_EQ(pieces->MetCut(), cut);
+        EXPECT_EQ(pieces->Damage(), cut ? QStringLiteral("the file ends before its resources do (512 bytes held)")
+                                        : QStringLiteral("it was changed by another program while it was read"));
+    }
 }
 
 // The peak resident set of the process so far, in bytes.
@@ -425,9 +572,10 @@ TEST(ModulePieces, AModuleTheSystemWillNotMapIsReadIntoMemory)
     }
 }
 
-// Several threads read one module's groups while another thread cuts the file: each image read is
-// either the file's own (its bytes intact, the same as the whole file's) or its bytes are lost
-// and the cut is told, never a crash. Run under ThreadSanitizer too (scripts/tsan.sh).
+// Several threads read one module's groups, over and over, while another thread cuts the file:
+// the readers are still reading when the cut lands, so that they meet the lost pages themselves.
+// Every image read is the file's own or told lost; once the file changed, none is taken for the
+// file's; never a crash. Run under ThreadSanitizer too (scripts/tsan.sh).
 TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
 {
     QTemporaryDir dir;
@@ -437,7 +585,7 @@ TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
     TIconLibrary whole;
     ASSERT_TRUE(whole.LoadFromBytes(path, original));
     ASSERT_GT(whole.GetCount(), 0);
-    int cutsTold = 0, wholeReads = 0;
+    int metByReaders = 0;
     for (int repeat = 0; repeat < 12; ++repeat) {
         // Into the headers, into the resources, past them.
         const qint64 cut = std::array<qint64, 3>{512, gapStart - 600, (gapStart + gapEnd) / 2}[size_t(repeat % 3)];
@@ -448,48 +596,101 @@ TEST(ModulePieces, ThreadsReadingAModuleWhileItIsCutReadItOrTellTheCut)
         const TModuleGroups groups(pieces);
         ASSERT_EQ(groups.Count(), whole.GetCount());
         std::atomic<int> started{0};
+        std::atomic<bool> cutDone{false};
         std::vector<std::vector<std::unique_ptr<TIcon>>> read(3);
         std::vector<std::thread> readers;
         for (auto& items : read)
             readers.emplace_back([&] {
                 started.fetch_add(1);
-                for (int i = 0; i < groups.Count(); ++i)
-                    items.push_back(groups.Item(i));
+                // Pass after pass, each touching every image's bytes, until one whole pass ran
+                // after the cut.
+                for (bool after = false; !after;) {
+                    after = cutDone.load();
+                    items.clear();
+                    for (int i = 0; i < groups.Count(); ++i) {
+                        items.push_back(groups.Item(i));
+                        for (int k = 0; k < items.back()->Images().Count(); ++k) {
+                            const QByteArray& held = items.back()->Images()[k]->HeldData();
+                            volatile char sum = 0;
+                            for (qsizetype b = 0; b < held.size(); b += 512)
+                                sum = char(sum + held[b]);
+                        }
+                    }
+                }
             });
         std::thread cutter([&] {
             while (started.load() < int(read.size()))
                 std::this_thread::yield();
             EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(cut)), 0);
+            cutDone.store(true);
         });
         for (std::thread& t : readers)
             t.join();
         cutter.join();
-        const bool told = pieces->Shortened();
-        EXPECT_TRUE(told);
-        cutsTold += told;
-        for (const auto& items : read) {
-            bool allWhole = true;
-            for (int i = 0; i < groups.Count(); ++i) {
-                const auto& images = items[size_t(i)]->Images();
-                const auto& wholeImages = whole.GetIcon(i)->Images();
-                for (int k = 0; k < images.Count(); ++k) {
-                    const QByteArray& data = images[k]->Data();
-                    if (!MappedBytesIntact(data.constData(), data.size())) {
-                        allWhole = false;
-                        EXPECT_LE(cut, data.constData() - pieces->Bytes().constData() + data.size()) << i << " " << k;
-                        continue;
-                    }
-                    ASSERT_LT(k, wholeImages.Count());
-                    EXPECT_TRUE(images[k]->IsSameImage(*wholeImages[k])) << i << " " << k;
-                }
-                allWhole = allWhole && images.Count() == wholeImages.Count();
+        // Nothing on this thread touched the mapping since: a cut met was met by a reader.
+        metByReaders += pieces->MetCut();
+        EXPECT_TRUE(pieces->Shortened());
+        for (const auto& items : read)
+            for (int i = 0; i < groups.Count(); ++i)
+                for (int k = 0; k < items[size_t(i)]->Images().Count(); ++k)
+                    EXPECT_FALSE(items[size_t(i)]->Images()[k]->FileBytesIntact()) << i << " " << k;
+    }
+    // Readers met cuts themselves (their threads took the faults).
+    EXPECT_GT(metByReaders, 0);
+}
+
+QString ManyGroupsModule(QTemporaryDir& dir, int groups, int bits);
+
+// Another program copies a module of another layout over the file (truncating it, then writing
+// it in blocks, as cp does) again and again while the library reads it on this thread and groups
+// are read on others: no race and no crash, and every read ends with items or with what was met
+// (the file changed or cut while it was read, or no module yet). Run under ThreadSanitizer
+// (scripts/tsan.sh), where the faults of the cuts land on the readers' threads.
+TEST(ModulePieces, ReadsThatMeetACopyUnderWayEndWithItemsOrSayWhatTheyMet)
+{
+    QTemporaryDir dirA, dirB;
+    const QByteArray a = test::ReadWholeFile(ManyGroupsModule(dirA, 300, 32));
+    const QByteArray b = test::ReadWholeFile(ManyGroupsModule(dirB, 200, 32));
+    const QString path = dirA.filePath(QStringLiteral("x.dll"));
+    test::WriteWholeFile(path, a);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int n = 0; !stop.load(); ++n) {
+            const QByteArray& next = n % 2 ? a : b;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            for (qsizetype at = 0; at < next.size(); at += 64 << 10) {
+                const auto count = size_t(std::min<qsizetype>(64 << 10, next.size() - at));
+                ASSERT_EQ(::write(fd, next.constData() + at, count), ssize_t(count));
             }
-            wholeReads += allWhole;
+            ::close(fd);
+        }
+    });
+    int read = 0, told = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        try {
+            auto pieces = std::make_shared<TModulePieces>(path);
+            if (pieces->InPieces()) {
+                const TModuleGroups groups(pieces);
+                TOrderedWork<std::unique_ptr<TIcon>> ahead(groups.Count(), [&](int i) { return groups.Item(i); }, 3);
+                for (int i = 0; i < groups.Count(); ++i)
+                    (void)ahead.Take(i);
+            }
+            TIconLibrary library;
+            library.LoadFromFile(path);
+            ++read;
+        } catch (const Exception& e) {
+            const QString m = e.Message();
+            EXPECT_TRUE(m.contains(QStringLiteral("changed by another program while it was read")) ||
+                        m.contains(QStringLiteral("cut short")) || m.contains(QStringLiteral("ends before")) ||
+                        m.contains(QStringLiteral("Cannot open")) || m.contains(QStringLiteral("Invalid")))
+                << m.toStdString();
+            ++told;
         }
     }
-    // Both outcomes met: the cut past the resources leaves every group whole.
-    EXPECT_EQ(cutsTold, 12);
-    EXPECT_GE(wholeReads, 12);
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(read + told, 200);
 }
 
 // A module cut short after its open and before its groups are read is read again as it is now:

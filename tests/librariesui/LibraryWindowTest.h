@@ -16,15 +16,38 @@
 #include "support/ProgramSettings.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDialog>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace glint::test {
+
+// Runs the event loop as the program runs it, waiting between events, until done holds (a
+// ceiling only catches a hang). Each wait lets the main window's idle pass run.
+inline bool RunUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
+    look.start();
+    ceiling.start(60000);
+    loop.exec();
+    return done();
+}
 
 class LibraryWindowTest : public ::testing::Test {
 protected:

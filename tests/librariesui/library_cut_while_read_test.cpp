@@ -27,6 +27,7 @@ namespace glint {
 namespace {
 
 using test::RunOracle;
+using test::RunUntil;
 
 constexpr int kGroups = 300;
 constexpr qint64 kPad = 3 << 20;
@@ -257,26 +258,6 @@ TEST_F(LibraryCutWhileRead, TheWindowReadsTheFileAsItIsNowAsAFreshOpenDoes)
     }
 }
 
-// Runs the event loop as the program runs it, waiting between events, until done holds (a
-// ceiling only catches a hang). Each wait lets the main window's idle pass run.
-bool RunUntil(const std::function<bool()>& done)
-{
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(10);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer ceiling;
-    ceiling.setSingleShot(true);
-    QObject::connect(&ceiling, &QTimer::timeout, &loop, &QEventLoop::quit);
-    look.start();
-    ceiling.start(60000);
-    loop.exec();
-    return done();
-}
-
 TEST_F(LibraryCutWhileRead, AModuleAddedAndThenCutToNothingLeavesNoItemAndIsTold)
 {
     // Add File(s) reads the module whole before the library shows it, its items sharing the
@@ -292,7 +273,7 @@ TEST_F(LibraryCutWhileRead, AModuleAddedAndThenCutToNothingLeavesNoItemAndIsTold
     EXPECT_TRUE(RunUntil([&] { return !messages.isEmpty(); }));
     told << messages;
     EXPECT_EQ(told.join(u'\n').toStdString(),
-              QStringLiteral("%1 item(s) are lost: another program cut short the file they were read from (%2)")
+              QStringLiteral("%1 item(s) are lost: another program changed the file they were read from (%2)")
                   .arg(kGroups)
                   .arg(path)
                   .toStdString());

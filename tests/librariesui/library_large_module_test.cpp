@@ -16,7 +16,9 @@
 #include "iconformats/iconlibrary.h"
 #include "appbase/commondialogs.h"
 #include "dialogs/iconfiledialogs.h"
+#include "platform/bitmap.h"
 #include "platform/endian.h"
+#include "platform/paintcanvas.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_open.h"
 #include "support/MainModule.h"
@@ -29,6 +31,7 @@
 
 #include "ui_fmFindInFolders.h"
 #include "support/ResidentPages.h"
+#include "support/CutPictureModule.h"
 #include "support/ScanOnlyModule.h"
 
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -181,7 +185,7 @@ TEST_F(LibraryLargeModule, FileOpenReadsALargeModuleAndTellsOnePastTheLimit)
 
 // Another program cuts a module short while its window shows it: no item is drawn from the lost
 // bytes (zeros now). An unchanged library is read again as the file is now, as a fresh open reads
-// it; a changed one keeps its whole items and drops those read from the lost bytes.
+// it; a changed one drops every item read from the file (a cut and a shorter rewrite look alike).
 TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
 {
     const QString module = BuildModule();
@@ -218,11 +222,11 @@ TEST_F(LibraryLargeModule, AModuleCutShortUnderItsWindowShowsNoItemOfZeros)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 60000));
         ASSERT_GE(messages.size(), 1) << errors.join(QLatin1Char(10)).toStdString();
         EXPECT_TRUE(messages[0].contains(path)) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("cut short"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("changed"))) << messages[0].toStdString();
         for (int i = 0; i < lib->Items().Count(); ++i)
             EXPECT_FALSE(ImagesLost(*lib->Items().GetIcon(i))) << i;
         if (changed) {
-            EXPECT_EQ(Names(*lib), names.mid(0, 2));
+            EXPECT_EQ(Names(*lib), QStringList());
             EXPECT_TRUE(lib->GetModified());
             EXPECT_EQ(messages.size(), 1);
         } else {
@@ -383,6 +387,27 @@ TEST_F(LibraryLargeModule, RawScanStreamsThroughTheFile)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+TEST_F(LibraryLargeModule, RawScanOfLargePicturesHoldsTheBytesItFound)
+{
+    // A module of 40 pictures of 512 pixels (a megabyte each made into an image) whose groups are
+    // cut off: the window reads it through the raw scan, holding each picture as the PNG bytes it
+    // found; the cells it draws are made from them and the images wait as found again.
+    std::vector<qint64> starts;
+    const QString module = test::CutPictureModule(dir_.path(), 40, 8, starts);
+    auto* lib = dynamic_cast<TLibraryWindow*>(Open(module));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    ASSERT_EQ(lib->ItemCount(), 39);
+    (void)lib->Grid().viewport()->grab();
+    EXPECT_GT(lib->Grid().ImageCacheBytes(), 0);
+    int64_t held = 0;
+    for (int i = 0; i < lib->Items().Count(); ++i)
+        for (const auto& image : lib->Items().GetIcon(i)->Images()) {
+            held += image->HeldData().size();
+            EXPECT_TRUE(image->UnpackDeferred()) << i;
+        }
+    EXPECT_LE(held, QFileInfo(module).size());
+}
+
 TEST_F(LibraryLargeModule, StopEndsTheRawScanWithinAStepOfItsReading)
 {
     // A module only the raw scan reads, padded to 192 MB: the user stops its open once the scan
@@ -501,6 +526,74 @@ TEST_F(LibraryLargeModule, RawScanRegroupsTheItemsItShowedAndTheGridDrawsTheGrou
         EXPECT_EQ(shown.pixel(centre) & 0xFFFFFFu, 0x0000FFu) << i;
     }
     EXPECT_GE(looked, 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The items of a module opened in a library window are checked as the grid draws them: the images
+// of a cell not drawn are not looked at (their items still wait), however the window answers
+// meanwhile (the tab-bar look it takes by itself, the status). A module of tab-bar sizes still
+// gets the tab-bar look, from its images, not from what its groups list.
+TEST_F(LibraryLargeModule, TheGridChecksOnlyTheItemsItDraws)
+{
+    TIconLibrary made;
+    for (int i = 0; i < 600; ++i)
+        made.Icons.AddIcon(QStringLiteral("I%1").arg(i), test::SolidIcon({16, 32, 48}, 0xFF000000u | uint32_t(i * 997)));
+    const QString path = Path(QStringLiteral("many.dll"));
+    ASSERT_TRUE(made.Write32BitFile(path));
+    auto* lib = dynamic_cast<TLibraryWindow*>(Open(path));
+    ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+    ASSERT_EQ(lib->Items().Count(), 600);
+    TLibraryGrid& grid = lib->Grid();
+    grid.viewport()->repaint();
+    // The cells of the rows the viewport shows, one row partly.
+    const int shown = grid.Geometry.ColCount * (grid.viewport()->height() / grid.Geometry.RowHeight + 2);
+    ASSERT_LT(shown, 300);
+    const auto checked = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < lib->Items().Count(); ++i)
+            if (!lib->Items().GetIcon(i)->ImagesWaiting())
+                out.push_back(i);
+        return out;
+    };
+    std::vector<int> drawn = checked();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LE(int(drawn.size()), shown);
+    EXPECT_LT(drawn.back(), shown);
+    EXPECT_EQ(grid.View.PreviewStyle, 0);
+    // The last rows shown: their items are checked, and still none in between.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    grid.viewport()->repaint();
+    drawn = checked();
+    EXPECT_FALSE(lib->Items().GetIcon(599)->ImagesWaiting());
+    EXPECT_LE(int(drawn.size()), 2 * shown);
+    EXPECT_EQ(lib->Items().GetIcon(300)->ImagesWaiting(), true);
+    // Every image as the file holds it.
+    for (const int i : {0, 300, 599}) {
+        ASSERT_EQ(lib->Items().GetIcon(i)->Images().Count(), 3) << i;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(lib->Items().GetIcon(i)->Images()[k]->IsSameImage(*made.GetIcon(i)->Images()[k])) << i;
+    }
+
+    // Tab-bar sizes at 32 bits take the look; the same sizes at 24 bits do not.
+    for (const TPixelFormat format : {pf32bit, pf24bit}) {
+        SCOPED_TRACE(format == pf32bit ? "32 bits" : "24 bits");
+        TIconLibrary tabs;
+        for (int i = 0; i < 4; ++i) {
+            auto icon = std::make_unique<TIcon>();
+            for (const int side : {20, 30, 40, 60}) {
+                TBitmap b(side, side, format);
+                b.Canvas().Brush.Color = TColor(0x00336699 + i);
+                b.Canvas().FillRect(TRect{0, 0, side, side});
+                icon->Images().AddBitmap(b, nullptr);
+            }
+            tabs.Icons.AddIcon(QStringLiteral("T%1").arg(i), std::move(icon));
+        }
+        const QString tabPath = Path(format == pf32bit ? QStringLiteral("tabs32.dll") : QStringLiteral("tabs24.dll"));
+        ASSERT_TRUE(tabs.Write32BitFile(tabPath));
+        auto* tabLib = dynamic_cast<TLibraryWindow*>(Open(tabPath));
+        ASSERT_TRUE(tabLib) << errors.join('\n').toStdString();
+        EXPECT_EQ(tabLib->Grid().View.PreviewStyle, format == pf32bit ? 1 : 0);
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

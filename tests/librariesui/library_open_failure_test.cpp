@@ -9,12 +9,16 @@
 #include "appbase/appexception.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_open.h"
+#include "support/ModuleShapes.h"
 #include "support/Oracle.h"
 #include "support/SolidIcon.h"
 #include "LibraryWindowTest.h"
 #include "ThreeIconModule.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,6 +130,94 @@ TEST_F(LibraryOpenFailure, SixteenBitModuleCutShortIsToldWithItsName)
     EXPECT_TRUE(messages[0].contains(Path("cut16.icl"))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("the file ends before its resources do (%1 bytes held)").arg(whole.size() - 300)))
         << messages[0].toStdString();
+}
+
+// The items show what the module holds: its groups' images, or, read by the raw scan, the images
+// wrestool lists as bitmaps, byte for byte, each PNG decoded into an image of its size (the scan
+// keeps a PNG as a bitmap and mask).
+void ExpectModuleShown(const TIconList& items, const test::TModuleShape& shape)
+{
+    if (shape.kind != test::TModuleShape::TKind::Raw) {
+        test::ExpectShapeShown(items, 0, shape);
+        return;
+    }
+    QList<const TIconImage*> found;
+    for (int i = 0; i < items.Count(); ++i) {
+        EXPECT_GT(items.GetIcon(i)->Images().Count(), 0) << "item " << i;
+        for (const auto& image : items.GetIcon(i)->Images())
+            found << image.get();
+    }
+    ASSERT_EQ(found.size(), shape.bitmaps.size());
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        const QByteArray& listed = shape.bitmaps[k];
+        if (listed.startsWith("\x89PNG")) {
+            const QImage png = QImage::fromData(listed);
+            EXPECT_EQ(QSize(found[k]->GetWidth(), found[k]->GetHeight()), png.size()) << "image " << k;
+        } else {
+            const QByteArray stored = test::StoredBytes(*found[k]);
+            EXPECT_TRUE(stored == listed) << "image " << k << ": " << test::Parting(stored, listed);
+        }
+    }
+}
+
+// A 32- or 64-bit module whose icon groups name images it does not hold (module_shapes.py renames
+// its icon type, or points the first group's entries at image numbers it lacks): such a group is
+// no icon and is left out, and the user is told as of a damaged module. A module none of whose
+// groups gives an image is read by the raw scan, which finds the pictures wrestool lists as
+// bitmaps once the type is renamed. The library read that the adds and previews use leaves the
+// groups out as well.
+TEST_F(LibraryOpenFailure, GroupsNamingImagesTheModuleLacksAreLeftOutAndTold)
+{
+    const struct {
+        const char* shape;
+        bool firstOnly;
+        const char* told;
+    } rows[] = {
+        {"pe32-icons-mid", false, "3 icon groups name images the module does not hold"},
+        {"pe64-icons-mid", false, "3 icon groups name images the module does not hold"},
+        {"pe32-icons-mid", true, "1 icon group names images the module does not hold"},
+        {"pe64-icons-large", true, "1 icon group names images the module does not hold"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.shape << (row.firstOnly ? ", the first group" : ", every group"));
+        errors.clear();
+        messages.clear();
+        const test::TModuleShape* shape = test::TModuleShapes::Get().Named(QLatin1String(row.shape));
+        ASSERT_TRUE(shape);
+        test::TModuleShape copy =
+            test::CopyOf(*shape, Path(QStringLiteral("%1-%2").arg(QLatin1String(row.shape)).arg(row.firstOnly)));
+        QStringList args{test::ModuleShapesTool(), QStringLiteral("hide-images"), copy.path};
+        if (row.firstOnly)
+            args << QStringLiteral("first");
+        ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"), args, "python3"));
+        if (row.firstOnly) {
+            copy.groups.erase(copy.groups.begin());
+        } else {
+            QByteArray out;
+            ASSERT_TRUE(test::RunOracle(QStringLiteral("/usr/bin/python3"),
+                                        {test::ModuleShapesTool(), QStringLiteral("raw"), copy.path}, "icoutils", &out));
+            copy.kind = test::TModuleShape::TKind::Raw;
+            copy.bitmaps = test::OracleBitmaps(QJsonDocument::fromJson(out).object()[QStringLiteral("raw")].toArray());
+            ASSERT_FALSE(copy.bitmaps.isEmpty());
+        }
+        {
+            SCOPED_TRACE("the library read");
+            TIconLibrary library;
+            library.LoadFromFile(copy.path);
+            ExpectModuleShown(library.Icons, copy);
+        }
+        TDocumentWindow* lib = Open(copy.path);
+        ASSERT_TRUE(lib) << errors.join('\n').toStdString();
+        auto* window = dynamic_cast<TLibraryWindow*>(lib);
+        ASSERT_TRUE(window);
+        ExpectModuleShown(window->Items(), copy);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_EQ(messages[0], QStringLiteral("%1: the module's resources cannot all be read: %2")
+                                   .arg(copy.path, QLatin1String(row.told)));
+        lib->CloseDocument();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(LibraryOpenFailure, TextNamedLikeALibraryIsAlwaysTold)

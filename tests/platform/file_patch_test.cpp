@@ -77,7 +77,7 @@ TEST(FilePatch, WritesOnlyItsBytesAndKeepsWhatIsMapped)
         EXPECT_EQ(Allocated(path), allocated) << "the hole was filled";
         // Our own patch is not met as another program's write of the file.
         EXPECT_TRUE(MappedBytesIntact(mapped.constData(), content.size()));
-        EXPECT_FALSE(MappedFileReplaced(mapped.constData()));
+        EXPECT_FALSE(MappedFileChanged(mapped.constData()));
         patch.Undo();
         EXPECT_EQ(ReadAll(path).left(content.size()), content);
         EXPECT_TRUE(patch.Unchanged()) << "undone, the file holds what it held at the open";

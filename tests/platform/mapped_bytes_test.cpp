@@ -120,90 +120,68 @@ TEST(MappedBytes, AFileCutShortUnderTheMappingReadsZerosThatAreTold)
     const QByteArray content = Pattern(8 * 4096);
     TMappedFile file(content);
     ASSERT_FALSE(file.bytes.isNull());
-    // Read before the cut: what stays is still the file's.
-    EXPECT_EQ(file.bytes.mid(0, 100), content.mid(0, 100));
+    // Read before the cut: what was copied then is the file's.
+    const QByteArray copied = file.bytes.mid(0, 100);
     ASSERT_TRUE(QFile::resize(file.path, 2 * 4096 + 10));
-    // The file's size is looked at: the cut is told before any read meets it.
+    // The file's stamp is looked at: the change is told before any read meets the cut, and no
+    // read has met a cut yet.
     EXPECT_TRUE(MappedBytesLost(file.bytes.constData(), file.bytes.size()));
-    // A read past the new end goes on over zeros, and the mapping tells which bytes were lost.
+    EXPECT_FALSE(MappedBytesMetCut(file.bytes.constData()));
+    EXPECT_TRUE(MappedFileChanged(file.bytes.constData()));
+    // A read past the new end goes on over zeros and is told as a cut.
     EXPECT_EQ(file.bytes.mid(5 * 4096, 100), QByteArray(100, '\0'));
-    EXPECT_TRUE(MappedBytesLost(file.bytes.constData(), file.bytes.size()));
-    EXPECT_TRUE(MappedBytesLost(file.bytes.constData() + 5 * 4096, 1));
-    EXPECT_TRUE(MappedBytesLost(file.bytes.constData() + 7 * 4096, 4096));
-    EXPECT_FALSE(MappedBytesLost(file.bytes.constData(), 2 * 4096));
-    EXPECT_EQ(file.bytes.mid(0, 2 * 4096), content.mid(0, 2 * 4096));
+    EXPECT_TRUE(MappedBytesMetCut(file.bytes.constData()));
+    // A cut and a shorter rewrite look alike: no byte of the mapping is the file's any more,
+    // those below the new end included.
+    EXPECT_TRUE(MappedBytesLost(file.bytes.constData(), 2 * 4096));
+    EXPECT_FALSE(MappedBytesIntact(file.bytes.constData(), 100));
+    EXPECT_EQ(copied, content.mid(0, 100));
     // Bytes that are no mapping's are never lost.
     EXPECT_FALSE(MappedBytesLost(content.constData(), content.size()));
 }
 
-// The page the file now ends in reads zeros past its end without a fault: those bytes are told
-// lost all the same, to the byte, and a cut no read has met yet is found by looking.
-TEST(MappedBytes, BytesPastTheNewEndInsideItsLastPageAreTold)
+// A size the caller took from an earlier look than the mapping's own (a copy over the file still
+// under way): the mapping is changed from the start, so that no later look takes it for whole.
+TEST(MappedBytes, ASizeFromAnotherLookThanTheStampCountsAsAChange)
 {
-    const QByteArray content = Pattern(4 * 4096);
-    TMappedFile file(content);
-    ASSERT_FALSE(file.bytes.isNull());
-    ASSERT_TRUE(QFile::resize(file.path, 4096 + 100));
-    const char* bytes = file.bytes.constData();
-    EXPECT_TRUE(MappedBytesIntact(bytes, 4096 + 100));
-    EXPECT_FALSE(MappedBytesIntact(bytes + 4096 + 50, 51));
-    EXPECT_FALSE(MappedBytesIntact(bytes + 4096 + 200, 10));
-    EXPECT_TRUE(MappedBytesLost(bytes + 4096 + 100, 1));
-    EXPECT_FALSE(MappedBytesLost(bytes + 4096, 100));
-    EXPECT_FALSE(MappedBytesIntact(bytes + 3 * 4096, 4096));
-    EXPECT_EQ(file.bytes.mid(0, 4096 + 100), content.mid(0, 4096 + 100));
+    const QByteArray content = Pattern(3 * 4096);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.bin"));
+    WriteFile(path, content);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const QByteArray same = MapFileBytes(fd, 4096, content.size());
+    const QByteArray grown = MapFileBytes(fd, 4096, 4096);
+    ::close(fd);
+    ASSERT_FALSE(same.isNull());
+    ASSERT_FALSE(grown.isNull());
+    EXPECT_TRUE(MappedBytesIntact(same.constData(), same.size()));
+    EXPECT_FALSE(MappedBytesIntact(grown.constData(), grown.size()));
+    EXPECT_TRUE(MappedFileChanged(grown.constData()));
 }
 
-// Another file of the same size written over the mapped one in place (the inode kept, as `cp`
-// and `dd conv=notrunc` leave it): every byte is told lost, not only those past an end, and a
-// count of changes tells a caller to look; a rename changes no byte and is no change.
-TEST(MappedBytes, AFileWrittenInPlaceIsToldLostWhole)
-{
-    const QByteArray content = Pattern(4 * 4096);
-    TMappedFile file(content);
-    ASSERT_FALSE(file.bytes.isNull());
-    const char* bytes = file.bytes.constData();
-    const uint64_t before = CheckMappedFiles();
-    const QString renamed = file.dir.filePath(QStringLiteral("renamed.bin"));
-    ASSERT_TRUE(QFile::rename(file.path, renamed));
-    EXPECT_TRUE(MappedBytesIntact(bytes, 4096));
-    EXPECT_FALSE(MappedFileReplaced(bytes));
-    EXPECT_EQ(CheckMappedFiles(), before);
-    QByteArray other = content;
-    other[10] = char(other[10] ^ 0x55);
-    // A new modify time, as any later write has.
-    struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
-    {
-        QFile f(renamed);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
-        ASSERT_EQ(f.write(other), other.size());
-        f.close();
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(renamed).constData(), times, 0), 0);
-    }
-    EXPECT_GT(CheckMappedFiles(), before);
-    EXPECT_FALSE(MappedBytesIntact(bytes + 3 * 4096, 100));
-    EXPECT_TRUE(MappedBytesLost(bytes, 1));
-    EXPECT_TRUE(MappedFileReplaced(bytes + 4096));
-    // Bytes of no mapping are never lost.
-    EXPECT_TRUE(MappedBytesIntact(content.constData(), content.size()));
-}
-
-// Another program writes the file in place (another module copied over it, the inode kept, or
-// bytes patched into it) at its size or larger: the mapping would show the new bytes as the ones
-// mapped, so none of its bytes are intact any more. A file replaced by a rename leaves the
-// mapping on the file mapped, still intact; a file only cut short is told to the byte.
-TEST(MappedBytes, AFileWrittenInPlaceSinceItsMappingIsNoLongerIntact)
+// One rule for every change another program makes: any difference in the file's stamp (device,
+// inode, size, modify or change time) makes every byte of the mapping not the file's, whether
+// the file was rewritten at its size, larger or shorter, with its modify time set back, patched,
+// cut, or renamed over. Only a file left alone, or replaced by a rename of our own, stays whole.
+TEST(MappedBytes, AnyChangeOfTheFilesStampLosesTheWholeMapping)
 {
     const QByteArray content = Pattern(4 * 4096);
     const QByteArray other = Pattern(4 * 4096 + 1).mid(1);
+    // The modify time as it was before the change, put back by the "program".
+    const auto keepModifyTime = [](const QString& path, const std::function<void()>& change) {
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+        change();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
     const struct {
         const char* name;
         std::function<void(const QString&)> change;
-        bool intact;
         bool changed;
     } rows[] = {
-        {"another file of the same size copied over it",
-         [&](const QString& path) { WriteFile(path, other); }, false, true},
+        {"another file of the same size copied over it", [&](const QString& path) { WriteFile(path, other); }, true},
         {"bytes patched in place",
          [&](const QString& path) {
              QFile f(path);
@@ -211,18 +189,30 @@ TEST(MappedBytes, AFileWrittenInPlaceSinceItsMappingIsNoLongerIntact)
              ASSERT_TRUE(f.seek(3 * 4096));
              ASSERT_EQ(f.write("patch"), 5);
          },
-         false, true},
-        {"a larger file copied over it", [&](const QString& path) { WriteFile(path, other + other); }, false, true},
-        {"replaced by a rename",
+         true},
+        {"a larger file copied over it", [&](const QString& path) { WriteFile(path, other + other); }, true},
+        {"a shorter file copied over it", [&](const QString& path) { WriteFile(path, other.left(2 * 4096 + 7)); }, true},
+        {"the same size copied over it, the modify time put back (touch -r, cp -p)",
+         [&](const QString& path) { keepModifyTime(path, [&] { WriteFile(path, other); }); }, true},
+        {"cut short after its first pages", [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, 2 * 4096)); },
+         true},
+        {"another program's file renamed over it",
          [&](const QString& path) {
              const QString next = path + QStringLiteral(".new");
              WriteFile(next, other);
              ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
          },
-         true, false},
-        {"cut short after its first pages", [&](const QString& path) { ASSERT_TRUE(QFile::resize(path, 2 * 4096)); },
-         true, true},
-        {"left alone", [](const QString&) {}, true, false},
+         true},
+        {"our own save renamed over it",
+         [&](const QString& path) {
+             const QString next = path + QStringLiteral(".new");
+             WriteFile(next, other);
+             TOwnReplace own(QFile::encodeName(path).constData());
+             ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+             own.Done();
+         },
+         false},
+        {"left alone", [](const QString&) {}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,15 +221,67 @@ TEST(MappedBytes, AFileWrittenInPlaceSinceItsMappingIsNoLongerIntact)
         const char* bytes = file.bytes.constData();
         EXPECT_TRUE(MappedBytesIntact(bytes, 100));
         EXPECT_FALSE(MappedFileChanged(bytes));
+        const uint64_t before = CheckMappedFiles();
         row.change(file.path);
+        EXPECT_EQ(CheckMappedFiles() != before, row.changed);
         EXPECT_EQ(MappedFileChanged(bytes + 5000), row.changed);
-        // The first pages: whole after a cut past them, not the file mapped after a rewrite.
-        EXPECT_EQ(MappedBytesIntact(bytes, 2 * 4096), row.intact);
-        EXPECT_EQ(MappedBytesLost(bytes, 100), !row.intact);
-        if (row.intact)
-            EXPECT_EQ(file.bytes.mid(0, 2 * 4096), content.mid(0, 2 * 4096));
+        // Every page, the first ones too.
+        EXPECT_EQ(MappedBytesIntact(bytes, 100), !row.changed);
+        EXPECT_EQ(MappedBytesLost(bytes, 100), row.changed);
+        EXPECT_EQ(MappedBytesIntact(bytes + 3 * 4096, 100), !row.changed);
+        EXPECT_FALSE(MappedBytesMetCut(bytes));
     }
     EXPECT_FALSE(MappedFileChanged(content.constData()));
+    EXPECT_TRUE(MappedBytesIntact(content.constData(), content.size()));
+}
+
+// The look at mapped files costs what changed: with hundreds of files mapped, a pass after
+// nothing happened looks at none of them, and one after another program wrote one file looks at
+// that file and finds the change.
+TEST(MappedBytes, APassLooksOnlyAtTheFilesSomethingHappenedTo)
+{
+    QTemporaryDir dir;
+    std::vector<QByteArray> mapped;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.bin").arg(i));
+        WriteFile(path, Pattern(5000 + i));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        mapped.push_back(MapFileBytes(fd, 5000 + i));
+        ::close(fd);
+        ASSERT_FALSE(mapped.back().isNull());
+    }
+    const uint64_t changes = CheckMappedFiles();
+    const uint64_t looks = FilesLookedAtByPasses();
+    EXPECT_EQ(CheckMappedFiles(), changes);
+    EXPECT_EQ(FilesLookedAtByPasses(), looks);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+    } rows[] = {
+        {"written", [](const QString& path) { WriteFile(path, "other", QIODevice::ReadWrite); }},
+        {"its modify time set", [](const QString& path) {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
+        {"cut", [](const QString& path) { ASSERT_TRUE(QFile::resize(path, 10)); }},
+        {"renamed over", [&](const QString& path) {
+             WriteFile(path + ".new", "new");
+             ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    int file = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint64_t changesBefore = CheckMappedFiles();
+        const uint64_t before = FilesLookedAtByPasses();
+        row.change(dir.filePath(QStringLiteral("f%1.bin").arg(file * 7)));
+        EXPECT_GT(CheckMappedFiles(), changesBefore);
+        EXPECT_LE(FilesLookedAtByPasses() - before, 2u);
+        EXPECT_FALSE(MappedBytesIntact(mapped[size_t(file * 7)].constData(), 100));
+        EXPECT_TRUE(MappedBytesIntact(mapped[size_t(file * 7 + 1)].constData(), 100));
+        ++file;
+    }
 }
 
 // Many files mapped at once, more than the process may hold open by half: each reads as its file,

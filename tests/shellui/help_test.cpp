@@ -20,8 +20,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -259,6 +261,60 @@ TEST_F(Help, TheHelpListsEveryMenuCommandWithItsKeyAndHint)
     EXPECT_TRUE(help.contains(QStringLiteral("<kbd>Ctrl+F6</kbd>")));
     for (const char* part : {"id=\"formats\"", "ICPR", "id=\"settings\"", "config.ini", "[Cfg]"})
         EXPECT_TRUE(help.contains(QLatin1String(part))) << part;
+}
+
+
+// The menu paths the help names ("View > Options", the headings of the command tables) are each
+// a menu of the real main window holding the next step: a path the menus do not have sends the
+// user looking in vain. A path stands alone in its element (<b>, a heading), so that every
+// "&gt;" in the text is one of them.
+TEST_F(Help, EveryMenuPathTheHelpNamesIsInTheMainWindowsMenus)
+{
+    const QString help = HelpText();
+    // What the menus show: no accelerator marks, no closing dots.
+    const auto shown = [](QString caption) {
+        caption.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+        caption.remove(QLatin1Char('&'));
+        caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        if (caption.endsWith(QLatin1String("...")))
+            caption.chop(3);
+        return caption.trimmed();
+    };
+    const auto step = [&](const QList<QAction*>& items, const QString& name) -> QAction* {
+        for (QAction* item : items)
+            if (!item->isSeparator() && shown(item->text()) == name)
+                return item;
+        return nullptr;
+    };
+    // Commands the menus never show here are not there for the user either.
+    QStringList neverShown;
+    for (const TActionDef& def : main->CommandTexts())
+        if (CommandNotHere(QLatin1String(def.Name)) || (def.Flags & afHidden))
+            neverShown << QLatin1String(def.Name);
+    static const QRegularExpression element(QStringLiteral(">([^<>]*&gt;[^<>]*)<"));
+    QStringList paths, missing;
+    for (auto it = element.globalMatch(help); it.hasNext();) {
+        const QString path = it.next().captured(1).simplified();
+        paths << path;
+        QList<QAction*> items = main->menuBar()->actions();
+        const QStringList steps = path.split(QStringLiteral(" &gt; "));
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QString name = steps[i];
+            name.replace(QLatin1String("&amp;"), QLatin1String("&"));
+            QAction* found = step(items, name);
+            const bool last = i + 1 == steps.size();
+            if (found && neverShown.contains(found->objectName()))
+                found = nullptr;
+            if (!found || (!last && !found->menu())) {
+                missing << QStringLiteral("%1 (no \"%2\")").arg(path, name);
+                break;
+            }
+            if (!last)
+                items = found->menu()->actions();
+        }
+    }
+    EXPECT_TRUE(paths.contains(QStringLiteral("File &gt; Export"))) << paths.join(u'\n').toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
 }
 
 } // namespace

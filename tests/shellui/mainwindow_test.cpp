@@ -2,6 +2,7 @@
 #include "recording.h"
 
 #include "appbase/appexception.h"
+#include "appbase/imagebutton.h"
 #include "appbase/model/hotkeys.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindow_glyphs.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,75 @@ TEST_F(MainWindow, TabsShowAmpersandsAndCycle)
     EXPECT_EQ(main->ActiveChild, c);
     EXPECT_FALSE(c->isHidden());
     EXPECT_TRUE(a->isHidden());
+}
+
+// A hidden document's controls let go of the main window's commands they show, so that a change of
+// a command reaches the document shown, not every document open; shown again, they show the
+// command as it is then, in their places.
+TEST_F(MainWindow, OnlyTheDocumentShownCarriesTheCommands)
+{
+    QAction* cut = main->Action(QStringLiteral("aEditCut"));
+    QAction* copy = main->Action(QStringLiteral("aEditCopy"));
+    ASSERT_TRUE(cut && copy);
+    struct TControls {
+        TRecordingDocument* Document;
+        QToolButton* Button;
+        TImageButton* Image;
+        QMenu* Menu;
+        QList<QAction*> Items;
+    };
+    std::vector<TControls> docs;
+    for (int i = 0; i < 10; ++i) {
+        TControls c{Add(TDocumentKind::IconLibrary, QStringLiteral("doc%1").arg(i)), nullptr, nullptr, nullptr, {}};
+        c.Button = new QToolButton(c.Document);
+        c.Button->setDefaultAction(cut);
+        c.Image = new TImageButton(c.Document);
+        c.Image->SetAction(copy);
+        c.Menu = new QMenu(c.Document);
+        QAction* own = c.Menu->addAction(QStringLiteral("own"));
+        c.Menu->addAction(cut);
+        QAction* gap = c.Menu->addSeparator();
+        c.Menu->addAction(copy);
+        c.Items = {own, cut, gap, copy};
+        docs.push_back(c);
+    }
+    // The documents whose controls or menus carry the action.
+    const auto carriers = [&](QAction* action) {
+        QList<TDocumentWindow*> found;
+        for (QObject* object : action->associatedObjects())
+            for (const TControls& c : docs)
+                for (QObject* o = object; o; o = o->parent())
+                    if (o == c.Document && !found.contains(c.Document))
+                        found << c.Document;
+        return found;
+    };
+    EXPECT_EQ(carriers(cut), QList<TDocumentWindow*>{docs.back().Document});
+    EXPECT_EQ(carriers(copy), QList<TDocumentWindow*>{docs.back().Document});
+
+    cut->setEnabled(false);
+    cut->setText(QStringLiteral("Cut changed"));
+    copy->setEnabled(false);
+    copy->setToolTip(QStringLiteral("Copy changed"));
+    const TControls& first = docs.front();
+    first.Document->ShowActive();
+    EXPECT_EQ(carriers(cut), QList<TDocumentWindow*>{first.Document});
+    EXPECT_EQ(first.Button->defaultAction(), cut);
+    EXPECT_FALSE(first.Button->isEnabled());
+    EXPECT_EQ(first.Button->text(), QStringLiteral("Cut changed"));
+    EXPECT_FALSE(first.Image->isEnabled());
+    EXPECT_EQ(first.Image->toolTip(), QStringLiteral("Copy changed"));
+    EXPECT_EQ(first.Menu->actions(), first.Items);
+    // The buttons run their commands again.
+    cut->setEnabled(true);
+    copy->setEnabled(true);
+    int cuts = 0, copies = 0;
+    QObject::connect(cut, &QAction::triggered, [&] { ++cuts; });
+    QObject::connect(copy, &QAction::triggered, [&] { ++copies; });
+    main->show();
+    first.Button->click();
+    QTest::mouseClick(first.Image, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(cuts, 1);
+    EXPECT_EQ(copies, 1);
 }
 
 TEST_F(MainWindow, OpenFilesMenuListsNineAndAllFilesFromNine)

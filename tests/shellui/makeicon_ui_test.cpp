@@ -571,6 +571,67 @@ TEST(MakeIconCommand, SeveralPicturesAreUnitedIntoANewEditor)
     ResetConfigFileName();
 }
 
+// Make Icon from Image with several pictures of which one cannot be read: the command ends at
+// that picture, as it does, and the message names the file beside the reader's cause. The cut
+// GIF is ImageMagick's, cut inside its picture.
+TEST(MakeIconCommand, APictureThatCannotBeReadIsNamed)
+{
+    test::EnsureGuiApp();
+    test::TempHome home;
+    ResetConfigFileName();
+    QTemporaryDir dir;
+    SquarePng(dir, "good.png", 32);
+    SquarePng(dir, "icon2.png", 16);
+    const QString whole = dir.filePath("whole.gif");
+    ASSERT_TRUE(test::RunOracle(QStringLiteral("convert-im6.q16"), {"-size", "64x64", "plasma:", whole},
+                                "imagemagick-6.q16"));
+    const QByteArray gif = test::ReadWholeFile(whole);
+    ASSERT_GT(gif.size(), 1000);
+    test::WriteWholeFile(dir.filePath("cut1.gif"), gif.left(gif.size() / 2));
+    const struct {
+        QStringList names;
+        const char* bad;
+    } rows[] = {
+        {{"good.png", "cut1.gif", "icon2.png"}, "cut1.gif"},
+        {{"cut1.gif", "good.png"}, "cut1.gif"},
+        {{"good.png", "icon2.png", "cut1.gif"}, "cut1.gif"},
+    };
+    TProgramServices services;
+    int made = 0;
+    services.Makers.IconFromImage = [&](const QString&, const TIcon&) -> TDocumentWindow* {
+        ++made;
+        return nullptr;
+    };
+    QStringList told;
+    SetExceptionHandler([&](const QString& m) { told << m; });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.names.join(u' ').toStdString());
+        told.clear();
+        int windows = 0;
+        TMainWindow main(services, test::AppSettings());
+        main.WelcomeRunner = [](QDialog&) { return int(QDialog::Rejected); };
+        main.DialogRunner = [&](QDialog&) {
+            ++windows;
+            return int(QDialog::Rejected);
+        };
+        test::MainModule()->OpenImageDialog->Runner = [&](QDialog& d) {
+            auto& dialog = static_cast<QFileDialog&>(d);
+            dialog.setDirectory(dir.path());
+            dialog.selectFile(u'"' + row.names.join(QStringLiteral("\" \"")) + u'"');
+            return int(QDialog::Accepted);
+        };
+        main.findChild<QAction*>(QStringLiteral("aFileMakeIcon"))->trigger();
+        test::MainModule()->OpenImageDialog->Runner = {};
+        EXPECT_EQ(windows, 0) << "the unite window opened";
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(dir.filePath(QLatin1String(row.bad)))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("GIF image"))) << "the reader's cause: " << told[0].toStdString();
+    }
+    SetExceptionHandler({});
+    EXPECT_EQ(made, 0);
+    ResetConfigFileName();
+}
+
 // File > Make Icon from Image with one picture, in a window made afresh: the menus show the main
 // window's images as "ShowMMI" asks, Ctrl with the keypad's plus and minus zooms, the view shows
 // its selection cursor, and OK with every size off hands over an icon without images.

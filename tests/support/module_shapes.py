@@ -16,6 +16,11 @@ from each of them: the oracle the open roads are compared with.
                                   cursor's without its hot spot
   module_shapes.py raw FILE       prints the images of FILE's bitmap resources, in file order, as
                                   JSON: base64 of each image's bytes (its bitmap's own size)
+  module_shapes.py hide-images FILE [first]
+                                  makes the icon groups of the PE module FILE name images it does
+                                  not hold, in place: its icon type entry is renamed a bitmap one
+                                  (every group's images gone), or with "first" the entries of the
+                                  first group its directory lists name image numbers it lacks
 
 The pictures are ImageMagick's, the icon and cursor files icotool's. PE32 and PE32+ modules are
 linked by mingw-w64 (windres and gcc), their resources after an initialized data section of the
@@ -345,6 +350,65 @@ def raw(path):
     print(json.dumps({"raw": raw_images_of(path)}))
 
 
+# ---- PE modules whose groups name images they do not hold ------------------------------------
+
+def pe_resources(data):
+    """The file offset of a PE module's resource section and a function from RVA to offset."""
+    pe = struct.unpack_from("<I", data, 60)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", "not a PE module"
+    sections, optional_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    directories = optional + (96 if magic == 0x10B else 112)
+    rva = struct.unpack_from("<I", data, directories + 2 * 8)[0]
+    table = []
+    for i in range(sections):
+        at = optional + optional_size + 40 * i
+        size, address, _, raw = struct.unpack_from("<IIII", data, at + 8)
+        table.append((address, max(size, 1), raw))
+
+    def offset(r):
+        for address, size, raw in table:
+            if address <= r < address + size:
+                return r - address + raw
+        raise ValueError("RVA %x in no section" % r)
+    return offset(rva), offset
+
+
+def directory_entries(data, base, at):
+    """(name or id, offset of its entry, data or subdirectory offset from base, is a directory)."""
+    named, numbered = struct.unpack_from("<HH", data, at + 12)
+    out = []
+    for k in range(named + numbered):
+        entry = at + 16 + 8 * k
+        name, target = struct.unpack_from("<II", data, entry)
+        out.append((name, entry, target & 0x7FFFFFFF, bool(target & 0x80000000)))
+    return out
+
+
+def hide_images(path, first_only):
+    data = bytearray(open(path, "rb").read())
+    base, offset = pe_resources(data)
+    types = directory_entries(data, base, base)
+    if not first_only:
+        assert not any(t[0] == 2 for t in types), "the module has bitmaps already"
+        icon = [t for t in types if t[0] == 3]
+        assert icon, "no icon type"
+        struct.pack_into("<I", data, icon[0][1], 2)
+    else:
+        groups = [t for t in types if t[0] == 14]
+        assert groups and groups[0][3], "no icon groups"
+        _, _, first, is_dir = directory_entries(data, base, base + groups[0][2])[0]
+        assert is_dir
+        _, _, leaf, _ = directory_entries(data, base, base + first)[0]
+        rva, size = struct.unpack_from("<II", data, base + leaf)
+        group = offset(rva)
+        (count,) = struct.unpack_from("<H", data, group + 4)
+        for k in range(count):
+            struct.pack_into("<H", data, group + 6 + 14 * k + 12, 0x7F00 + k)
+    open(path, "wb").write(bytes(data))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "build":
         build(sys.argv[2])
@@ -352,5 +416,7 @@ if __name__ == "__main__":
         oracle(sys.argv[2])
     elif sys.argv[1] == "raw":
         raw(sys.argv[2])
+    elif sys.argv[1] == "hide-images":
+        hide_images(sys.argv[2], sys.argv[3:] == ["first"])
     else:
-        sys.exit("usage: module_shapes.py build FOLDER | oracle FILE | raw FILE")
+        sys.exit("usage: module_shapes.py build FOLDER | oracle FILE | raw FILE | hide-images FILE [first]")

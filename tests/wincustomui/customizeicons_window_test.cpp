@@ -4,6 +4,7 @@
 #include "support/GuiApp.h"
 #include "support/Oracle.h"
 #include "support/TempHome.h"
+#include "support/WindowManagerFence.h"
 #include "support/X11Run.h"
 #include "dialogs/iconfiledialogs.h"
 #include "wincustom/customizeicons.h"
@@ -470,16 +471,24 @@ TEST_F(CIconsX11, DISABLED_OpensWholeAndCentred) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QStringList cut;
     QRect client, frame, area;
-    bool framed = false;
+    bool framed = false, settled = false;
     RunFromMainWindow([&](TMainWindow&, TCustomizeIconsDialog* tool) {
         if (!tool) return;
-        // Once the window manager has framed it and it stands where it was put.
+        // Once the window manager has framed it and it stands where it was put: on a busy machine
+        // the manager may move a window a while after framing it, so the place is read once the
+        // manager has handled everything before, as often as it takes for two reads to agree.
         framed = QTest::qWaitFor([&] {
             return tool->windowHandle() && tool->windowHandle()->isExposed() && tool->frameGeometry() != tool->geometry();
         }, 60000);
-        QTest::qWait(200);
-        client = tool->geometry();
-        frame = tool->frameGeometry();
+        test::TWindowManagerFence fence;
+        for (QRect clientBefore, frameBefore; framed && (settled = fence.Wait(60000));) {
+            client = tool->geometry();
+            frame = tool->frameGeometry();
+            if (client == clientBefore && frame == frameBefore)
+                break;
+            clientBefore = client;
+            frameBefore = frame;
+        }
         area = tool->screen()->availableGeometry();
         const QTabBar* bar = tool->Form()->pc->tabBar();
         for (int i = 0; i < bar->count(); ++i) {
@@ -490,6 +499,7 @@ TEST_F(CIconsX11, DISABLED_OpensWholeAndCentred) {
         }
     });
     ASSERT_TRUE(framed);
+    ASSERT_TRUE(settled) << "the window manager did not answer";
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     const auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
     EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(frame)) << text(frame) << " beyond " << text(area);
