@@ -16,6 +16,7 @@ foreach(folder ${GLINT_WINDOW_FOLDERS})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
 glint_fuzz_coverage(glintedit)
+target_precompile_headers(glintedit REUSE_FROM glintcore)
 # The editors' document announces its changes as Qt signals.
 set_target_properties(glintedit PROPERTIES AUTOMOC ON)
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})

@@ -67,6 +67,15 @@ TAppWindows& Kept()
     return *windows;
 }
 
+// Each test starts with a fresh adjusting window, as the first use in a program does, whatever
+// an earlier test in the same process left in the kept one.
+class FreshAdjustingWindow : public ::testing::Test {
+protected:
+    void SetUp() override { delete Kept().IconAdjusting.data(); }
+};
+class AdjustingWindow : public FreshAdjustingWindow {};
+class ResampleFilterList : public FreshAdjustingWindow {};
+
 int Close(QDialog& d, const char* action)
 {
     Window(d).Action(action)->trigger();
@@ -75,7 +84,7 @@ int Close(QDialog& d, const char* action)
 
 // Photoshop files and X pixmaps, written by ImageMagick, show at their size; a Photoshop file
 // of one layer shows that layer with its transparency.
-TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
+TEST_F(AdjustingWindow, PhotoshopAndPixmapPictures)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -115,7 +124,7 @@ TEST(AdjustingWindow, PhotoshopAndPixmapPictures)
     }
 }
 
-TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
+TEST_F(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -162,7 +171,7 @@ TEST(AdjustingWindow, SamePathKeepsPictureAndChoicesAnotherReplaces)
     }));
 }
 
-TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
+TEST_F(AdjustingWindow, XbmMaskAndUnreadablePictures)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -199,7 +208,7 @@ TEST(AdjustingWindow, XbmMaskAndUnreadablePictures)
     });
 }
 
-TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
+TEST_F(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -214,7 +223,7 @@ TEST(AdjustingWindow, TwentyFourPixelPictureSwitches24On)
     });
 }
 
-TEST(AdjustingWindow, PickingTransparencyAndSizes)
+TEST_F(AdjustingWindow, PickingTransparencyAndSizes)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -256,7 +265,7 @@ TEST(AdjustingWindow, PickingTransparencyAndSizes)
 // The window's keys, sent to the widget that has the focus, run its commands: Ctrl+V and
 // Shift+Ins paste (only while the clipboard holds a picture), the keypad's + - * / zoom, and Ctrl
 // with the keypad's + and - zooms too.
-TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
+TEST_F(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -309,7 +318,7 @@ TEST(AdjustingWindow, KeysRunTheirCommandsFromTheFocusedWidget)
     });
 }
 
-TEST(AdjustingWindow, ZoomChecksAndIdleWork)
+TEST_F(AdjustingWindow, ZoomChecksAndIdleWork)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -348,7 +357,7 @@ TEST(AdjustingWindow, ZoomChecksAndIdleWork)
     });
 }
 
-TEST(AdjustingWindow, SelectionStaysSquareUnlessShiftOrSideGrip)
+TEST_F(AdjustingWindow, SelectionStaysSquareUnlessShiftOrSideGrip)
 {
     test::EnsureGuiApp();
     TAdjustImageView view;
@@ -371,7 +380,7 @@ TEST(AdjustingWindow, SelectionStaysSquareUnlessShiftOrSideGrip)
     EXPECT_EQ(view.Selection(), QRect(10, 10, 60, 20));
 }
 
-TEST(ResampleFilterList, ClicksCancelAndConfirm)
+TEST_F(ResampleFilterList, ClicksCancelAndConfirm)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -423,7 +432,7 @@ TEST(ResampleFilterList, ClicksCancelAndConfirm)
 // The keys that move the choice in the list (arrows, Home, End, a first letter) hand it to the
 // window as a click does: the window's idle pass rebuilds the previews with it while the list is
 // open, and Cancel puts the earlier filter back.
-TEST(ResampleFilterList, KeysMoveTheChoiceAndThePreviewsFollow)
+TEST_F(ResampleFilterList, KeysMoveTheChoiceAndThePreviewsFollow)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;
@@ -711,7 +720,7 @@ TEST(MakeIconCommand, AdjustingWindowMenusKeysCursorAndOkWithoutSizes)
 
 // At the size it opens with, the window shows every style name whole and each per-size box
 // centred under its size.
-TEST(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
+TEST_F(AdjustingWindow, StyleNamesWholeAndPerSizeBoxesUnderTheirSizes)
 {
     test::EnsureGuiApp();
     QTemporaryDir dir;

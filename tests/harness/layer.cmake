@@ -1,0 +1,1 @@
+set(GLINT_TEST_LAYER glintcore)
