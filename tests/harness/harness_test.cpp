@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,10 @@ struct Ran {
     QString out;
 };
 
-Ran RunThisProgram(const QStringList& args)
+Ran RunThisProgram(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess child;
+    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), QStringList{"--gtest_also_run_disabled_tests"} + args);
     Ran ran;
@@ -132,9 +134,11 @@ TEST(Harness, AShardNamesEachTestThatFailsEndsItsProcessOrHangsAndRunsTheRest)
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
 TEST(Harness, AShardNamesTheTestThatLeavesALeak)
 {
-    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=1");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=1"));
     const Ran ran = RunThisProgram({"--glint_shard=0/1", "--gtest_filter=Harness.DISABLED_Passes:Harness.DISABLED_Leaks:"
-                                                         "Harness.DISABLED_PassesToo"});
+                                                         "Harness.DISABLED_PassesToo"},
+                                   env);
     EXPECT_EQ(ran.exitCode, 1) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.contains("LeakSanitizer")) << ran.out.toStdString();
     const QStringList failed = Lines(ran.out, "[  FAILED  ] ");
