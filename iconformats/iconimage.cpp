@@ -549,11 +549,13 @@ void TIconImage::SettleDeferred() const {
     }
 }
 
-bool TIconImage::FileBytesIntact(TLookedAtBytes* looked) const {
+bool TIconImage::FileBytesIntact(TLookedAtBytes* looked, TMappedFileLooks* looks) const {
     for (const QByteArray* bytes : {&data_, &stored_}) {
         if (bytes->isEmpty()) continue;
         if (looked) looked->Add(*bytes);
-        if (!MappedBytesIntact(bytes->constData(), bytes->size())) return false;
+        if (!(looks ? MappedBytesIntact(bytes->constData(), bytes->size(), *looks)
+                    : MappedBytesIntact(bytes->constData(), bytes->size())))
+            return false;
     }
     return true;
 }

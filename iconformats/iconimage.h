@@ -23,6 +23,7 @@ class TFileIconImage;
 class TIcon;
 class TBitmapFix32;
 class TLookedAtBytes;
+class TMappedFileLooks;
 class TGraphic;
 class TResourceCursorImage;
 
@@ -228,8 +229,8 @@ public:
     // The one question every road asks before it takes the image's bytes and after it copied
     // them: whether the bytes it holds (the data, and the PNG bytes as read that writers store)
     // are still their file's (MappedBytesIntact), nothing unpacked. looked, when given, is
-    // handed the bytes looked at.
-    bool FileBytesIntact(TLookedAtBytes* looked = nullptr) const;
+    // handed the bytes looked at; a pass over many images asks each file once through looks.
+    bool FileBytesIntact(TLookedAtBytes* looked = nullptr, TMappedFileLooks* looks = nullptr) const;
     // Bytes it holds that lie in a file's mapping get bytes of their own: for a copy that must
     // outlive a change of that file (an editor's). The caller looks afterwards (FileBytesIntact).
     void OwnFileBytes();

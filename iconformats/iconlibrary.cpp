@@ -36,11 +36,12 @@ void TIconList::Delete(int index) {
 void TIconList::Clear() { entries_.clear(); }
 
 int FirstItemWithBytesLost(const TIconList& items) {
+    TMappedFileLooks looks;
     for (int i = 0; i < items.Count(); ++i)
         if (const TIcon* icon = items.GetIcon(i))
             // Where the bytes lie: images waiting unchecked are not read for it.
             for (int k = 0; k < icon->ImagesAsRead().Count(); ++k)
-                if (!icon->ImagesAsRead()[k]->FileBytesIntact()) return i;
+                if (!icon->ImagesAsRead()[k]->FileBytesIntact(nullptr, &looks)) return i;
     return -1;
 }
 

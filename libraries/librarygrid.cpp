@@ -480,11 +480,11 @@ size_t TLibraryGrid::KeyHash::operator()(const Key& key) const noexcept
     return seed;
 }
 
-bool ImagesLost(const TIcon& item, TLookedAtBytes* looked)
+bool ImagesLost(const TIcon& item, TLookedAtBytes* looked, TMappedFileLooks* looks)
 {
     // Where the bytes lie: images waiting unchecked are not read for it.
     for (int k = 0; k < item.ImagesAsRead().Count(); ++k)
-        if (!item.ImagesAsRead()[k]->FileBytesIntact(looked))
+        if (!item.ImagesAsRead()[k]->FileBytesIntact(looked, looks))
             return true;
     return false;
 }

@@ -29,6 +29,7 @@ extern bool GridLayoutFrozen[2];
 class TIconImage;
 class TCaptionText;
 class TLookedAtBytes;
+class TMappedFileLooks;
 struct TGeneralSettings;
 
 // A 32-bit image of exactly w x h blended over the background into out, as DrawIconImageOnColor
@@ -37,8 +38,8 @@ bool DrawBoxDirect(const TIconImage& image, int w, int h, TColor background, QIm
 
 // Whether any image of the item shares bytes of a mapped file that is cut short under them now
 // (images waiting unchecked as they are held: none is checked for it). A pass over many items
-// hands looked the bytes it looked at.
-bool ImagesLost(const TIcon& item, TLookedAtBytes* looked = nullptr);
+// hands looked the bytes it looked at and asks each file once through looks.
+bool ImagesLost(const TIcon& item, TLookedAtBytes* looked = nullptr, TMappedFileLooks* looks = nullptr);
 
 class TLibraryGrid : public QAbstractScrollArea {
     Q_OBJECT

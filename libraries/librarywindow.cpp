@@ -677,8 +677,9 @@ bool TLibraryWindow::SourcesAsRead()
     if (changes == changesSeen_)
         return true;
     TLookedAtBytes looked;
+    TMappedFileLooks looks;
     for (int i = 0; i < Items().Count(); ++i)
-        if (const TIcon* item = Items().GetIcon(i); item && ImagesLost(*item, &looked)) {
+        if (const TIcon* item = Items().GetIcon(i); item && ImagesLost(*item, &looked, &looks)) {
             TakeCutFile();
             return false;
         }
@@ -707,8 +708,9 @@ void TLibraryWindow::TakeCutFile()
     int lost = 0;
     QStringList files;
     TLookedAtBytes looked;
+    TMappedFileLooks looks;
     for (int i = 0; i < Items().Count(); ++i)
-        if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item, &looked))) {
+        if (TIcon* item = Items().GetIcon(i); item && (item->Selected = ImagesLost(*item, &looked, &looks))) {
             ++lost;
             int index = 0;
             QString source, name;

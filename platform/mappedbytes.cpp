@@ -75,6 +75,8 @@ std::atomic<int> held{0};
 std::atomic<uint64_t> changes{0};
 std::atomic<int64_t> testLimit{0};
 std::atomic<uint64_t> passLooks{0};
+// How often a mapped file was asked (fstat) for its stamp: for tests.
+std::atomic<uint64_t> fileQuestions{0};
 struct sigaction previousBus;
 
 // The slot whose mapping holds at (null for none). Async-signal-safe.
@@ -184,6 +186,7 @@ bool LookAtFile(TSlot& slot, bool& asked)
 {
     struct stat now {};
     const int fd = slot.fd.load(std::memory_order_acquire);
+    fileQuestions.fetch_add(1, std::memory_order_relaxed);
     asked = fd >= 0 && fstat(fd, &now) == 0;
     if (!asked)
         return slot.changed.load(std::memory_order_acquire);
@@ -566,15 +569,11 @@ bool MappedBytesLost(const void* data, int64_t size)
     return LookAtFile(*slot, asked) || at + uintptr_t(size) > slot->lostFrom.load(std::memory_order_acquire);
 }
 
-bool MappedBytesIntact(const void* data, int64_t size)
+namespace {
+
+// The rest of MappedBytesIntact once the file was asked (or could not be).
+bool IntactAfterLook(const TSlot& slot, const void* data, int64_t size, bool asked)
 {
-    const auto at = uintptr_t(data);
-    TSlot* slot = SlotHolding(at);
-    if (!slot || size <= 0)
-        return true;
-    bool asked = false;
-    if (LookAtFile(*slot, asked))
-        return false;
     // Where the file was asked, its size tells the pages past its end: none is read. Else a page
     // wholly past the end faults and the handler marks it; the page the file ends in reads zeros
     // past the end without a fault.
@@ -584,7 +583,38 @@ bool MappedBytesIntact(const void* data, int64_t size)
             (void)bytes[offset];
         (void)bytes[size - 1];
     }
-    return at + uintptr_t(size) <= slot->lostFrom.load(std::memory_order_acquire);
+    return uintptr_t(data) + uintptr_t(size) <= slot.lostFrom.load(std::memory_order_acquire);
+}
+
+} // namespace
+
+bool MappedBytesIntact(const void* data, int64_t size)
+{
+    TSlot* slot = SlotHolding(uintptr_t(data));
+    if (!slot || size <= 0)
+        return true;
+    bool asked = false;
+    return !LookAtFile(*slot, asked) && IntactAfterLook(*slot, data, size, asked);
+}
+
+bool MappedBytesIntact(const void* data, int64_t size, TMappedFileLooks& looks)
+{
+    TSlot* slot = SlotHolding(uintptr_t(data));
+    if (!slot || size <= 0)
+        return true;
+    // A pass meets few files, mostly one after another: the last asked is looked for first.
+    auto& answers = looks.answers_;
+    auto found = std::find_if(answers.rbegin(), answers.rend(), [slot](const auto& a) { return a.slot == slot; });
+    if (found == answers.rend()) {
+        TMappedFileLooks::TAnswer answer{slot};
+        answer.changed = LookAtFile(*slot, answer.asked);
+        answers.push_back(answer);
+        found = answers.rbegin();
+    } else if (found != answers.rbegin()) {
+        std::iter_swap(found, answers.rbegin());
+        found = answers.rbegin();
+    }
+    return !found->changed && IntactAfterLook(*slot, data, size, found->asked);
 }
 
 bool MappedFileChanged(const void* data)
@@ -753,6 +783,11 @@ void ReleaseUnusedMappings()
 uint64_t FilesLookedAtByPasses()
 {
     return passLooks.load(std::memory_order_relaxed);
+}
+
+uint64_t MappedFileQuestions()
+{
+    return fileQuestions.load(std::memory_order_relaxed);
 }
 
 int HeldMappings()

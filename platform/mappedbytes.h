@@ -47,6 +47,27 @@ bool MappedBytesLost(const void* data, int64_t size);
 // fstat). True for bytes outside our mappings.
 bool MappedBytesIntact(const void* data, int64_t size);
 
+// One pass asking of many bytes whether they are still their file's (MappedBytesIntact with it):
+// each mapped file is asked once, at the first bytes of it met, not once per image, so that a
+// look at every image of a library of thousands of items from one module costs one fstat. A
+// change after a file's question is met by the next pass.
+class TMappedFileLooks {
+public:
+    TMappedFileLooks() = default;
+    TMappedFileLooks(const TMappedFileLooks&) = delete;
+    TMappedFileLooks& operator=(const TMappedFileLooks&) = delete;
+
+private:
+    friend bool MappedBytesIntact(const void* data, int64_t size, TMappedFileLooks& looks);
+    // Each mapping asked in this pass: whether its file was asked (fstat answered) and changed.
+    struct TAnswer {
+        const void* slot = nullptr;
+        bool asked = false, changed = false;
+    };
+    std::vector<TAnswer> answers_;
+};
+bool MappedBytesIntact(const void* data, int64_t size, TMappedFileLooks& looks);
+
 // Whether data lies in a mapping whose file's stamp differs in any way from the one at the
 // mapping (one fstat).
 bool MappedFileChanged(const void* data);
@@ -119,6 +140,8 @@ void ReleaseUnusedMappings();
 int HeldMappings();
 // How many files CheckMappedFiles looked at so far: for tests.
 uint64_t FilesLookedAtByPasses();
+// How often mapped files were asked for their stamp (one fstat each) so far: for tests.
+uint64_t MappedFileQuestions();
 // Makes MapFileBytes refuse mappings above most bytes as the system refuses them when the address
 // space is used up (ENOMEM), and ReadFileBytes reads above them; 0 lifts the limit. For tests: the sanitizers need all the address
 // space, so that a real limit (ulimit -v) cannot be set under them.

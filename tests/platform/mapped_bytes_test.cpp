@@ -140,6 +140,34 @@ TEST(MappedBytes, AFileCutShortUnderTheMappingReadsZerosThatAreTold)
     EXPECT_FALSE(MappedBytesLost(content.constData(), content.size()));
 }
 
+// A pass over many images' bytes (TMappedFileLooks) asks each file once however many spans of it
+// it meets and in whatever order, and answers each span as MappedBytesIntact does: a cut file's
+// spans lost, the other's intact, bytes outside the mappings intact. A change after a file was
+// asked is the next pass's to meet.
+TEST(MappedBytes, APassAsksEachFileOnce)
+{
+    TMappedFile a(Pattern(8 * 4096), true), b(Pattern(8 * 4096), true);
+    ASSERT_FALSE(a.bytes.isNull());
+    ASSERT_FALSE(b.bytes.isNull());
+    const QByteArray own = Pattern(100);
+    const auto pass = [&](bool aIntact, bool bIntact) {
+        TMappedFileLooks looks;
+        const uint64_t before = MappedFileQuestions();
+        for (int i = 0; i < 64; ++i) {
+            const int at = (i * 512) % (7 * 4096);
+            EXPECT_EQ(MappedBytesIntact(a.bytes.constData() + at, 4096, looks), aIntact) << i;
+            EXPECT_EQ(MappedBytesIntact(b.bytes.constData() + at, 4096, looks), bIntact) << i;
+            EXPECT_EQ(MappedBytesIntact(b.bytes.constData() + at, 4096), bIntact) << i;
+            EXPECT_TRUE(MappedBytesIntact(own.constData(), own.size(), looks));
+        }
+        // The 64 looks of b without the pass asked each time.
+        EXPECT_EQ(MappedFileQuestions() - before, 2u + 64u);
+    };
+    pass(true, true);
+    ASSERT_TRUE(QFile::resize(a.path, 2 * 4096 + 10));
+    pass(false, true);
+}
+
 // A size the caller took from an earlier look than the mapping's own (a copy over the file still
 // under way): the mapping is changed from the start, so that no later look takes it for whole.
 TEST(MappedBytes, ASizeFromAnotherLookThanTheStampCountsAsAChange)
