@@ -459,9 +459,10 @@ TEST_F(FileDialogs, PreviewPagedThroughARawScannedModuleMakesTheCellsShownAndOnl
         };
         while (bar.value() < bar.maximum() && pages < 1000)
             page(true);
+        // The cells still wrong when the wait gives up are told below.
         const auto settled = [&](std::vector<int>& wrong) {
-            QTest::qWaitFor([&] { return (wrong = CellsPaintedWrong(grid, kPictures, kKinds)).empty(); },
-                            test::kToolHangMs);
+            (void)QTest::qWaitFor([&] { return (wrong = CellsPaintedWrong(grid, kPictures, kKinds)).empty(); },
+                                  test::kToolHangMs);
         };
         settled(wrongAtEnd);
         while (bar.value() > 0 && pages < 2000)
