@@ -140,6 +140,11 @@ void TIcoDrawGrid::paintEvent(QPaintEvent*)
         painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
     const int top = verticalScrollBar()->value();
     const int rows = (viewport()->height() + CellSize - 1) / CellSize;
+    // Cells scrolled past are not made: dragging through a file read aside would have every
+    // picture on the way made before those shown at the end.
+    if (items_)
+        items_->Shown(int(std::min<int64_t>(int64_t(top) * cols_, ItemCount())),
+                      int(std::min<int64_t>(int64_t(top + rows) * cols_, ItemCount())));
     for (int r = top; r < top + rows && r < RowCount(); ++r)
         for (int c = 0; c < cols_; ++c) {
             const int index = r * cols_ + c;

@@ -14,7 +14,9 @@
 #include "platform/mappedbytes.h"
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -298,12 +300,27 @@ public:
 
     static constexpr int64_t kWindow = RawScanStep;
 
+    // The n bytes from p are read next: the window moves to p first where it holds less than n
+    // of them and more would fit, so that a picture that starts near its end is read once, not
+    // once in pieces and once whole.
+    void Ahead(int64_t p, int64_t n) {
+        if (whole_) return;
+        n = std::min({n, kWindow, size_ - p});
+        if (p >= base_ && p + n > base_ + held_ && base_ + held_ < size_) Fill(p);
+    }
+
 private:
     void Fill(int64_t p) {
         window_.resize(size_t(std::min(kWindow, size_)));
+        // What the window holds from p on moves to its start rather than being read again.
+        int64_t kept = 0;
+        if (p >= base_ && p < base_ + held_) {
+            kept = base_ + held_ - p;
+            std::memmove(window_.data(), window_.data() + (p - base_), size_t(kept));
+        }
         base_ = p;
         held_ = std::min(kWindow, size_ - p);
-        pieces_->ReadAt(p, reinterpret_cast<char*>(window_.data()), held_);
+        if (held_ > kept) pieces_->ReadAt(p + kept, reinterpret_cast<char*>(window_.data() + kept), held_ - kept);
     }
 
     const uint8_t* whole_ = nullptr;
@@ -492,6 +509,7 @@ private:
             }
         }
         if (std::memcmp(d, PngSignature, 8) == 0) {
+            b.Ahead(p, TScanBytes::kWindow / 2);
             TScanStream at(b, p);
             try {
                 // Its chunks read and checked, the picture is kept as the bytes found and made into

@@ -112,6 +112,12 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         return TakeOrAsk(index);
     }
+    void Shown(int first, int last)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        asked_.erase(asked_.begin(), asked_.lower_bound(first));
+        asked_.erase(asked_.lower_bound(last), asked_.end());
+    }
     QImage Fetch(int index)
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -174,8 +180,9 @@ private:
                 continue;
             }
             // Further on: the pictures on the way are told apart by where they start; those
-            // asked for are drawn as they come.
-            while (starts_.size() <= size_t(index)) {
+            // asked for are drawn as they come, those no longer asked for (scrolled past) are
+            // only stepped over. A cell asked for behind is made before reading on.
+            for (bool further = true; further;) {
                 int64_t at = 0;
                 std::unique_ptr<TIcon> icon = pass.Next(&at);
                 if (!icon) {
@@ -198,6 +205,8 @@ private:
                 }
                 if (wanted)
                     Publish(k, Cell(std::move(icon)));
+                std::lock_guard<std::mutex> lock(mutex_);
+                further = !stop_ && !asked_.empty() && size_t(*asked_.begin()) >= starts_.size();
             }
             made_.notify_all();
             if (arrived_)
@@ -274,6 +283,11 @@ public:
         if (!Prepare(index))
             return QImage();
         return raw_ ? raw_->FetchNow(index) : Picture(index);
+    }
+    void Shown(int first, int last) override
+    {
+        if (raw_)
+            raw_->Shown(first, last);
     }
 
 private:

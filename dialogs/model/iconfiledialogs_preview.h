@@ -29,6 +29,9 @@ public:
     // The same when it can be had at once; nothing while it is being read aside, and then
     // Arrived is called once it can. Never raises.
     virtual std::optional<QImage> FetchNow(int index) { return Fetch(index); }
+    // The cells drawn now, first to last (exclusive): pictures asked for elsewhere and not had
+    // yet are no longer made (asked again, they are).
+    virtual void Shown(int first, int last) { (void)first, (void)last; }
     // Called on the thread the items were made on, from its event loop, when pictures that
     // FetchNow did not have can be had.
     std::function<void()> Arrived;

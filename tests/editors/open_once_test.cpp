@@ -27,8 +27,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -381,6 +384,9 @@ TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         OpenCounter counter(c.path);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        QSignalSpy listed(model, &QFileSystemModel::directoryLoaded);
         int opensShown = -1, opensRedrawn = -1, opensRewritten = -1, drawn = 0;
         QRgb firstCell = 0;
         dialog.Runner = [&](QDialog& d) {
@@ -390,6 +396,10 @@ TEST(OpenOnce, PreviewInTheOpenDialogOpensAModuleOnce)
             const QString label = FormatText(MsgText(110), {int64_t(c.groups)});
             EXPECT_TRUE(QTest::qWaitFor([&] { return !fd.PreviewPending() && fd.PictureLabel->text() == label; }, 60000))
                 << fd.PictureLabel->text().toStdString();
+            // The dialog lists the folder on a thread of its own and, told what it found, looks at
+            // the file once more (its type, from its head for some names): that look comes before
+            // the folder is said to be listed, and the preview's opens are counted after it.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return listed.contains(QList<QVariant>{QFileInfo(c.path).absolutePath()}); }, 60000));
             TIcoDrawGrid& grid = *fd.Grid;
             EXPECT_TRUE(grid.isVisible());
             opensShown = counter.Opens();

@@ -249,3 +249,39 @@ TEST(RawScan, PicturesOneAtATimeReadTheFileOnlyAsFarAsAsked)
     EXPECT_EQ(again->Images()[0]->HeldData(), pictures[1].second);
     EXPECT_FALSE(pass.At(at[1] + 1));
 }
+
+// The first pass through a file of pictures larger than a step's quarter, back to back: each
+// byte is read once. A picture that starts near the end of the step read last is read on from
+// where it starts, not in pieces and then once more whole to keep.
+TEST(RawScan, PicturesOneAtATimeReadEachByteOnce)
+{
+    const QByteArray junk(500, '\x5A');
+    QByteArray file(3000, '\x5A');
+    std::vector<QByteArray> pictures;
+    uint32_t seed = 7;
+    for (int k = 0; k < 16; ++k) {
+        // Noise does not compress: some 300 KB each.
+        QImage image(320, 320, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                image.setPixel(x, y, 0xFF000000u | (seed >> 8));
+            }
+        pictures.push_back(test::PngOf(image));
+        file += pictures.back() + junk;
+    }
+    ASSERT_GT(pictures[0].size(), RawScanStep / 4);
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/scan.bin");
+    test::WriteWholeFile(path, file);
+    TModulePieces pieces(path);
+    const int64_t before = pieces.BytesRead();
+    TRawScanPictures pass(pieces);
+    for (size_t k = 0; k < pictures.size(); ++k) {
+        const std::unique_ptr<TIcon> icon = pass.Next();
+        ASSERT_TRUE(icon) << k;
+        EXPECT_EQ(icon->Images()[0]->HeldData(), pictures[k]) << k;
+    }
+    EXPECT_FALSE(pass.Next());
+    EXPECT_LE(pieces.BytesRead() - before, file.size());
+}

@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -384,6 +386,99 @@ TEST_F(FileDialogs, PreviewOfARawScannedModuleReadsAndHoldsWhatItsCellsShow)
         grid.SetItems(nullptr);
     }
     EXPECT_LT(int64_t(test::HeapInUse()) - int64_t(heap), 512 << 10);
+}
+
+// The cells of the grid a user sees, as painted: for each full cell shown, whether its bottom part
+// has the colour of picture k (kinds colours in turn); the picture lost to the cut gives none.
+std::vector<int> CellsPaintedWrong(TIcoDrawGrid& grid, int pictures, int kinds)
+{
+    const QImage shown = grid.viewport()->grab().toImage();
+    const int top = grid.verticalScrollBar()->value(), rows = shown.height() / TIcoDrawGrid::CellSize;
+    std::vector<int> wrong;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            const int k = (top + r) * grid.ColCount() + c;
+            if (k >= pictures - 1)
+                continue;
+            const QRgb got = shown.pixel(c * TIcoDrawGrid::CellSize + 16, r * TIcoDrawGrid::CellSize + 28);
+            const QRgb want = qRgb(40 * (k % kinds), 255 - 40 * (k % kinds), 128);
+            if (std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) + std::abs(qBlue(got) - qBlue(want)) > 6)
+                wrong.push_back(k);
+        }
+    return wrong;
+}
+
+// A module only the raw scan reads, paged through to its end and back by clicks on the grid's
+// scroll bar as fast as they come: every cell shown gets its picture, and the pictures of the
+// cells only passed on the way are not made (each picture made arrives once).
+TEST_F(FileDialogs, PreviewPagedThroughARawScannedModuleMakesTheCellsShownAndOnlyThose)
+{
+    QTemporaryDir dir;
+    std::vector<qint64> starts;
+    constexpr int kPictures = 400, kKinds = 6;
+    // Pictures of 512 pixels without noise: small in the file, each a while to make.
+    const QString path = test::CutPictureModule(dir.path(), kPictures, kKinds, starts, 512, false);
+    TOpenIcoDialog dialog;
+    dialog.InitialDir = dir.path();
+    dialog.FileName = path;
+    int pages = 0, cellsShown = 0, arrivals = 0;
+    std::vector<int> wrongAtEnd{-1}, wrongBack{-1};
+    dialog.Runner = [&](QDialog& d) {
+        auto& fd = static_cast<TOpenIcoDialog&>(d);
+        fd.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fd.PreviewPending() && fd.Grid->isVisible(); }, test::kToolHangMs));
+        EXPECT_EQ(fd.PictureLabel->text(), QStringLiteral("Icons: %1").arg(kPictures));
+        TIcoDrawGrid& grid = *fd.Grid;
+        TPreviewItems* items = fd.Preview().Items.get();
+        if (!items || !grid.isVisible())
+            return int(QDialog::Rejected);
+        items->Arrived = [&, paint = items->Arrived] {
+            ++arrivals;
+            if (paint)
+                paint();
+        };
+        cellsShown = grid.viewport()->height() / TIcoDrawGrid::CellSize * grid.ColCount();
+        QScrollBar& bar = *grid.verticalScrollBar();
+        // A click on the groove between the handle and its end, as the user pages.
+        const auto page = [&](bool down) {
+            QStyleOptionSlider option;
+            option.initFrom(&bar);
+            option.subControls = QStyle::SC_All;
+            option.orientation = bar.orientation();
+            option.minimum = bar.minimum();
+            option.maximum = bar.maximum();
+            option.sliderPosition = option.sliderValue = bar.value();
+            option.singleStep = bar.singleStep();
+            option.pageStep = bar.pageStep();
+            const QRect handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+            const QRect groove = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, &bar);
+            const int y = down ? (handle.bottom() + groove.bottom()) / 2 + 1 : (handle.top() + groove.top()) / 2;
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, y));
+            QCoreApplication::processEvents();
+            ++pages;
+        };
+        while (bar.value() < bar.maximum() && pages < 1000)
+            page(true);
+        // The cells still wrong when the wait gives up are told below.
+        const auto settled = [&](std::vector<int>& wrong) {
+            (void)QTest::qWaitFor([&] { return (wrong = CellsPaintedWrong(grid, kPictures, kKinds)).empty(); },
+                                  test::kToolHangMs);
+        };
+        settled(wrongAtEnd);
+        while (bar.value() > 0 && pages < 2000)
+            page(false);
+        settled(wrongBack);
+        fd.reject();
+        return fd.result();
+    };
+    EXPECT_FALSE(dialog.Execute());
+    ASSERT_GT(cellsShown, 0);
+    EXPECT_GE(pages, 2 * (kPictures / cellsShown - 1));
+    EXPECT_TRUE(wrongAtEnd.empty()) << "first cell without its picture at the end: " << wrongAtEnd.front();
+    EXPECT_TRUE(wrongBack.empty()) << "first cell without its picture back at the top: " << wrongBack.front();
+    // The first page, the last, the first again (read again), and the few made while a click
+    // came: far from every picture.
+    EXPECT_LT(arrivals, 4 * cellsShown) << pages << " pages of " << cellsShown << " cells";
 }
 
 // A module whose only picture lies past a hole of 3.5 GB (files up to 4 GB are read): its

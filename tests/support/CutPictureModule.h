@@ -19,18 +19,18 @@
 
 namespace glint::test {
 
-// Pictures of 512 pixels, the top half noise (some 400 KB as PNG), the bottom half of colour k:
-// icon files of one PNG image each, kinds of them.
-inline std::vector<QByteArray> NoisyPictures(int kinds)
+// Pictures of side pixels, the top half noise (some 400 KB as PNG at 512; black without noise,
+// a few KB), the bottom half of colour k: icon files of one PNG image each, kinds of them.
+inline std::vector<QByteArray> NoisyPictures(int kinds, int side = 512, bool noise = true)
 {
     std::vector<QByteArray> out;
     uint32_t seed = 12345;
     for (int k = 0; k < kinds; ++k) {
-        QImage picture(512, 512, QImage::Format_RGB32);
-        for (int y = 0; y < 512; ++y)
-            for (int x = 0; x < 512; ++x) {
+        QImage picture(side, side, QImage::Format_RGB32);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
                 seed = seed * 1664525u + 1013904223u;
-                picture.setPixel(x, y, y < 256 ? 0xFF000000u | (seed >> 8) : qRgb(40 * k, 255 - 40 * k, 128));
+                picture.setPixel(x, y, y < side / 2 ? 0xFF000000u | (noise ? seed >> 8 : 0) : qRgb(40 * k, 255 - 40 * k, 128));
             }
         TIcon icon;
         TMemoryStream png;
@@ -50,12 +50,13 @@ inline std::vector<QByteArray> NoisyPictures(int kinds)
     return out;
 }
 
-// A module only the raw scan reads, of count pictures (NoisyPictures(kinds) in turn): a 32-bit
+// A module only the raw scan reads, of count pictures (NoisyPictures(kinds, side, noise) in turn): a 32-bit
 // module, whose group directories our writer puts after the pictures, cut short inside its last
 // picture, so that its groups are lost. Where each picture starts goes into starts.
-inline QString CutPictureModule(const QString& folder, int count, int kinds, std::vector<qint64>& starts)
+inline QString CutPictureModule(const QString& folder, int count, int kinds, std::vector<qint64>& starts,
+                                int side = 512, bool noise = true)
 {
-    const std::vector<QByteArray> pictures = NoisyPictures(kinds);
+    const std::vector<QByteArray> pictures = NoisyPictures(kinds, side, noise);
     const TIconImage::TDeferUnpacking lazy;
     TIconLibrary library;
     for (int i = 0; i < count; ++i) {
