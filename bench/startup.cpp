@@ -1704,6 +1704,11 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
     }
+    // --make-icon FILE: writes the start-up rows' ten-image icon, to profile a start by hand.
+    if (argc == 3 && std::string(argv[1]) == "--make-icon") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        return file.open(QIODevice::WriteOnly) && file.write(bench::TenImageIcon()) == bench::TenImageIcon().size() ? 0 : 1;
+    }
     // KolourPaint is no package of the project: its row runs only where it is installed.
     if (KolourPaint().empty())
         std::printf("BM_StartupOursVsKolourPaint: skipped, KolourPaint is not installed\n");
