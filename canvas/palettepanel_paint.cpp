@@ -164,9 +164,9 @@ void TPalPanel::PaintSpecialCells(TBitmap& target, const TPalLayout& layout)
     SunkenFrame(target, layout.Transparent.Frame);
     SunkenFrame(target, layout.Inverted.Frame);
     if (Images->Holds(TransparentImageIndex))
-        BlitGlyph(target, Images->Cells[TransparentImageIndex], layout.Transparent.Glyph.X, layout.Transparent.Glyph.Y);
+        BlitGlyph(target, Images->Cell(TransparentImageIndex), layout.Transparent.Glyph.X, layout.Transparent.Glyph.Y);
     if (Images->Holds(InvertedImageIndex)) {
-        const QImage& glyph = Images->Cells[InvertedImageIndex];
+        const QImage& glyph = Images->Cell(InvertedImageIndex);
         BlitGlyph(target, Is32() ? TGlyphList::DisabledLook(glyph) : glyph, layout.Inverted.Glyph.X,
                   layout.Inverted.Glyph.Y);
     }

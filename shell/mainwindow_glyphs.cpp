@@ -81,10 +81,10 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     }
     if (strip.isEmpty())
         strip = GetAppDir() + QStringLiteral("buttons.png");
-    // Read once for the glyphs, the grey ones and the hot ones; a grey or hot glyph is made when
-    // a button first shows it.
+    // Read once for the glyphs, the grey ones and the hot ones; a glyph of each is made when
+    // something first shows it (a few of the strip's glyphs at start-up).
     const QImage glyphs = ReadGlyphStrip(strip);
-    LoadImageStrip(glyphs, main_.il, nullptr, kGlyphBackground);
+    DeferGlyphStrip(glyphs, main_.il, kGlyphBackground);
     DeferImageStrip(glyphs, main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
     DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
@@ -95,7 +95,7 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     if (main_.il.Count() == 0) {
         main_.ild.Clear();
         const QImage builtIn = ReadGlyphStrip(QStringLiteral(":/ILMAIN.png"));
-        LoadImageStrip(builtIn, main_.il, nullptr, kGlyphBackground);
+        DeferGlyphStrip(builtIn, main_.il, kGlyphBackground);
         DeferImageStrip(builtIn, main_.ild, kGlyphBackground);
         DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
         main_.ilActive.Clear();

@@ -160,7 +160,7 @@ void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const 
 
 } // namespace
 
-const QImage& TGlyphList::Cell(int index)
+const QImage& TGlyphList::Cell(int index) const
 {
     QImage& cell = Cells[index];
     if (cell.isNull() && MakeCell)
@@ -248,6 +248,20 @@ void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background,
     if (fill.isNull())
         return;
     AddHotStrip(strip, fill, list, background);
+}
+
+void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background)
+{
+    if (strip.isNull() || strip.height() == 0)
+        return;
+    if (list.Width <= 0)
+        list.Width = strip.height();
+    if (list.Height <= 0)
+        list.Height = strip.height();
+    // Whether the strip has alpha is the whole strip's, as its slices keep its format.
+    DeferCells(strip, list, [background](const QImage& slice, TGlyphList& one) {
+        one.AddMaskedStrip(slice.hasAlphaChannel() ? Compose(slice, background) : slice);
+    });
 }
 
 void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)
