@@ -15,6 +15,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/grid_menu.h"
@@ -339,6 +340,8 @@ int main(int argc, char** argv)
             glint::StartModuleReadAhead(argument);
             break;
         }
+    // The toolbar and menu strips, likewise, while this thread waits for the fonts.
+    glint::TMainGlyphs::StartReadAhead();
     glint::RegisterAll(services, settings);
     fonts.Wait();
     auto* main = new glint::TMainWindow(services, settings);

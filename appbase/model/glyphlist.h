@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -52,6 +53,10 @@ void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor backgro
                        const QString& pictureFile);
 // The same from a strip read once by ReadGlyphStrip, for a strip that gives both lists.
 QImage ReadGlyphStrip(const QString& fileName);
+// Starts reading the strips of files on another thread (once the application stands): the next
+// ReadGlyphStrip of one of them takes its picture from there, after the read; later ones read
+// the file again.
+void StartGlyphStripReadAhead(const QStringList& files);
 bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background);
 void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
 // The lists of LoadImageStrip (the glyphs and their grey version) and the hot list of

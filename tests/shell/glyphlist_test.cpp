@@ -249,5 +249,22 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
     EXPECT_EQ(none.Count(), 0);
 }
 
+TEST(GlyphStrips, AStripReadAheadIsTakenOnceAndThenReadAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.png")), missing = dir.filePath(QStringLiteral("none.png"));
+    ASSERT_TRUE(Strip24().save(path));
+    StartGlyphStripReadAhead({path, missing});
+    const QImage ahead = ReadGlyphStrip(path);
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_EQ(ahead.convertToFormat(QImage::Format_RGB888), Strip24());
+    EXPECT_TRUE(ReadGlyphStrip(missing).isNull());
+    // Taken: the file as it is now.
+    QImage changed = Strip24();
+    changed.setPixelColor(0, 0, QColor(1, 2, 3));
+    ASSERT_TRUE(changed.save(path));
+    EXPECT_EQ(ReadGlyphStrip(path).convertToFormat(QImage::Format_RGB888), changed);
+}
+
 } // namespace
 } // namespace glint
