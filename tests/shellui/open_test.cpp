@@ -30,6 +30,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -432,6 +433,11 @@ TEST_F(Opening, TypedNameLeavesNoCompletionListBehind)
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d, 60000));
         auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         EXPECT_TRUE(name && name->hasFocus());
+        // Typed once the folder's files are listed, as a user sees them: the completion list
+        // offers what the list holds, and a name typed while the folder loads may be offered
+        // nothing on a busy machine.
+        auto* files = d.findChild<QFileSystemModel*>();
+        EXPECT_TRUE(files && QTest::qWaitFor([files] { return files->rowCount(files->index(files->rootPath())) > 0; }, 60000));
         // Typed as the system delivers keys: to the window on top, the completion list while
         // it is up.
         auto target = [&d] {
