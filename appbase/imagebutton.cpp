@@ -297,14 +297,14 @@ void TImageButton::PaintTo(QPainter& p)
                    HotImageList->Width == Images->Width) {
             p.drawImage(x, y, HotImageList->Cell(ImageIndex));
         } else if (glyphColor_ == 0 || !enabled) {
-            const QImage& cell = Images->Cells[ImageIndex];
+            const QImage& cell = Images->Cell(ImageIndex);
             p.drawImage(x, y, enabled ? cell : TGlyphList::DisabledLook(cell));
         } else {
             // The glyph on black, the tint laid over it by its alpha, drawn opaque.
             QImage tinted(Images->Width, Images->Height, QImage::Format_RGB32);
             tinted.fill(Qt::black);
             QPainter t(&tinted);
-            t.drawImage(0, 0, Images->Cells[ImageIndex]);
+            t.drawImage(0, 0, Images->Cell(ImageIndex));
             t.fillRect(tinted.rect(), QColor((glyphColor_ >> 16) & 0xFF, (glyphColor_ >> 8) & 0xFF,
                                              glyphColor_ & 0xFF, glyphColor_ >> 24));
             t.end();

@@ -5,8 +5,9 @@
 // with the icon shown (ours: its canvas painted). Before timing, both must report the same images:
 // their count, sizes and a digest of their pixels.
 // The library open does the same with a 200-group library: until the filled grid is painted.
-// Counters: the median milliseconds of each side and their ratio (goal: at most 1.0), and the
-// median peak resident memory of each side up to its report and their ratio (goal: at most 1.2).
+// Counters: the median milliseconds of each side and their ratio (goal for the icon: at most
+// 1.1), and the median peak resident memory of each side up to its report, their ratio and how
+// many MB ours holds more (peak_ours-bare_mb; goal for the icon: at most 5).
 // BM_LibraryOpenRealGroups/groups:N/bits:B opens 32- and 64-bit modules of N real icon groups:
 // the library window's first frame against the program's start-up on one real icon, and the full
 // grid, peak memory and CPU time against the bare window's and against a plain Qt list view's
@@ -495,6 +496,7 @@ void CompareLaunches(benchmark::State& state, const QString& file, const std::st
     state.counters["ours_peak_kb"] = pa;
     state.counters["bare_peak_kb"] = pb;
     state.counters["peak_ours/bare"] = pb > 0 ? pa / pb : 0;
+    state.counters["peak_ours-bare_mb"] = (pa - pb) / 1024;
     // Launches started again on a new openbox (see Settle): none in a sound run.
     state.counters["wm_restarts"] = managerRestarts - restarts;
 }
@@ -1703,6 +1705,11 @@ int main(int argc, char** argv)
         const QString path = RawScanModule(std::atoi(argv[3]), QString::fromLocal8Bit(argv[2]));
         std::printf("%s\n", qPrintable(path));
         return path.isEmpty() ? 1 : 0;
+    }
+    // --make-icon FILE: writes the start-up rows' ten-image icon, to profile a start by hand.
+    if (argc == 3 && std::string(argv[1]) == "--make-icon") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        return file.open(QIODevice::WriteOnly) && file.write(bench::TenImageIcon()) == bench::TenImageIcon().size() ? 0 : 1;
     }
     // KolourPaint is no package of the project: its row runs only where it is installed.
     if (KolourPaint().empty())

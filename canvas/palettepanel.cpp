@@ -123,6 +123,7 @@ void TPalPanel::SetImage(TBitmap* bitmap, const TListLongint* colors)
         }
         ImageColorCount = Colors.Count();
     }
+    PrepareWheel();
     update();
 }
 

@@ -127,6 +127,9 @@ private:
     bool PickArea(const TRect& rect, bool& drag, int x, int y, bool start, TShiftState shift);
     void PaintCells(TBitmap& target, const TPalLayout& layout);
     void PaintPicker(TBitmap& target, const TPalLayout& layout);
+    // Has the wheel of the picker the panel now shows worked out on another core before it is
+    // first painted (nothing in the cells view).
+    void PrepareWheel() const;
     void PaintSpecialCells(TBitmap& target, const TPalLayout& layout);
     void PaintSelection(TBitmap& target, const TPalLayout& layout);
     void PaintChannelBars(TBitmap& target, const TPalLayout& layout);

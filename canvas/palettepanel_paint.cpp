@@ -9,6 +9,8 @@
 #include "appbase/model/glyphlist.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <QPainter>
 
 namespace glint {
@@ -28,16 +30,41 @@ void Put(TBitmap& b, int x, int y, TColor c)
 }
 
 // The wheel's pixels depend on its side alone; a panel is painted again on every change of
-// colour, so the last side's pixels are kept rather than worked out per pixel each time.
+// colour, so the last side's pixels are kept rather than worked out per pixel each time. Panels
+// live on the window's thread alone.
+struct TKeptWheel {
+    int side = -1;
+    std::shared_future<std::vector<uint8_t>> pixels;
+};
+
+TKeptWheel& KeptWheel()
+{
+    static TKeptWheel kept;
+    return kept;
+}
+
+// The side's pixels kept, worked out on another core when ahead (on this thread when needed).
+void KeepWheel(int side, bool ahead)
+{
+    TKeptWheel& kept = KeptWheel();
+    if (side == kept.side)
+        return;
+    std::shared_future<std::vector<uint8_t>> pixels;
+    if (ahead) {
+        try {
+            pixels = std::async(std::launch::async, PalWheelPixels, side).share();
+        } catch (const std::system_error&) {
+            // No thread: worked out when painted.
+        }
+    }
+    kept.pixels = pixels.valid() ? std::move(pixels) : std::async(std::launch::deferred, PalWheelPixels, side).share();
+    kept.side = side;
+}
+
 const std::vector<uint8_t>& WheelPixels(int side)
 {
-    static int keptSide = -1;
-    static std::vector<uint8_t> kept;
-    if (side != keptSide) {
-        kept = PalWheelPixels(side);
-        keptSide = side;
-    }
-    return kept;
+    KeepWheel(side, false);
+    return KeptWheel().pixels.get();
 }
 
 TColor Get(const TBitmap& b, int x, int y)
@@ -164,9 +191,9 @@ void TPalPanel::PaintSpecialCells(TBitmap& target, const TPalLayout& layout)
     SunkenFrame(target, layout.Transparent.Frame);
     SunkenFrame(target, layout.Inverted.Frame);
     if (Images->Holds(TransparentImageIndex))
-        BlitGlyph(target, Images->Cells[TransparentImageIndex], layout.Transparent.Glyph.X, layout.Transparent.Glyph.Y);
+        BlitGlyph(target, Images->Cell(TransparentImageIndex), layout.Transparent.Glyph.X, layout.Transparent.Glyph.Y);
     if (Images->Holds(InvertedImageIndex)) {
-        const QImage& glyph = Images->Cells[InvertedImageIndex];
+        const QImage& glyph = Images->Cell(InvertedImageIndex);
         BlitGlyph(target, Is32() ? TGlyphList::DisabledLook(glyph) : glyph, layout.Inverted.Glyph.X,
                   layout.Inverted.Glyph.Y);
     }
@@ -188,6 +215,16 @@ void TPalPanel::PaintSelection(TBitmap& target, const TPalLayout& layout)
     }
     Outline(target, frame, clRed);
     Outline(target, Grown(frame, -1), clWhite);
+}
+
+void TPalPanel::PrepareWheel() const
+{
+    if (View() == TPalView::Cells)
+        return;
+    const TPalLayout layout = Layout();
+    // A small wheel costs less to work out when painted than a thread to start.
+    if (const int side = layout.WheelRect.Right - layout.WheelRect.Left; side >= 32)
+        KeepWheel(side, true);
 }
 
 void TPalPanel::PaintPicker(TBitmap& target, const TPalLayout& layout)

@@ -1,6 +1,7 @@
 // The editor window: the image list, the canvas with its tools, the palette panel, open and save.
 #include "editors/iconeditor.h"
 #include "appbase/appwindows.h"
+#include "editors/iconeditor_glyphs.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/model/iconeditor_images_model.h"
@@ -71,6 +72,9 @@ TIconEditorWindow::TIconEditorWindow(std::unique_ptr<TIconDocument> document, TG
     : TDocumentWindow(document->File()), info_(EditorKindInfo(document->Kind())), settings_(settings),
       document_(std::move(document))
 {
+    // The first editor's own glyphs are drawn on another core while its canvas, palette and
+    // lists are built; the tool panel and the local toolbar take them at the end.
+    const std::future<void> glyphs = MakeEditorGlyphsAhead();
     setObjectName(QStringLiteral("fmIcon"));
     // The local toolbar over the canvas, and right of the canvas the palette panel beside the
     // image list.

@@ -3,6 +3,7 @@
 // part of its activation.
 #include "editors/iconeditor_toolbar.h"
 #include "editors/iconeditor.h"
+#include "editors/iconeditor_glyphs.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/iconeditor_effects.h"
@@ -30,8 +31,11 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace glint {
 
@@ -76,11 +80,9 @@ enum TBarGlyph {
     bgHotSpot, bgPlay, bgTime, bgTimeDec, bgTimeInc,
 };
 
-TGlyphList& BarGlyphs()
+TGlyphList MakeBarGlyphs()
 {
-    static TGlyphList list;
-    if (!list.Cells.isEmpty())
-        return list;
+    TGlyphList list;
     list.Width = list.Height = 24;
     const QColor ink(0xD8, 0xD8, 0xD8), accent(0x70, 0xA0, 0xE0);
     auto cell = [&](const std::function<void(QPainter&)>& draw) {
@@ -233,6 +235,29 @@ TGlyphList& BarGlyphs()
 }
 
 } // namespace
+
+TGlyphList& BarGlyphs()
+{
+    static TGlyphList list = MakeBarGlyphs();
+    return list;
+}
+
+std::future<void> MakeEditorGlyphsAhead()
+{
+    static std::atomic<bool> started{false};
+    if (started.exchange(true))
+        return {};
+    try {
+        // In the order the editor's build asks for them.
+        return std::async(std::launch::async, [] {
+            DrawnToolGlyphs();
+            OptionGlyphs();
+            BarGlyphs();
+        });
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
 
 void TEditorLocalToolbar::BuildLocalToolbar(QBoxLayout* column)
 {

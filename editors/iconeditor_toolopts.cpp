@@ -3,6 +3,7 @@
 // by the idle pass.
 #include "editors/iconeditor_toolopts.h"
 #include "editors/iconeditor.h"
+#include "editors/iconeditor_glyphs.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 
@@ -38,11 +39,9 @@ namespace {
 // and the large grid.
 constexpr int kGlyphPaintOver = 6, kGlyphReplace = 7, kGlyphSmooth = 8, kGlyphGradient = 9, kGlyphLargeGrid = 10;
 
-TGlyphList& OptionGlyphs()
+TGlyphList MakeOptionGlyphs()
 {
-    static TGlyphList list;
-    if (!list.Cells.isEmpty())
-        return list;
+    TGlyphList list;
     list.Width = list.Height = 24;
     const QColor ink(0x40, 0x40, 0x40);
     auto cell = [&](const std::function<void(QPainter&, QImage&)>& draw) {
@@ -137,6 +136,12 @@ private:
 };
 
 } // namespace
+
+TGlyphList& OptionGlyphs()
+{
+    static TGlyphList list = MakeOptionGlyphs();
+    return list;
+}
 
 QImage TEditorToolOptions::LineWidthPicture(QSize size) const
 {

@@ -5,6 +5,7 @@
 #include "appbase/appstate.h"
 #include "appbase/appwindows.h"
 #include "editors/iconeditor.h"
+#include "editors/iconeditor_glyphs.h"
 #include "editors/iconeditor_parts.h"
 #include "editors/model/iconeditor_document.h"
 #include "editors/model/iconeditor_pens.h"
@@ -92,11 +93,9 @@ QImage SprayCell(int index)
 
 // Glyphs of our own for the tools the main window's strip has no cell for (their rows' drawn
 // glyphs), drawn as the tool's shape in a dark grey on a transparent 24 x 24 cell.
-TGlyphList& DrawnToolGlyphs()
+TGlyphList MakeDrawnToolGlyphs()
 {
-    static TGlyphList list;
-    if (!list.Cells.isEmpty())
-        return list;
+    TGlyphList list;
     list.Width = list.Height = 24;
     const QColor ink(0x40, 0x40, 0x40), fill(0x70, 0xA0, 0xE0);
     auto cell = [&](const std::function<void(QPainter&)>& draw) {
@@ -122,6 +121,12 @@ TGlyphList& DrawnToolGlyphs()
 }
 
 } // namespace
+
+TGlyphList& DrawnToolGlyphs()
+{
+    static TGlyphList list = MakeDrawnToolGlyphs();
+    return list;
+}
 
 TEditorToolPanel::~TEditorToolPanel()
 {

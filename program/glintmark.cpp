@@ -15,6 +15,7 @@
 #include "platform/bitmap_qt.h"
 #include "appbase/appexception.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindow_glyphs.h"
 #include "appbase/appstate.h"
 #include "appbase/services.h"
 #include "appbase/grid_menu.h"
@@ -38,7 +39,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -281,6 +284,32 @@ void EndOnTerminateSignal(glint::TMainWindow* main)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// Qt's font database loads fontconfig's configuration and font list when the main window first
+// measures a text, a fifth of the start-up's work: it is loaded on another core meanwhile, while
+// the application and the commands are made. fontconfig comes with Qt's GUI library (looked up,
+// not linked: a Qt without it leaves nothing to load); its start is safe on any thread.
+class TFontConfigLoad {
+public:
+    TFontConfigLoad()
+    {
+        using TInit = int (*)();
+        if (auto* init = reinterpret_cast<TInit>(::dlsym(RTLD_DEFAULT, "FcInit")))
+            thread_ = std::thread([init] { init(); });
+    }
+    ~TFontConfigLoad() { Wait(); }
+    TFontConfigLoad(const TFontConfigLoad&) = delete;
+    TFontConfigLoad& operator=(const TFontConfigLoad&) = delete;
+    // Before the first text is measured: two loads at once would both do the work.
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::thread thread_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -292,6 +321,7 @@ int main(int argc, char** argv)
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
     glint::SettleHeap(false);
+    TFontConfigLoad fonts;
     // Outlive the application and with it the main window. The settings are the program's one
     // set: the main window reads them from the settings file at its first showing, hands them to
     // what it makes and writes them back when it closes.
@@ -310,7 +340,10 @@ int main(int argc, char** argv)
             glint::StartModuleReadAhead(argument);
             break;
         }
+    // The toolbar and menu strips, likewise, while this thread waits for the fonts.
+    glint::TMainGlyphs::StartReadAhead();
     glint::RegisterAll(services, settings);
+    fonts.Wait();
     auto* main = new glint::TMainWindow(services, settings);
     noBusSearch.reset();
     main->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,6 +32,10 @@ const char* const kToolbar[] = {
     "aDisplayGrid", "", "aFileMakeIcon", "aLibScanFolder", "", "aHelpContents",
 };
 
+// The strips beside the program.
+QString ToolbarStrip() { return GetAppDir() + QStringLiteral("buttons.png"); }
+QString MenuStrip() { return GetAppDir() + QStringLiteral("menu.png"); }
+
 } // namespace
 
 void TMainGlyphs::BuildToolbar()
@@ -66,6 +70,12 @@ void TMainGlyphs::BuildToolbar()
     }
 }
 
+void TMainGlyphs::StartReadAhead()
+{
+    // A custom toolbar strip, which the settings name, is read when the window loads them.
+    StartGlyphStripReadAhead({ToolbarStrip(), MenuStrip()});
+}
+
 void TMainGlyphs::LoadToolbarImages(bool repaint)
 {
     main_.il = TGlyphList();
@@ -80,22 +90,22 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
             strip.clear();
     }
     if (strip.isEmpty())
-        strip = GetAppDir() + QStringLiteral("buttons.png");
-    // Read once for the glyphs, the grey ones and the hot ones; a grey or hot glyph is made when
-    // a button first shows it.
+        strip = ToolbarStrip();
+    // Read once for the glyphs, the grey ones and the hot ones; a glyph of each is made when
+    // something first shows it (a few of the strip's glyphs at start-up).
     const QImage glyphs = ReadGlyphStrip(strip);
-    LoadImageStrip(glyphs, main_.il, nullptr, kGlyphBackground);
+    DeferGlyphStrip(glyphs, main_.il, kGlyphBackground);
     DeferImageStrip(glyphs, main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
     DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     main_.ilmenu.Width = main_.ilmenu.Height = kMenuGlyphSide;
-    LoadImageStrip(GetAppDir() + QStringLiteral("menu.png"), main_.ilmenu, nullptr, kGlyphBackground);
+    LoadImageStrip(MenuStrip(), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
     if (main_.il.Count() == 0) {
         main_.ild.Clear();
         const QImage builtIn = ReadGlyphStrip(QStringLiteral(":/ILMAIN.png"));
-        LoadImageStrip(builtIn, main_.il, nullptr, kGlyphBackground);
+        DeferGlyphStrip(builtIn, main_.il, kGlyphBackground);
         DeferImageStrip(builtIn, main_.ild, kGlyphBackground);
         DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
         main_.ilActive.Clear();

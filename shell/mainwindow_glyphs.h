@@ -20,6 +20,9 @@ public:
     {
     }
 
+    // Starts reading the strips beside the program on another thread, for the first
+    // LoadToolbarImages (once the application stands).
+    static void StartReadAhead();
     void BuildToolbar();
     // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
     // control is drawn again. The menu images follow with ApplyMenuImages.

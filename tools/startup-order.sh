@@ -3,6 +3,8 @@
 # its start until its first frame shows an icon, which the release link puts side by side.
 # Run it on a gcc release tree after changes to start-up (a stale list only costs pages):
 #   tools/startup-order.sh [BUILD]    (BUILD: default build/release, as ./run.sh makes it)
+# With DISPLAY set the program starts on that X server, as users start it (the window system's
+# code paths differ from Qt's offscreen platform, which it uses otherwise).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build/release}" && pwd)
@@ -16,8 +18,10 @@ convert -size 256x256 gradient:'#3060c0-#f0d040' -alpha set -channel A -evaluate
   -define icon:auto-resize=256,128,96,64,48,40,32,24,20,16 "$work/ten.ico"
 mkdir -p "$work/home"
 # The program's own start-up report ends it once the icon is painted.
+platform=offscreen
+[ -n "${DISPLAY:-}" ] && platform=xcb
 env HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-  XDG_CACHE_HOME="$work/home/cache" QT_QPA_PLATFORM=offscreen GLINT_REPORT_SHOWN=1 \
+  XDG_CACHE_HOME="$work/home/cache" QT_QPA_PLATFORM=$platform GLINT_REPORT_SHOWN=1 \
   valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/cg" \
   "$BUILD/glintmark" "$work/ten.ico" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
 grep -q "^shown images=10 " "$work/log" || { echo "startup-order: the program did not show the icon" >&2; exit 1; }

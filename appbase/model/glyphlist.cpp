@@ -8,6 +8,12 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QStringList>
+
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace glint {
 
@@ -31,6 +37,39 @@ QImage ReadStrip(const QString& fileName)
     if (!image.loadFromData(f.readAll()) || image.height() == 0)
         return {};
     return image;
+}
+
+// The strips read ahead, in the order of their files; the thread alone writes them until joined.
+struct TStripReadAhead {
+    std::mutex lock;
+    std::thread thread;
+    QStringList files;
+    QList<QImage> strips;
+    ~TStripReadAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+TStripReadAhead& StripReadAhead()
+{
+    static TStripReadAhead read;
+    return read;
+}
+
+// The strip of fileName read ahead, taken out; none when it was not asked for.
+std::optional<QImage> TakeReadAhead(const QString& fileName)
+{
+    TStripReadAhead& read = StripReadAhead();
+    const std::lock_guard<std::mutex> hold(read.lock);
+    const qsizetype at = read.files.indexOf(fileName);
+    if (at < 0)
+        return std::nullopt;
+    if (read.thread.joinable())
+        read.thread.join();
+    read.files.removeAt(at);
+    return read.strips.takeAt(at);
 }
 
 // A pixel of partial alpha over the background, made opaque. Kept out of line: inlined, the
@@ -160,7 +199,7 @@ void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const 
 
 } // namespace
 
-const QImage& TGlyphList::Cell(int index)
+const QImage& TGlyphList::Cell(int index) const
 {
     QImage& cell = Cells[index];
     if (cell.isNull() && MakeCell)
@@ -214,7 +253,27 @@ QImage TGlyphList::DisabledLook(const QImage& cell)
 
 QImage ReadGlyphStrip(const QString& fileName)
 {
+    if (std::optional<QImage> strip = TakeReadAhead(fileName))
+        return *std::move(strip);
     return QFile::exists(fileName) ? ReadStrip(fileName) : QImage();
+}
+
+void StartGlyphStripReadAhead(const QStringList& files)
+{
+    TStripReadAhead& read = StripReadAhead();
+    const std::lock_guard<std::mutex> hold(read.lock);
+    if (read.thread.joinable() || !read.files.isEmpty())
+        return;
+    read.strips.clear();
+    try {
+        read.thread = std::thread([&read, files] {
+            for (const QString& file : files)
+                read.strips << (QFile::exists(file) ? ReadStrip(file) : QImage());
+        });
+        read.files = files;
+    } catch (const std::system_error&) {
+        // No thread: each strip is read when asked for.
+    }
 }
 
 bool LoadImageStrip(const QString& fileName, TGlyphList& list, TGlyphList* disabled, TColor background)
@@ -248,6 +307,20 @@ void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background,
     if (fill.isNull())
         return;
     AddHotStrip(strip, fill, list, background);
+}
+
+void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background)
+{
+    if (strip.isNull() || strip.height() == 0)
+        return;
+    if (list.Width <= 0)
+        list.Width = strip.height();
+    if (list.Height <= 0)
+        list.Height = strip.height();
+    // Whether the strip has alpha is the whole strip's, as its slices keep its format.
+    DeferCells(strip, list, [background](const QImage& slice, TGlyphList& one) {
+        one.AddMaskedStrip(slice.hasAlphaChannel() ? Compose(slice, background) : slice);
+    });
 }
 
 void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,14 +18,16 @@ class TGlyphList {
 public:
     int Width = 0;
     int Height = 0;
-    QList<QImage> Cells; // ARGB32
-    // For a list whose cells are made on first use: makes a cell, which Cells holds null until then.
+    // ARGB32. A list whose cells are made on first use holds null ones until then: read them
+    // through Cell().
+    mutable QList<QImage> Cells;
+    // For a list whose cells are made on first use: makes a cell.
     std::function<QImage(int)> MakeCell;
 
     int Count() const { return int(Cells.size()); }
     bool Holds(int index) const { return index >= 0 && index < Count(); }
     // The cell at a held index, made now if it was left for first use.
-    const QImage& Cell(int index);
+    const QImage& Cell(int index) const;
     void Clear() { Cells.clear(); }
     // Cuts an opaque strip into cells of the list's width (an empty list takes the strip's
     // height), magenta (0xFF00FF) transparent.
@@ -50,11 +53,17 @@ void LoadHotImageStrip(const QString& fileName, TGlyphList& list, TColor backgro
                        const QString& pictureFile);
 // The same from a strip read once by ReadGlyphStrip, for a strip that gives both lists.
 QImage ReadGlyphStrip(const QString& fileName);
+// Starts reading the strips of files on another thread (once the application stands): the next
+// ReadGlyphStrip of one of them takes its picture from there, after the read; later ones read
+// the file again.
+void StartGlyphStripReadAhead(const QStringList& files);
 bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background);
 void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
-// The grey list of LoadImageStrip and the hot list of LoadHotImageStrip with each cell made when
-// first read through Cell() (most show only a few of their glyphs, often none): the list holds
-// as many null cells as the loaders would make, or none where they make none.
+// The lists of LoadImageStrip (the glyphs and their grey version) and the hot list of
+// LoadHotImageStrip with each cell made when first read through Cell() (most show only a few of
+// their glyphs, often none): the list holds as many null cells as the loaders would make, or none
+// where they make none.
+void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background);
 void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background);
 void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
 

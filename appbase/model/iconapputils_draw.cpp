@@ -573,7 +573,7 @@ void DrawLayerListItem(int index, TListRow& row, const TRect& item, const TLiveI
     const int glyph = layer.Hidden ? hiddenGlyph : visibleGlyph;
     if (glyphs && glyphs->Holds(glyph)) {
         TBitmap g;
-        QImageToBitmap(glyphs->Cells[glyph].convertToFormat(QImage::Format_ARGB32), g);
+        QImageToBitmap(glyphs->Cell(glyph).convertToFormat(QImage::Format_ARGB32), g);
         if (g.PixelFormat() == pf32bit)
             DrawBitmap32RectOver(g, target, TRect{0, 0, g.Width(), g.Height()}, glyphBox.Left, glyphBox.Top);
     }

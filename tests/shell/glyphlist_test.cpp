@@ -217,15 +217,17 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
     for (const auto& c : strips)
         for (const TColor background : {TColor(0x232323), TColor(0x00A06040)}) {
             SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(background));
-            TGlyphList glyphs, grey, lateGrey;
+            TGlyphList glyphs, grey, lateGlyphs, lateGrey;
             glyphs.Width = glyphs.Height = grey.Width = grey.Height = c.cell;
-            lateGrey.Width = lateGrey.Height = c.cell;
+            lateGlyphs.Width = lateGlyphs.Height = lateGrey.Width = lateGrey.Height = c.cell;
             LoadImageStrip(c.strip, glyphs, &grey, background);
+            DeferGlyphStrip(c.strip, lateGlyphs, background);
             DeferImageStrip(c.strip, lateGrey, background);
             TGlyphList hot, lateHot;
             LoadHotImageStrip(c.strip, hot, background, ico);
             DeferHotImageStrip(c.strip, lateHot, background, ico);
-            for (const auto& [eager, late] : {std::pair{&grey, &lateGrey}, std::pair{&hot, &lateHot}}) {
+            for (const auto& [eager, late] :
+                 {std::pair{&glyphs, &lateGlyphs}, std::pair{&grey, &lateGrey}, std::pair{&hot, &lateHot}}) {
                 ASSERT_EQ(late->Count(), eager->Count());
                 EXPECT_EQ(late->Width, eager->Width);
                 EXPECT_EQ(late->Height, eager->Height);
@@ -241,9 +243,27 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
         }
     // No strip, no cells, nothing left to make.
     TGlyphList none;
+    DeferGlyphStrip(QImage(), none, 0x232323);
     DeferImageStrip(QImage(), none, 0x232323);
     DeferHotImageStrip(QImage(), none, 0x232323, ico);
     EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(GlyphStrips, AStripReadAheadIsTakenOnceAndThenReadAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.png")), missing = dir.filePath(QStringLiteral("none.png"));
+    ASSERT_TRUE(Strip24().save(path));
+    StartGlyphStripReadAhead({path, missing});
+    const QImage ahead = ReadGlyphStrip(path);
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_EQ(ahead.convertToFormat(QImage::Format_RGB888), Strip24());
+    EXPECT_TRUE(ReadGlyphStrip(missing).isNull());
+    // Taken: the file as it is now.
+    QImage changed = Strip24();
+    changed.setPixelColor(0, 0, QColor(1, 2, 3));
+    ASSERT_TRUE(changed.save(path));
+    EXPECT_EQ(ReadGlyphStrip(path).convertToFormat(QImage::Format_RGB888), changed);
 }
 
 } // namespace
