@@ -22,7 +22,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_retu
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+# Twice as many test programs as cores: the X server tests and the child runs spend much of their
+# time waiting, and a test's result never hangs on how fast it runs.
+TEST_JOBS="${GLINT_TEST_JOBS:-$((JOBS * 2))}"
+ctest --test-dir "$BUILD" -j "$TEST_JOBS" --output-on-failure --timeout 600
 
 # The ThreadSanitizer tree takes too long to build here; configuring it catches a stale source list.
 GLINT_TSAN_BUILD_DIR="$BUILD-tsan" scripts/tsan.sh --configure-only
