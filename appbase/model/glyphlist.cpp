@@ -186,6 +186,13 @@ void AddHotStrip(const QImage& strip, const QImage& fill, TGlyphList& list, TCol
 // add turns a strip into cells of list's size.
 void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const QImage&, TGlyphList&)> add)
 {
+    if (strip.isNull() || strip.height() == 0)
+        return;
+    // A list without a size takes the strip's height, as AddMaskedStrip does.
+    if (list.Width <= 0)
+        list.Width = strip.height();
+    if (list.Height <= 0)
+        list.Height = strip.height();
     const int width = list.Width, height = list.Height;
     list.Cells.resize(strip.width() / width);
     list.MakeCell = [strip, width, height, add = std::move(add)](int index) {
@@ -311,12 +318,6 @@ void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background,
 
 void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background)
 {
-    if (strip.isNull() || strip.height() == 0)
-        return;
-    if (list.Width <= 0)
-        list.Width = strip.height();
-    if (list.Height <= 0)
-        list.Height = strip.height();
     // Whether the strip has alpha is the whole strip's, as its slices keep its format.
     DeferCells(strip, list, [background](const QImage& slice, TGlyphList& one) {
         one.AddMaskedStrip(slice.hasAlphaChannel() ? Compose(slice, background) : slice);
@@ -325,12 +326,6 @@ void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background)
 
 void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)
 {
-    if (strip.isNull() || strip.height() == 0)
-        return;
-    if (disabled.Width <= 0)
-        disabled.Width = strip.height();
-    if (disabled.Height <= 0)
-        disabled.Height = strip.height();
     DeferCells(strip, disabled, [background](const QImage& slice, TGlyphList& one) {
         AddDisabledStrip(slice, one, background);
     });
