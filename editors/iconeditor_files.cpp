@@ -16,6 +16,7 @@
 #include "iconformats/iconproject.h"
 #include "iconformats/iconimage.h"
 #include "platform/exception.h"
+#include "foundation/filesystem.h"
 #include "appbase/mainhost.h"
 #include "appbase/appstate.h"
 #include "appbase/model/settings.h"

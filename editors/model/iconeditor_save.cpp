@@ -78,14 +78,4 @@ TSaveProposal ProposeSave(const TSaveSituation& s)
     return p;
 }
 
-QString EnsureExt(QString name, const QString& ext)
-{
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    const QString suffix = QLatin1Char('.') + ext.toLower();
-    if (!name.toLower().endsWith(suffix))
-        name += suffix;
-    return name;
-}
-
 } // namespace glint

@@ -29,7 +29,5 @@ struct TSaveProposal {
 // The entry whose extension is ext (lower case compared); 0 when none.
 int EntryOfExt(const QStringList& entries, const QString& ext);
 TSaveProposal ProposeSave(const TSaveSituation& s);
-// The name with ".ext" appended unless it ends with it; a trailing dot goes first.
-QString EnsureExt(QString name, const QString& ext);
 
 } // namespace glint

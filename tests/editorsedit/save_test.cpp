@@ -1,5 +1,6 @@
 // The save proposals of the editors: which dialog entry, which name, and whether a dialog shows.
 #include "editors/model/iconeditor_save.h"
+#include "foundation/filesystem.h"
 
 #include <gtest/gtest.h>
 
