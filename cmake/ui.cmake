@@ -16,7 +16,9 @@ foreach(folder ${GLINT_WINDOW_FOLDERS})
 endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
 glint_fuzz_coverage(glintedit)
-target_precompile_headers(glintedit REUSE_FROM glintcore)
+# The core's parse and the headers one in eight of its own units include, parsed once for all.
+glint_common_headers(_edit_common UNITS ${GLINT_EDIT_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
+target_precompile_headers(glintedit PRIVATE ${GLINT_CORE_PCH} ${_edit_common})
 # The editors' document announces its changes as Qt signals.
 set_target_properties(glintedit PROPERTIES AUTOMOC ON)
 target_include_directories(glintedit PUBLIC ${CMAKE_SOURCE_DIR})
@@ -45,10 +47,12 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/buttons.png PROPERTIES GENERATED
 qt_add_resources(glintui "glyph_fallback" PREFIX "/" BASE ${CMAKE_BINARY_DIR}
   FILES ${CMAKE_BINARY_DIR}/buttons.png)
 add_dependencies(glintui glyph_data)
-# The Qt widget headers are most of every window unit's compile time: parse them once.
+# The Qt widget headers and those, ours and Qt's, that one in eight window units include are
+# most of every window unit's compile time: parse them once.
+glint_common_headers(_ui_common UNITS ${GLINT_UI_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
 target_precompile_headers(glintui PRIVATE
   <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>
-  <QStatusBar> <QString> <QStringList> <QWidget>)
+  <QStatusBar> <QString> <QStringList> <QWidget> ${_ui_common})
 
 # The program's wiring (program/wiring.cpp): what registers the windows at start, above every
 # window folder. The program, the tools that run its main window and the window tests link it.
