@@ -13,6 +13,7 @@
 Usage: xvfb_owned_windows.py GLINTMARK"""
 import os
 import re
+import select
 import subprocess
 import sys
 import time
@@ -136,19 +137,85 @@ def wait_gone(wid, seconds=HANG):
     return False
 
 
+class _Rounds:
+    """A connection of the script's own that sees replies sent to the root window: a client's
+    answer to _NET_WM_PING, and the number of desktops openbox sets."""
+
+    def __init__(self):
+        from Xlib import X, display
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        self.protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.ping_atom = self.d.intern_atom("_NET_WM_PING")
+        self.desktops = self.d.intern_atom("_NET_NUMBER_OF_DESKTOPS")
+        self.serial = 0
+
+    def wait(self, what, match):
+        end = time.time() + HANG
+        while time.time() < end:
+            while self.d.pending_events():
+                if match(self.d.next_event()):
+                    return
+            select.select([self.d], [], [], 1)
+        fail(f"{what} within {HANG} seconds")
+
+    def send(self, window, kind, values, mask=0):
+        from Xlib import protocol
+        self.d.send_event(window, protocol.event.ClientMessage(window=window, client_type=kind,
+                                                               data=(32, values + [0] * (5 - len(values)))),
+                          event_mask=mask)
+        self.d.flush()
+
+    def ping(self, wid):
+        """Returns once the program has handled every event the server sent its window before."""
+        from Xlib import X
+        self.serial += 1
+        serial = self.serial
+        self.send(self.d.create_resource_object("window", wid), self.protocols, [self.ping_atom, serial, wid])
+        self.wait("the program to answer a ping",
+                  lambda e: e.type == X.ClientMessage and e.client_type == self.protocols and
+                  list(e.data[1][:2]) == [self.ping_atom, serial])
+
+    def window_manager(self):
+        """Returns once openbox has handled every event sent before: it answers a change of the
+        number of desktops in the order it reads its events."""
+        from Xlib import X
+        value = self.root.get_full_property(self.desktops, X.AnyPropertyType)
+        count = value.value[0] if value else 1
+        wanted = count + 1 if count < 4 else count - 1
+        self.send(self.root, self.desktops, [wanted], X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+
+        def done(e):
+            if e.type != X.PropertyNotify or e.atom != self.desktops:
+                return False
+            now = self.root.get_full_property(self.desktops, X.AnyPropertyType)
+            return bool(now) and now.value[0] == wanted
+        self.wait("openbox to handle a change of desktops", done)
+
+
+_rounds = None
+
+
 def settled_rect(wid):
-    """The window's place once it has its frame and five looks in a row agree: on a busy machine
-    the window manager may move a new window a while after it is mapped."""
-    last, same = None, 0
+    """The window's place once the window manager has framed it and it holds still over a round
+    in which the program and openbox each handled everything sent to them before (twice over): the
+    program may move a window after it is framed, and openbox then moves the frame."""
+    global _rounds
+    if _rounds is None:
+        _rounds = _Rounds()
+    wait_for("the window to be framed and shown",
+             lambda: frame_extents(wid) and "IsViewable" in run("xwininfo", "-id", hex(wid)))
+    last, still = None, 0
     end = time.time() + HANG
     while time.time() < end:
-        rect = client_rect(wid)
-        extents = frame_extents(wid)
-        same = same + 1 if rect == last and extents else 0
-        if same == 4:
-            return rect
-        last = rect
-        time.sleep(0.3)
+        place = (client_rect(wid), frame_extents(wid))
+        still = still + 1 if place == last else 0
+        if still == 2:
+            return place[0]
+        last = place
+        _rounds.ping(wid)
+        _rounds.window_manager()
     fail("a window did not settle")
 
 
