@@ -9,7 +9,8 @@
 - a message box whose text wraps (the settings file is a folder) is centred on the main window;
 - the Welcome window of a first start (no settings file) is centred on the main window;
 - with QT_SCALE_FACTOR=2 the main window and the New Image window of New Icon (Ctrl+N), frames
-  and all, fit the screen, the window no smaller than its contents.
+  and all, fit the screen, the window no smaller than its contents; also with the main window
+  maximized (openbox then draws no borders around it, where the New Image window has them).
 Usage: xvfb_owned_windows.py GLINTMARK"""
 import os
 import re
@@ -197,10 +198,11 @@ class _Rounds:
 _rounds = None
 
 
-def settled_rect(wid):
+def settled_rect(wid, stopped=False):
     """The window's place once the window manager has framed it and it holds still over a round
     in which the program and openbox each handled everything sent to them before (twice over): the
-    program may move a window after it is framed, and openbox then moves the frame."""
+    program may move a window after it is framed, and openbox then moves the frame. With stopped,
+    the program is held (SIGSTOP) and answers nothing: the rounds are openbox's alone."""
     global _rounds
     if _rounds is None:
         _rounds = _Rounds()
@@ -214,7 +216,8 @@ def settled_rect(wid):
         if still == 2:
             return place[0]
         last = place
-        _rounds.ping(wid)
+        if not stopped:
+            _rounds.ping(wid)
         _rounds.window_manager()
     fail("a window did not settle")
 
@@ -363,7 +366,24 @@ def fits(wid):
     return problems
 
 
-def scaled(program):
+def maximize(wid):
+    """What a user's maximize button asks: openbox maximizes the window (and drops its borders)."""
+    from Xlib import X, display, protocol
+    d = display.Display()
+    w = d.create_resource_object("window", wid)
+    state = d.intern_atom("_NET_WM_STATE")
+    d.send_event(d.screen().root, protocol.event.ClientMessage(
+        window=w, client_type=state, data=(32, [1, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                                d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0])),
+                 event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    d.flush()
+    d.close()
+    wait_for("the main window maximized", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_state(wid))
+
+
+def scaled(program, maximized=False):
+    """At scale 2 the main window fits the screen, and so does the New Image window at its first
+    showing; maximized, the main window has no borders, where the New Image window gets them."""
     os.environ["QT_SCALE_FACTOR"] = "2"
     p = start(program, fresh_home(CONFIG))
     main, _ = wait_window("Glintmark")
@@ -371,6 +391,9 @@ def scaled(program):
         p.kill()
         fail("no main window appeared at scale 2")
     problems = [f"the main window: {text}" for text in fits(main)]
+    if maximized:
+        maximize(main)
+        settled_rect(main)
     # New Icon's first showing of the New Image window.
     before = set(program_windows())
     key(main, "ctrl+n")
@@ -381,7 +404,7 @@ def scaled(program):
     stop(p, main)
     del os.environ["QT_SCALE_FACTOR"]
     if problems:
-        fail("at scale 2 " + "; ".join(problems))
+        fail("at scale 2 " + ("with the main window maximized " if maximized else "") + "; ".join(problems))
 
 
 def inner(program):
@@ -390,6 +413,7 @@ def inner(program):
         message_box(program)
         welcome(program)
         scaled(program)
+        scaled(program, maximized=True)
 
 
 def start_settled(program, home):
