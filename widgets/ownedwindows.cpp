@@ -185,6 +185,10 @@ private:
         QRect client = place.toRect();
         const QVariant centre = window.property(CentreProperty);
         window.setProperty(CentreProperty, QVariant());
+        // Maximized since it was placed (a main window whose settings say so): the window
+        // manager gives the place.
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
         if (w->screen()) {
             const QRect inner = w->screen()->availableGeometry().marginsRemoved(FrameMargins(*w));
             // The room was left for a frame seen on another window, or guessed: a window that

@@ -366,34 +366,19 @@ def fits(wid):
     return problems
 
 
-def maximize(wid):
-    """What a user's maximize button asks: openbox maximizes the window (and drops its borders)."""
-    from Xlib import X, display, protocol
-    d = display.Display()
-    w = d.create_resource_object("window", wid)
-    state = d.intern_atom("_NET_WM_STATE")
-    d.send_event(d.screen().root, protocol.event.ClientMessage(
-        window=w, client_type=state, data=(32, [1, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
-                                                d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0])),
-                 event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-    d.flush()
-    d.close()
-    wait_for("the main window maximized", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_state(wid))
-
-
 def scaled(program, maximized=False):
     """At scale 2 the main window fits the screen, and so does the New Image window at its first
     showing; maximized, the main window has no borders, where the New Image window gets them."""
     os.environ["QT_SCALE_FACTOR"] = "2"
-    p = start(program, fresh_home(CONFIG))
+    # Maximized when last closed: the program starts so.
+    p = start(program, fresh_home(CONFIG + ("WinHeight=-1\n" if maximized else "")))
     main, _ = wait_window("Glintmark")
     if not main:
         p.kill()
         fail("no main window appeared at scale 2")
-    problems = [f"the main window: {text}" for text in fits(main)]
     if maximized:
-        maximize(main)
-        settled_rect(main)
+        wait_for("the main window maximized", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_state(main))
+    problems = [f"the main window: {text}" for text in fits(main)]
     # New Icon's first showing of the New Image window.
     before = set(program_windows())
     key(main, "ctrl+n")
