@@ -182,7 +182,8 @@ private:
         if (!w || FrameMargins(*w).isNull())
             return;
         window.setProperty(PlaceProperty, QVariant());
-        QRect client = place.toRect();
+        // At the size it has now: its contents may have changed it since.
+        QRect client(place.toRect().topLeft(), w->size());
         const QVariant centre = window.property(CentreProperty);
         window.setProperty(CentreProperty, QVariant());
         // Maximized since it was placed (a main window whose settings say so): the window
