@@ -1,7 +1,7 @@
 #pragma once
 // Large pictures like those of the modules only the raw scan reads: 768 pixel gradients with a
-// little noise, each an icon file holding one PNG image (some 250 KB), picture k of a set of
-// `kinds` distinct ones.
+// little noise (side pixels when given), each an icon file holding one PNG image (some 250 KB at
+// 768), picture k of a set of `kinds` distinct ones.
 #include "iconformats/icon.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
@@ -13,9 +13,8 @@
 
 namespace glint::bench {
 
-inline std::vector<QByteArray> LargePngIcons(int kinds)
+inline std::vector<QByteArray> LargePngIcons(int kinds, int kSide = 768)
 {
-    constexpr int kSide = 768;
     std::vector<QByteArray> icons;
     uint32_t seed = 0x9E3779B9u;
     for (int k = 0; k < kinds; ++k) {

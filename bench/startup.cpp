@@ -462,30 +462,38 @@ double Median(std::vector<double> v)
 }
 
 // Both sides opened with file, first once each (also settling the children's home and the file
-// caches) to check that they showed the same, then alternately; the median milliseconds.
+// caches; a smoke run's one turn stands for that) to check that they showed the same, then
+// alternately; the median milliseconds.
 void CompareLaunches(benchmark::State& state, const QString& file, const std::string& expected)
 {
     if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
-    {
-        const TRun ours = Launch(Program(), file), bare = Launch(GLINT_STARTUP_PEER, file);
-        if (!ours.ok) return state.SkipWithError(("the program did not report its window: " + ours.line).c_str());
-        if (!bare.ok) return state.SkipWithError(("the bare window did not report: " + bare.line).c_str());
+    // What each side showed: the same, starting with what was expected.
+    const auto differ = [&](const TRun& ours, const TRun& bare) {
+        if (!ours.ok) return "the program did not report its window: " + ours.line;
+        if (!bare.ok) return "the bare window did not report: " + bare.line;
         if (ours.line != bare.line || ours.line.find(expected) != 0)
-            return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line).c_str());
-    }
+            return "the sides showed different things: " + ours.line + " against " + bare.line;
+        return std::string();
+    };
+    if (!glint::bench::Smoke())
+        if (const std::string why = differ(Launch(Program(), file), Launch(GLINT_STARTUP_PEER, file)); !why.empty())
+            return state.SkipWithError(why.c_str());
     const int restarts = managerRestarts;
     std::vector<double> mine, theirs, myPeaks, theirPeaks;
     bool oursFirst = true;
     for (auto _ : state) {
         // Alternating which side goes first keeps a drift of the machine's load off the ratio.
+        TRun turn[2];
         for (int k = 0; k < 2; ++k) {
             const bool ourTurn = (k == 0) == oursFirst;
-            const TRun r = Launch(ourTurn ? Program() : GLINT_STARTUP_PEER, file);
+            const TRun& r = turn[ourTurn ? 0 : 1] = Launch(ourTurn ? Program() : GLINT_STARTUP_PEER, file);
             if (!r.ok)
                 return state.SkipWithError(((ourTurn ? "the program did not report its window: " : "the bare window did not report: ") + r.line).c_str());
             (ourTurn ? mine : theirs).push_back(r.ms);
             (ourTurn ? myPeaks : theirPeaks).push_back(r.peakKb);
         }
+        if (const std::string why = differ(turn[0], turn[1]); !why.empty())
+            return state.SkipWithError(why.c_str());
         oursFirst = !oursFirst;
     }
     const double a = Median(mine), b = Median(theirs);
@@ -588,7 +596,9 @@ QString RealModule(int groups, int bits, QString folder = {}, TGroupIcons kind =
 // A 16-bit module of icons whose images are typed as bitmaps, so that only the raw scan finds
 // them, as a user's module whose resources cannot be read: each icon one 768 pixel picture stored
 // as PNG (a gradient with a little noise: some 250 KB), eight pictures in turn; named rawN.dll and
-// kept in GLINT_BENCH_MODULES (or folder) as the real modules are.
+// kept in GLINT_BENCH_MODULES (or folder) as the real modules are. A smoke run's pictures are of
+// 192 pixels (rawN-192.dll): the scan finds and stops alike, at a sixteenth of the pixels to pack
+// and unpack under the sanitizers.
 QString RawScanModule(int icons, QString folder = {})
 {
     static std::map<int, QString> made;
@@ -597,12 +607,14 @@ QString RawScanModule(int icons, QString folder = {})
     if (folder.isEmpty())
         folder = qEnvironmentVariable("GLINT_BENCH_MODULES");
     const QString d = (folder.isEmpty() ? Setup().dir.path() : folder) + u'/';
-    const QString path = d + QStringLiteral("raw%1.dll").arg(icons);
+    const int side = glint::bench::Scale(768, 192);
+    const QString path = d + QStringLiteral("raw%1").arg(icons) + (side == 768 ? QString() : QStringLiteral("-%1").arg(side)) +
+                         QStringLiteral(".dll");
     QString& result = made[icons];
     if (QFileInfo(path).isFile())
         return result = path;
     // Each picture is packed once: the icons take its PNG bytes as they are.
-    const std::vector<QByteArray> pictures = bench::LargePngIcons(8);
+    const std::vector<QByteArray> pictures = bench::LargePngIcons(8, side);
     TIconLibrary library;
     for (int i = 0; i < icons; ++i) {
         TMemoryStream bytes(pictures[i % pictures.size()]);
@@ -647,10 +659,11 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
     const auto launch = [offscreen](const char* program, const QString& file, bool firstPaint = false) {
         return Launch(program, file, firstPaint, offscreen);
     };
-    {
+    const std::string expected = "library items=" + std::to_string(groups);
+    // Before timing (a smoke run's one turn checks the same as it goes).
+    if (!glint::bench::Smoke()) {
         const TRun ours = launch(Program(), module), bare = launch(GLINT_STARTUP_PEER, module),
                    list = launch(GLINT_STARTUP_LIST_PEER, module);
-        const std::string expected = "library items=" + std::to_string(groups);
         if (ours.line != expected || bare.line != expected || list.line != expected)
             return state.SkipWithError(("the sides showed different things: " + ours.line + " against " + bare.line +
                                         " and " + list.line)
@@ -669,7 +682,7 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
             const int side = (lead + k) % 3;
             if (side == 0) {
                 const TRun a = launch(Program(), module, true), b = launch(Program(), icon), c = launch(Program(), module);
-                if (!a.ok || !b.ok || !c.ok)
+                if (!a.ok || !b.ok || c.line != expected)
                     return state.SkipWithError(("the program did not report: " + (!a.ok ? a.line : !b.ok ? b.line : c.line)).c_str());
                 first.push_back(a.ms);
                 one.push_back(b.ms);
@@ -679,8 +692,8 @@ void OpenRealGroups(benchmark::State& state, bool offscreen, TGroupIcons kind = 
                 myAnon.push_back(c.anonKb);
             } else {
                 const TRun r = launch(side == 1 ? GLINT_STARTUP_PEER : GLINT_STARTUP_LIST_PEER, module);
-                if (!r.ok)
-                    return state.SkipWithError(((side == 1 ? "the bare window did not report: " : "the list view did not report: ") + r.line).c_str());
+                if (r.line != expected)
+                    return state.SkipWithError(((side == 1 ? "the bare window did not report every group: " : "the list view did not report every group: ") + r.line).c_str());
                 (side == 1 ? theirs : listed).push_back(r.ms);
                 (side == 1 ? theirPeaks : listPeaks).push_back(r.peakKb);
                 (side == 1 ? theirCpu : listCpu).push_back(r.cpuMs);
@@ -771,11 +784,14 @@ void BM_ManyModulesFromCommandLine(benchmark::State& state)
     const auto expected = [](qsizetype n) {
         return "library items=1" + (n > 1 ? " documents=" + std::to_string(n) : std::string());
     };
-    for (const QStringList& named : counts)
-        if (const TRun r = Launch(Program(), named); r.line != expected(named.size()))
-            return state.SkipWithError(("the program on " + std::to_string(named.size()) + " files showed " + r.line +
-                                        ", not " + expected(named.size()))
-                                           .c_str());
+    const auto wrong = [&](const QStringList& named, const TRun& r) {
+        return "the program on " + std::to_string(named.size()) + " files showed " + r.line + ", not " + expected(named.size());
+    };
+    // Before timing (a smoke run's one turn checks the same as it goes).
+    if (!glint::bench::Smoke())
+        for (const QStringList& named : counts)
+            if (const TRun r = Launch(Program(), named); r.line != expected(named.size()))
+                return state.SkipWithError(wrong(named, r).c_str());
     const int restarts = managerRestarts;
     std::vector<double> ms[3], cpu[3], peak;
     int lead = 0;
@@ -783,7 +799,7 @@ void BM_ManyModulesFromCommandLine(benchmark::State& state)
         for (int k = 0; k < 3; ++k) {
             const int side = (lead + k) % 3;
             const TRun r = Launch(Program(), counts[side]);
-            if (!r.ok) return state.SkipWithError(("the program did not report: " + r.line).c_str());
+            if (r.line != expected(counts[side].size())) return state.SkipWithError(wrong(counts[side], r).c_str());
             ms[side].push_back(r.ms);
             cpu[side].push_back(r.cpuMs);
             if (side == 2) peak.push_back(r.peakKb);
@@ -984,7 +1000,8 @@ void BM_FileOpenPaddedModule(benchmark::State& state)
     const char* names[] = {"the original", "the module padded", "the larger copy under the limit"};
     const auto open = [&](int side) { return FileOpen(files[side], side == 2 ? limitKb : 0); };
     const std::string expected = "library items=" + std::to_string(groups);
-    for (int side = 0; side < 3; ++side)
+    // Before timing (a smoke run's one turn checks the same as it goes).
+    for (int side = 0; side < 3 && !glint::bench::Smoke(); ++side)
         if (const TRun r = open(side); r.line != expected)
             return state.SkipWithError((std::string(names[side]) + " did not show every group: " + r.line).c_str());
     const int restarts = managerRestarts;
@@ -1227,7 +1244,7 @@ BENCHMARK(BM_LibraryStopAnswer)
     ->Iterations(Stops());
 
 // The same during the raw scan of a module only that scan reads (RawScanModule: 1,200 icons of
-// 768 pixel pictures, 265 MB; 12 of them in a smoke run), its items shown while it reads.
+// 768 pixel pictures, 265 MB; 12 of 192 pixels in a smoke run), its items shown while it reads.
 void BM_LibraryStopAnswerRawScan(benchmark::State& state)
 {
     if (const std::string error = XError(); !error.empty()) return state.SkipWithError(error.c_str());
@@ -1384,20 +1401,27 @@ void BM_LibrarySaveIccInProgram(benchmark::State& state)
         close(watch);
         state.SkipWithError(why.c_str());
     };
-    {
+    const auto differs = [&] {
+        const std::string why = SameAsModule(module, icc);
+        return why.empty() ? why : "the .icc read back differs from the module: " + why;
+    };
+    // Before timing (a smoke run's one turn checks the same as it goes).
+    const bool smoke = glint::bench::Smoke();
+    if (!smoke) {
         const TSaveRun first = SaveAsInProgram(module, icc, watch);
         if (!first.error.empty()) return fail(first.error);
-        if (const std::string differs = SameAsModule(module, icc); !differs.empty())
-            return fail("the .icc read back differs from the module: " + differs);
+        if (const std::string why = differs(); !why.empty()) return fail(why);
         if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
     }
-    const double megabytes = double(QFileInfo(icc).size()) / (1 << 20);
+    double megabytes = 0;
     const int restarts = managerRestarts;
     std::vector<double> saves, cps, rises;
     for (auto _ : state) {
         clear();
         const TSaveRun run = SaveAsInProgram(module, icc, watch);
         if (!run.error.empty()) return fail(run.error);
+        if (const std::string why = smoke ? differs() : std::string(); !why.empty()) return fail(why);
+        megabytes = double(QFileInfo(icc).size()) / (1 << 20);
         const auto t0 = std::chrono::steady_clock::now();
         if (!bench::CopyAndSync(icc, copy)) return fail("cp or fsync failed");
         cps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -182,19 +182,36 @@ private:
         if (!w || FrameMargins(*w).isNull())
             return;
         window.setProperty(PlaceProperty, QVariant());
-        QRect client = place.toRect();
-        // A centred window was kept clear of a frame of a generous size while none had been
-        // seen (a title bar twice the height of openbox's at a scale of 2 pushed it below the
-        // centre): it is centred again inside the frame it got, where that fits.
+        // At the size it has now: its contents may have changed it since.
+        QRect client(place.toRect().topLeft(), w->size());
         const QVariant centre = window.property(CentreProperty);
         window.setProperty(CentreProperty, QVariant());
-        if (centre.isValid() && w->screen()) {
+        // Maximized since it was placed (a main window whose settings say so): the window
+        // manager gives the place.
+        if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return;
+        if (w->screen()) {
             const QRect inner = w->screen()->availableGeometry().marginsRemoved(FrameMargins(*w));
-            client.moveCenter(centre.toPoint());
+            // The room was left for a frame seen on another window, or guessed: a window that
+            // does not fit inside the frame it got gives way as a window too large does.
+            if (client.width() > inner.width() || client.height() > inner.height()) {
+                if (w->minimumWidth() > inner.width() || w->minimumHeight() > inner.height())
+                    w->setMinimumSize(w->minimumSize().boundedTo(inner.size()));
+                client.setSize(client.size().boundedTo(inner.size()));
+            }
+            // A centred window was kept clear of a frame of a generous size while none had been
+            // seen (a title bar twice the height of openbox's at a scale of 2 pushed it below the
+            // centre): it is centred again inside the frame it got, where that fits.
+            if (centre.isValid())
+                client.moveCenter(centre.toPoint());
             client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
             client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
         }
-        if (w->geometry().topLeft() != client.topLeft()) {
+        if (w->size() != client.size()) {
+            const bool moved = w->testAttribute(Qt::WA_Moved);
+            w->setGeometry(client);
+            w->setAttribute(Qt::WA_Moved, moved);
+        } else if (w->geometry().topLeft() != client.topLeft()) {
             const bool moved = w->testAttribute(Qt::WA_Moved);
             w->move(client.topLeft() + w->pos() - w->geometry().topLeft());
             w->setAttribute(Qt::WA_Moved, moved);

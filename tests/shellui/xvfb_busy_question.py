@@ -76,7 +76,7 @@ def busy_question(program):
     progress = wait_for("the progress window", new_window(before, PROGRESS))
     os.kill(p.pid, signal.SIGSTOP)
     try:
-        x, y, _, _ = settled_rect(progress)
+        x, y, _, _ = settled_rect(progress, stopped=True)
         clicked = user_time(progress)
         # Pause (at 287, 53 of the client area, 59 wide): the scan waits until Stop.
         click(x + 297, y + 61)

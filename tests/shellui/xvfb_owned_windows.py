@@ -9,10 +9,12 @@
 - a message box whose text wraps (the settings file is a folder) is centred on the main window;
 - the Welcome window of a first start (no settings file) is centred on the main window;
 - with QT_SCALE_FACTOR=2 the main window and the New Image window of New Icon (Ctrl+N), frames
-  and all, fit the screen, the window no smaller than its contents.
+  and all, fit the screen, the window no smaller than its contents; also with the main window
+  maximized (openbox then draws no borders around it, where the New Image window has them).
 Usage: xvfb_owned_windows.py GLINTMARK"""
 import os
 import re
+import select
 import subprocess
 import sys
 import time
@@ -136,19 +138,87 @@ def wait_gone(wid, seconds=HANG):
     return False
 
 
-def settled_rect(wid):
-    """The window's place once it has its frame and five looks in a row agree: on a busy machine
-    the window manager may move a new window a while after it is mapped."""
-    last, same = None, 0
+class _Rounds:
+    """A connection of the script's own that sees replies sent to the root window: a client's
+    answer to _NET_WM_PING, and the number of desktops openbox sets."""
+
+    def __init__(self):
+        from Xlib import X, display
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        self.root.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        self.protocols = self.d.intern_atom("WM_PROTOCOLS")
+        self.ping_atom = self.d.intern_atom("_NET_WM_PING")
+        self.desktops = self.d.intern_atom("_NET_NUMBER_OF_DESKTOPS")
+        self.serial = 0
+
+    def wait(self, what, match):
+        end = time.time() + HANG
+        while time.time() < end:
+            while self.d.pending_events():
+                if match(self.d.next_event()):
+                    return
+            select.select([self.d], [], [], 1)
+        fail(f"{what} within {HANG} seconds")
+
+    def send(self, window, kind, values, mask=0):
+        from Xlib import protocol
+        self.d.send_event(window, protocol.event.ClientMessage(window=window, client_type=kind,
+                                                               data=(32, values + [0] * (5 - len(values)))),
+                          event_mask=mask)
+        self.d.flush()
+
+    def ping(self, wid):
+        """Returns once the program has handled every event the server sent its window before."""
+        from Xlib import X
+        self.serial += 1
+        serial = self.serial
+        self.send(self.d.create_resource_object("window", wid), self.protocols, [self.ping_atom, serial, wid])
+        self.wait("the program to answer a ping",
+                  lambda e: e.type == X.ClientMessage and e.client_type == self.protocols and
+                  list(e.data[1][:2]) == [self.ping_atom, serial])
+
+    def window_manager(self):
+        """Returns once openbox has handled every event sent before: it answers a change of the
+        number of desktops in the order it reads its events."""
+        from Xlib import X
+        value = self.root.get_full_property(self.desktops, X.AnyPropertyType)
+        count = value.value[0] if value else 1
+        wanted = count + 1 if count < 4 else count - 1
+        self.send(self.root, self.desktops, [wanted], X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+
+        def done(e):
+            if e.type != X.PropertyNotify or e.atom != self.desktops:
+                return False
+            now = self.root.get_full_property(self.desktops, X.AnyPropertyType)
+            return bool(now) and now.value[0] == wanted
+        self.wait("openbox to handle a change of desktops", done)
+
+
+_rounds = None
+
+
+def settled_rect(wid, stopped=False):
+    """The window's place once the window manager has framed it and it holds still over a round
+    in which the program and openbox each handled everything sent to them before (twice over): the
+    program may move a window after it is framed, and openbox then moves the frame. With stopped,
+    the program is held (SIGSTOP) and answers nothing: the rounds are openbox's alone."""
+    global _rounds
+    if _rounds is None:
+        _rounds = _Rounds()
+    wait_for("the window to be framed and shown",
+             lambda: frame_extents(wid) and "IsViewable" in run("xwininfo", "-id", hex(wid)))
+    last, still = None, 0
     end = time.time() + HANG
     while time.time() < end:
-        rect = client_rect(wid)
-        extents = frame_extents(wid)
-        same = same + 1 if rect == last and extents else 0
-        if same == 4:
-            return rect
-        last = rect
-        time.sleep(0.3)
+        place = (client_rect(wid), frame_extents(wid))
+        still = still + 1 if place == last else 0
+        if still == 2:
+            return place[0]
+        last = place
+        if not stopped:
+            _rounds.ping(wid)
+        _rounds.window_manager()
     fail("a window did not settle")
 
 
@@ -296,13 +366,18 @@ def fits(wid):
     return problems
 
 
-def scaled(program):
+def scaled(program, maximized=False):
+    """At scale 2 the main window fits the screen, and so does the New Image window at its first
+    showing; maximized, the main window has no borders, where the New Image window gets them."""
     os.environ["QT_SCALE_FACTOR"] = "2"
-    p = start(program, fresh_home(CONFIG))
+    # Maximized when last closed: the program starts so.
+    p = start(program, fresh_home(CONFIG + ("WinHeight=-1\n" if maximized else "")))
     main, _ = wait_window("Glintmark")
     if not main:
         p.kill()
         fail("no main window appeared at scale 2")
+    if maximized:
+        wait_for("the main window maximized", lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in net_state(main))
     problems = [f"the main window: {text}" for text in fits(main)]
     # New Icon's first showing of the New Image window.
     before = set(program_windows())
@@ -314,7 +389,7 @@ def scaled(program):
     stop(p, main)
     del os.environ["QT_SCALE_FACTOR"]
     if problems:
-        fail("at scale 2 " + "; ".join(problems))
+        fail("at scale 2 " + ("with the main window maximized " if maximized else "") + "; ".join(problems))
 
 
 def inner(program):
@@ -323,6 +398,7 @@ def inner(program):
         message_box(program)
         welcome(program)
         scaled(program)
+        scaled(program, maximized=True)
 
 
 def start_settled(program, home):
