@@ -30,6 +30,13 @@ void ReserveHeap();
 // folder's readers, so their free memory does not add up over the folders).
 void GiveBackFreeHeap();
 
+// While off, the calling thread keeps none of the pixel blocks it ends (platform/pixelblocks.h)
+// nor the scratch memory of its PNG decodes, and gives back the blocks it kept: for the program's
+// start, which decodes a few pictures once, so that what it freed does not add to the memory of
+// its first frame. On again, the thread keeps them as before.
+void KeepPixelScratch(bool keep) noexcept;
+bool KeepsPixelScratch() noexcept;
+
 // Opens the calling thread's heap arena by bytes at once (a block taken and freed), for a thread
 // about to allocate a lot: an arena otherwise grows a page or two at a time, and each growth
 // changes the process's memory map under its lock for writing, which stalls the page faults of
