@@ -71,6 +71,8 @@ public:
     const QImage& Picture() const;
     // Without bytes the picture stays.
     void LetGo() const;
+    // Whether the picture is made now.
+    bool Held() const { return !picture_.isNull(); }
 
 private:
     mutable QImage picture_;

@@ -3,8 +3,10 @@
 #include "iconformats/icon.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
+#include "support/GuiApp.h"
 #include "support/Oracle.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -247,6 +249,60 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
     DeferImageStrip(QImage(), none, 0x232323);
     DeferHotImageStrip(QImage(), none, 0x232323, ico);
     EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(GlyphStrips, AStripLetGoMakesItsLaterCellsFromTheFileBytesAndGoesAgain)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.png"));
+    QImage painted(12, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 12; ++x)
+            painted.setPixel(x, y, x % 4 == 1 ? 0u : qRgba(x * 21, y * 60, 255 - x * 20, 40 + x * 18));
+    ASSERT_TRUE(painted.save(path));
+    const QString ico = dir.filePath(QStringLiteral("blue.ico"));
+    {
+        TBitmap blue(4, 4, pf32bit);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                uint8_t* p = blue.ScanLine(y) + 4 * x;
+                p[0] = 192, p[1] = 64, p[2] = 32, p[3] = 255;
+            }
+        TIcon icon;
+        icon.Images().AddBitmap(blue, nullptr);
+        icon.SaveToFile(ico);
+    }
+    const TColor background = 0x232323;
+    TGlyphList glyphs, grey, hot;
+    LoadImageStrip(path, glyphs, &grey, background);
+    LoadHotImageStrip(path, hot, background, ico);
+    ASSERT_EQ(glyphs.Count(), 3);
+    ASSERT_EQ(hot.Count(), 3);
+
+    const TGlyphStripRef strip = ReadGlyphStripKept(path);
+    TGlyphList lateGlyphs, lateGrey, lateHot;
+    DeferGlyphStrip(strip, lateGlyphs, background);
+    DeferImageStrip(strip, lateGrey, background);
+    DeferHotImageStrip(strip, lateHot, background, ico);
+    ASSERT_TRUE(strip->Held());
+    strip->LetGo();
+    EXPECT_FALSE(strip->Held());
+    EXPECT_EQ(lateGlyphs.Cell(2), glyphs.Cells[2]);
+    EXPECT_TRUE(strip->Held()) << "a cell asked for makes the picture again";
+    EXPECT_EQ(lateGrey.Cell(0), grey.Cells[0]);
+    EXPECT_EQ(lateHot.Cell(1), hot.Cells[1]);
+    // Gone again once the events waiting are handled; the next cell makes it once more.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(strip->Held());
+    for (const auto& [late, eager] : {std::pair{&lateGlyphs, &glyphs}, std::pair{&lateGrey, &grey}, std::pair{&lateHot, &hot}})
+        for (int k = 0; k < late->Count(); ++k)
+            EXPECT_EQ(late->Cell(k), eager->Cells[k]) << "cell " << k;
+    // A strip given as a picture has nothing to make it again from: it stays.
+    const auto given = std::make_shared<const TGlyphStrip>(painted);
+    given->LetGo();
+    EXPECT_TRUE(given->Held());
+    EXPECT_EQ(given->Picture(), painted);
 }
 
 TEST(GlyphStrips, AStripReadAheadIsTakenOnceAndThenReadAgain)
