@@ -27,7 +27,8 @@ void ReserveHeap();
 // Hands the free pages inside every heap arena back to the system, the main heap's reserve kept. Batch readers on other threads
 // each get an arena of their own, which the trim threshold leaves at its high-water mark: a scan
 // calls this once its last readers have ended (the arenas of ended readers serve the next
-// folder's readers, so their free memory does not add up over the folders).
+// folder's readers, so their free memory does not add up over the folders), and the main window
+// once its first activation is done (what the start freed is not held by its first frame).
 void GiveBackFreeHeap();
 
 // While off, the calling thread keeps none of the pixel blocks it ends (platform/pixelblocks.h)

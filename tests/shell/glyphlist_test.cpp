@@ -9,7 +9,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -18,6 +21,22 @@
 
 namespace glint {
 namespace {
+
+// A 4 x 4 32-bit icon written into dir as name, each pixel's blue, green, red and alpha from bgra.
+QString WriteSmallIcon(const QTemporaryDir& dir, const char* name, const std::function<std::array<uint8_t, 4>(int, int)>& bgra)
+{
+    TBitmap picture(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::array<uint8_t, 4> c = bgra(x, y);
+            std::copy(c.begin(), c.end(), picture.ScanLine(y) + 4 * x);
+        }
+    TIcon icon;
+    icon.Images().AddBitmap(picture, nullptr);
+    const QString path = dir.filePath(QLatin1String(name));
+    icon.SaveToFile(path);
+    return path;
+}
 
 // Two 4 x 4 cells: the first magenta around a red 2 x 2 centre, the second all blue.
 QImage Strip24()
@@ -149,16 +168,7 @@ TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
     keyed.setPixelColor(1, 1, QColor(255, 0, 0));
     keyed.setPixelColor(6, 2, QColor(0, 255, 0));
     // A 4 x 4 32-bit picture of pure blue.
-    TBitmap blue(4, 4, pf32bit);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = blue.ScanLine(y) + 4 * x;
-            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
-        }
-    TIcon icon;
-    icon.Images().AddBitmap(blue, nullptr);
-    const QString ico = dir.filePath(QStringLiteral("blue.ico"));
-    icon.SaveToFile(ico);
+    const QString ico = WriteSmallIcon(dir, "blue.ico", [](int, int) { return std::array<uint8_t, 4>{255, 0, 0, 255}; });
     for (const auto& [name, image] : {std::pair{"strip.png", alpha}, std::pair{"strip.bmp", keyed}}) {
         SCOPED_TRACE(name);
         const QString strip = dir.filePath(QLatin1String(name));
@@ -183,16 +193,9 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
 {
     QTemporaryDir dir;
     // A 4 x 4 32-bit picture of varying colour and alpha, for the hot cells.
-    TBitmap picture(4, 4, pf32bit);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = picture.ScanLine(y) + 4 * x;
-            p[0] = uint8_t(40 * x), p[1] = uint8_t(60 * y), p[2] = 200, p[3] = uint8_t(255 - 30 * x);
-        }
-    TIcon icon;
-    icon.Images().AddBitmap(picture, nullptr);
-    const QString ico = dir.filePath(QStringLiteral("picture.ico"));
-    icon.SaveToFile(ico);
+    const QString ico = WriteSmallIcon(dir, "picture.ico", [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(40 * x), uint8_t(60 * y), 200, uint8_t(255 - 30 * x)};
+    });
     // Every pixel different: colour from its place, alpha running through 0, partial and 255.
     auto painted = [](int width, int height, QImage::Format format) {
         QImage s(width, height, QImage::Format_ARGB32);
@@ -261,18 +264,7 @@ TEST(GlyphStrips, AStripLetGoMakesItsLaterCellsFromTheFileBytesAndGoesAgain)
         for (int x = 0; x < 12; ++x)
             painted.setPixel(x, y, x % 4 == 1 ? 0u : qRgba(x * 21, y * 60, 255 - x * 20, 40 + x * 18));
     ASSERT_TRUE(painted.save(path));
-    const QString ico = dir.filePath(QStringLiteral("blue.ico"));
-    {
-        TBitmap blue(4, 4, pf32bit);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                uint8_t* p = blue.ScanLine(y) + 4 * x;
-                p[0] = 192, p[1] = 64, p[2] = 32, p[3] = 255;
-            }
-        TIcon icon;
-        icon.Images().AddBitmap(blue, nullptr);
-        icon.SaveToFile(ico);
-    }
+    const QString ico = WriteSmallIcon(dir, "blue.ico", [](int, int) { return std::array<uint8_t, 4>{192, 64, 32, 255}; });
     const TColor background = 0x232323;
     TGlyphList glyphs, grey, hot;
     LoadImageStrip(path, glyphs, &grey, background);
