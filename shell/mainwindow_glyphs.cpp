@@ -116,6 +116,8 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
     if (repaint) {
         for (QWidget* w : main_.findChildren<QWidget*>())
             w->update();
+        // The paint asked for makes the cells it shows from the strip's bytes, once.
+        strip_->LetGo();
     }
 }
 

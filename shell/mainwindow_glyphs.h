@@ -27,7 +27,8 @@ public:
     static void StartReadAhead();
     void BuildToolbar();
     // Loads the strips beside the program (a custom toolbar strip when set); with repaint every
-    // control is drawn again. The menu images follow with ApplyMenuImages.
+    // control is drawn again (and the toolbar strip's picture let go, as LetGoToolbarStrip does
+    // at the start). The menu images follow with ApplyMenuImages.
     void LoadToolbarImages(bool repaint);
     void ApplyMenuImages();
     // Once the window's state for its first frame is set: the glyphs its image buttons show now
