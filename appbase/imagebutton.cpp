@@ -243,6 +243,27 @@ QImage TImageButton::Render()
     return image;
 }
 
+const TGlyphList& TImageButton::GlyphsFor(TibState state) const
+{
+    const auto holds = [this](const TGlyphList* list) {
+        return list && list->Holds(ImageIndex) && list->Width == Images->Width;
+    };
+    if (state == TibState::Disabled && holds(DisabledImageList))
+        return *DisabledImageList;
+    if ((state == TibState::Down || state == TibState::Exclusive) && holds(HotImageList))
+        return *HotImageList;
+    return *Images;
+}
+
+void TImageButton::MakeShownGlyph()
+{
+    if (!Images || !Images->Holds(ImageIndex))
+        return;
+    Model.Enabled = isEnabled();
+    Model.SyncState();
+    GlyphsFor(Model.State).Cell(ImageIndex);
+}
+
 void TImageButton::PaintTo(QPainter& p)
 {
     const int w = width(), h = height();
@@ -290,12 +311,8 @@ void TImageButton::PaintTo(QPainter& p)
         const int x = (w - Images->Width) / 2 + offset;
         const int y = (h - Images->Height) / 2 + offset;
         const bool enabled = state != TibState::Disabled;
-        if (!enabled && DisabledImageList && DisabledImageList->Holds(ImageIndex) &&
-            DisabledImageList->Width == Images->Width) {
-            p.drawImage(x, y, DisabledImageList->Cell(ImageIndex));
-        } else if (enabled && pressed && HotImageList && HotImageList->Holds(ImageIndex) &&
-                   HotImageList->Width == Images->Width) {
-            p.drawImage(x, y, HotImageList->Cell(ImageIndex));
+        if (const TGlyphList& glyphs = GlyphsFor(state); &glyphs != Images) {
+            p.drawImage(x, y, glyphs.Cell(ImageIndex));
         } else if (glyphColor_ == 0 || !enabled) {
             const QImage& cell = Images->Cell(ImageIndex);
             p.drawImage(x, y, enabled ? cell : TGlyphList::DisabledLook(cell));

@@ -69,6 +69,8 @@ public:
     QSize sizeHint() const override { return {23, 22}; }
     // Renders the button as it looks now (tests, screenshots).
     QImage Render();
+    // Makes the glyph cell the button shows now where its list makes cells on first use.
+    void MakeShownGlyph();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +87,9 @@ protected:
 
 private:
     void PaintTo(QPainter& p);
+    // The list the glyph comes from in a state: the grey list when disabled, the hot list when
+    // pressed (where they hold it at the button's size), else the button's own.
+    const TGlyphList& GlyphsFor(TibState state) const;
     void OpenDropDown();
     void InformGroup(int group, TImageButtonModel& sender);
 

@@ -1,5 +1,6 @@
 #include "iconformats/pngcodec.h"
 #include "iconformats/wholedeflate.h"
+#include "platform/heap.h"
 #include "platform/arith.h"
 #include <zlib.h>
 #include <algorithm>
@@ -775,7 +776,7 @@ public:
         }
     }
     ~WholeRows() {
-        if (memory_.size <= kKept && memory_.size >= t_wholeRows.size) {
+        if (KeepsPixelScratch() && memory_.size <= kKept && memory_.size >= t_wholeRows.size) {
             t_wholeRows.bytes = std::move(memory_.bytes);
             t_wholeRows.size = memory_.size;
         }

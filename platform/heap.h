@@ -27,8 +27,16 @@ void ReserveHeap();
 // Hands the free pages inside every heap arena back to the system, the main heap's reserve kept. Batch readers on other threads
 // each get an arena of their own, which the trim threshold leaves at its high-water mark: a scan
 // calls this once its last readers have ended (the arenas of ended readers serve the next
-// folder's readers, so their free memory does not add up over the folders).
+// folder's readers, so their free memory does not add up over the folders), and the main window
+// once its first activation is done (what the start freed is not held by its first frame).
 void GiveBackFreeHeap();
+
+// While off, the calling thread keeps none of the pixel blocks it ends (platform/pixelblocks.h)
+// nor the scratch memory of its PNG decodes, and gives back the blocks it kept: for the program's
+// start, which decodes a few pictures once, so that what it freed does not add to the memory of
+// its first frame. On again, the thread keeps them as before.
+void KeepPixelScratch(bool keep) noexcept;
+bool KeepsPixelScratch() noexcept;
 
 // Opens the calling thread's heap arena by bytes at once (a block taken and freed), for a thread
 // about to allocate a lot: an arena otherwise grows a page or two at a time, and each growth

@@ -1,5 +1,7 @@
 #include "platform/pixelblocks.h"
 
+#include "platform/heap.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,8 @@ void Release(const TKept& k) {
 // Set once the thread's store is gone (its last destructors run after it) or the thread keeps
 // none: blocks then go straight back to the heap.
 thread_local bool t_storeGone = false;
+// Set while the thread keeps nothing for now (KeepPixelScratch).
+thread_local bool t_keepOff = false;
 
 struct TStore {
     std::vector<TKept> blocks;
@@ -107,7 +111,7 @@ void GivePixelBlock(void* block, size_t bytes) noexcept {
     }
     std::byte* base = static_cast<std::byte*>(block) - kHead;
     const size_t capacity = CapacityOf(base);
-    if (t_storeGone || capacity > kKeptPixelBytes) {
+    if (t_storeGone || t_keepOff || capacity > kKeptPixelBytes) {
         Release({base, capacity});
         return;
     }
@@ -135,6 +139,8 @@ void KeepNoPixelBlocks() noexcept {
 }
 
 size_t KeptPixelBytes() noexcept { return t_storeGone ? 0 : t_store.bytes; }
+
+
 
 TPixelBlock::TPixelBlock(const TPixelBlock& other) {
     resize(other.size_);
@@ -204,3 +210,16 @@ void TPixelBlock::shrink_to_fit() {
 }
 
 } // namespace glint::detail
+
+namespace glint {
+
+void KeepPixelScratch(bool keep) noexcept {
+    detail::t_keepOff = !keep;
+    if (keep || detail::t_storeGone) return;
+    detail::TStore& s = detail::t_store;
+    while (!s.blocks.empty()) s.DropOldest();
+}
+
+bool KeepsPixelScratch() noexcept { return !detail::t_keepOff; }
+
+} // namespace glint

@@ -243,6 +243,7 @@ public:
         // takes longer than that to choose.
         QTimer::singleShot(1000, this, [this] {
             glint::ReserveHeap();
+            glint::KeepPixelScratch(true);
             deleteLater();
         });
         return false;
@@ -321,6 +322,9 @@ int main(int argc, char** argv)
     if (glint::HandleUninstallSwitch(arguments))
         return 0;
     glint::SettleHeap(false);
+    // The start decodes a few pictures once: what it frees is not kept for more until the heap's
+    // reserve is laid out after the first frame.
+    glint::KeepPixelScratch(false);
     TFontConfigLoad fonts;
     // Outlive the application and with it the main window. The settings are the program's one
     // set: the main window reads them from the settings file at its first showing, hands them to

@@ -93,30 +93,43 @@ void TMainGlyphs::LoadToolbarImages(bool repaint)
         strip = ToolbarStrip();
     // Read once for the glyphs, the grey ones and the hot ones; a glyph of each is made when
     // something first shows it (a few of the strip's glyphs at start-up).
-    const QImage glyphs = ReadGlyphStrip(strip);
-    DeferGlyphStrip(glyphs, main_.il, kGlyphBackground);
-    DeferImageStrip(glyphs, main_.ild, kGlyphBackground);
+    strip_ = ReadGlyphStripKept(strip);
+    DeferGlyphStrip(strip_, main_.il, kGlyphBackground);
+    DeferImageStrip(strip_, main_.ild, kGlyphBackground);
     DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
-    DeferHotImageStrip(glyphs, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+    DeferHotImageStrip(strip_, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
     HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     main_.ilmenu.Width = main_.ilmenu.Height = kMenuGlyphSide;
     LoadImageStrip(MenuStrip(), main_.ilmenu, nullptr, kGlyphBackground);
     // Without a readable strip the toolbar shows the glyphs built into the program.
     if (main_.il.Count() == 0) {
         main_.ild.Clear();
-        const QImage builtIn = ReadGlyphStrip(QStringLiteral(":/ILMAIN.png"));
-        DeferGlyphStrip(builtIn, main_.il, kGlyphBackground);
-        DeferImageStrip(builtIn, main_.ild, kGlyphBackground);
+        strip_ = ReadGlyphStripKept(QStringLiteral(":/ILMAIN.png"));
+        DeferGlyphStrip(strip_, main_.il, kGlyphBackground);
+        DeferImageStrip(strip_, main_.ild, kGlyphBackground);
         DisabledImageList = main_.ild.Count() > 0 ? &main_.ild : nullptr;
         main_.ilActive.Clear();
-        DeferHotImageStrip(builtIn, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
+        DeferHotImageStrip(strip_, main_.ilActive, kGlyphBackground, GetAppDir() + QStringLiteral("data/blue-bg-64.ico"));
         HotImageList = main_.ilActive.Count() > 0 ? &main_.ilActive : nullptr;
     }
     // The menu images follow from the callers, once every command is made.
     if (repaint) {
         for (QWidget* w : main_.findChildren<QWidget*>())
             w->update();
+        // The paint asked for makes the cells it shows from the strip's bytes, once.
+        strip_->LetGo();
     }
+}
+
+void TMainGlyphs::LetGoToolbarStrip()
+{
+    if (!strip_)
+        return;
+    // Every image button draws its disabled and pressed looks from the window's lists.
+    for (TImageButton* button : main_.findChildren<TImageButton*>())
+        if (button->isVisibleTo(&main_))
+            button->MakeShownGlyph();
+    strip_->LetGo();
 }
 
 void TMainGlyphs::ApplyMenuImages()

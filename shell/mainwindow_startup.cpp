@@ -4,6 +4,7 @@
 #include "shell/mainwindow_open.h"
 
 #include "widgets/reopenmenu.h"
+#include "platform/heap.h"
 #include "platform/inifile.h"
 #include "appbase/appexception.h"
 #include "appbase/actiontext.h"
@@ -157,9 +158,11 @@ void TMainWindow::FormActivate()
         ui->mnHidden->setTitle(QString());
         glyphs_->ApplyMenuImages();
         HotImageList = ilActive.Count() > 0 ? &ilActive : nullptr;
+        glyphs_->LetGoToolbarStrip();
         // The documents opened are laid out before the window's first frame: laid out after it,
         // that frame shows their area empty and the whole window is painted again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        GiveBackFreeHeap();
         if (settings_.Program.Welcome && opened == 0)
             welcomeCode = ShowWelcome(settings_.Program, WelcomeRunner);
     }

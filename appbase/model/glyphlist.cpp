@@ -6,8 +6,10 @@
 #include "platform/bitmap.h"
 #include "platform/bitmap_qt.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QThread>
 #include <QStringList>
 
 #include <mutex>
@@ -28,23 +30,40 @@ QRgb ToRgb(TColor color)
 // Strips larger than this are no glyph strips.
 constexpr qint64 kMaxStripFile = 32 * 1024 * 1024;
 
-QImage ReadStrip(const QString& fileName)
+QImage DecodeStrip(const QByteArray& bytes)
+{
+    QImage image;
+    if (!image.loadFromData(bytes) || image.height() == 0)
+        return {};
+    return image;
+}
+
+// The strip's picture and the bytes it was decoded from (none when it is no picture).
+struct TStripRead {
+    QImage picture;
+    QByteArray bytes;
+};
+
+TStripRead ReadStripFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStripFile)
         return {};
-    QImage image;
-    if (!image.loadFromData(f.readAll()) || image.height() == 0)
-        return {};
-    return image;
+    TStripRead read{{}, f.readAll()};
+    read.picture = DecodeStrip(read.bytes);
+    if (read.picture.isNull())
+        read.bytes.clear();
+    return read;
 }
+
+QImage ReadStrip(const QString& fileName) { return ReadStripFile(fileName).picture; }
 
 // The strips read ahead, in the order of their files; the thread alone writes them until joined.
 struct TStripReadAhead {
     std::mutex lock;
     std::thread thread;
     QStringList files;
-    QList<QImage> strips;
+    QList<TStripRead> strips;
     ~TStripReadAhead()
     {
         if (thread.joinable())
@@ -59,7 +78,7 @@ TStripReadAhead& StripReadAhead()
 }
 
 // The strip of fileName read ahead, taken out; none when it was not asked for.
-std::optional<QImage> TakeReadAhead(const QString& fileName)
+std::optional<TStripRead> TakeReadAhead(const QString& fileName)
 {
     TStripReadAhead& read = StripReadAhead();
     const std::lock_guard<std::mutex> hold(read.lock);
@@ -184,8 +203,9 @@ void AddHotStrip(const QImage& strip, const QImage& fill, TGlyphList& list, TCol
 // Every step from a strip to its cells works pixel by pixel, so a cell is made alone from the
 // strip's slice under it (full height: the cut pads short strips as the whole strip's cut does).
 // add turns a strip into cells of list's size.
-void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const QImage&, TGlyphList&)> add)
+void DeferCells(const TGlyphStripRef& source, TGlyphList& list, std::function<void(const QImage&, TGlyphList&)> add)
 {
+    const QImage& strip = source->Picture();
     if (strip.isNull() || strip.height() == 0)
         return;
     // A list without a size takes the strip's height, as AddMaskedStrip does.
@@ -195,7 +215,8 @@ void DeferCells(const QImage& strip, TGlyphList& list, std::function<void(const 
         list.Height = strip.height();
     const int width = list.Width, height = list.Height;
     list.Cells.resize(strip.width() / width);
-    list.MakeCell = [strip, width, height, add = std::move(add)](int index) {
+    list.MakeCell = [source, width, height, add = std::move(add)](int index) {
+        const QImage& strip = source->Picture();
         TGlyphList one;
         one.Width = width;
         one.Height = height;
@@ -258,11 +279,39 @@ QImage TGlyphList::DisabledLook(const QImage& cell)
     return MakeGrayGlyphs(cell);
 }
 
-QImage ReadGlyphStrip(const QString& fileName)
+TStripRead ReadGlyphStripFile(const QString& fileName)
 {
-    if (std::optional<QImage> strip = TakeReadAhead(fileName))
+    if (std::optional<TStripRead> strip = TakeReadAhead(fileName))
         return *std::move(strip);
-    return QFile::exists(fileName) ? ReadStrip(fileName) : QImage();
+    return QFile::exists(fileName) ? ReadStripFile(fileName) : TStripRead();
+}
+
+QImage ReadGlyphStrip(const QString& fileName) { return ReadGlyphStripFile(fileName).picture; }
+
+TGlyphStripRef ReadGlyphStripKept(const QString& fileName)
+{
+    TStripRead read = ReadGlyphStripFile(fileName);
+    return std::make_shared<const TGlyphStrip>(std::move(read.picture), std::move(read.bytes));
+}
+
+const QImage& TGlyphStrip::Picture() const
+{
+    if (picture_.isNull() && !bytes_.isEmpty()) {
+        picture_ = DecodeStrip(bytes_);
+        // The cells asked for meanwhile (a window's paint) share the picture.
+        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
+            QMetaObject::invokeMethod(app, [self = weak_from_this()] {
+                if (const auto strip = self.lock())
+                    strip->LetGo();
+            }, Qt::QueuedConnection);
+    }
+    return picture_;
+}
+
+void TGlyphStrip::LetGo() const
+{
+    if (!bytes_.isEmpty())
+        picture_ = QImage();
 }
 
 void StartGlyphStripReadAhead(const QStringList& files)
@@ -275,7 +324,7 @@ void StartGlyphStripReadAhead(const QStringList& files)
     try {
         read.thread = std::thread([&read, files] {
             for (const QString& file : files)
-                read.strips << (QFile::exists(file) ? ReadStrip(file) : QImage());
+                read.strips << (QFile::exists(file) ? ReadStripFile(file) : TStripRead());
         });
         read.files = files;
     } catch (const std::system_error&) {
@@ -318,21 +367,37 @@ void LoadHotImageStrip(const QImage& given, TGlyphList& list, TColor background,
 
 void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background)
 {
+    DeferGlyphStrip(std::make_shared<const TGlyphStrip>(strip), list, background);
+}
+
+void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)
+{
+    DeferImageStrip(std::make_shared<const TGlyphStrip>(strip), disabled, background);
+}
+
+void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile)
+{
+    DeferHotImageStrip(std::make_shared<const TGlyphStrip>(strip), list, background, pictureFile);
+}
+
+void DeferGlyphStrip(const TGlyphStripRef& strip, TGlyphList& list, TColor background)
+{
     // Whether the strip has alpha is the whole strip's, as its slices keep its format.
     DeferCells(strip, list, [background](const QImage& slice, TGlyphList& one) {
         one.AddMaskedStrip(slice.hasAlphaChannel() ? Compose(slice, background) : slice);
     });
 }
 
-void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background)
+void DeferImageStrip(const TGlyphStripRef& strip, TGlyphList& disabled, TColor background)
 {
     DeferCells(strip, disabled, [background](const QImage& slice, TGlyphList& one) {
         AddDisabledStrip(slice, one, background);
     });
 }
 
-void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile)
+void DeferHotImageStrip(const TGlyphStripRef& source, TGlyphList& list, TColor background, const QString& pictureFile)
 {
+    const QImage& strip = source->Picture();
     if (strip.isNull() || strip.height() == 0 || strip.width() < strip.height())
         return;
     const QImage fill = HotPicture(pictureFile, strip.height());
@@ -341,7 +406,7 @@ void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background
     list.Width = list.Height = strip.height();
     // The slice is keyed as it is made: the strip stays shared with the other lists made from it
     // instead of a keyed copy of its own.
-    DeferCells(strip, list, [fill, background](const QImage& slice, TGlyphList& one) {
+    DeferCells(source, list, [fill, background](const QImage& slice, TGlyphList& one) {
         AddHotStrip(KeyedStrip(slice), fill, one, background);
     });
 }

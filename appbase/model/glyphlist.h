@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace glint {
 
@@ -59,6 +60,29 @@ QImage ReadGlyphStrip(const QString& fileName);
 void StartGlyphStripReadAhead(const QStringList& files);
 bool LoadImageStrip(const QImage& strip, TGlyphList& list, TGlyphList* disabled, TColor background);
 void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
+// A strip's picture shared by the lists that make their cells from it when first shown. Read from
+// a file it keeps the file's bytes, so that the picture (4 bytes a pixel) can be let go once the
+// cells shown are made: a cell asked for later decodes the bytes again, and the picture goes
+// again once the events then waiting are handled.
+class TGlyphStrip : public std::enable_shared_from_this<TGlyphStrip> {
+public:
+    explicit TGlyphStrip(QImage picture, QByteArray bytes = {}) : picture_(std::move(picture)), bytes_(std::move(bytes)) {}
+    // Null when the strip is no picture.
+    const QImage& Picture() const;
+    // Without bytes the picture stays.
+    void LetGo() const;
+    // Whether the picture is made now.
+    bool Held() const { return !picture_.isNull(); }
+
+private:
+    mutable QImage picture_;
+    QByteArray bytes_;
+};
+using TGlyphStripRef = std::shared_ptr<const TGlyphStrip>;
+// ReadGlyphStrip's picture with the bytes it was read from (none for a strip read ahead on
+// another thread that failed, or a file that is not there).
+TGlyphStripRef ReadGlyphStripKept(const QString& fileName);
+
 // The lists of LoadImageStrip (the glyphs and their grey version) and the hot list of
 // LoadHotImageStrip with each cell made when first read through Cell() (most show only a few of
 // their glyphs, often none): the list holds as many null cells as the loaders would make, or none
@@ -66,5 +90,8 @@ void LoadHotImageStrip(const QImage& strip, TGlyphList& list, TColor background,
 void DeferGlyphStrip(const QImage& strip, TGlyphList& list, TColor background);
 void DeferImageStrip(const QImage& strip, TGlyphList& disabled, TColor background);
 void DeferHotImageStrip(const QImage& strip, TGlyphList& list, TColor background, const QString& pictureFile);
+void DeferGlyphStrip(const TGlyphStripRef& strip, TGlyphList& list, TColor background);
+void DeferImageStrip(const TGlyphStripRef& strip, TGlyphList& disabled, TColor background);
+void DeferHotImageStrip(const TGlyphStripRef& strip, TGlyphList& list, TColor background, const QString& pictureFile);
 
 } // namespace glint

@@ -2,6 +2,7 @@
 #include "platform/colormatch_private.h"
 #include "platform/defaultpalettes.h"
 #include "platform/exception.h"
+#include "platform/heap.h"
 #include "platform/pixelblocks.h"
 #include "platform/bitmap.h"
 #include <cstring>
@@ -162,6 +163,24 @@ TEST(TBitmap, FreedLargeBlocksServeTheNextBitmaps) {
     }
     EXPECT_GT(detail::KeptPixelBytes(), size_t(0));
     EXPECT_LE(detail::KeptPixelBytes(), detail::kKeptPixelBytes);
+}
+
+TEST(TBitmap, AThreadKeepingNoScratchGivesBackTheBlocksItFrees) {
+    // The state is the test thread's own: it keeps blocks again however the test ends.
+    struct TKeepAgain {
+        ~TKeepAgain() { KeepPixelScratch(true); }
+    } keepAgain;
+    { TBitmap kept(300, 300, pf32bit); }
+    ASSERT_GE(detail::KeptPixelBytes(), size_t(300 * 300 * 4));
+    KeepPixelScratch(false);
+    EXPECT_FALSE(KeepsPixelScratch());
+    EXPECT_EQ(detail::KeptPixelBytes(), 0u) << "the blocks kept before are given back";
+    { TBitmap freed(300, 300, pf32bit); }
+    EXPECT_EQ(detail::KeptPixelBytes(), 0u) << "a block freed meanwhile is not kept";
+    KeepPixelScratch(true);
+    EXPECT_TRUE(KeepsPixelScratch());
+    { TBitmap freed(300, 300, pf32bit); }
+    EXPECT_GE(detail::KeptPixelBytes(), size_t(300 * 300 * 4));
 }
 
 TEST(ColorMatch, HighColorRounding) {

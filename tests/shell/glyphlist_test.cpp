@@ -3,11 +3,16 @@
 #include "iconformats/icon.h"
 #include "platform/colors.h"
 #include "platform/bitmap.h"
+#include "support/GuiApp.h"
 #include "support/Oracle.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,6 +21,22 @@
 
 namespace glint {
 namespace {
+
+// A 4 x 4 32-bit icon written into dir as name, each pixel's blue, green, red and alpha from bgra.
+QString WriteSmallIcon(const QTemporaryDir& dir, const char* name, const std::function<std::array<uint8_t, 4>(int, int)>& bgra)
+{
+    TBitmap picture(4, 4, pf32bit);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::array<uint8_t, 4> c = bgra(x, y);
+            std::copy(c.begin(), c.end(), picture.ScanLine(y) + 4 * x);
+        }
+    TIcon icon;
+    icon.Images().AddBitmap(picture, nullptr);
+    const QString path = dir.filePath(QLatin1String(name));
+    icon.SaveToFile(path);
+    return path;
+}
 
 // Two 4 x 4 cells: the first magenta around a red 2 x 2 centre, the second all blue.
 QImage Strip24()
@@ -147,16 +168,7 @@ TEST(GlyphStrips, HotCellsAreThePictureInTheGlyphsShape)
     keyed.setPixelColor(1, 1, QColor(255, 0, 0));
     keyed.setPixelColor(6, 2, QColor(0, 255, 0));
     // A 4 x 4 32-bit picture of pure blue.
-    TBitmap blue(4, 4, pf32bit);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = blue.ScanLine(y) + 4 * x;
-            p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
-        }
-    TIcon icon;
-    icon.Images().AddBitmap(blue, nullptr);
-    const QString ico = dir.filePath(QStringLiteral("blue.ico"));
-    icon.SaveToFile(ico);
+    const QString ico = WriteSmallIcon(dir, "blue.ico", [](int, int) { return std::array<uint8_t, 4>{255, 0, 0, 255}; });
     for (const auto& [name, image] : {std::pair{"strip.png", alpha}, std::pair{"strip.bmp", keyed}}) {
         SCOPED_TRACE(name);
         const QString strip = dir.filePath(QLatin1String(name));
@@ -181,16 +193,9 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
 {
     QTemporaryDir dir;
     // A 4 x 4 32-bit picture of varying colour and alpha, for the hot cells.
-    TBitmap picture(4, 4, pf32bit);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            uint8_t* p = picture.ScanLine(y) + 4 * x;
-            p[0] = uint8_t(40 * x), p[1] = uint8_t(60 * y), p[2] = 200, p[3] = uint8_t(255 - 30 * x);
-        }
-    TIcon icon;
-    icon.Images().AddBitmap(picture, nullptr);
-    const QString ico = dir.filePath(QStringLiteral("picture.ico"));
-    icon.SaveToFile(ico);
+    const QString ico = WriteSmallIcon(dir, "picture.ico", [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(40 * x), uint8_t(60 * y), 200, uint8_t(255 - 30 * x)};
+    });
     // Every pixel different: colour from its place, alpha running through 0, partial and 255.
     auto painted = [](int width, int height, QImage::Format format) {
         QImage s(width, height, QImage::Format_ARGB32);
@@ -247,6 +252,49 @@ TEST(GlyphStrips, CellsMadeOnFirstUseMatchTheWholeStrip)
     DeferImageStrip(QImage(), none, 0x232323);
     DeferHotImageStrip(QImage(), none, 0x232323, ico);
     EXPECT_EQ(none.Count(), 0);
+}
+
+TEST(GlyphStrips, AStripLetGoMakesItsLaterCellsFromTheFileBytesAndGoesAgain)
+{
+    test::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strip.png"));
+    QImage painted(12, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 12; ++x)
+            painted.setPixel(x, y, x % 4 == 1 ? 0u : qRgba(x * 21, y * 60, 255 - x * 20, 40 + x * 18));
+    ASSERT_TRUE(painted.save(path));
+    const QString ico = WriteSmallIcon(dir, "blue.ico", [](int, int) { return std::array<uint8_t, 4>{192, 64, 32, 255}; });
+    const TColor background = 0x232323;
+    TGlyphList glyphs, grey, hot;
+    LoadImageStrip(path, glyphs, &grey, background);
+    LoadHotImageStrip(path, hot, background, ico);
+    ASSERT_EQ(glyphs.Count(), 3);
+    ASSERT_EQ(hot.Count(), 3);
+
+    const TGlyphStripRef strip = ReadGlyphStripKept(path);
+    TGlyphList lateGlyphs, lateGrey, lateHot;
+    DeferGlyphStrip(strip, lateGlyphs, background);
+    DeferImageStrip(strip, lateGrey, background);
+    DeferHotImageStrip(strip, lateHot, background, ico);
+    ASSERT_TRUE(strip->Held());
+    strip->LetGo();
+    EXPECT_FALSE(strip->Held());
+    EXPECT_EQ(lateGlyphs.Cell(2), glyphs.Cells[2]);
+    EXPECT_TRUE(strip->Held()) << "a cell asked for makes the picture again";
+    EXPECT_EQ(lateGrey.Cell(0), grey.Cells[0]);
+    EXPECT_EQ(lateHot.Cell(1), hot.Cells[1]);
+    // Gone again once the events waiting are handled; the next cell makes it once more.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(strip->Held());
+    for (const auto& [late, eager] : {std::pair{&lateGlyphs, &glyphs}, std::pair{&lateGrey, &grey}, std::pair{&lateHot, &hot}})
+        for (int k = 0; k < late->Count(); ++k)
+            EXPECT_EQ(late->Cell(k), eager->Cells[k]) << "cell " << k;
+    // A strip given as a picture has nothing to make it again from: it stays.
+    const auto given = std::make_shared<const TGlyphStrip>(painted);
+    given->LetGo();
+    EXPECT_TRUE(given->Held());
+    EXPECT_EQ(given->Picture(), painted);
 }
 
 TEST(GlyphStrips, AStripReadAheadIsTakenOnceAndThenReadAgain)

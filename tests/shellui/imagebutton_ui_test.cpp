@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace glint {
@@ -198,6 +199,63 @@ TEST(ImageButtonWidget, DisabledListOnlyWithTheSameGlyphWidth)
     DisabledImageList = nullptr;
     EXPECT_NE(withWide, QColor(255, 0, 0)); // the list's own grey look instead
     EXPECT_EQ(withSame, QColor(0, 255, 0));
+}
+
+// A window that lets go of its glyph strip makes first the cells its buttons show: the cell made
+// is the one the button's paint then draws, from its own, the grey or the hot list by its state.
+TEST(ImageButtonWidget, TheGlyphShownIsMadeFromTheListThePaintDraws)
+{
+    test::EnsureGuiApp();
+    struct TLists {
+        ~TLists()
+        {
+            DisabledImageList = nullptr;
+            HotImageList = nullptr;
+        }
+        TGlyphList own, grey, hot;
+    } lists;
+    std::vector<std::string> made;
+    const auto deferred = [&made](TGlyphList& list, const char* name, QRgb colour) {
+        list.Width = list.Height = 16;
+        list.MakeCell = [&made, name, colour](int index) {
+            made.push_back(std::string(name) + std::to_string(index));
+            QImage cell(16, 16, QImage::Format_ARGB32);
+            cell.fill(colour);
+            return cell;
+        };
+    };
+    deferred(lists.own, "own", qRgb(0, 0, 255));
+    deferred(lists.grey, "grey", qRgb(0, 255, 0));
+    deferred(lists.hot, "hot", qRgb(255, 0, 0));
+    DisabledImageList = &lists.grey;
+    HotImageList = &lists.hot;
+    const struct {
+        const char* name;
+        std::function<void(TImageButton&)> set;
+        const char* cell;
+    } cases[] = {
+        {"up", [](TImageButton&) {}, "own1"},
+        {"disabled", [](TImageButton& b) { b.setEnabled(false); }, "grey1"},
+        {"exclusive", [](TImageButton& b) {
+             b.SetGroupIndex(1);
+             b.SetDown(true);
+         }, "hot1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TGlyphList* list : {&lists.own, &lists.grey, &lists.hot})
+            list->Cells = QList<QImage>(2);
+        made.clear();
+        TImageButton button;
+        button.resize(23, 22);
+        button.SetImages(&lists.own);
+        button.SetImageIndex(1);
+        c.set(button);
+        button.MakeShownGlyph();
+        EXPECT_EQ(made, std::vector<std::string>{c.cell});
+        button.Render();
+        EXPECT_EQ(made, std::vector<std::string>{c.cell}) << "the paint made another cell";
+    }
 }
 
 } // namespace
