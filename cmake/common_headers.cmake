@@ -1,9 +1,12 @@
-# glint_common_headers(OUT UNITS unit... DIRS dir...): the headers that one in eight or more of
-# the units include, at least three of eight or more units, for a precompiled header that parses
-# them once for all the units instead of once per unit. A quoted include is looked up in the DIRS
-# in turn (a unit's own folder first); an angled one is kept when it names a Qt class.
+# glint_common_headers(OUT NAME name UNITS unit... DIRS dir...): a header that includes the headers
+# one in eight or more of the units include (at least three of eight or more units), for a
+# precompiled header that parses them once for all the units instead of once per unit; OUT is
+# empty when there are none. A quoted include is looked up in the DIRS in turn (a unit's own folder
+# first); an angled one is kept when it names a Qt class.
+# The list goes into a file of our own, written only when it changes: CMake keeps the time stamp of
+# its own precompiled header's source when that changes, so the build would not make it again.
 function(glint_common_headers out)
-  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "UNITS;DIRS")
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "NAME" "UNITS;DIRS")
   list(LENGTH _arg_UNITS _n)
   set(_found "")
   if(_n GREATER_EQUAL 8)
@@ -30,17 +33,23 @@ function(glint_common_headers out)
         continue()
       endif()
       if(h MATCHES "^<Q[A-Za-z]+>$")
-        list(APPEND _found ${h})
+        string(APPEND _found "#include ${h}\n")
       elseif(h MATCHES "^\"(.+\\.h)\"$")
         set(_name ${CMAKE_MATCH_1})
         foreach(dir ${_arg_DIRS})
           if(EXISTS ${dir}/${_name})
-            list(APPEND _found ${dir}/${_name})
+            string(APPEND _found "#include \"${dir}/${_name}\"\n")
             break()
           endif()
         endforeach()
       endif()
     endforeach()
   endif()
-  set(${out} ${_found} PARENT_SCOPE)
+  if(_found)
+    set(_file ${CMAKE_BINARY_DIR}/common_headers/${_arg_NAME}.h)
+    file(CONFIGURE OUTPUT ${_file} CONTENT "#pragma once\n${_found}" @ONLY)
+    set(${out} ${_file} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()

@@ -17,7 +17,7 @@ endforeach()
 add_library(glintedit STATIC ${GLINT_EDIT_SOURCES})
 glint_fuzz_coverage(glintedit)
 # The core's parse and the headers one in eight of its own units include, parsed once for all.
-glint_common_headers(_edit_common UNITS ${GLINT_EDIT_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
+glint_common_headers(_edit_common NAME glintedit UNITS ${GLINT_EDIT_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
 target_precompile_headers(glintedit PRIVATE ${GLINT_CORE_PCH} ${_edit_common})
 # The editors' document announces its changes as Qt signals.
 set_target_properties(glintedit PROPERTIES AUTOMOC ON)
@@ -49,7 +49,7 @@ qt_add_resources(glintui "glyph_fallback" PREFIX "/" BASE ${CMAKE_BINARY_DIR}
 add_dependencies(glintui glyph_data)
 # The Qt widget headers and those, ours and Qt's, that one in eight window units include are
 # most of every window unit's compile time: parse them once.
-glint_common_headers(_ui_common UNITS ${GLINT_UI_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
+glint_common_headers(_ui_common NAME glintui UNITS ${GLINT_UI_SOURCES} DIRS ${CMAKE_SOURCE_DIR})
 target_precompile_headers(glintui PRIVATE
   <QAction> <QApplication> <QDialog> <QLabel> <QMainWindow> <QMenu> <QMenuBar> <QPushButton>
   <QStatusBar> <QString> <QStringList> <QWidget> ${_ui_common})
