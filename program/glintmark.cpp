@@ -365,6 +365,7 @@ int main(int argc, char** argv)
     app.installEventFilter(new TReserveHeapAfterFirstFrame(main));
     EndOnTerminateSignal(main);
     const QPointer<glint::TMainWindow> kept(main);
+    main->RestoreMaximized();
     main->show();
     const int code = app.exec();
     // Left by SIGTERM rather than closed: the main window goes before the application, and the

@@ -146,6 +146,8 @@ public:
     bool FirstActivationDone() const { return activated_; }
     // Asks every document, from the last tab to the first; false at the first refusal.
     bool CloseQuery();
+    // Maximized before the first showing where the settings say so (LoadSettings applies the rest).
+    void RestoreMaximized();
     void LoadSettings();
     void SaveSettings();
     // "Save window size and position" of the Options dialog.

@@ -222,6 +222,16 @@ void TMainWindow::closeEvent(QCloseEvent* e)
         e->ignore();
 }
 
+void TMainWindow::RestoreMaximized()
+{
+    // Once mapped, a window tells the window manager that it is maximized by a message, which a
+    // window manager still taking the window on misses (it reads the state once, then): set
+    // before the first showing, the state goes with the window.
+    TMemIniFile ini(GetConfigFileName());
+    if (ReadWindowPlacement(ini, kCfgSection, true, geometry(), QSize()).Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void TMainWindow::LoadSettings()
 {
     TMemIniFile ini(GetConfigFileName());

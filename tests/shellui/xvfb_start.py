@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program on a real X server (Xvfb): the colour-depth notice shows below 24 bits and not at
-24, and a window moved by the user is back in place at the next start, also under a window
-manager that frames it (openbox) over three starts.
+24, a window moved by the user is back in place at the next start, also under a window manager
+that frames it (openbox) over three starts, and a window left maximized is mapped maximized.
 Usage: xvfb_start.py GLINTMARK"""
 import contextlib
 import os
@@ -214,6 +214,22 @@ def inner(depth, program):
     stop(p, main)
     if where != (137, 91):
         fail(f"the window came back at {where}, not at (137, 91)")
+    maximized_when_mapped(program)
+
+
+def maximized_when_mapped(program):
+    # Left maximized, the window is maximized before it is first mapped: a window manager reads
+    # the state from the window as it takes it on, and would miss a message sent meanwhile. With
+    # no window manager here, nothing but the program sets the property.
+    p = start(program, fresh_home("[Cfg]\nWelcome=0\nCreateAtStartup=0\nWinHeight=-1\n"))
+    main, _ = wait_window("Glintmark")
+    if not main:
+        p.kill()
+        fail("no main window at the start left maximized")
+    state = subprocess.run(["xprop", "-id", hex(main), "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    stop(p, main)
+    if "_NET_WM_STATE_MAXIMIZED_VERT" not in state or "_NET_WM_STATE_MAXIMIZED_HORZ" not in state:
+        fail(f"the window left maximized was mapped without the maximized state: {state.strip()}")
 
 
 def on_xvfb(server, script, what, seconds):
