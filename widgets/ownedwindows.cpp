@@ -63,6 +63,11 @@ public:
     {
         if (e->type() == QEvent::Expose && watched->isWindowType())
             CheckPlace(*static_cast<QWindow*>(watched));
+        // The frame may be learnt after the window is exposed (on a busy machine): the widget
+        // knows it once the move into the frame reaches it.
+        if (e->type() == QEvent::Move && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            if (QWindow* window = static_cast<QWidget*>(watched)->windowHandle())
+                CheckPlace(*window);
         if (e->type() == QEvent::Move && !awaiting_.empty() && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->isWindow())
             OwnerMoved(*static_cast<QWidget*>(watched));
