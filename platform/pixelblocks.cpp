@@ -69,6 +69,11 @@ struct TStore {
         bytes -= blocks.front().capacity;
         blocks.erase(blocks.begin());
     }
+    void DropAll() {
+        for (const TKept& k : blocks) Release(k);
+        blocks.clear();
+        bytes = 0;
+    }
 };
 thread_local TStore t_store;
 
@@ -131,16 +136,12 @@ void GivePixelBlock(void* block, size_t bytes) noexcept {
 void KeepNoPixelBlocks() noexcept {
     if (t_storeGone) return;
     TStore& s = t_store;
-    for (const TKept& k : s.blocks) Release(k);
-    s.blocks.clear();
+    s.DropAll();
     s.blocks.shrink_to_fit();
-    s.bytes = 0;
     t_storeGone = true;
 }
 
 size_t KeptPixelBytes() noexcept { return t_storeGone ? 0 : t_store.bytes; }
-
-
 
 TPixelBlock::TPixelBlock(const TPixelBlock& other) {
     resize(other.size_);
@@ -215,9 +216,7 @@ namespace glint {
 
 void KeepPixelScratch(bool keep) noexcept {
     detail::t_keepOff = !keep;
-    if (keep || detail::t_storeGone) return;
-    detail::TStore& s = detail::t_store;
-    while (!s.blocks.empty()) s.DropOldest();
+    if (!keep && !detail::t_storeGone) detail::t_store.DropAll();
 }
 
 bool KeepsPixelScratch() noexcept { return !detail::t_keepOff; }

@@ -176,6 +176,22 @@ private:
         return nullptr;
     }
 
+    // Contents that need more than the room give way: the layout squeezes its largest parts
+    // instead of pushing the buttons below the screen's edge.
+    static void GiveWay(QWidget& w, QRect& client, const QSize& room)
+    {
+        if (w.minimumWidth() > room.width() || w.minimumHeight() > room.height())
+            w.setMinimumSize(w.minimumSize().boundedTo(room));
+        client.setSize(client.size().boundedTo(room));
+    }
+
+    // Moved inside inner as far as it goes (a window larger than inner keeps its top left there).
+    static void KeepInside(QRect& client, const QRect& inner)
+    {
+        client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
+        client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+    }
+
     // Once the window manager has framed the window, a window that came elsewhere than placed
     // is put where it was meant to be, by its client area.
     static void CheckPlace(QWindow& window)
@@ -199,18 +215,14 @@ private:
             const QRect inner = w->screen()->availableGeometry().marginsRemoved(FrameMargins(*w));
             // The room was left for a frame seen on another window, or guessed: a window that
             // does not fit inside the frame it got gives way as a window too large does.
-            if (client.width() > inner.width() || client.height() > inner.height()) {
-                if (w->minimumWidth() > inner.width() || w->minimumHeight() > inner.height())
-                    w->setMinimumSize(w->minimumSize().boundedTo(inner.size()));
-                client.setSize(client.size().boundedTo(inner.size()));
-            }
+            if (client.width() > inner.width() || client.height() > inner.height())
+                GiveWay(*w, client, inner.size());
             // A centred window was kept clear of a frame of a generous size while none had been
             // seen (a title bar twice the height of openbox's at a scale of 2 pushed it below the
             // centre): it is centred again inside the frame it got, where that fits.
             if (centre.isValid())
                 client.moveCenter(centre.toPoint());
-            client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
-            client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+            KeepInside(client, inner);
         }
         if (w->size() != client.size()) {
             const bool moved = w->testAttribute(Qt::WA_Moved);
@@ -286,13 +298,8 @@ private:
         const bool tooLarge = onScreen && (client.width() > room.width() || client.height() > room.height());
         if (!centred && !tooLarge)
             return;
-        if (tooLarge) {
-            // Contents that need more than the screen give way: the layout squeezes its largest
-            // parts instead of pushing the buttons below the screen's edge.
-            if (w.minimumWidth() > room.width() || w.minimumHeight() > room.height())
-                w.setMinimumSize(w.minimumSize().boundedTo(room));
-            client.setSize(client.size().boundedTo(room));
-        }
+        if (tooLarge)
+            GiveWay(w, client, room);
         QWidget* over = asked ? askedOver : toolkitCentred ? CentreOwner(w) : nullptr;
         if (over && !over->isVisible())
             over = nullptr;
@@ -311,9 +318,7 @@ private:
     // centring, done again at the next showing.
     static void SetPlace(QWidget& w, QRect client, const QRect& area, const QMargins& frame, bool centred)
     {
-        const QRect inner = area.marginsRemoved(frame);
-        client.moveLeft(std::max(inner.left(), std::min(client.left(), inner.right() + 1 - client.width())));
-        client.moveTop(std::max(inner.top(), std::min(client.top(), inner.bottom() + 1 - client.height())));
+        KeepInside(client, area.marginsRemoved(frame));
         const bool resized = w.testAttribute(Qt::WA_Resized);
         const bool sameSize = client.size() == w.size();
         w.setGeometry(client);
